@@ -1,0 +1,30 @@
+# RYN: set-up and everyday commands. Each target installs what it needs first.
+BUILD_DIR   ?= build
+BENCH_DIR   ?= build-bench
+JOBS        ?= $(shell nproc)
+GENERATOR   := -G Ninja
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake $(GENERATOR) -B $(BUILD_DIR) -S . -DRYN_WERROR=ON
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	scripts/run-ryn $(BUILD_DIR)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=Release -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench
+	$(BENCH_DIR)/bench/ryn_bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(BENCH_DIR)

@@ -1,0 +1,40 @@
+#pragma once
+// Message boxes, the input box and the common file dialogs, as one interface.
+// The program wires a Qt implementation at start; tests use ScriptedPrompter.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+enum class MessageIcon { None, Information, Exclamation, Critical, Question };
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // OK-only box.
+    virtual void info(const std::string& text, const std::string& title = {},
+                      MessageIcon icon = MessageIcon::Information) = 0;
+    // OK/Cancel question: true for OK.
+    virtual bool okCancel(const std::string& text, const std::string& title = {},
+                          MessageIcon icon = MessageIcon::Question) = 0;
+    // Yes/No question: true for Yes.
+    virtual bool yesNo(const std::string& text, const std::string& title = {},
+                       MessageIcon icon = MessageIcon::Question) = 0;
+    // Input box: the text typed, or nullopt on Cancel.
+    virtual std::optional<std::string> input(const std::string& prompt, const std::string& title = {},
+                                             const std::string& defaultText = {}) = 0;
+
+    // File dialogs. filter is in the "Description (*.ext);;..." form. nullopt / empty on Cancel.
+    virtual std::optional<std::string> openPath(const std::string& title, const std::string& initialPath,
+                                                const std::string& filter) = 0;
+    virtual std::vector<std::string> openPaths(const std::string& title, const std::string& initialPath,
+                                               const std::string& filter) = 0;
+    virtual std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
+                                                const std::string& filter) = 0;
+    virtual std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) = 0;
+};
+
+}  // namespace core

@@ -1,0 +1,203 @@
+#include "core/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <tuple>
+
+namespace core {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<double> parseNumber(std::string text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    text = text.substr(first);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    std::replace(text.begin(), text.end(), ',', '.');
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::string controlKey(std::string_view name, int index) {
+    std::string key(name);
+    if (index >= 0) key += "," + std::to_string(index);
+    return key;
+}
+
+bool Settings::Key::operator<(const Key& o) const {
+    return std::tie(section, name, index) < std::tie(o.section, o.name, o.index);
+}
+
+Settings::Key Settings::makeKey(std::string_view section, std::string_view name, int index) {
+    return Key{lower(section), lower(name), index};
+}
+
+Settings::Settings() = default;
+
+void Settings::declare(const ControlDecl& decl) { decls_[makeKey(decl.section, decl.name, decl.index)] = decl; }
+
+void Settings::declare(std::string section, int position, std::string name, int index, std::string defaultValue) {
+    declare(ControlDecl{std::move(section), position, std::move(name), index, std::move(defaultValue)});
+}
+
+std::vector<ControlDecl> Settings::controls(std::string_view section) const {
+    std::vector<ControlDecl> out;
+    const std::string s = lower(section);
+    for (const auto& [key, decl] : decls_)
+        if (key.section == s) out.push_back(decl);
+    std::stable_sort(out.begin(), out.end(), [](const ControlDecl& a, const ControlDecl& b) {
+        return std::tie(a.position, a.index) < std::tie(b.position, b.index);
+    });
+    return out;
+}
+
+std::vector<std::string> Settings::sections() const {
+    std::vector<std::string> out;
+    for (const auto& [key, decl] : decls_)
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == key.section; }))
+            out.push_back(decl.section);
+    return out;
+}
+
+std::optional<ControlDecl> Settings::declaration(std::string_view section, std::string_view name, int index) const {
+    auto it = decls_.find(makeKey(section, name, index));
+    if (it == decls_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Settings::text(std::string_view section, std::string_view name, int index) const {
+    const Key key = makeKey(section, name, index);
+    if (auto it = values_.find(key); it != values_.end()) return it->second;
+    if (auto it = decls_.find(key); it != decls_.end()) return it->second.defaultValue;
+    return {};
+}
+
+bool Settings::has(std::string_view section, std::string_view name, int index) const {
+    const Key key = makeKey(section, name, index);
+    return values_.count(key) > 0 || decls_.count(key) > 0;
+}
+
+void Settings::setText(std::string_view section, std::string_view name, const std::string& value) {
+    setText(section, name, -1, value);
+}
+
+void Settings::setText(std::string_view section, std::string_view name, int index, const std::string& value) {
+    const Key key = makeKey(section, name, index);
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;
+    if (it == values_.end()) {
+        auto d = decls_.find(key);
+        const std::string current = d != decls_.end() ? d->second.defaultValue : std::string();
+        values_[key] = value;
+        if (current == value && d != decls_.end()) return;
+    } else {
+        it->second = value;
+    }
+    // Report the names as declared when known, else as given.
+    auto d = decls_.find(key);
+    notify(d != decls_.end() ? d->second.section : std::string(section),
+           d != decls_.end() ? d->second.name : std::string(name), index, value);
+}
+
+int Settings::checkState(std::string_view section, std::string_view name, int index) const {
+    auto v = parseNumber(text(section, name, index));
+    return v ? static_cast<int>(*v) : 0;
+}
+
+bool Settings::checked(std::string_view section, std::string_view name, int index) const {
+    return checkState(section, name, index) == 1;
+}
+
+void Settings::setChecked(std::string_view section, std::string_view name, bool on, int index) {
+    setText(section, name, index, on ? "1" : "0");
+}
+
+void Settings::setCheckState(std::string_view section, std::string_view name, int state, int index) {
+    setText(section, name, index, std::to_string(state));
+}
+
+bool Settings::selected(std::string_view section, std::string_view name, int index) const {
+    return lower(text(section, name, index)) == "true";
+}
+
+void Settings::select(std::string_view section, std::string_view name, int index) {
+    const std::string s = lower(section), n = lower(name);
+    std::vector<int> others;
+    for (const auto& [key, decl] : decls_)
+        if (key.section == s && key.name == n && key.index != index) others.push_back(key.index);
+    for (const auto& [key, value] : values_)
+        if (key.section == s && key.name == n && key.index != index) others.push_back(key.index);
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    for (int i : others) setText(section, name, i, "False");
+    setText(section, name, index, "True");
+}
+
+int Settings::selectedIndex(std::string_view section, std::string_view name) const {
+    const std::string s = lower(section), n = lower(name);
+    std::vector<int> indices;
+    for (const auto& [key, decl] : decls_)
+        if (key.section == s && key.name == n) indices.push_back(key.index);
+    for (const auto& [key, value] : values_)
+        if (key.section == s && key.name == n) indices.push_back(key.index);
+    std::sort(indices.begin(), indices.end());
+    for (int i : indices)
+        if (selected(section, name, i)) return i;
+    return -1;
+}
+
+double Settings::number(std::string_view section, std::string_view name, double fallback, int index) const {
+    return parseNumber(text(section, name, index)).value_or(fallback);
+}
+
+int Settings::integer(std::string_view section, std::string_view name, int fallback, int index) const {
+    auto v = parseNumber(text(section, name, index));
+    return v ? static_cast<int>(*v) : fallback;
+}
+
+int Settings::subscribe(Listener listener) {
+    const int id = nextListener_++;
+    listeners_[id] = std::move(listener);
+    return id;
+}
+
+void Settings::unsubscribe(int id) { listeners_.erase(id); }
+
+void Settings::notify(const std::string& section, const std::string& name, int index, const std::string& value) {
+    // Copy so a listener may subscribe or unsubscribe while being called.
+    auto listeners = listeners_;
+    for (auto& [id, fn] : listeners) fn(section, name, index, value);
+}
+
+std::map<std::string, std::string> Settings::values(std::string_view section) const {
+    std::map<std::string, std::string> out;
+    const std::string s = lower(section);
+    for (const auto& [key, value] : values_) {
+        if (key.section != s) continue;
+        auto d = decls_.find(key);
+        out[controlKey(d != decls_.end() ? d->second.name : key.name, key.index)] = value;
+    }
+    return out;
+}
+
+void Settings::clearSection(std::string_view section) {
+    const std::string s = lower(section);
+    for (auto it = values_.begin(); it != values_.end();) {
+        if (it->first.section == s)
+            it = values_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,68 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+
+TEST(Settings, DeclaredDefaultsAndCaseInsensitiveNames) {
+    core::Settings s;
+    s.declare("AdvOptions", 12, "txtDelayTime", -1, "50");
+    s.declare("AdvOptions", 13, "chkReplay", -1, "0");
+    EXPECT_EQ(s.text("advoptions", "TXTDELAYTIME"), "50");
+    EXPECT_DOUBLE_EQ(s.number("AdvOptions", "txtDelayTime"), 50.0);
+    EXPECT_FALSE(s.checked("AdvOptions", "chkReplay"));
+    s.setChecked("AdvOptions", "chkreplay", true);
+    EXPECT_TRUE(s.checked("AdvOptions", "chkReplay"));
+    EXPECT_EQ(s.text("Tab", "unknown"), "");
+    EXPECT_EQ(s.integer("Tab", "unknown", 7), 7);
+}
+
+TEST(Settings, NumbersAcceptCommaOrPoint) {
+    core::Settings s;
+    s.setText("WaveMath", "txtAvgInterval", "0,25");
+    EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval"), 0.25);
+    s.setText("WaveMath", "txtAvgInterval", "garbage");
+    EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval", -1.0), -1.0);
+}
+
+TEST(Settings, OptionArraySelectsOneElement) {
+    core::Settings s;
+    for (int i = 0; i < 5; ++i) s.declare("Tab", 40, "optDepthType", i, i == 1 ? "True" : "False");
+    EXPECT_EQ(s.selectedIndex("Tab", "optDepthType"), 1);
+    s.select("Tab", "optDepthType", 3);
+    EXPECT_EQ(s.selectedIndex("Tab", "optDepthType"), 3);
+    EXPECT_FALSE(s.selected("Tab", "optDepthType", 1));
+}
+
+TEST(Settings, ListenersHearChangesOnly) {
+    core::Settings s;
+    s.declare("Tab", 1, "chkGPS_Log", -1, "0");
+    std::vector<std::string> heard;
+    int id = s.subscribe([&](const std::string& sec, const std::string& name, int, const std::string& v) {
+        heard.push_back(sec + "/" + name + "=" + v);
+    });
+    s.setText("tab", "chkgps_log", "0");  // same as the default: no change
+    s.setText("tab", "chkgps_log", "1");
+    s.setText("tab", "chkgps_log", "1");
+    s.unsubscribe(id);
+    s.setText("tab", "chkgps_log", "0");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "Tab/chkGPS_Log=1");
+}
+
+TEST(Settings, ControlsComeInPositionOrder) {
+    core::Settings s;
+    s.declare("Tab", 5, "txtB", -1, "");
+    s.declare("Tab", 2, "optA", 1, "False");
+    s.declare("Tab", 2, "optA", 0, "True");
+    auto c = s.controls("tab");
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].name, "optA");
+    EXPECT_EQ(c[0].index, 0);
+    EXPECT_EQ(c[2].name, "txtB");
+}
+
+}  // namespace

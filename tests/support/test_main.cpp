@@ -1,0 +1,16 @@
+// main() of every test program: a Qt application on the offscreen platform and
+// a private, empty data root for the whole run.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir dataRoot;
+    setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
