@@ -1,0 +1,201 @@
+#include "instruments/io/serial_port.h"
+
+#include <QSerialPort>
+#include <QStringList>
+#include <QTimer>
+
+namespace io {
+
+namespace {
+
+struct LineSettings {
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+bool parseSettings(const QString& text, LineSettings& out) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0) return false;
+    out.baud = baud;
+    const QString parity = parts[1].trimmed().toLower();
+    if (parity == QLatin1String("n")) out.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e")) out.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o")) out.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m")) out.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s")) out.parity = QSerialPort::SpaceParity;
+    else return false;
+    const int bits = parts[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8) return false;
+    out.dataBits = static_cast<QSerialPort::DataBits>(bits);
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1")) out.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5")) out.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2")) out.stopBits = QSerialPort::TwoStop;
+    else return false;
+    return true;
+}
+
+QSerialPort::FlowControl flowFor(int code) {
+    switch (code) {
+        case 1: return QSerialPort::SoftwareControl;
+        case 2:
+        case 3: return QSerialPort::HardwareControl;
+        default: return QSerialPort::NoFlowControl;
+    }
+}
+
+}  // namespace
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent), line_(new QSerialPort(this)) {
+    connect(line_, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
+}
+
+SerialPort::~SerialPort() {
+    if (line_->isOpen()) line_->close();
+}
+
+QString SerialPort::defaultDeviceName(int portNumber) {
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
+bool SerialPort::setCommPort(int portNumber) {
+    if (line_->isOpen()) {
+        lastError_ = QStringLiteral("Port already open");
+        return false;
+    }
+    if (portNumber < 1) {
+        lastError_ = QStringLiteral("Invalid port number");
+        return false;
+    }
+    commPort_ = portNumber;
+    return true;
+}
+
+bool SerialPort::setSettings(const QString& text) {
+    LineSettings parsed;
+    if (!parseSettings(text, parsed)) {
+        lastError_ = QStringLiteral("Invalid property value");
+        return false;
+    }
+    settings_ = text;
+    if (line_->isOpen()) applySettings();
+    return true;
+}
+
+bool SerialPort::setHandshaking(int code) {
+    if (code < 0 || code > 3) {
+        lastError_ = QStringLiteral("Invalid property value");
+        return false;
+    }
+    handshaking_ = code;
+    if (line_->isOpen()) line_->setFlowControl(flowFor(code));
+    return true;
+}
+
+bool SerialPort::applySettings() {
+    LineSettings s;
+    parseSettings(settings_, s);
+    bool ok = line_->setBaudRate(s.baud);
+    ok = line_->setParity(s.parity) && ok;
+    ok = line_->setDataBits(s.dataBits) && ok;
+    ok = line_->setStopBits(s.stopBits) && ok;
+    ok = line_->setFlowControl(flowFor(handshaking_)) && ok;
+    return ok;
+}
+
+bool SerialPort::portOpen() const { return line_->isOpen(); }
+
+bool SerialPort::setPortOpen(bool open) {
+    if (!open) {
+        if (line_->isOpen()) line_->close();
+        return true;
+    }
+    if (line_->isOpen()) {
+        lastError_ = QStringLiteral("Port already open");
+        return false;
+    }
+    line_->setPortName(deviceName());
+    if (!line_->open(QIODevice::ReadWrite)) {
+        lastError_ = line_->errorString();
+        return false;
+    }
+    if (!applySettings()) {
+        lastError_ = line_->errorString();
+        line_->close();
+        return false;
+    }
+    inbuf_.clear();
+    return true;
+}
+
+void SerialPort::pullFromLine() {
+    if (line_->isOpen() && line_->bytesAvailable() > 0) inbuf_.append(line_->readAll());
+}
+
+QByteArray SerialPort::input() {
+    pullFromLine();
+    QByteArray out;
+    out.swap(inbuf_);
+    return out;
+}
+
+int SerialPort::inBufferCount() {
+    pullFromLine();
+    return static_cast<int>(inbuf_.size());
+}
+
+void SerialPort::clearInput() {
+    pullFromLine();
+    inbuf_.clear();
+    if (line_->isOpen()) line_->clear(QSerialPort::Input);
+}
+
+void SerialPort::clearOutput() {
+    if (line_->isOpen()) line_->clear(QSerialPort::Output);
+}
+
+bool SerialPort::output(const QByteArray& bytes) {
+    if (!line_->isOpen()) {
+        lastError_ = QStringLiteral("Port is closed");
+        return false;
+    }
+    if (line_->write(bytes) != bytes.size()) {
+        lastError_ = line_->errorString();
+        return false;
+    }
+    line_->flush();
+    return true;
+}
+
+void SerialPort::setDeviceResolver(DeviceResolver resolver) { resolver_ = std::move(resolver); }
+
+QString SerialPort::deviceName() const {
+    return resolver_ ? resolver_(commPort_) : defaultDeviceName(commPort_);
+}
+
+void SerialPort::onReadyRead() {
+    pullFromLine();
+    if (inEvent_) {
+        // Bytes that arrive while a handler yields are announced once it returns.
+        if (!recheckQueued_) {
+            recheckQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                recheckQueued_ = false;
+                onReadyRead();
+            });
+        }
+        return;
+    }
+    if (rThreshold_ <= 0 || inbuf_.size() < rThreshold_) return;
+    commEvent_ = comEvReceive;
+    inEvent_ = true;
+    emit comm();
+    inEvent_ = false;
+}
+
+}  // namespace io

@@ -1,0 +1,112 @@
+// The serial line layer over a real QSerialPort on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "instruments/io/event_wait.h"
+#include "instruments/io/serial_port.h"
+#include "sim/pty_device.h"
+
+namespace {
+
+TEST(SerialPortSettings, AcceptsLineSettingsAndRefusesMalformedOnes) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"115200,n,8,1", true}, {"9600,N,8,1", true}, {"4800,e,7,2", true}, {"19200,o,8,1.5", true},
+        {"9600,n,8", false},    {"fast,n,8,1", false}, {"9600,x,8,1", false}, {"9600,n,9,1", false},
+        {"9600,n,8,3", false},  {"", false},           {"0,n,8,1", false},   {"9600,n,8,1,1", false},
+    };
+    for (const Case& c : cases) {
+        io::SerialPort port;
+        port.setSettings("1200,n,8,1");
+        EXPECT_EQ(port.setSettings(c.text), c.ok) << c.text;
+        EXPECT_EQ(port.settings(), c.ok ? QString(c.text) : QString("1200,n,8,1")) << c.text;
+    }
+    io::SerialPort port;
+    EXPECT_TRUE(port.setHandshaking(3));
+    EXPECT_FALSE(port.setHandshaking(4));
+    EXPECT_EQ(port.handshaking(), 3);
+    EXPECT_FALSE(port.setCommPort(0));
+    EXPECT_EQ(io::SerialPort::defaultDeviceName(1), "/dev/ttyS0");
+}
+
+TEST(SerialPortLine, OpenFailureIsReportedAndLeavesThePortClosed) {
+    io::SerialPort port;
+    port.setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ttyRYN"); });
+    EXPECT_FALSE(port.setPortOpen(true));
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_FALSE(port.output("x"));
+}
+
+TEST(SerialPortLine, TalksToADeviceOnAPseudoTerminal) {
+    sim::PtyDevice dev;
+    ASSERT_TRUE(dev.ok());
+    io::SerialPort port;
+    port.setDeviceResolver([&](int n) { return n == 5 ? dev.slaveName() : QStringLiteral("/nonexistent"); });
+    ASSERT_TRUE(port.setCommPort(5));
+    ASSERT_TRUE(port.setSettings("115200,n,8,1"));
+    port.setRThreshold(1);
+    ASSERT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
+    EXPECT_FALSE(port.setCommPort(6));  // not while open
+    EXPECT_EQ(port.commPort(), 5);
+
+    // Output reaches the device in call order.
+    port.output("W1000\r");
+    port.output(QByteArray("\x01", 1));
+    ASSERT_TRUE(io::waitUntil([&] { return dev.received().size() >= 7; }, 3000));
+    EXPECT_EQ(dev.received(), QByteArray("W1000\r\x01", 7));
+
+    // Arrivals raise the receive event; input() hands over everything and empties the buffer.
+    int events = 0;
+    QObject::connect(&port, &io::SerialPort::comm, [&] { ++events; });
+    dev.send("U2800\rU3400\r");
+    ASSERT_TRUE(io::waitUntil([&] { return port.inBufferCount() >= 12; }, 3000));
+    io::pauseMs(20);
+    EXPECT_GE(events, 1);
+    EXPECT_EQ(port.commEvent(), io::SerialPort::comEvReceive);
+    EXPECT_EQ(port.input(), QByteArray("U2800\rU3400\r"));
+    EXPECT_EQ(port.input(), QByteArray());
+
+    // clearInput discards what waits.
+    dev.send("junk");
+    ASSERT_TRUE(io::waitUntil([&] { return port.inBufferCount() >= 4; }, 3000));
+    port.clearInput();
+    EXPECT_EQ(port.inBufferCount(), 0);
+
+    // Closing and reopening keeps the number; a settings change on an open line is applied.
+    EXPECT_TRUE(port.setPortOpen(false));
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_TRUE(port.setPortOpen(true));
+    EXPECT_TRUE(port.setSettings("9600,n,8,1"));
+    EXPECT_TRUE(port.portOpen());
+}
+
+TEST(SerialPortLine, ReceiveThresholdHoldsTheEventUntilEnoughBytesWait) {
+    sim::PtyDevice dev;
+    ASSERT_TRUE(dev.ok());
+    io::SerialPort port;
+    port.setDeviceResolver([&](int) { return dev.slaveName(); });
+    port.setRThreshold(20);
+    port.setBinaryInput(true);
+    ASSERT_TRUE(port.setPortOpen(true));
+    int events = 0;
+    QObject::connect(&port, &io::SerialPort::comm, [&] { ++events; });
+    dev.send(QByteArray(10, '\x80'));
+    io::waitUntil([&] { return port.inBufferCount() >= 10; }, 3000);
+    io::pauseMs(30);
+    EXPECT_EQ(events, 0);
+    dev.send(QByteArray(10, '\x57'));
+    ASSERT_TRUE(io::waitUntil([&] { return events > 0; }, 3000));
+    EXPECT_EQ(port.input().size(), 20);
+
+    // Threshold 0: no receive events at all.
+    port.setRThreshold(0);
+    events = 0;
+    dev.send("abc");
+    io::waitUntil([&] { return port.inBufferCount() >= 3; }, 3000);
+    io::pauseMs(30);
+    EXPECT_EQ(events, 0);
+}
+
+}  // namespace

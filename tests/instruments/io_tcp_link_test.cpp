@@ -1,0 +1,69 @@
+// The TCP client layer against a listener on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "instruments/io/event_wait.h"
+#include "instruments/io/tcp_link.h"
+
+namespace {
+
+TEST(TcpLink, ConnectsSendsReceivesAndCloses) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    io::TcpLink link;
+    EXPECT_FALSE(link.sendData("x"));  // not connected: not sent
+    ASSERT_TRUE(link.setRemoteHost("127.0.0.1"));
+    ASSERT_TRUE(link.setRemotePort(server.serverPort()));
+    link.connectToRemote();
+    EXPECT_NE(link.state(), io::TcpLink::sckConnected);  // returns at once
+    EXPECT_FALSE(link.setRemotePort(1));                 // only while closed
+    ASSERT_TRUE(io::waitUntil([&] { return link.state() == io::TcpLink::sckConnected; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return server.hasPendingConnections(); }, 3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+
+    ASSERT_TRUE(link.sendData("ABC"));
+    ASSERT_TRUE(link.sendData("DEF\n"));
+    QByteArray got;
+    ASSERT_TRUE(io::waitUntil(
+        [&] {
+            got += peer->readAll();
+            return got.size() >= 7;
+        },
+        3000));
+    EXPECT_EQ(got, "ABCDEF\n");
+
+    qint64 arrived = 0;
+    QObject::connect(&link, &io::TcpLink::dataArrival, [&](qint64 n) { arrived += n; });
+    peer->write(QByteArray("\x00\x01\x02reply", 8));
+    peer->flush();
+    ASSERT_TRUE(io::waitUntil([&] { return arrived >= 8; }, 3000));
+    EXPECT_EQ(link.getData(), QByteArray("\x00\x01\x02reply", 8));
+    EXPECT_EQ(link.getData(), QByteArray());
+
+    // The peer hangs up: no longer connected, sends are refused, close returns to 0.
+    peer->disconnectFromHost();
+    ASSERT_TRUE(io::waitUntil([&] { return link.state() != io::TcpLink::sckConnected; }, 3000));
+    EXPECT_EQ(link.state(), io::TcpLink::sckClosing);
+    EXPECT_FALSE(link.sendData("late"));
+    link.close();
+    EXPECT_EQ(link.state(), io::TcpLink::sckClosed);
+}
+
+TEST(TcpLink, RefusedConnectionNeverReachesConnected) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    server.close();  // nothing listens there now
+    io::TcpLink link;
+    link.setRemoteHost("127.0.0.1");
+    link.setRemotePort(port);
+    link.connectToRemote();
+    io::waitUntil([&] { return link.state() == io::TcpLink::sckError; }, 3000);
+    EXPECT_EQ(link.state(), io::TcpLink::sckError);
+    link.close();
+    EXPECT_EQ(link.state(), io::TcpLink::sckClosed);
+}
+
+}  // namespace
