@@ -1,0 +1,419 @@
+#include "logfiles/raw_log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace logfiles {
+
+namespace {
+
+constexpr int64_t kMarkerSize = static_cast<int64_t>(kDataMarkerLine.size());
+
+uint32_t byteSwap32(uint32_t v) {
+    return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
+}
+
+// Writes floats in file order without changing the caller's array.
+bool writeFloatsLE(BinaryFile& file, const float* values, size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return count == 0 || file.append(values, count * sizeof(float));
+    } else {
+        std::vector<float> copy(values, values + count);
+        floatsFromFileOrder(copy.data(), copy.size());  // the swap is its own inverse
+        return count == 0 || file.append(copy.data(), count * sizeof(float));
+    }
+}
+
+bool markerEndsAt(BinaryFile& file, int64_t textLength) {
+    if (textLength < kMarkerSize) return false;
+    const int64_t start = textLength - kMarkerSize;
+    std::string bytes(static_cast<size_t>(kMarkerSize) + 1, '\0');
+    if (start == 0) {
+        if (!file.readAt(0, bytes.data(), static_cast<size_t>(kMarkerSize))) return false;
+        return std::string_view(bytes.data(), static_cast<size_t>(kMarkerSize)) == kDataMarkerLine;
+    }
+    if (!file.readAt(start - 1, bytes.data(), bytes.size())) return false;
+    return bytes[0] == '\n' && std::string_view(bytes.data() + 1, static_cast<size_t>(kMarkerSize)) == kDataMarkerLine;
+}
+
+}  // namespace
+
+std::string systemError(int err) { return std::strerror(err); }
+
+// ---------------------------------------------------------------------------
+// BinaryFile
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept : f_(other.f_) { other.f_ = nullptr; }
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        f_ = other.f_;
+        other.f_ = nullptr;
+    }
+    return *this;
+}
+
+bool BinaryFile::open(const std::string& path, Mode mode) {
+    close();
+    const char* m = "rb";
+    switch (mode) {
+        case Mode::Read: m = "rb"; break;
+        case Mode::ReadWrite: m = "r+b"; break;
+        case Mode::Append: m = "ab"; break;
+        case Mode::Create: m = "w+b"; break;
+    }
+    f_ = std::fopen(path.c_str(), m);
+    return f_ != nullptr;
+}
+
+bool BinaryFile::close() {
+    if (f_ == nullptr) return true;
+    const bool ok = std::fclose(f_) == 0;
+    f_ = nullptr;
+    return ok;
+}
+
+int64_t BinaryFile::length() {
+    if (f_ == nullptr) return -1;
+    if (std::fflush(f_) != 0) return -1;
+    struct stat st {};
+    if (::fstat(::fileno(f_), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool BinaryFile::readAt(int64_t offset, void* buffer, size_t bytes) {
+    if (f_ == nullptr || offset < 0) return false;
+    if (::fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return std::fread(buffer, 1, bytes, f_) == bytes;
+}
+
+bool BinaryFile::writeAt(int64_t offset, const void* buffer, size_t bytes) {
+    if (f_ == nullptr || offset < 0) return false;
+    if (::fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return std::fwrite(buffer, 1, bytes, f_) == bytes && std::fflush(f_) == 0;
+}
+
+bool BinaryFile::append(const void* buffer, size_t bytes) {
+    if (f_ == nullptr) return false;
+    if (::fseeko(f_, 0, SEEK_END) != 0) return false;
+    return std::fwrite(buffer, 1, bytes, f_) == bytes;
+}
+
+bool BinaryFile::sync() {
+    if (f_ == nullptr) return false;
+    if (std::fflush(f_) != 0) return false;
+    return ::fsync(::fileno(f_)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Byte order
+
+int32_t readInt32LE(const unsigned char* b) {
+    const uint32_t v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                       (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return static_cast<int32_t>(v);
+}
+
+void writeInt32LE(unsigned char* b, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    b[0] = static_cast<unsigned char>(v & 0xFFu);
+    b[1] = static_cast<unsigned char>((v >> 8) & 0xFFu);
+    b[2] = static_cast<unsigned char>((v >> 16) & 0xFFu);
+    b[3] = static_cast<unsigned char>((v >> 24) & 0xFFu);
+}
+
+void floatsFromFileOrder(float* values, size_t count) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t u;
+            std::memcpy(&u, values + i, 4);
+            u = byteSwap32(u);
+            std::memcpy(values + i, &u, 4);
+        }
+    } else {
+        (void)values;
+        (void)count;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Marker search
+
+std::optional<int64_t> findTextEnd(BinaryFile& file, int64_t from, size_t window) {
+    const int64_t length = file.length();
+    if (length < 0) return std::nullopt;
+    // One byte before the window start is kept so a line start can be checked;
+    // windows overlap by the marker's length so a marker across an edge is found.
+    window = std::max<size_t>(window, static_cast<size_t>(kMarkerSize) * 2);
+    std::string buffer;
+    int64_t pos = std::max<int64_t>(from, 0);
+    while (pos < length) {
+        const int64_t lead = pos > 0 ? 1 : 0;
+        const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(window) + lead, length - pos + lead);
+        buffer.resize(static_cast<size_t>(bytes));
+        if (!file.readAt(pos - lead, buffer.data(), buffer.size())) return std::nullopt;
+        size_t hit = static_cast<size_t>(lead);
+        while ((hit = buffer.find(kDataMarkerLine, hit)) != std::string::npos) {
+            const int64_t at = pos - lead + static_cast<int64_t>(hit);
+            if (at == 0 || buffer[hit - 1] == '\n') return at + kMarkerSize;
+            ++hit;
+        }
+        if (pos - lead + bytes >= length) break;
+        pos += static_cast<int64_t>(window) - kMarkerSize;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Ordinary block
+
+OrdinaryBlock locateOrdinaryBlock(const std::string& path, int64_t wavePoints, int64_t dataPoints) {
+    OrdinaryBlock r;
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    if (!file.isOpen()) return r;
+    r.fileLength = file.length();
+    if (r.fileLength < 0) return r;
+
+    const std::optional<int64_t> first = findTextEnd(file);
+    if (!first) {
+        r.status = OrdinaryBlock::Status::MarkerMissing;
+        return r;
+    }
+    r.textLength = *first;
+
+    if (r.fileLength >= 4) {
+        unsigned char t[4];
+        if (file.readAt(r.fileLength - 4, t, 4)) r.trailer = readInt32LE(t);
+    }
+
+    if (wavePoints < 0 || dataPoints < 0 || wavePoints >= std::numeric_limits<int32_t>::max() ||
+        dataPoints >= std::numeric_limits<int32_t>::max()) {
+        r.status = OrdinaryBlock::Status::BadCounts;
+        return r;
+    }
+    const int64_t perPoint = wavePoints + 1;
+    const int64_t points = dataPoints + 1;
+    const int64_t room = (r.fileLength - 4) / 4;  // floats the file could hold at most
+    if (room <= 0 || perPoint > room || points > room / perPoint) {
+        r.status = OrdinaryBlock::Status::LengthMismatch;
+        return r;
+    }
+    r.values = perPoint * points;
+    const int64_t expected = r.fileLength - 4 - 4 * r.values;
+    if (expected != r.textLength) {
+        // A marker text earlier in the header: the line that ends the text part
+        // is the one the counts and the file length agree on.
+        if (expected > r.textLength && markerEndsAt(file, expected)) {
+            r.textLength = expected;
+        } else {
+            r.status = OrdinaryBlock::Status::LengthMismatch;
+            return r;
+        }
+    }
+    r.trailerStale = r.trailer != r.textLength;
+    r.status = OrdinaryBlock::Status::Ok;
+    return r;
+}
+
+bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block) {
+    if (block.status != OrdinaryBlock::Status::Ok || block.textLength > std::numeric_limits<int32_t>::max())
+        return false;
+    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    if (!file.isOpen() || file.length() != block.fileLength) return false;
+    unsigned char t[4];
+    writeInt32LE(t, static_cast<int32_t>(block.textLength));
+    const bool ok = file.writeAt(block.fileLength - 4, t, 4);
+    return file.close() && ok;
+}
+
+bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out) {
+    if (offset < 0 || count < 0) return false;
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    if (!file.isOpen()) return false;
+    const int64_t length = file.length();
+    if (length < offset || (length - offset) / 4 < count) return false;
+    std::vector<float> values(static_cast<size_t>(count));
+    if (count > 0 && !file.readAt(offset, values.data(), values.size() * sizeof(float))) return false;
+    floatsFromFileOrder(values.data(), values.size());
+    out = std::move(values);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// HD records
+
+int hdFieldCount(int32_t header) {
+    const auto h = static_cast<uint32_t>(header);
+    return std::popcount(h & 0xFFFu) + ((h & 0x4000u) != 0 ? 4 : 0);
+}
+
+HdRecords readHdRecords(const std::string& path, int64_t offset) {
+    HdRecords r;
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    if (!file.isOpen()) return r;
+    const int64_t length = file.length();
+    unsigned char h[4];
+    if (length < 0 || offset < 0 || length - offset < 4 || !file.readAt(offset, h, 4)) {
+        r.status = HdRecords::Status::NoHeader;
+        return r;
+    }
+    r.header = readInt32LE(h);
+    r.fields = hdFieldCount(r.header);
+    if (r.fields == 0) {
+        r.status = HdRecords::Status::NoFields;
+        return r;
+    }
+    r.records = (length - offset - 4) / (4 * static_cast<int64_t>(r.fields));
+    if (r.records == 0) {
+        r.status = HdRecords::Status::NoRecord;
+        return r;
+    }
+    r.values.resize(static_cast<size_t>(r.records * r.fields));
+    if (!file.readAt(offset + 4, r.values.data(), r.values.size() * sizeof(float))) {
+        r.values.clear();
+        r.records = 0;
+        r.status = HdRecords::Status::CannotOpen;
+        return r;
+    }
+    floatsFromFileOrder(r.values.data(), r.values.size());
+    r.status = HdRecords::Status::Ok;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
+    temp_ = target_ + ".part";
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);  // a leftover of an interrupted save
+}
+
+AtomicReplace::~AtomicReplace() {
+    if (!done_) discard();
+}
+
+void AtomicReplace::discard() {
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+    done_ = true;
+}
+
+bool AtomicReplace::commit() {
+    if (done_) return error_.empty();
+    BinaryFile file(temp_, BinaryFile::Mode::ReadWrite);
+    if (!file.isOpen()) {
+        error_ = "cannot open " + temp_ + ": " + systemError(errno);
+        discard();
+        return false;
+    }
+    const bool synced = file.sync();
+    const int syncErr = errno;
+    if (!file.close() || !synced) {
+        error_ = "cannot write " + temp_ + ": " + systemError(syncErr);
+        discard();
+        return false;
+    }
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = "cannot replace " + target_ + ": " + systemError(errno);
+        discard();
+        return false;
+    }
+    done_ = true;
+    // Make the rename itself durable.
+    std::string folder = std::filesystem::path(target_).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool appendOrdinaryBlock(const std::string& path, const float* values, size_t count, std::string* error) {
+    BinaryFile file(path, BinaryFile::Mode::Append);
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + " " + path + ": " + systemError(errno);
+        return false;
+    };
+    if (!file.isOpen()) return fail("cannot open");
+    const int64_t textLength = file.length();
+    if (textLength < 0) return fail("cannot read the length of");
+    if (textLength > std::numeric_limits<int32_t>::max()) {
+        if (error) *error = "header too long in " + path;
+        return false;
+    }
+    unsigned char t[4];
+    writeInt32LE(t, static_cast<int32_t>(textLength));
+    if (!writeFloatsLE(file, values, count) || !file.append(t, 4)) return fail("cannot write");
+    if (!file.close()) return fail("cannot write");
+    return true;
+}
+
+bool appendHdBlock(const std::string& path, const HdRecords& records, std::string* error) {
+    BinaryFile file(path, BinaryFile::Mode::Append);
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + " " + path + ": " + systemError(errno);
+        return false;
+    };
+    if (!file.isOpen()) return fail("cannot open");
+    unsigned char h[4];
+    writeInt32LE(h, records.header);
+    if (!file.append(h, 4) || !writeFloatsLE(file, records.values.data(), records.values.size()))
+        return fail("cannot write");
+    if (!file.close()) return fail("cannot write");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// HD record stream
+
+bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* error) {
+    close();
+    path_ = path;
+    movedAside_.clear();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        // Keep what an earlier, interrupted log left behind.
+        std::string aside = path + ".old";
+        for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".old" + std::to_string(n);
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            if (error) *error = "cannot move " + path + " aside: " + ec.message();
+            return false;
+        }
+        movedAside_ = aside;
+    }
+    if (!file_.open(path, BinaryFile::Mode::Create)) {
+        if (error) *error = "cannot create " + path + ": " + systemError(errno);
+        return false;
+    }
+    unsigned char h[4];
+    writeInt32LE(h, header);
+    if (!file_.append(h, 4) || std::fflush(file_.handle()) != 0) {
+        if (error) *error = "cannot write " + path + ": " + systemError(errno);
+        file_.close();
+        return false;
+    }
+    return true;
+}
+
+bool HdStreamWriter::append(const float* values, size_t count) {
+    if (!file_.isOpen()) return false;
+    // Each append goes to the file at once, so a crash loses at most the record being written.
+    return writeFloatsLE(file_, values, count) && std::fflush(file_.handle()) == 0;
+}
+
+bool HdStreamWriter::close() { return file_.close(); }
+
+}  // namespace logfiles

@@ -1,0 +1,166 @@
+#pragma once
+// The raw log container: an INI-style text part that ends with the line
+// "DATA=Binary Appended" CR LF, then the waveform block of 4-byte little-endian
+// floats and, in the ordinary variant, a 4-byte trailer repeating the text
+// length. The HD-board variant has the HD record stream (header word, records)
+// in place of the block and no trailer.
+//
+// Everything here works on byte positions and counts only; the header keys are
+// read and written elsewhere through the INI access. Every reader checks counts
+// against the file's real length before it allocates anything.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace logfiles {
+
+// The last line of the text part, found only at the start of a line.
+inline constexpr std::string_view kDataMarkerLine = "DATA=Binary Appended\r\n";
+
+// An open file with 64-bit positions; closes itself.
+class BinaryFile {
+public:
+    enum class Mode { Read, ReadWrite, Append, Create };
+
+    BinaryFile() = default;
+    BinaryFile(const std::string& path, Mode mode) { open(path, mode); }
+    ~BinaryFile() { close(); }
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+    BinaryFile(BinaryFile&& other) noexcept;
+    BinaryFile& operator=(BinaryFile&& other) noexcept;
+
+    bool open(const std::string& path, Mode mode);
+    // Closes; false when buffered data could not be written.
+    bool close();
+    bool isOpen() const { return f_ != nullptr; }
+    // Length in bytes, or -1.
+    int64_t length();
+    bool readAt(int64_t offset, void* buffer, size_t bytes);
+    bool writeAt(int64_t offset, const void* buffer, size_t bytes);
+    bool append(const void* buffer, size_t bytes);
+    // Flushes the stdio buffer and asks the system to put the file on disk.
+    bool sync();
+    std::FILE* handle() { return f_; }
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+// Finds the first marker line at or after byte `from`, scanning the file in
+// overlapping windows of `window` bytes. Returns the text length N (the offset
+// just past the marker's CR LF), or nullopt when there is none.
+std::optional<int64_t> findTextEnd(BinaryFile& file, int64_t from = 0, size_t window = 65536);
+
+// Values of 32-bit little-endian integers and float arrays.
+int32_t readInt32LE(const unsigned char* bytes);
+void writeInt32LE(unsigned char* bytes, int32_t value);
+// Converts `count` floats in place between file order (little-endian) and host order.
+void floatsFromFileOrder(float* values, size_t count);
+
+// Where the waveform block of an ordinary raw log lies.
+struct OrdinaryBlock {
+    enum class Status {
+        Ok,              // text length, counts and file length agree
+        CannotOpen,      // the file cannot be opened or its length read
+        MarkerMissing,   // no "DATA=Binary Appended" line
+        BadCounts,       // negative or impossible point/sample counts
+        LengthMismatch,  // the counts do not fit the file's length
+    };
+    Status status = Status::CannotOpen;
+    int64_t textLength = 0;    // N: where the block starts
+    int64_t fileLength = 0;
+    int32_t trailer = 0;       // what the last four bytes say
+    bool trailerStale = false; // the trailer differs from N (the text part changed length)
+    int64_t values = 0;        // (W+1) x (P+1)
+};
+
+// Locates the block of an ordinary raw log with upper indices W (samples) and
+// P (points). The marker line that makes text + block + trailer exactly fill
+// the file is taken, so a stray marker text earlier in the header does not move
+// the block. Nothing is written.
+OrdinaryBlock locateOrdinaryBlock(const std::string& path, int64_t wavePoints, int64_t dataPoints);
+
+// Writes N into the last four bytes. Only for a block that locateOrdinaryBlock
+// found consistent.
+bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block);
+
+// Reads `count` floats starting at byte `offset` into `out` (resized). False
+// when the file is shorter than that; `out` is then left as it was.
+bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out);
+
+// Fields per record of the HD record stream with header word H: the bits set
+// among bits 0 to 11, plus 4 when bit 14 is set.
+int hdFieldCount(int32_t header);
+
+// The HD records appended to a raw log (or held in an HD stream file) from `offset` on.
+struct HdRecords {
+    enum class Status { Ok, CannotOpen, NoHeader, NoFields, NoRecord };
+    Status status = Status::CannotOpen;
+    int32_t header = 0;
+    int fields = 0;
+    int64_t records = 0;        // whole records only; a partial tail is ignored
+    std::vector<float> values;  // records x fields, field index fastest
+};
+HdRecords readHdRecords(const std::string& path, int64_t offset);
+
+// Creates a file under a temporary name in the target's folder and renames it
+// over the target on commit(), so the target is either the old file or the
+// complete new one. Without a commit the temporary file is removed.
+class AtomicReplace {
+public:
+    explicit AtomicReplace(std::string target);
+    ~AtomicReplace();
+    AtomicReplace(const AtomicReplace&) = delete;
+    AtomicReplace& operator=(const AtomicReplace&) = delete;
+
+    const std::string& target() const { return target_; }
+    const std::string& tempPath() const { return temp_; }
+    // Puts the temporary file on disk and renames it over the target. On
+    // failure the temporary file is removed, the target is untouched and
+    // error() says why.
+    bool commit();
+    void discard();
+    const std::string& error() const { return error_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    std::string error_;
+    bool done_ = false;
+};
+
+// Appends the ordinary block (the floats as they stand) and the trailer N to
+// the file whose text part is complete. N is the file's length before the append.
+bool appendOrdinaryBlock(const std::string& path, const float* values, size_t count, std::string* error);
+
+// Appends the HD variant: header word and whole records of the stream file.
+bool appendHdBlock(const std::string& path, const HdRecords& records, std::string* error);
+
+// The HD record stream written while an HD-board log is recorded.
+class HdStreamWriter {
+public:
+    // Starts an empty stream at `path` with the header word. An existing file of
+    // that name is first renamed aside ("<path>.old", "<path>.old2", ...).
+    bool open(const std::string& path, int32_t header, std::string* error = nullptr);
+    // Appends whole records (field index fastest).
+    bool append(const float* values, size_t count);
+    bool close();
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return path_; }
+    const std::string& movedAside() const { return movedAside_; }
+
+private:
+    BinaryFile file_;
+    std::string path_;
+    std::string movedAside_;
+};
+
+// The text of an errno value.
+std::string systemError(int err);
+
+}  // namespace logfiles
