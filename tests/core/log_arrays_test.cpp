@@ -1,0 +1,59 @@
+#include "core/log_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(PointTable, ItemsOfOnePointAreContiguousAndTrimKeepsContents) {
+    core::PointTable<float> t(3, 4);
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < 3; ++i) t(i, p) = static_cast<float>(10 * p + i);
+    // Item fastest: point 2 is elements 6..8 of the block.
+    EXPECT_EQ(t.data()[6], 20.0f);
+    EXPECT_EQ(t.data()[8], 22.0f);
+    auto p1 = t.point(1);
+    ASSERT_EQ(p1.size(), 3u);
+    EXPECT_EQ(p1[2], 12.0f);
+
+    t.resizePoints(2);
+    EXPECT_EQ(t.pointCount(), 2);
+    EXPECT_EQ(t.size(), 6u);
+    EXPECT_EQ(t(2, 1), 12.0f);
+    EXPECT_THROW(t.at(0, 2), std::out_of_range);
+    EXPECT_THROW(t.at(3, 0), std::out_of_range);
+    EXPECT_THROW(t.point(-1), std::out_of_range);
+}
+
+TEST(LogArrays, RecordingAllocationAndTrimAtLogEnd) {
+    core::LogArrays a;
+    a.gBlankWave.assign(500, 1.0f);
+    a.allocateForRecording(core::dataSetsFor(1, true), 499, false, false);
+    EXPECT_EQ(a.gDataTable.itemCount(), 8);  // Dravlin with conductivity: columns 0..7
+    EXPECT_EQ(a.gDataTable.pointCount(), core::kMaxLogPoints);
+    EXPECT_EQ(a.gWaveMatrix.itemCount(), 500);
+    EXPECT_EQ(a.gCalloutWaves.pointCount(), core::kCalloutSlots);
+    EXPECT_EQ(a.gIntervalAvg.itemCount(), 2);
+    EXPECT_EQ(a.gIntervalAvg.pointCount(), 1);
+    EXPECT_TRUE(a.gBlankWave.empty());
+    EXPECT_TRUE(a.gPresFlowTable.empty());
+    EXPECT_TRUE(a.gMunsellTable.empty());
+
+    a.gWaveMatrix(499, 0) = 7.0f;
+    // A log of one point: DataPoints 0, one row.
+    a.trimToDataPoints(0);
+    EXPECT_EQ(a.gDataTable.pointCount(), 1);
+    EXPECT_EQ(a.gWaveMatrix.size(), 500u);
+    EXPECT_EQ(a.gWaveMatrix(499, 0), 7.0f);
+    EXPECT_EQ(a.gChannelTable.pointCount(), core::kMaxLogPoints);
+}
+
+TEST(LogArrays, ConductivityColumnByMode) {
+    EXPECT_EQ(core::dataSetsFor(0, false), 3);
+    EXPECT_EQ(core::dataSetsFor(0, true), 4);  // conductivity in column 4
+    EXPECT_EQ(core::dataSetsFor(1, false), 6);
+    EXPECT_EQ(core::dataSetsFor(1, true), 7);  // conductivity in column 7
+}
+
+}  // namespace
