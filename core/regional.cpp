@@ -1,0 +1,361 @@
+#include "core/regional.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "core/number_text.h"
+
+namespace core {
+namespace {
+
+// days_from_civil / civil_from_days (proleptic Gregorian calendar).
+long long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void civilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+}
+
+const long long kSerialEpoch = daysFromCivil(1899, 12, 30);
+
+int daysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+    return days[m - 1];
+}
+
+bool validDate(int y, int m, int d) { return y >= 100 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m); }
+
+std::mutex& conventionMutex() {
+    static std::mutex m;
+    return m;
+}
+// The convention set by a ScopedRegionalConvention, if any.
+std::optional<RegionalConvention>& overrideSlot() {
+    static std::optional<RegionalConvention> slot;
+    return slot;
+}
+const RegionalConvention& environmentConvention() {
+    static const RegionalConvention c = RegionalConvention::fromLocale("");
+    return c;
+}
+
+std::string two(int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+std::string withDecimal(std::string s, char decimal) {
+    if (decimal != '.')
+        for (char& c : s)
+            if (c == '.') c = decimal;
+    return s;
+}
+
+}  // namespace
+
+double toSerialDate(const DateTime& dt) {
+    const long long days = daysFromCivil(dt.year, dt.month, dt.day) - kSerialEpoch;
+    const double frac = (dt.hour * 3600.0 + dt.minute * 60.0 + dt.second) / 86400.0;
+    return static_cast<double>(days) + frac;
+}
+
+DateTime fromSerialDate(double serial) {
+    long long totalSeconds = std::llround(serial * 86400.0);
+    long long days = totalSeconds / 86400;
+    long long secs = totalSeconds % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    DateTime dt;
+    civilFromDays(days + kSerialEpoch, dt.year, dt.month, dt.day);
+    dt.hour = static_cast<int>(secs / 3600);
+    dt.minute = static_cast<int>(secs / 60 % 60);
+    dt.second = static_cast<int>(secs % 60);
+    return dt;
+}
+
+DateTime localNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+RegionalConvention RegionalConvention::us() { return RegionalConvention{}; }
+
+RegionalConvention RegionalConvention::german() {
+    RegionalConvention c;
+    c.decimal = ',';
+    c.dateOrder = DateOrder::DMY;
+    c.dateSeparator = '.';
+    c.padDayMonth = true;
+    c.twelveHour = false;
+    return c;
+}
+
+RegionalConvention RegionalConvention::iso() {
+    RegionalConvention c;
+    c.dateOrder = DateOrder::YMD;
+    c.dateSeparator = '-';
+    c.padDayMonth = true;
+    c.twelveHour = false;
+    return c;
+}
+
+RegionalConvention RegionalConvention::fromLocale(const char* name) {
+    RegionalConvention c;
+    locale_t loc = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, name ? name : "", static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return c;
+    const std::string localeName = name ? name : "";
+    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+    if (radix && radix[0] != '\0') c.decimal = radix[0] == ',' ? ',' : '.';
+    const std::string dfmt = nl_langinfo_l(D_FMT, loc) ? nl_langinfo_l(D_FMT, loc) : "";
+    const std::string tfmt = nl_langinfo_l(T_FMT, loc) ? nl_langinfo_l(T_FMT, loc) : "";
+    const char* am = nl_langinfo_l(AM_STR, loc);
+    const char* pm = nl_langinfo_l(PM_STR, loc);
+    // The C locale's "%m/%d/%y" is the US form we default to anyway.
+    const size_t d = dfmt.find("%d"), m = dfmt.find("%m");
+    size_t y = dfmt.find("%Y");
+    if (y == std::string::npos) y = dfmt.find("%y");
+    if (dfmt == "%D") {
+        // same as %m/%d/%y
+    } else if (dfmt == "%F") {
+        c.dateOrder = DateOrder::YMD;
+        c.dateSeparator = '-';
+    } else if (d != std::string::npos && m != std::string::npos && y != std::string::npos) {
+        if (y < m && m < d)
+            c.dateOrder = DateOrder::YMD;
+        else if (d < m)
+            c.dateOrder = DateOrder::DMY;
+        else
+            c.dateOrder = DateOrder::MDY;
+        const size_t firstEnd = std::min({d, m, y}) + 2;
+        if (firstEnd < dfmt.size() && !std::isalnum(static_cast<unsigned char>(dfmt[firstEnd])))
+            c.dateSeparator = dfmt[firstEnd];
+        c.padDayMonth = c.dateOrder != DateOrder::MDY;
+    }
+    c.twelveHour = tfmt.find("%r") != std::string::npos || tfmt.find("%I") != std::string::npos ||
+                   tfmt.find("%l") != std::string::npos;
+    // The C locale's "%m/%d/%y %H:%M:%S" stands for "no preference": keep the US form.
+    bool cLocale = localeName == "C" || localeName == "POSIX";
+    if (localeName.empty()) {
+        const char* env = std::getenv("LC_ALL");
+        if (!env || !*env) env = std::getenv("LC_TIME");
+        if (!env || !*env) env = std::getenv("LANG");
+        const std::string e = env ? env : "";
+        cLocale = e.empty() || e == "C" || e.rfind("C.", 0) == 0 || e == "POSIX";
+    }
+    if (cLocale) c.twelveHour = true;
+    if (am && am[0] != '\0') c.am = am;
+    if (pm && pm[0] != '\0') c.pm = pm;
+    freelocale(loc);
+    return c;
+}
+
+ScopedRegionalConvention::ScopedRegionalConvention(RegionalConvention convention) {
+    std::lock_guard lock(conventionMutex());
+    auto& slot = overrideSlot();
+    hadPrevious_ = slot.has_value();
+    if (hadPrevious_) previous_ = *slot;
+    slot = std::move(convention);
+}
+
+ScopedRegionalConvention::~ScopedRegionalConvention() {
+    std::lock_guard lock(conventionMutex());
+    auto& slot = overrideSlot();
+    if (hadPrevious_)
+        slot = previous_;
+    else
+        slot.reset();
+}
+
+namespace regional {
+
+RegionalConvention current() {
+    std::lock_guard lock(conventionMutex());
+    const auto& slot = overrideSlot();
+    return slot ? *slot : environmentConvention();
+}
+
+char decimalSign() { return current().decimal; }
+
+std::string formatNumber(double value, std::string_view pattern) {
+    return withDecimal(core::formatNumber(value, pattern), decimalSign());
+}
+std::string formatNumber(float value, std::string_view pattern) {
+    return withDecimal(core::formatNumber(value, pattern), decimalSign());
+}
+std::string formatGeneral(double value) { return withDecimal(core::formatGeneral(value), decimalSign()); }
+std::string formatGeneral(float value) { return withDecimal(core::formatGeneral(value), decimalSign()); }
+
+std::optional<double> parseNumber(std::string_view text) {
+    std::string s(text);
+    size_t signs = 0;
+    for (char& c : s)
+        if (c == ',' || c == '.') {
+            ++signs;
+            c = '.';
+        }
+    if (signs > 1) return std::nullopt;
+    return parseDouble(s);
+}
+
+std::string formatShortDate(const DateTime& dt) {
+    const RegionalConvention c = current();
+    auto dm = [&](int v) { return c.padDayMonth ? two(v) : std::to_string(v); };
+    const std::string sep(1, c.dateSeparator);
+    const std::string y = std::to_string(dt.year);
+    switch (c.dateOrder) {
+        case DateOrder::DMY: return dm(dt.day) + sep + dm(dt.month) + sep + y;
+        case DateOrder::YMD: return y + sep + two(dt.month) + sep + two(dt.day);
+        case DateOrder::MDY: break;
+    }
+    return dm(dt.month) + sep + dm(dt.day) + sep + y;
+}
+
+std::string formatLongTime(const DateTime& dt) {
+    const RegionalConvention c = current();
+    if (!c.twelveHour) return two(dt.hour) + ":" + two(dt.minute) + ":" + two(dt.second);
+    int h = dt.hour % 12;
+    if (h == 0) h = 12;
+    return std::to_string(h) + ":" + two(dt.minute) + ":" + two(dt.second) + " " + (dt.hour < 12 ? c.am : c.pm);
+}
+
+std::string formatGeneralDate(const DateTime& dt) {
+    const bool midnight = dt.hour == 0 && dt.minute == 0 && dt.second == 0;
+    const bool zeroDate = dt.year == 1899 && dt.month == 12 && dt.day == 30;
+    if (zeroDate && !midnight) return formatLongTime(dt);
+    if (midnight) return formatShortDate(dt);
+    return formatShortDate(dt) + " " + formatLongTime(dt);
+}
+
+std::optional<DateTime> parseDate(std::string_view text) {
+    // Split into numeric fields and words (AM/PM), remembering each field's separator.
+    struct Token {
+        std::string text;
+        bool number;
+        char sepAfter;
+        size_t digits;
+    };
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (std::isdigit(ch)) {
+            size_t j = i;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+            tokens.push_back({std::string(text.substr(i, j - i)), true, '\0', j - i});
+            i = j;
+        } else if (std::isalpha(ch)) {
+            size_t j = i;
+            while (j < text.size() && (std::isalpha(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+            std::string word(text.substr(i, j - i));
+            if (tokens.empty() || !tokens.back().number || word != "T") {
+                tokens.push_back({word, false, '\0', 0});
+            } else {
+                tokens.back().sepAfter = ' ';
+            }
+            i = j;
+        } else {
+            if (!tokens.empty() && tokens.back().sepAfter == '\0' && ch != ' ' && ch != '\t')
+                tokens.back().sepAfter = static_cast<char>(ch);
+            else if (!tokens.empty() && tokens.back().sepAfter == '\0')
+                tokens.back().sepAfter = ' ';
+            ++i;
+        }
+    }
+    auto toInt = [](const std::string& s) {
+        int v = 0;
+        std::from_chars(s.data(), s.data() + s.size(), v);
+        return v;
+    };
+    // Date part: three numbers joined by one of / . - (the time uses ':').
+    DateTime dt;
+    size_t t = 0;
+    bool haveDate = false;
+    if (tokens.size() >= 3 && tokens[0].number && tokens[1].number && tokens[2].number &&
+        tokens[0].sepAfter != ':' && tokens[0].sepAfter != ' ' && tokens[0].sepAfter == tokens[1].sepAfter) {
+        int a = toInt(tokens[0].text), b = toInt(tokens[1].text), c = toInt(tokens[2].text);
+        auto fullYear = [](int y, size_t digits) { return digits <= 2 ? (y < 30 ? 2000 + y : 1900 + y) : y; };
+        if (tokens[0].digits >= 3) {
+            dt.year = a;
+            dt.month = b;
+            dt.day = c;
+        } else {
+            const int year = fullYear(c, tokens[2].digits);
+            const DateOrder order = current().dateOrder;
+            int first = a, second = b;  // month, day in MDY order
+            if (order == DateOrder::DMY) std::swap(first, second);
+            if (!validDate(year, first, second)) std::swap(first, second);
+            dt.year = year;
+            dt.month = first;
+            dt.day = second;
+        }
+        if (!validDate(dt.year, dt.month, dt.day)) return std::nullopt;
+        haveDate = true;
+        t = 3;
+    }
+    // Time part: h:mm[:ss] [AM|PM].
+    bool haveTime = false;
+    if (t < tokens.size() && tokens[t].number && tokens[t].sepAfter == ':' && t + 1 < tokens.size() &&
+        tokens[t + 1].number) {
+        int h = toInt(tokens[t].text), m = toInt(tokens[t + 1].text), s = 0;
+        size_t next = t + 2;
+        if (tokens[t + 1].sepAfter == ':' && next < tokens.size() && tokens[next].number) {
+            s = toInt(tokens[next].text);
+            ++next;
+            // Fractions of a second ("18:45:38.250") are dropped.
+            if (tokens[next - 1].sepAfter == '.' && next < tokens.size() && tokens[next].number) ++next;
+        }
+        if (next < tokens.size() && !tokens[next].number) {
+            std::string w = tokens[next].text;
+            for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            std::string am = current().am, pm = current().pm;
+            for (char& ch : am) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : pm) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const bool isPm = w == "PM" || w == "P.M." || w == pm;
+            const bool isAm = w == "AM" || w == "A.M." || w == am;
+            if (!isPm && !isAm) return std::nullopt;
+            if (h < 1 || h > 12) return std::nullopt;
+            h = h % 12 + (isPm ? 12 : 0);
+            ++next;
+        }
+        if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
+        dt.hour = h;
+        dt.minute = m;
+        dt.second = s;
+        haveTime = true;
+        t = next;
+    }
+    if (t != tokens.size() || (!haveDate && !haveTime)) return std::nullopt;
+    return dt;
+}
+
+}  // namespace regional
+}  // namespace core
