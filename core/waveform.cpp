@@ -1,0 +1,372 @@
+#include "core/waveform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "core/log_arrays.h"
+#include "core/modes.h"
+#include "core/number_text.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+
+namespace core {
+namespace {
+
+constexpr const char* kSection = "WaveMath";
+
+// Smallest / largest element, starting from 0 (never above / below 0).
+float arrayMin(std::span<const float> a) {
+    float m = 0.0f;
+    for (float v : a)
+        if (v < m) m = v;
+    return m;
+}
+float arrayMax(std::span<const float> a) {
+    float m = 0.0f;
+    for (float v : a)
+        if (v > m) m = v;
+    return m;
+}
+
+float single(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+void declareWaveformControls(Settings& settings) {
+    // The window's own declaration (with its control positions) takes precedence.
+    auto declare = [&settings](const char* name, const char* value) {
+        if (!settings.declaration(kSection, name)) settings.declare(kSection, 0, name, -1, value);
+    };
+    declare("chkDVnomin", "0");
+    declare("chkDVnoCorrect", "0");
+    declare("chkForceBackground", "0");
+    declare("txtREThreshold", "0.04");
+}
+
+cRYN_Waveform::cRYN_Waveform(const Modes& modes, LogArrays& arrays, const Settings& settings, Prompter& prompter)
+    : modes_(modes), arrays_(arrays), settings_(settings), prompter_(prompter) {}
+
+void cRYN_Waveform::ChannelIgnore(std::int32_t channel, bool ignore) {
+    if (channel < 0 || channel > 3) throw std::out_of_range("ChannelIgnore: channel outside 0..3");
+    channelIgnore_[static_cast<std::size_t>(channel)] = ignore;
+}
+
+const cRYN_Waveform::CalloutSlot& cRYN_Waveform::slot(std::int32_t i) const {
+    if (i < 0 || i >= static_cast<std::int32_t>(callouts_.size()))
+        throw std::out_of_range("Callout slot outside 0..4");
+    return callouts_[static_cast<std::size_t>(i)];
+}
+
+void cRYN_Waveform::setColorIndex(std::int32_t& target, std::int32_t channel) {
+    if (channel < 0 || channel > 3) throw std::out_of_range("Colour channel index outside 0..3");
+    target = channel;
+}
+void cRYN_Waveform::Color_IndexRed(std::int32_t channel) { setColorIndex(colorMap_.red, channel); }
+void cRYN_Waveform::Color_IndexGreen(std::int32_t channel) { setColorIndex(colorMap_.green, channel); }
+void cRYN_Waveform::Color_IndexBlue(std::int32_t channel) { setColorIndex(colorMap_.blue, channel); }
+void cRYN_Waveform::Color_IndexOffColor(std::int32_t channel) { setColorIndex(colorMap_.offColor, channel); }
+
+void cRYN_Waveform::SetupColor(std::int32_t colour) { colorMap_.setOffColor(colour); }
+
+std::int32_t cRYN_Waveform::Wave_CalcColor(std::span<const float, 4> sums, std::int32_t& inv, bool NoRedDamp,
+                                           bool KeepFitColor) {
+    const bool damp = !(colorMap_.sharesOff() || NoRedDamp || (dvRedLimit_ && normalizeByScatter_));
+    const ChannelColors c = channelColors(sums, colorMap_, damp);
+    if (KeepFitColor) fitColor_ = c.color;
+    inv = c.inverted;
+    return c.color;
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+void cRYN_Waveform::Process_Wave(std::span<float> wave) {
+    if (modes_.gBaselineOn) {
+        const std::vector<float>& base = arrays_.gBaselineWave;
+        const std::size_t count = std::min(wave.size(), base.size());
+        for (std::size_t i = 0; i < count; ++i) wave[i] = single(static_cast<double>(wave[i]) - base[i]);
+    }
+    Wave_Analyze(wave, false);
+}
+
+void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
+    const std::int32_t n = static_cast<std::int32_t>(w.size()) - 1;
+    const std::int32_t c0 = hd_ ? 0 : cutoff_[0];
+    const std::int32_t c1 = hd_ ? 1 : cutoff_[1];
+    const std::int32_t c2 = hd_ ? 2 : cutoff_[2];
+
+    // End of channel 4 and the counting window.
+    const bool valley = !valleyIsWholeWave_ && sumValley_ >= 1 && sumValley_ <= 100;
+    std::int32_t end4 = valley ? 2 * c2 - c1 : n;
+    if (dvRedLimit_ && normalizeByScatter_) end4 = 2 * c2 - c1;
+
+    // Refuse before anything changes: the channels must lie inside the waveform.
+    if (c0 > n || c1 > n || c2 > n)
+        throw std::out_of_range("Channel boundary beyond the waveform (upper sample index " + std::to_string(n) +
+                                ")");
+    if (end4 > n)
+        throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " + std::to_string(n) +
+                                ")");
+
+    // 1. Scatter floor.
+    float floor = 10.0f;
+    if (settings_.checked(kSection, "chkDVnomin")) floor = 1.0f;
+    if (hd_) floor = 0.0001f;
+
+    // 2.-3. Fresh results; the last two samples contribute nothing.
+    std::array<float, 4> s{};
+    float waveMax = 0.0f;
+    float fluorMax = 0.0f;
+    if (hd_) {
+        cutoff_ = {0, 1, 2};
+    } else {
+        if (n >= 0) w[static_cast<std::size_t>(n)] = 0.0f;
+        if (n >= 1) w[static_cast<std::size_t>(n - 1)] = 0.0f;
+    }
+    if (!valley) {
+        // Every sample counts. The upper index stored here is remembered as such,
+        // so a short waveform (n <= 100) is not read as a valley width next time.
+        sumValley_ = n;
+        valleyIsWholeWave_ = true;
+    }
+
+    // 4.-5. Channel sums. A sample i of a channel ending at e counts when
+    // e - i <= SumValley; boundaries below 0 leave their channels empty.
+    // A sample that is not a finite number (a damaged waveform) counts as nothing.
+    const std::array<std::int32_t, 4> first{0, c0 + 1, c1 + 1, c2 + 1};
+    const std::array<std::int32_t, 4> last{c0, c1, c2, end4};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::int32_t from = std::max({first[k], 0, last[k] - sumValley_});
+        double sum = s[k];
+        for (std::int32_t i = from; i <= last[k]; ++i) {
+            const float v = w[static_cast<std::size_t>(i)];
+            if (!std::isfinite(v)) continue;
+            sum = static_cast<float>(sum + v);
+            if (v > waveMax) waveMax = v;
+            if (k > 0 && v > fluorMax) fluorMax = v;
+        }
+        s[k] = static_cast<float>(sum);
+    }
+
+    // 6. Channels left out.
+    if (ignore1st_) s[0] = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (channelIgnore_[k]) s[k] = 0.0f;
+
+    // 7.-8. Scatter sum with the Dravlin background correction. Without an RE
+    // (RE_FluorSum 0) the correction has no reference and is not applied.
+    float scat = s[0];
+    if (!NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
+        (settings_.checked(kSection, "chkForceBackground") || modes_.gLogVersion > 214.0f) &&
+        settings_.checkState(kSection, "chkDVnoCorrect") == 0 && re_.fluorSum != 0.0f) {
+        scat = single(static_cast<double>(scat) -
+                      (static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0));
+    }
+
+    // 9.-10.
+    if (scat == 0.0f) scat = 0.01f;
+    if (normalizeByScatter_ && scatterMin_ && scat < floor) scat = floor;
+    float fluor = single(static_cast<double>(s[1]) + s[2] + s[3]);
+    if (fluor == 0.0f) fluor = 0.01f;
+    float total = single(static_cast<double>(fluor) + scat);
+    if (total == 0.0f) total = 0.01f;
+
+    // 11. Channel areas from the sums before the correction.
+    std::array<float, 4> areas{};
+    for (std::size_t k = 0; k < 4; ++k)
+        areas[k] = hd_ ? s[k] : single(static_cast<double>(s[k]) * deltaX_ * kAreaScale);
+    const float area = single(static_cast<double>(areas[0]) + areas[1] + areas[2] + areas[3]);
+
+    // 12. Colour inputs: shifted to 0 and scaled to 0..1.
+    std::span<const float> sView(s);
+    const float minimum = arrayMin(sView);
+    if (minimum < 0.0f)
+        for (float& v : s) v = single(static_cast<double>(v) - minimum);
+    float maximum = arrayMax(std::span<const float>(s));
+    if (maximum == 0.0f) maximum = 1.0f;
+    for (float& v : s) v = single(static_cast<double>(v) / maximum);
+    chanRatio_ = s;
+
+    wave_.scatSum = scat;
+    wave_.fluorSum = fluor;
+    wave_.waveSum = total;
+    wave_.areaCh = areas;
+    wave_.area = area;
+    wave_.waveMax = waveMax;
+    wave_.fluorMax = fluorMax;
+
+    // 13. Colour.
+    std::int32_t inv = 0;
+    wave_.color = Wave_CalcColor(std::span<const float, 4>(chanRatio_), inv, false, false);
+    colorInvert_ = inv;
+
+    // 14.-15. Signal. A quotient that overflows a float reads as no signal.
+    float signal = 0.0f;
+    if (normalizeByScatter_) {
+        if (re_.fluorSum != 0.0f && re_.scatSum != 0.0f && scat != 0.0f)
+            signal = single((static_cast<double>(fluor) / re_.fluorSum) /
+                            (static_cast<double>(scat) / re_.scatSum) * 100.0);
+    } else if (re_.waveSum != 0.0f) {
+        signal = single(static_cast<double>(total) / re_.waveSum * 100.0);
+    }
+    if (modes_.gO2Mode) signal = n >= 0 ? w[0] : 0.0f;
+    if (!std::isfinite(signal)) signal = 0.0f;
+    wave_.signal = signal;
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+void cRYN_Waveform::Process_RE(std::span<float> wave, bool ResetBlank, bool KeepRatio) {
+    // A fresh RE is analysed without the background correction; the background's
+    // scatter sum is cleared once the analysis has succeeded.
+    Wave_Analyze(wave, ResetBlank);
+    if (ResetBlank) blank_.scatSum = 0.0f;
+    const float ratio = single(static_cast<double>(wave_.fluorSum) / wave_.scatSum);
+    scatCorrect_ = single(static_cast<double>(ratio) / 8.0);
+    if (!KeepRatio) reRatio_ = ratio;
+    re_ = wave_;
+    re_.signal = 100.0f;
+    wave_.signal = 100.0f;
+}
+
+void cRYN_Waveform::Process_Blank(std::span<float> wave) {
+    Wave_Analyze(wave, true);
+    blank_ = wave_;
+    // The stored RE is re-analysed against the new background; with no RE
+    // there is nothing to re-analyse.
+    if (modes_.gProcessMode == kProcessDravlin &&
+        (settings_.checked(kSection, "chkForceBackground") || modes_.gLogVersion > 214.0f) &&
+        !arrays_.gREWave.empty()) {
+        Process_RE(arrays_.gREWave, false, true);
+        Wave_Analyze(wave, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Channel boundaries
+
+std::int32_t cRYN_Waveform::FindSlopeIndex(std::span<const float> w, float range, float threshold,
+                                           std::int32_t start, std::int32_t end) const {
+    // A flat waveform (range 0) has no edge.
+    if (start > end || range == 0.0f) return 0;
+    start = std::max(start, 1);
+    for (std::int32_t i = start; i <= end; ++i) {
+        const float slope = single((static_cast<double>(w[static_cast<std::size_t>(i)]) -
+                                    w[static_cast<std::size_t>(i - 1)]) /
+                                   range);
+        if (slope > threshold) return i - 1;
+    }
+    return 0;
+}
+
+std::int32_t cRYN_Waveform::searchEdge(std::span<const float> w, float range, float threshold,
+                                       std::int32_t start) const {
+    const std::int32_t n = static_cast<std::int32_t>(w.size()) - 1;
+    std::int32_t found = FindSlopeIndex(w, range, threshold, start, n);
+    if (found == 0) found = FindSlopeIndex(w, range, single(threshold / 2.0), start, n);
+    return found;
+}
+
+void cRYN_Waveform::Process_Cutoffs(std::span<const float> w, bool NoBackOff) {
+    if (hd_) {
+        frontIndex_ = 0;
+        cutoff_ = {0, 1, 2};
+        cutoffValue_ = {0.0f, 1.0f, 2.0f};
+        return;
+    }
+    const std::int32_t n = static_cast<std::int32_t>(w.size()) - 1;
+    float threshold = 0.045f;
+    for (;;) {
+        threshold = single(static_cast<double>(threshold) - 0.005);
+        if (modes_.gRERules) {
+            const float t = modTools::TextBoxToSingle(settings_.text(kSection, "txtREThreshold"));
+            if (t > 0.0f && t < 1.0f) threshold = t;
+        }
+        lastSearchedN_ = n;
+        const float range = single(static_cast<double>(arrayMax(w)) - arrayMin(w));
+
+        std::int32_t front = searchEdge(w, range, threshold, 1);
+        std::array<std::int32_t, 3> c{};
+        c[0] = searchEdge(w, range, threshold, front + 20);
+        c[1] = searchEdge(w, range, threshold, c[0] + 20);
+        c[2] = searchEdge(w, range, threshold, c[1] + 20);
+        if (!NoBackOff) {
+            const auto backOff = static_cast<std::int32_t>(std::nearbyint(n / 100.0 - 1.0));
+            for (auto& v : c) v -= backOff;
+        }
+        if (front == 0) {
+            c = {100, 160, 220};
+            if (!modes_.gFixedCutoffs) prompter_.info(kCutoffFailedMessage, kProgramTitle, MessageIcon::None);
+        }
+        if (modes_.gFixedCutoffs) {
+            front = 0;
+            c = {30, 60, 90};
+        }
+        frontIndex_ = front;
+        cutoff_ = c;
+        for (std::size_t k = 0; k < 3; ++k)
+            cutoffValue_[k] = single(static_cast<double>(c[k]) * deltaX_ * kAreaScale);
+
+        if (cutoffValue_[2] > 0.0f || modes_.gRERules || threshold < 0.01f) break;
+    }
+}
+
+void cRYN_Waveform::PhosphMode(bool on) {
+    if (on) {
+        savedCutoff_ = cutoff_;
+        cutoff_ = {lastSearchedN_, lastSearchedN_, lastSearchedN_};
+    } else {
+        cutoff_ = savedCutoff_;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Callouts and test waveforms
+
+void cRYN_Waveform::CalloutTransfer(std::int32_t i) {
+    slot(i);  // range check
+    CalloutSlot& c = callouts_[static_cast<std::size_t>(i)];
+    c.scatSum = wave_.scatSum;
+    c.fluorSum = wave_.fluorSum;
+    c.waveSum = wave_.waveSum;
+    c.area = wave_.area;
+    c.signal = wave_.signal;
+    c.color = modes_.gLifetimeOn ? fitColor_ : wave_.color;
+    c.colorFluor = colorInvert_;
+    c.waveMax = wave_.waveMax;
+    c.fluorMax = wave_.fluorMax;
+    c.stdDev = stdDev_;
+}
+
+void cRYN_Waveform::Wave_Create(std::vector<float>& wave, std::span<float, 4> amplitudes, std::int16_t& c0,
+                                std::int16_t& c1, std::int16_t& c2, std::int32_t last, std::int32_t first) {
+    if (deltaX_ == 0.0f) throw std::domain_error("Wave_Create: the sample interval is 0");
+    if (last < 0) throw std::invalid_argument("Wave_Create: negative upper sample index");
+    if (c0 == 0) c0 = static_cast<std::int16_t>(cutoff_[0]);
+    if (c1 == 0) c1 = static_cast<std::int16_t>(cutoff_[1]);
+    if (c2 == 0) c2 = static_cast<std::int16_t>(cutoff_[2]);
+    for (float& a : amplitudes) a = single(static_cast<double>(a) / (static_cast<double>(deltaX_) * kAreaScale));
+
+    auto shape = [](std::int32_t k) -> double {
+        static constexpr double head[6] = {0.02, 0.08, 0.105, 0.1, 0.09, 0.08};
+        if (k < 6) return head[k];
+        if (k < 20) return 0.1 - 0.005 * k;
+        return 0.0;
+    };
+    wave.assign(static_cast<std::size_t>(last) + 1, 0.0f);
+    const std::int32_t begin = std::max(first, 0);
+    for (std::int32_t i = 0; i < std::min(begin, last + 1); ++i)
+        wave[static_cast<std::size_t>(i)] = (i % 2 == 0) ? -0.111f : 0.111f;
+    std::int32_t k = 0;
+    for (std::int32_t i = begin; i <= last; ++i) {
+        if (i == c0 + 1 || i == c1 + 1 || i == c2 + 1) k = 0;
+        const std::size_t channel = i <= c0 ? 0 : i <= c1 ? 1 : i <= c2 ? 2 : 3;
+        wave[static_cast<std::size_t>(i)] = single(shape(k) * amplitudes[channel]);
+        ++k;
+    }
+}
+
+}  // namespace core
