@@ -1,0 +1,590 @@
+#include "core/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "core/codepage.h"
+#include "core/regional.h"
+
+namespace core {
+namespace {
+
+constexpr std::string_view kTerminatorKey = "DATA";
+constexpr std::string_view kTerminatorValue = "Binary Appended";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view content(std::string_view line) {  // the line without its ending
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool hasEnding(const std::string& line) { return !line.empty() && line.back() == '\n'; }
+
+std::string_view ending(std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n") return "\r\n";
+    if (!line.empty() && line.back() == '\n') return "\n";
+    return "";
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, untrimmed
+};
+
+ParsedLine parseLine(std::string_view raw) {
+    ParsedLine p;
+    const std::string_view line = trim(content(raw));
+    if (line.empty() || line.front() == ';') return p;
+    if (line.front() == '[') {
+        const size_t close = line.find(']');
+        p.kind = LineKind::Section;
+        p.name = trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return p;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return p;
+    p.kind = LineKind::Key;
+    p.name = trim(line.substr(0, eq));
+    p.value = line.substr(eq + 1);
+    return p;
+}
+
+std::string readValue(std::string_view raw) {
+    std::string_view v = trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+}  // namespace
+
+// ---------------------------------------------------------------- IniDocument
+
+bool IniDocument::isTerminatorLine(std::string_view line) {
+    const ParsedLine p = parseLine(line);
+    return p.kind == LineKind::Key && equalNoCase(p.name, kTerminatorKey) && trim(p.value) == kTerminatorValue;
+}
+
+IniDocument::IniDocument(std::string_view bytes) {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        const size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
+        lines_.emplace_back(bytes.substr(pos, end - pos));
+        pos = end;
+        if (isTerminatorLine(lines_.back())) {
+            terminator_ = static_cast<long>(lines_.size()) - 1;
+            break;
+        }
+    }
+}
+
+void IniDocument::recountTerminator() {
+    terminator_ = -1;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (isTerminatorLine(lines_[i])) {
+            terminator_ = static_cast<long>(i);
+            return;
+        }
+}
+
+std::optional<IniDocument::SectionSpan> IniDocument::findSection(std::string_view section) const {
+    const std::string name = utf8ToCp1252(section);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const ParsedLine p = parseLine(lines_[i]);
+        if (p.kind != LineKind::Section || !equalNoCase(p.name, name)) continue;
+        size_t end = i + 1;
+        while (end < lines_.size() && parseLine(lines_[end]).kind != LineKind::Section) ++end;
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> IniDocument::findKey(const SectionSpan& span, std::string_view key) const {
+    const std::string name = utf8ToCp1252(key);
+    for (size_t i = span.header + 1; i < span.end; ++i) {
+        const ParsedLine p = parseLine(lines_[i]);
+        if (p.kind == LineKind::Key && equalNoCase(p.name, name)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
+    const auto span = findSection(section);
+    if (!span) return std::nullopt;
+    const auto at = findKey(*span, key);
+    if (!at) return std::nullopt;
+    return cp1252ToUtf8(readValue(parseLine(lines_[*at]).value));
+}
+
+bool IniDocument::hasSection(std::string_view section) const { return findSection(section).has_value(); }
+
+void IniDocument::insertLine(size_t at, std::string line) {
+    if (at > 0 && !hasEnding(lines_[at - 1])) lines_[at - 1] += "\r\n";
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    if (terminator_ >= 0 && static_cast<long>(at) <= terminator_) ++terminator_;
+}
+
+bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string k = utf8ToCp1252(key);
+    const std::string v = utf8ToCp1252(value);
+    const auto span = findSection(section);
+    if (span) {
+        if (const auto at = findKey(*span, key)) {
+            std::string& line = lines_[*at];
+            const std::string name(parseLine(line).name);
+            std::string updated = name + "=" + v + std::string(ending(line));
+            if (updated == line) return false;
+            line = std::move(updated);
+            if (static_cast<long>(*at) == terminator_ || (terminator_ < 0 && isTerminatorLine(line)))
+                recountTerminator();
+            return true;
+        }
+        // New key: after the last non-blank line of the section, ahead of the terminator.
+        size_t at = span->end;
+        if (terminator_ >= 0 && static_cast<size_t>(terminator_) > span->header &&
+            static_cast<size_t>(terminator_) < span->end) {
+            at = static_cast<size_t>(terminator_);
+        } else {
+            while (at > span->header + 1 && trim(content(lines_[at - 1])).empty()) --at;
+        }
+        insertLine(at, k + "=" + v + "\r\n");
+        return true;
+    }
+    // New section: at the end of the text, ahead of the section that holds the terminator.
+    size_t at = lines_.size();
+    if (terminator_ >= 0) {
+        at = static_cast<size_t>(terminator_);
+        for (size_t i = at; i-- > 0;)
+            if (parseLine(lines_[i]).kind == LineKind::Section) {
+                at = i;
+                break;
+            }
+    }
+    insertLine(at, "[" + utf8ToCp1252(section) + "]\r\n");
+    insertLine(at + 1, k + "=" + v + "\r\n");
+    return true;
+}
+
+bool IniDocument::removeKey(std::string_view section, std::string_view key) {
+    const auto span = findSection(section);
+    if (!span) return false;
+    const auto at = findKey(*span, key);
+    if (!at) return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*at));
+    recountTerminator();
+    return true;
+}
+
+bool IniDocument::removeSection(std::string_view section) {
+    const auto span = findSection(section);
+    if (!span) return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(span->header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
+    recountTerminator();
+    return true;
+}
+
+std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
+    std::vector<std::string> out;
+    const auto span = findSection(section);
+    if (!span) return out;
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        const ParsedLine p = parseLine(lines_[i]);
+        if (p.kind == LineKind::Key) out.push_back(cp1252ToUtf8(p.name));
+    }
+    return out;
+}
+
+std::vector<std::string> IniDocument::sectionNames() const {
+    std::vector<std::string> out;
+    std::vector<std::string> seen;
+    for (const auto& line : lines_) {
+        const ParsedLine p = parseLine(line);
+        if (p.kind != LineKind::Section) continue;
+        const std::string l = lower(p.name);
+        if (std::find(seen.begin(), seen.end(), l) != seen.end()) continue;
+        seen.push_back(l);
+        out.push_back(cp1252ToUtf8(p.name));
+    }
+    return out;
+}
+
+std::string IniDocument::text() const {
+    size_t n = 0;
+    for (const auto& l : lines_) n += l.size();
+    std::string out;
+    out.reserve(n);
+    for (const auto& l : lines_) out += l;
+    return out;
+}
+
+// ---------------------------------------------------------------- cInifile
+
+cInifile::~cInifile() {
+    if (!pending_.empty()) flush();
+}
+
+void cInifile::setPath(std::string sPath) {
+    if (sPath != path_ && !pending_.empty()) flush();
+    path_ = std::move(sPath);
+}
+
+cInifile::Stamp cInifile::stampOf(const std::string& path) {
+    Stamp s;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+const cInifile::Loaded& cInifile::load() {
+    const Stamp stamp = stampOf(path_);
+    if (cache_ && cache_->path == path_ && cache_->stamp == stamp) return *cache_;
+    Loaded fresh;
+    fresh.path = path_;
+    fresh.stamp = stamp;
+    if (stamp.exists) {
+        // Read until the line that ends the text part, or to the end of the file.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string buf;
+        size_t scanFrom = 0;
+        size_t textEnd = std::string::npos;
+        if (fd >= 0) {
+            constexpr size_t kChunk = 1 << 16;
+            while (textEnd == std::string::npos) {
+                const size_t old = buf.size();
+                buf.resize(old + kChunk);
+                const ssize_t got = ::read(fd, buf.data() + old, kChunk);
+                if (got <= 0) {
+                    buf.resize(old);
+                    if (got < 0 && errno == EINTR) continue;
+                    break;
+                }
+                buf.resize(old + static_cast<size_t>(got));
+                size_t nl;
+                while ((nl = buf.find('\n', scanFrom)) != std::string::npos) {
+                    const std::string_view line(buf.data() + scanFrom, nl + 1 - scanFrom);
+                    scanFrom = nl + 1;
+                    if (line.find('=') != std::string_view::npos && IniDocument::isTerminatorLine(line)) {
+                        textEnd = scanFrom;
+                        break;
+                    }
+                }
+            }
+            ::close(fd);
+        }
+        if (textEnd == std::string::npos) textEnd = buf.size();
+        buf.resize(textEnd);
+        fresh.doc = IniDocument(buf);
+        fresh.textLength = textEnd;
+    }
+    cache_ = std::move(fresh);
+    // A batch in progress is kept over a file that changed under it.
+    for (const Op& op : pending_) applyTo(cache_->doc, op);
+    return *cache_;
+}
+
+bool cInifile::applyTo(IniDocument& doc, const Op& op) {
+    switch (op.kind) {
+        case OpKind::Set: return doc.setValue(op.section, op.key, op.value);
+        case OpKind::DeleteKey: return doc.removeKey(op.section, op.key);
+        case OpKind::DeleteSection: return doc.removeSection(op.section);
+    }
+    return false;
+}
+
+bool cInifile::apply(const Op& op) {
+    if (path_.empty() || op.section.empty()) return false;
+    load();
+    // Nothing changes (a same-value write, a delete of what is absent): no write, success.
+    if (!applyTo(cache_->doc, op)) return true;
+    if (updateDepth_ > 0) {
+        pending_.push_back(op);
+        return true;
+    }
+    pending_.push_back(op);
+    return flush();
+}
+
+bool cInifile::flush() {
+    if (pending_.empty() || !cache_) {
+        pending_.clear();
+        return true;
+    }
+    // The file changed on disk since it was read: read it again and replay the edits.
+    if (stampOf(cache_->path) != cache_->stamp) {
+        const std::string keep = path_;
+        path_ = cache_->path;
+        cache_.reset();
+        load();
+        path_ = keep;
+    }
+    std::vector<Op> ops = std::move(pending_);
+    pending_.clear();
+    Loaded& c = *cache_;
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = c.path;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved.string();
+    }
+    const std::string text = c.doc.text();
+    bool ok = true;
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    // A read-only file stays as it is, whoever runs the program.
+    if (existed && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) ok = false;
+
+    const fs::path targetPath(target);
+    const std::string tmp = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".tmp" +
+                                                          std::to_string(::getpid()) + "_" +
+                                                          std::to_string(tempCounter++)))
+                                .string();
+    int out = -1;
+    if (ok) {
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ok = out >= 0;
+    }
+    auto writeAll = [&](const char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(out, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    };
+    if (ok) ok = writeAll(text.data(), text.size());
+    if (ok && existed && static_cast<std::uint64_t>(old.st_size) > c.textLength) {
+        // The bytes after the text part, unchanged and in order.
+        const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = in >= 0;
+        if (ok) {
+            off_t inOff = static_cast<off_t>(c.textLength);
+            std::uint64_t left = static_cast<std::uint64_t>(old.st_size) - c.textLength;
+            while (ok && left > 0) {
+                const ssize_t n = ::copy_file_range(in, &inOff, out, nullptr, left, 0);
+                if (n > 0) {
+                    left -= static_cast<std::uint64_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                // No kernel copy here: plain reads and writes.
+                std::string chunk(1 << 20, '\0');
+                while (ok && left > 0) {
+                    const ssize_t r = ::pread(in, chunk.data(), std::min<std::uint64_t>(chunk.size(), left), inOff);
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) {
+                        ok = false;
+                        break;
+                    }
+                    ok = writeAll(chunk.data(), static_cast<size_t>(r));
+                    inOff += r;
+                    left -= static_cast<std::uint64_t>(r);
+                }
+            }
+            ::close(in);
+        }
+    }
+    if (ok && existed) ::fchmod(out, old.st_mode & 07777);
+    if (ok) ok = ::fsync(out) == 0;
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        if (out >= 0) ::unlink(tmp.c_str());
+        cache_.reset();  // the next read sees the file as it is
+        return false;
+    }
+    c.stamp = stampOf(c.path);
+    c.textLength = text.size();
+    return true;
+}
+
+std::string cInifile::value() {
+    std::string out;
+    if (path_.empty()) {
+        out = default_;
+    } else {
+        const auto v = load().doc.value(section_, key_);
+        out = v ? *v : default_;
+    }
+    std::string decoded;
+    decoded.reserve(out.size());
+    for (char c : out) {
+        if (c == '\x03')
+            decoded += "\r\n";
+        else
+            decoded.push_back(c);
+    }
+    return decoded;
+}
+
+void cInifile::setValue(std::string_view sValue) {
+    std::string encoded;
+    encoded.reserve(sValue.size() + 1);
+    for (char c : sValue) {
+        if (c == '\0' || c == '\n') continue;
+        encoded.push_back(c == '\r' ? '\x03' : c);
+    }
+    if (encoded.empty()) encoded = " ";
+    lastReturnCode_ = apply(Op{OpKind::Set, section_, key_, encoded}) ? 1 : 0;
+}
+
+void cInifile::DeleteKey() { lastReturnCode_ = apply(Op{OpKind::DeleteKey, section_, key_, {}}) ? 1 : 0; }
+
+void cInifile::DeleteSection() { lastReturnCode_ = apply(Op{OpKind::DeleteSection, section_, {}, {}}) ? 1 : 0; }
+
+std::string cInifile::INISection() {
+    std::string out;
+    if (path_.empty()) return out;
+    for (const auto& name : load().doc.keyNames(section_)) {
+        out += name;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+void cInifile::setINISection(std::string_view /*sSection*/) { DeleteSection(); }
+
+std::string cInifile::Sections() {
+    std::string out;
+    if (path_.empty()) return out;
+    for (const auto& name : load().doc.sectionNames()) {
+        out += name;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::vector<std::string> cInifile::EnumerateCurrentSection() {
+    if (path_.empty()) return {};
+    return load().doc.keyNames(section_);
+}
+
+std::vector<std::string> cInifile::EnumerateAllSections() {
+    if (path_.empty()) return {};
+    std::vector<std::string> out = load().doc.sectionNames();
+    out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
+    return out;
+}
+
+void cInifile::BeginUpdate() { ++updateDepth_; }
+
+bool cInifile::EndUpdate() {
+    if (updateDepth_ == 0) return true;
+    if (--updateDepth_ > 0) return true;
+    const bool ok = flush();
+    if (!ok) lastReturnCode_ = 0;
+    return ok;
+}
+
+std::int32_t cInifile::CLngDefault(std::string_view sString, std::int32_t lDefault) {
+    const auto v = regional::parseNumber(sString);
+    if (!v) return lDefault;
+    const double r = std::nearbyint(*v);
+    if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max()))
+        return lDefault;
+    return static_cast<std::int32_t>(r);
+}
+
+void cInifile::SaveFormPosition(const IniWindow& frmThis) {
+    const std::string keep = key_;
+    const int state = frmThis.windowState();
+    bool ok = true;
+    auto put = [&](const char* k, const std::string& v) {
+        key_ = k;
+        setValue(v);
+        ok = ok && Success();
+    };
+    if (state != 1) put("Maximised", state == 2 ? "1" : "0");
+    if (state == 0) {
+        put("Left", std::to_string(frmThis.left()));
+        put("Top", std::to_string(frmThis.top()));
+        put("Width", std::to_string(frmThis.width()));
+        put("Height", std::to_string(frmThis.height()));
+    }
+    key_ = keep;
+    if (!ok) lastReturnCode_ = 0;
+}
+
+void cInifile::LoadFormPosition(IniWindow& frmThis, const IniScreen& screen, std::int32_t lMinWidth,
+                                std::int32_t lMinHeight) {
+    const std::string keepKey = key_, keepDefault = default_;
+    default_ = "FAIL";
+    auto read = [&](const char* k, std::int32_t fallback) {
+        key_ = k;
+        return CLngDefault(value(), fallback);
+    };
+    std::int64_t left = read("Left", frmThis.left());
+    std::int64_t top = read("Top", frmThis.top());
+    std::int64_t width = std::max<std::int64_t>(read("Width", frmThis.width()), lMinWidth);
+    std::int64_t height = std::max<std::int64_t>(read("Height", frmThis.height()), lMinHeight);
+    const std::int64_t mx = 4LL * screen.twipsPerPixelX, my = 4LL * screen.twipsPerPixelY;
+    const std::int64_t W = screen.width, H = screen.height;
+    if (left < mx) left = mx;
+    if (top < my) top = my;
+    if (left + width > W - mx) {
+        left = W - mx - width;
+        if (left < mx) left = mx;
+        if (left + width > W - mx) width = W - left - mx;
+    }
+    if (top + height > H - my) {
+        top = H - my - height;
+        if (top < my) top = my;
+        if (top + height > H - my) height = H - top - my;
+    }
+    if (width >= lMinWidth && height >= lMinHeight)
+        frmThis.move(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(width),
+                     static_cast<std::int32_t>(height));
+    if (read("Maximised", 0) != 0) frmThis.setWindowState(2);
+    key_ = keepKey;
+    default_ = keepDefault;
+}
+
+}  // namespace core

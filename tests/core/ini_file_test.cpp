@@ -1,0 +1,309 @@
+#include "core/ini_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/codepage.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using core::cInifile;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A raw-log-shaped file: text part ending with the DATA line, a binary block and a trailer.
+std::string rawLogText() {
+    return "[INFO]\r\nSite=Old Site\r\nNotes= \r\n[STATS]\r\nMax_Depth=12.5\r\n"
+           "[DATA_INFO]\r\nWave_Points=3\r\n[DATA]\r\nRE=1.00,2.00\r\nDATA=Binary Appended\r\n";
+}
+
+std::string binaryTail(size_t n) {
+    std::mt19937 rng(7);
+    std::string tail(n, '\0');
+    for (char& c : tail) c = static_cast<char>(rng());
+    // Things that look like INI text must stay binary too.
+    tail.replace(100, 24, "\r\n[INFO]\r\nSite=Binary\r\n");
+    return tail;
+}
+
+struct IniFixture : ::testing::Test {
+    testsupport::TempDir dir;
+    cInifile ini;
+    std::string path = dir.file("test.ini");
+    void put(const std::string& section, const std::string& key, const std::string& value) {
+        ini.setSection(section);
+        ini.setKey(key);
+        ini.setValue(value);
+        ASSERT_TRUE(ini.Success()) << section << "/" << key;
+    }
+    std::string get(const std::string& section, const std::string& key) {
+        ini.setSection(section);
+        ini.setKey(key);
+        return ini.value();
+    }
+};
+
+TEST_F(IniFixture, KeyEditKeepsTheBinaryTailByteExact) {
+    const std::string text = rawLogText();
+    const std::string tail = binaryTail(1 << 20);
+    writeFile(path, text + tail);
+    ini.setPath(path);
+    EXPECT_EQ(get("info", "SITE"), "Old Site");
+    put("INFO", "Site", "A much longer site name than before");
+    put("INFO", "Operator", "new key");
+    put("DATA", "DEPTH", "0.000,0.100");
+    put("GPS", "Lat", "45.5");
+
+    const std::string after = readFile(path);
+    const std::string expectedText =
+        "[INFO]\r\nSite=A much longer site name than before\r\nNotes= \r\nOperator=new key\r\n"
+        "[STATS]\r\nMax_Depth=12.5\r\n[DATA_INFO]\r\nWave_Points=3\r\n[GPS]\r\nLat=45.5\r\n"
+        "[DATA]\r\nRE=1.00,2.00\r\nDEPTH=0.000,0.100\r\nDATA=Binary Appended\r\n";
+    ASSERT_EQ(after.size(), expectedText.size() + tail.size());
+    EXPECT_EQ(after.substr(0, expectedText.size()), expectedText);
+    EXPECT_TRUE(after.compare(expectedText.size(), std::string::npos, tail) == 0) << "binary tail changed";
+    // The text that looks like a section inside the tail is never read.
+    cInifile fresh;
+    fresh.setPath(path);
+    fresh.setSection("INFO");
+    fresh.setKey("Site");
+    EXPECT_EQ(fresh.value(), "A much longer site name than before");
+}
+
+TEST_F(IniFixture, ValueEncodingRoundTrips) {
+    ini.setPath(path);
+    put("S", "Empty", "");
+    put("S", "Lines", "a\r\nb\rc");
+    put("S", "LoneLF", "a\nb");
+    put("S", "Nul", std::string("x\0y", 3));
+    const std::string file = readFile(path);
+    EXPECT_NE(file.find("Empty= \r\n"), std::string::npos);
+    EXPECT_NE(file.find("Lines=a\x03" "b\x03" "c\r\n"), std::string::npos);
+    EXPECT_EQ(get("S", "Empty"), "");
+    EXPECT_EQ(get("S", "Lines"), "a\r\nb\r\nc");
+    EXPECT_EQ(get("S", "LoneLF"), "ab");
+    EXPECT_EQ(get("S", "Nul"), "xy");
+}
+
+TEST_F(IniFixture, LongValuesReadWholeAndNonAsciiRoundTrips) {
+    ini.setPath(path);
+    std::string longValue;
+    for (int i = 0; longValue.size() < 100000; ++i) longValue += std::to_string(i % 10) + ".000,";
+    longValue.resize(100000);
+    put("DATA", "DEPTH", longValue);
+    ini.setBigGetString(false);
+    EXPECT_EQ(get("DATA", "DEPTH"), longValue);
+    put("INFO", "Site", "Champ de blé – Zürich");
+    const std::string file = readFile(path);
+    EXPECT_NE(file.find("Site=Champ de bl\xE9 \x96 Z\xFCrich\r\n"), std::string::npos);  // Windows-1252 on disk
+    cInifile other;
+    other.setPath(path);
+    other.setSection("INFO");
+    other.setKey("Site");
+    EXPECT_EQ(other.value(), "Champ de blé – Zürich");
+    put("INFO", "Site", "snow ☃");
+    EXPECT_EQ(get("INFO", "Site"), "snow ?");
+}
+
+TEST_F(IniFixture, ReadingRulesOfTheProfileFunctions) {
+    writeFile(path,
+              "Orphan=1\r\n[First]\r\n  Key A =  \"quoted value\"  \r\nkey a=second\r\nB='x'\r\n"
+              ";Comment=no\r\nC=\"unbalanced\r\n[first]\r\nD=dup\r\n[Other]\nE=lf only\n");
+    ini.setPath(path);
+    EXPECT_EQ(get("FIRST", "key a"), "quoted value");
+    EXPECT_EQ(get("First", "B"), "x");
+    EXPECT_EQ(get("First", "C"), "\"unbalanced");
+    EXPECT_EQ(get("First", "D"), "");  // only the first section of a name counts
+    EXPECT_EQ(get("Other", "E"), "lf only");
+    EXPECT_EQ(get("First", "Comment"), "");
+    EXPECT_EQ(get("Missing", "x"), "");
+    ini.setDefault("x");
+    EXPECT_EQ(get("First", "absent"), "x");
+    ini.setDefault("");
+    ini.setSection("First");
+    EXPECT_EQ(ini.EnumerateCurrentSection(), (std::vector<std::string>{"Key A", "key a", "B", "C"}));
+    EXPECT_EQ(ini.INISection(), std::string("Key A\0key a\0B\0C\0", 16));
+    EXPECT_EQ(ini.EnumerateAllSections(), (std::vector<std::string>{"First", "Other"}));
+    ini.setSection("Missing");
+    EXPECT_TRUE(ini.EnumerateCurrentSection().empty());
+    ini.setPath(dir.file("absent.ini"));
+    EXPECT_TRUE(ini.EnumerateAllSections().empty());
+    EXPECT_EQ(get("First", "B"), "");
+}
+
+TEST_F(IniFixture, WritesChangeOnlyTheirLines) {
+    const std::string original = "; header comment\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
+    writeFile(path, original);
+    ini.setPath(path);
+    put("a", "X", "10");  // existing key: name spelling kept
+    put("A", "z", "3");   // new key after the last line of its section, ahead of the blank line
+    put("C", "w", "4");   // new section at the end
+    EXPECT_EQ(readFile(path), "; header comment\r\n[A]\r\nx=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=4\r\n");
+    ini.setSection("A");
+    ini.setKey("x");
+    ini.DeleteKey();
+    EXPECT_TRUE(ini.Success());
+    ini.setSection("B");
+    ini.DeleteSection();
+    EXPECT_EQ(readFile(path), "; header comment\r\n[A]\r\nz=3\r\n\r\n[C]\r\nw=4\r\n");
+    ini.setSection("C");
+    ini.setINISection("ignored");
+    EXPECT_EQ(readFile(path), "; header comment\r\n[A]\r\nz=3\r\n\r\n");
+    // A file without a final line break gets one before the new line.
+    writeFile(path, "[A]\r\nx=1");
+    put("A", "y", "2");
+    EXPECT_EQ(readFile(path), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(IniFixture, FailedWritesLeaveTheFileAndReportZero) {
+    ini.setPath(dir.file("no/such/folder/x.ini"));
+    ini.setSection("A");
+    ini.setKey("k");
+    ini.setValue("v");
+    EXPECT_FALSE(ini.Success());
+    EXPECT_EQ(ini.LastReturnCode(), 0);
+
+    writeFile(path, "[A]\r\nk=old\r\n");
+    ::chmod(path.c_str(), 0444);
+    ini.setPath(path);
+    ini.setValue("new");
+    EXPECT_FALSE(ini.Success());
+    EXPECT_EQ(readFile(path), "[A]\r\nk=old\r\n");
+    EXPECT_EQ(ini.value(), "old");
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(IniFixture, ExternalChangesAreSeenAndBatchesWriteTheSameBytes) {
+    writeFile(path, "[A]\r\nk=1\r\n");
+    ini.setPath(path);
+    EXPECT_EQ(get("A", "k"), "1");
+    writeFile(path, "[A]\r\nk=22\r\n");  // another program edits the file
+    EXPECT_EQ(get("A", "k"), "22");
+
+    const std::string raw = rawLogText() + binaryTail(4096);
+    const std::string one = dir.file("one.bin"), batch = dir.file("batch.bin");
+    writeFile(one, raw);
+    writeFile(batch, raw);
+    auto edits = [&](cInifile& f) {
+        for (int i = 0; i < 20; ++i) {
+            f.setSection(i % 2 ? "INFO" : "NEW");
+            f.setKey("K" + std::to_string(i));
+            f.setValue(std::string(static_cast<size_t>(i), 'v'));
+        }
+        f.setSection("INFO");
+        f.setKey("Site");
+        f.DeleteKey();
+    };
+    cInifile a, b;
+    a.setPath(one);
+    edits(a);
+    b.setPath(batch);
+    b.BeginUpdate();
+    edits(b);
+    b.setKey("K1");
+    EXPECT_EQ(b.value(), "v");  // reads see the collected writes
+    EXPECT_EQ(readFile(batch), raw);
+    EXPECT_TRUE(b.EndUpdate());
+    EXPECT_EQ(readFile(one), readFile(batch));
+}
+
+struct FakeWindow : core::IniWindow {
+    int state = 0;
+    std::int32_t l = 100, t = 200, w = 5000, h = 4000;
+    int moves = 0;
+    int windowState() const override { return state; }
+    void setWindowState(int s) override { state = s; }
+    std::int32_t left() const override { return l; }
+    std::int32_t top() const override { return t; }
+    std::int32_t width() const override { return w; }
+    std::int32_t height() const override { return h; }
+    void move(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H) override {
+        l = L, t = T, w = W, h = H;
+        ++moves;
+    }
+};
+
+TEST_F(IniFixture, WindowPositions) {
+    const core::IniScreen screen{15360, 11520, 15, 15};  // 1024 x 768 pixels
+    ini.setPath(path);
+    ini.setSection("frmWave");
+    ini.setKey("Keep");
+    FakeWindow win;
+    win.l = 10;
+    win.w = 20000;                      // wider than the screen
+    ini.LoadFormPosition(win, screen);  // nothing saved: own rectangle, clamped to the margins
+    EXPECT_EQ(win.moves, 1);
+    EXPECT_EQ(win.l, 60);
+    EXPECT_EQ(win.t, 200);
+    EXPECT_EQ(win.w, 15360 - 120);
+    put("frmWave", "Width", "100");
+    ini.setKey("Keep");
+    ini.LoadFormPosition(win, screen);
+    EXPECT_EQ(win.w, 3000);
+    EXPECT_EQ(ini.Key(), "Keep");
+    EXPECT_EQ(ini.Default(), "");
+
+    FakeWindow maxed;
+    maxed.state = 2;
+    std::remove(path.c_str());
+    ini.SaveFormPosition(maxed);
+    EXPECT_EQ(readFile(path), "[frmWave]\r\nMaximised=1\r\n");
+    FakeWindow restored;
+    ini.LoadFormPosition(restored, screen);
+    EXPECT_EQ(restored.state, 2);
+}
+
+TEST(CLngDefault, ConvertsOrFallsBack) {
+    EXPECT_EQ(cInifile::CLngDefault("1200"), 1200);
+    EXPECT_EQ(cInifile::CLngDefault(""), 0);
+    EXPECT_EQ(cInifile::CLngDefault("abc", 7), 7);
+    EXPECT_EQ(cInifile::CLngDefault("FAIL", 42), 42);
+    EXPECT_EQ(cInifile::CLngDefault("2.5"), 2);
+    EXPECT_EQ(cInifile::CLngDefault("3,5"), 4);
+    EXPECT_EQ(cInifile::CLngDefault("1e12", -1), -1);
+}
+
+TEST(Codepage, Windows1252RoundTrip) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(core::utf8ToCp1252(core::cp1252ToUtf8(all)), all);
+    EXPECT_EQ(core::cp1252ToUtf8("\x80"), "€");
+    EXPECT_EQ(core::utf8ToCp1252("€ ✓"), "\x80 ?");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniDocument, GarbledInputNeverBreaksReadsOrEdits) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(static_cast<size_t>(rng() % 600), '\0');
+        const char alphabet[] = "[]=\r\n \t;\"'AbDATA\x03\x80\xff";
+        for (char& c : bytes) c = alphabet[rng() % (sizeof alphabet - 1)];
+        if (round % 3 == 0) bytes.insert(rng() % (bytes.size() + 1), "\r\nDATA=Binary Appended\r\n");
+        core::IniDocument doc(bytes);
+        const std::string text = doc.text();
+        ASSERT_EQ(bytes.compare(0, text.size(), text), 0);  // the text part is a prefix, unchanged
+        for (const auto& s : doc.sectionNames()) (void)doc.keyNames(s);
+        doc.setValue("Sec", "Key", "v");
+        EXPECT_EQ(doc.value("sec", "KEY"), "v");
+        EXPECT_EQ(doc.terminated(), core::IniDocument(doc.text()).terminated());
+    }
+}
+
+}  // namespace
