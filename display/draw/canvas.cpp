@@ -1,0 +1,273 @@
+#include "display/draw/canvas.h"
+
+#include "display/draw/gdi_colour.h"
+
+#include <QFontMetricsF>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace display {
+
+Canvas::Canvas(SurfaceKind kind, int widthPx, int heightPx)
+    : kind_(kind), image_(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_RGB32) {
+    image_.fill(Qt::white);
+    setFont(font_);
+}
+
+Canvas::Canvas(SurfaceKind kind, QPaintDevice* device, double dpi) : kind_(kind), device_(device), dpi_(dpi) {
+    setFont(font_);
+}
+
+Canvas::~Canvas() { flush(); }
+
+int Canvas::widthPx() const { return device_ ? device_->width() : image_.width(); }
+int Canvas::heightPx() const { return device_ ? device_->height() : image_.height(); }
+
+void Canvas::resizeTwips(double widthTwips, double heightTwips) {
+    resizePixels(static_cast<int>(std::lround(widthTwips * dpi_ / kTwipsPerInch)),
+                 static_cast<int>(std::lround(heightTwips * dpi_ / kTwipsPerInch)));
+}
+
+void Canvas::resizePixels(int widthPx, int heightPx) {
+    if (device_) return;
+    widthPx = std::max(1, widthPx);
+    heightPx = std::max(1, heightPx);
+    if (widthPx == image_.width() && heightPx == image_.height()) return;
+    flush();
+    image_ = QImage(widthPx, heightPx, QImage::Format_RGB32);
+    image_.fill(toQColor(backColor_));
+}
+
+void Canvas::setScaleMode(ScaleMode mode) {
+    if (mode == ScaleMode::User) {
+        userWidth_ = scaleWidth();
+        userHeight_ = scaleHeight();
+    }
+    scaleMode_ = mode;
+}
+
+void Canvas::setUserScale(double w, double h) {
+    scaleMode_ = ScaleMode::User;
+    userWidth_ = w;
+    userHeight_ = h;
+}
+
+double Canvas::scaleWidth() const {
+    switch (scaleMode_) {
+        case ScaleMode::User: return userWidth_;
+        case ScaleMode::Pixels: return widthPx();
+        case ScaleMode::Twips: return widthPx() * kTwipsPerInch / dpi_;
+        case ScaleMode::Inches: return widthPx() / dpi_;
+    }
+    return widthPx();
+}
+
+double Canvas::scaleHeight() const {
+    switch (scaleMode_) {
+        case ScaleMode::User: return userHeight_;
+        case ScaleMode::Pixels: return heightPx();
+        case ScaleMode::Twips: return heightPx() * kTwipsPerInch / dpi_;
+        case ScaleMode::Inches: return heightPx() / dpi_;
+    }
+    return heightPx();
+}
+
+double Canvas::pxPerUnitX() const {
+    switch (scaleMode_) {
+        case ScaleMode::User: return userWidth_ != 0 ? widthPx() / userWidth_ : 1.0;
+        case ScaleMode::Pixels: return 1.0;
+        case ScaleMode::Twips: return dpi_ / kTwipsPerInch;
+        case ScaleMode::Inches: return dpi_;
+    }
+    return 1.0;
+}
+
+double Canvas::pxPerUnitY() const {
+    switch (scaleMode_) {
+        case ScaleMode::User: return userHeight_ != 0 ? heightPx() / userHeight_ : 1.0;
+        case ScaleMode::Pixels: return 1.0;
+        case ScaleMode::Twips: return dpi_ / kTwipsPerInch;
+        case ScaleMode::Inches: return dpi_;
+    }
+    return 1.0;
+}
+
+void Canvas::setBackColor(int32_t colour) {
+    backColor_ = colour;
+    cls();
+}
+
+QFont Canvas::qfont(const FontSpec& spec) const {
+    QFont f(spec.name.isEmpty() ? QStringLiteral("Arial") : spec.name);
+    const double px = spec.size * dpi_ / 72.0;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+void Canvas::setFont(const FontSpec& font) {
+    if (font == font_ && qfont_.pixelSize() > 0) return;
+    font_ = font;
+    qfont_ = qfont(font_);
+    if (painter_) painter_->setFont(qfont_);
+}
+
+QPainter& Canvas::painter() {
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>();
+        painter_->begin(device_ ? device_ : static_cast<QPaintDevice*>(&image_));
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::TextAntialiasing, false);
+        painter_->setFont(qfont_);
+    }
+    return *painter_;
+}
+
+void Canvas::flush() {
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+}
+
+const QImage& Canvas::image() {
+    flush();
+    return image_;
+}
+
+void Canvas::refresh() {
+    if (refreshHook_) refreshHook_();
+}
+
+QPointF Canvas::toPx(double x, double y) const { return {x * pxPerUnitX(), y * pxPerUnitY()}; }
+
+void Canvas::applyPen(int32_t colour, int width, int style) {
+    QPen pen(toQColor(colour));
+    pen.setWidth(std::max(1, width));
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setStyle(style == 1 ? Qt::DashLine : style == 2 ? Qt::DotLine : Qt::SolidLine);
+    painter().setPen(pen);
+}
+
+void Canvas::cls() {
+    if (isPrinter()) return;
+    QPainter& p = painter();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(0, 0, widthPx(), heightPx()), toQColor(backColor_));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    currentX = 0;
+    currentY = 0;
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2, int32_t colour) {
+    applyPen(colour, drawWidth, drawStyle);
+    QPainter& p = painter();
+    const QPointF a = toPx(x1, y1);
+    const QPointF b = toPx(x2, y2);
+    p.drawLine(QLineF(a, b));
+    currentX = x2;
+    currentY = y2;
+}
+
+void Canvas::box(double x1, double y1, double x2, double y2, int32_t colour, bool filled) {
+    QPainter& p = painter();
+    QPointF a = toPx(x1, y1);
+    QPointF b = toPx(x2, y2);
+    const double l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const double t = std::min(a.y(), b.y()), bo = std::max(a.y(), b.y());
+    if (filled) {
+        // The filled box covers both corner pixels, as the outline does.
+        const int il = static_cast<int>(std::lround(l)), ir = static_cast<int>(std::lround(r));
+        const int it = static_cast<int>(std::lround(t)), ib = static_cast<int>(std::lround(bo));
+        p.fillRect(QRect(QPoint(il, it), QPoint(ir, ib)), toQColor(colour));
+    } else {
+        applyPen(colour, drawWidth, drawStyle);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(QPointF(l, t), QPointF(r, bo)));
+    }
+    currentX = x2;
+    currentY = y2;
+}
+
+void Canvas::pset(double x, double y) {
+    QPainter& p = painter();
+    const QPointF c = toPx(x, y);
+    if (drawWidth <= 1) {
+        p.setPen(QPen(toQColor(foreColor), 1));
+        p.drawPoint(QPoint(static_cast<int>(std::floor(c.x())), static_cast<int>(std::floor(c.y()))));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(foreColor));
+        const double r = drawWidth / 2.0;
+        p.drawEllipse(c, r, r);
+        p.setBrush(Qt::NoBrush);
+    }
+    currentX = x;
+    currentY = y;
+}
+
+double Canvas::textWidth(const QString& text) const {
+    return fromPxX(QFontMetricsF(qfont_).horizontalAdvance(text));
+}
+
+double Canvas::textHeight() const { return fromPxY(QFontMetricsF(qfont_).height()); }
+
+void Canvas::print(const QString& text, bool lineEnd) {
+    QPainter& p = painter();
+    p.setPen(toQColor(foreColor));
+    const QFontMetricsF fm(qfont_);
+    const QPointF at = toPx(currentX, currentY);
+    if (!text.isEmpty()) p.drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+    if (lineEnd) {
+        currentX = 0;
+        currentY += fromPxY(fm.height());
+    } else {
+        currentX += fromPxX(fm.horizontalAdvance(text));
+    }
+}
+
+void Canvas::printRotated(const QString& text, int escapementTenths, int logfontHeightPx) {
+    QPainter& p = painter();
+    QFont f = qfont_;
+    f.setPixelSize(std::max(1, std::abs(logfontHeightPx)));
+    p.save();
+    p.setFont(f);
+    p.setPen(toQColor(foreColor));
+    const QPointF at = toPx(currentX, currentY);
+    p.translate(at);
+    p.rotate(-escapementTenths / 10.0);
+    p.drawText(QPointF(0, QFontMetricsF(f).ascent()), text);
+    p.restore();
+    currentX = 0;
+    currentY += fromPxY(QFontMetricsF(f).height());
+}
+
+void Canvas::paintPicture(const QImage& picture, double x, double y, std::optional<double> width,
+                          std::optional<double> height) {
+    const QPointF at = toPx(x, y);
+    const double w = width ? toPxX(*width) : picture.width();
+    const double h = height ? toPxY(*height) : picture.height();
+    painter().drawImage(QRectF(at.x(), at.y(), w, h), picture);
+}
+
+void Canvas::polygonPx(const QPoint* points, int count) {
+    QPainter& p = painter();
+    applyPen(foreColor, drawWidth, 0);
+    if (fillStyle == 0)
+        p.setBrush(toQColor(fillColor));
+    else
+        p.setBrush(Qt::NoBrush);
+    p.drawPolygon(points, count);
+}
+
+void Canvas::polylinePx(const QPoint* points, int count) {
+    applyPen(foreColor, drawWidth, drawStyle);
+    painter().drawPolyline(points, count);
+}
+
+}  // namespace display

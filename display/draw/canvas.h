@@ -1,0 +1,151 @@
+#pragma once
+// The drawing target: one surface with the drawing model every plot of the
+// program uses (scale units, fore and fill colour, fill style, pen width and
+// style, a text cursor and a font), drawn with QPainter.
+//
+// Two back-ends share this class: an image owned by the canvas (screen plot
+// pictures, which a widget shows, the preview page and the JPG page picture),
+// or an outside paint device such as a printer. Screen-like surfaces use the
+// fixed 15 twips per pixel (96 pixels per inch) whatever the screen's dpi, so
+// one drawing comes out the same on every machine; a printer uses its own dpi.
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace display {
+
+enum class SurfaceKind {
+    Picture,      // a picture box or form plot area on screen
+    PreviewForm,  // the page preview window
+    PagePicture,  // the off-screen page picture (JPG image)
+    Printer,      // a printer page (outside paint device)
+};
+
+// Coordinate unit of the surface.
+enum class ScaleMode { User = 0, Twips = 1, Pixels = 3, Inches = 5 };
+
+inline constexpr double kTwipsPerPixel = 15.0;
+inline constexpr double kTwipsPerInch = 1440.0;
+
+class Canvas {
+public:
+    // Image-backed surface of the given size in pixels (white, twips scale).
+    Canvas(SurfaceKind kind, int widthPx, int heightPx);
+    // Surface on an outside device (printer). dpi is the device's resolution.
+    Canvas(SurfaceKind kind, QPaintDevice* device, double dpi);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    SurfaceKind kind() const { return kind_; }
+    bool isPrinter() const { return kind_ == SurfaceKind::Printer; }
+    bool ownsImage() const { return device_ == nullptr; }
+
+    // Device resolution: pixels per inch (96 on screen-like surfaces).
+    double dpi() const { return dpi_; }
+    int widthPx() const;
+    int heightPx() const;
+    // Outer size in twips (Width, Height). Resizing is possible on image-backed surfaces only;
+    // it clears the picture to the back colour.
+    double widthTwips() const { return widthPx() * kTwipsPerInch / dpi_; }
+    double heightTwips() const { return heightPx() * kTwipsPerInch / dpi_; }
+    void resizeTwips(double widthTwips, double heightTwips);
+    void resizePixels(int widthPx, int heightPx);
+
+    // Coordinate system.
+    ScaleMode scaleMode() const { return scaleMode_; }
+    void setScaleMode(ScaleMode mode);
+    // User-defined scale with the origin at the top left: the drawing area is w x h units.
+    void setUserScale(double scaleWidth, double scaleHeight);
+    double scaleWidth() const;
+    double scaleHeight() const;
+    // Length conversions between the surface's unit and device pixels (scaleX/scaleY).
+    double pxPerUnitX() const;
+    double pxPerUnitY() const;
+    double toPxX(double units) const { return units * pxPerUnitX(); }
+    double toPxY(double units) const { return units * pxPerUnitY(); }
+    double fromPxX(double px) const { return px / pxPerUnitX(); }
+    double fromPxY(double px) const { return px / pxPerUnitY(); }
+    // Inches to pixels on this surface.
+    double inchesToPx(double inches) const { return inches * dpi_; }
+
+    // Drawing attributes (GDI colour integers).
+    int32_t foreColor = 0;
+    int32_t fillColor = 0;
+    int fillStyle = 1;  // 0 solid, 1 transparent
+    int drawWidth = 1;  // pixels
+    int drawStyle = 0;  // 0 solid, 1 dash, 2 dot
+    int32_t backColor() const { return backColor_; }
+    void setBackColor(int32_t colour);  // also clears, as a picture box does
+    double currentX = 0;
+    double currentY = 0;
+    bool autoRedraw = true;
+
+    struct FontSpec {
+        QString name = QStringLiteral("Arial");
+        double size = 8.25;  // points
+        bool bold = false;
+        bool italic = false;
+        bool operator==(const FontSpec&) const = default;
+    };
+    const FontSpec& font() const { return font_; }
+    void setFont(const FontSpec& font);
+
+    // Operations in the surface's units.
+    void cls();
+    void line(double x1, double y1, double x2, double y2, int32_t colour);
+    void box(double x1, double y1, double x2, double y2, int32_t colour, bool filled);
+    void pset(double x, double y);
+    // Prints at (currentX, currentY), the top of the text line; with a line end the cursor moves
+    // to the left edge of the next line, otherwise right of the text.
+    void print(const QString& text, bool lineEnd);
+    double textWidth(const QString& text) const;
+    double textHeight() const;
+    void paintPicture(const QImage& picture, double x, double y, std::optional<double> width,
+                      std::optional<double> height);
+    // A font rotated by the given angle (tenths of a degree, counter-clockwise) for the next
+    // print only; pixel height as a GDI LOGFONT height (negative: character height).
+    void printRotated(const QString& text, int escapementTenths, int logfontHeightPx);
+
+    // Direct device-pixel calls (the GDI polygon and polyline of the plotters): the outline is
+    // drawn in foreColor with drawWidth, the inside in fillColor when fillStyle is 0.
+    void polygonPx(const QPoint* points, int count);
+    void polylinePx(const QPoint* points, int count);
+
+    // The picture (image-backed surfaces). Finishes pending drawing first.
+    const QImage& image();
+    // Refresh: tells a showing widget to repaint.
+    void refresh();
+    void setRefreshHook(std::function<void()> hook) { refreshHook_ = std::move(hook); }
+
+    // Ends the painter, e.g. before the device is handed to someone else.
+    void flush();
+
+private:
+    QPainter& painter();
+    void applyPen(int32_t colour, int width, int style);
+    QPointF toPx(double x, double y) const;
+    QFont qfont(const FontSpec& spec) const;
+
+    SurfaceKind kind_;
+    QPaintDevice* device_ = nullptr;
+    double dpi_ = 96.0;
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    ScaleMode scaleMode_ = ScaleMode::Twips;
+    double userWidth_ = 1.0;
+    double userHeight_ = 1.0;
+    int32_t backColor_ = 0xFFFFFF;
+    FontSpec font_;
+    QFont qfont_;
+    std::function<void()> refreshHook_;
+};
+
+}  // namespace display

@@ -1,0 +1,104 @@
+#pragma once
+// The drawing layer: one current target and the state every drawing applies
+// (page origin, inverse colours, page size, the two depth clips), the target
+// set-up for screen plots, page surfaces and the printed page, and the drawing
+// primitives. Every plot, printed page, page image and preview draws through it.
+#include "display/draw/canvas.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+class Settings;
+}
+
+namespace display {
+
+// What the print job needs of the printing side (the output subsystem provides it).
+class PrinterHost {
+public:
+    virtual ~PrinterHost() = default;
+    // The system print dialog; true when the user confirmed (the chosen printer becomes current).
+    virtual bool showPrinter(bool landscape) = 0;
+    // Makes the system default printer current; false when there is none.
+    virtual bool useDefaultPrinter() = 0;
+    // Device name of the current printer ("" when none).
+    virtual std::string deviceName() const = 0;
+    // The printer page surface (inches).
+    virtual Canvas& printerCanvas() = 0;
+    virtual void setOrientation(int orientation) = 0;  // 1 portrait, 2 landscape
+    virtual void setPaperLetter() = 0;
+    virtual void endDoc() = 0;
+};
+
+class DrawLayer {
+public:
+    explicit DrawLayer(const core::Settings* settings = nullptr) : settings_(settings) {}
+
+    // Module state.
+    Canvas* gTarget = nullptr;
+    float gOriginX = 0;
+    float gOriginY = 0;
+    bool gInverseColors = false;
+    float gTargetWidth = 0;
+    float gTargetHeight = 0;
+    bool gPlotMaxFixed1 = false;
+    float gPlotMax1 = 0;
+    bool gPlotMaxFixed2 = false;
+    float gPlotMax2 = 0;
+    bool gPagePanel = false;
+
+    // Target selection and page preparation.
+    void SetTarget(Canvas& surface) { gTarget = &surface; }
+    void SetTargetAndClear(Canvas& surface);
+    void SetTargetForm(Canvas& form, bool keep);
+    void ClearTarget();
+    void SetInverseColors(bool flag) { gInverseColors = flag; }
+    // Preview page of 1000 twips per page inch.
+    void PrepareTargetForm(Canvas& form, bool& landscape, float& longSide, float& shortSide);
+    // Page picture of 2500 twips per page inch (the JPG image).
+    void PreparePictureTarget(Canvas& picture, bool& landscape, float& longSide, float& shortSide, bool keep);
+    bool BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaultPrinter, float& longSide,
+                       float& shortSide);
+    void EndPrintJob(PrinterHost& host) { host.endDoc(); }
+    void SetPlotMaxFixed1(bool flag, float depth) {
+        gPlotMaxFixed1 = flag;
+        gPlotMax1 = depth;
+    }
+    void SetPlotMaxFixed2(bool flag, float depth) {
+        gPlotMaxFixed2 = flag;
+        gPlotMax2 = depth;
+    }
+
+    // Primitives. Coordinates are page coordinates; the origin is added here.
+    // The diagonal watermark text.
+    void DrawText(const std::string& text, float x, float y, std::string& fontName, int32_t& size,
+                  int32_t colour);
+    // All other text. text is consumed by wrapping and shortened by truncation.
+    void DrawTextBlock(std::string& text, float x, float y, std::string& fontName, int32_t size, bool bold,
+                       bool italic, float maxWidth, bool wrap, int32_t maxLines, bool rightAlign, int32_t colour);
+    // Convenience form for labels (copies its arguments).
+    void DrawLabel(const std::string& text, float x, float y, int32_t size, bool rightAlign = false,
+                   int32_t colour = 0, bool bold = false);
+    void DrawBox(float x, float width, float y, float height, int32_t colour, bool filled, bool outline,
+                 bool keepColours);
+    void DrawLine(float x1, float y1, float x2, float y2, int32_t colour, int32_t width = 0, bool dashed = false,
+                  float widthInches = 0);
+    void DrawPoint(float x, float y, int32_t colour, int32_t width, bool absolute);
+    // Loads the picture from its file at each call; false when it cannot be loaded.
+    bool DrawPicture(const std::string& fileName, float x, float y, float width, float height);
+
+    // Shared vertex buffer of the plotters (device pixels).
+    std::vector<QPoint> gPolyPoints = std::vector<QPoint>(8);
+
+    // Size factor of text on the current target (points to surface points) and width factor.
+    double textSizeFactor() const;
+
+private:
+    const core::Settings* settings_;
+};
+
+}  // namespace display

@@ -1,0 +1,137 @@
+#include "display/draw/axis.h"
+#include "display/draw/canvas.h"
+#include "display/draw/draw_layer.h"
+#include "pixel_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace display;
+using testsupport::isColour;
+
+namespace {
+
+const QRgb kBlackPx = qRgb(0, 0, 0);
+
+TEST(AxisTickStep, ChoosesOneTwoFiveSteps) {
+    struct Case {
+        float max, min;
+        int intervals;
+        float step;
+        int count;
+    } cases[] = {
+        {4.5f, 0, 3, 2, 3},       // raw 1.5: 1 is not above 1.05; 4.5 / 2 rounds to 2
+        {100, 0, 10, 10, 11},     // raw 10: 5 is not above 7
+        {0.05f, 0, 5, 0.1f, 1},   // the smallest step; 0.5 rounds to 0
+        {20, 12, 10, 1, 21},      // count measured from zero
+        {1.8f, 0, 10, 0.2f, 10},  // the least automatic depth window
+        {4.5f, 0, 10, 0.5f, 10},
+        {55, 0, 10, 5, 12},       // the automatic signal axis of a 50 %RE log
+        {5, 0, 2, 2, 3},          // 2.5 rounds half to even: 2
+        {7, 0, 2, 5, 2},          // raw 3.5: 2 is not above 2.45
+        {-3, 0, 5, 0.1f, -29},    // a negative range gives the smallest step
+        {250000, 0, 5, 50000, 6},
+    };
+    for (const Case& c : cases) {
+        const TickStep t = AxisTickStep(c.max, c.min, c.intervals);
+        EXPECT_FLOAT_EQ(t.step, c.step) << c.max << " " << c.min << " " << c.intervals;
+        EXPECT_EQ(t.count, c.count) << c.max << " " << c.min << " " << c.intervals;
+    }
+}
+
+TEST(AxisTickStep, KeepsCallersStepForRangeThatIsNoNumberAndNeverOverflows) {
+    const TickStep nan = AxisTickStep(std::numeric_limits<float>::quiet_NaN(), 0, 5, 3.0f);
+    EXPECT_FLOAT_EQ(nan.step, 3.0f);
+    EXPECT_EQ(nan.count, 0);
+    const TickStep huge = AxisTickStep(1e10f, 1e10f - 0.004f, 10);
+    EXPECT_FLOAT_EQ(huge.step, 0.1f);
+    EXPECT_EQ(huge.count, 0);  // would not fit 32 bits
+}
+
+TEST(AxisLabels, LinearAndDecadeTexts) {
+    const std::pair<double, const char*> linear[] = {
+        {0, "  0"},    {0.5, "0.5"}, {2, "2.0"},    {5, "5.0"},     {10, " 10"}, {12.5, ".5"},
+        {250, "250"},  {1000, "1k"}, {1500, "1.5k"}, {2500, "2.5k"}, {-20, " 20"}, {0.25, "0.3"},
+    };
+    for (auto [v, text] : linear) EXPECT_EQ(axisLabelText(v), text) << v;
+    EXPECT_EQ(axisLabelText(0.5, ','), "0,5");
+    const std::pair<double, const char*> decades[] = {
+        {0.01, "0.01"}, {0.1, " 0.1"}, {1, "   1"}, {100, " 100"}, {1000, "  1k"}, {10000, " 10k"},
+    };
+    for (auto [d, text] : decades) EXPECT_EQ(logAxisLabelText(d), text) << d;
+}
+
+// Distinct x positions of black pixels in one pixel row.
+std::set<int> blackColumns(const QImage& img, int y) {
+    std::set<int> xs;
+    for (int x = 0; x < img.width(); ++x)
+        if (isColour(img, x, y, kBlackPx)) xs.insert(x);
+    return xs;
+}
+
+TEST(DrawAxisLabels, LogarithmicAxisHasDecadeTicksAndTenMinorTicksPerDecade) {
+    Canvas c(SurfaceKind::Picture, 420, 260);  // twips surface, 15 twips per pixel
+    DrawLayer layer;
+    layer.SetTarget(c);
+    AxisSpec a;
+    a.orientation = AxisOrientation::Horizontal;
+    a.labels = false;
+    a.top = 0, a.left = 0, a.height = 3000, a.width = 6000;
+    a.logarithmic = true;
+    float mn = 1, mx = 1000;
+    DrawAxisLabels(layer, a, mn, mx);
+    const QImage& img = c.image();
+    // The axis line sits at 3030 twips (202 px); major ticks reach 3090, minor ticks 3060.
+    EXPECT_EQ(blackColumns(img, 205).size(), 3u);   // 1, 10, 100
+    EXPECT_EQ(blackColumns(img, 203).size(), 28u);  // 1..10, 20..100, 200..1000
+}
+
+TEST(DrawAxisLabels, DepthAxisStartsAtItsMinimumAndEmptyRangeWidens) {
+    Canvas c(SurfaceKind::Picture, 200, 300);
+    DrawLayer layer;
+    layer.SetTarget(c);
+    AxisSpec a;
+    a.orientation = AxisOrientation::VerticalDown;
+    a.labels = false;
+    a.minorTicks = false;
+    a.top = 0, a.left = 1000, a.height = 4000, a.width = 1000;
+    float top = 12, bottom = 20;
+    DrawAxisLabels(layer, a, top, bottom);
+    const QImage& img = c.image();
+    // Ticks 60 twips left of the axis at x 1015: column 65 px. Values 0 to 11 are skipped, so the
+    // first tick is at the top (30 twips = row 2) and there are nine of them.
+    int ticks = 0;
+    for (int y = 0; y < img.height(); ++y)
+        if (isColour(img, 65, y, kBlackPx)) ++ticks;
+    EXPECT_EQ(ticks, 9);
+    EXPECT_TRUE(isColour(img, 65, 2, kBlackPx));
+
+    float same = 5, same2 = 5;
+    DrawAxisLabels(layer, a, same, same2);
+    EXPECT_FLOAT_EQ(same2, 6.0f);
+}
+
+TEST(DrawAxisLabels, LabelsSitLeftOfVerticalTicks) {
+    Canvas c(SurfaceKind::Picture, 300, 300);
+    DrawLayer layer;
+    layer.SetTarget(c);
+    AxisSpec a;
+    a.orientation = AxisOrientation::VerticalDown;
+    a.top = 0, a.left = 1500, a.height = 4000, a.width = 1000;
+    a.labelSize = 4;
+    float top = 0, bottom = 10;
+    DrawAxisLabels(layer, a, top, bottom);
+    const QImage& img = c.image();
+    // Right-aligned labels end at left - 60 twips = 1455 twips (97 px); nothing drawn left of the
+    // plot's frame area right of the ticks.
+    bool textLeft = false;
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (isColour(img, x, y, kBlackPx)) textLeft = true;
+    EXPECT_TRUE(textLeft);
+    for (int y = 0; y < 270; ++y)
+        for (int x = 103; x < 300; ++x) ASSERT_FALSE(isColour(img, x, y, kBlackPx)) << x << "," << y;
+}
+
+}  // namespace
