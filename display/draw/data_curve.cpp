@@ -263,15 +263,19 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                 QPoint p[3];
                 for (int i = 0; i < 3; ++i) p[i] = QPoint(toPixel(path[i].x), toPixel(path[i].y));
                 if (!a.noLine) {
+                    // The four-point path of the plotter repeats its points (second, third, second,
+                    // third and so on); drawing its distinct part gives the same pixels and keeps
+                    // a dotted pattern visible.
+                    int n = 0;
                     if (p[0].x() == p[1].x()) {
-                        buf[0] = p[1], buf[1] = p[2], buf[2] = p[1], buf[3] = p[2];
+                        buf[0] = p[1], buf[1] = p[2], n = 2;
                     } else if (p[1].x() == p[2].x()) {
-                        buf[0] = p[0], buf[1] = p[1], buf[2] = p[0], buf[3] = p[1];
+                        buf[0] = p[0], buf[1] = p[1], n = 2;
                     } else {
-                        buf[0] = p[0], buf[1] = p[1], buf[2] = p[2], buf[3] = p[2];
+                        buf[0] = p[0], buf[1] = p[1], buf[2] = p[2], n = 3;
                     }
-                    mirror(4);
-                    t.polylinePx(buf.data(), 4);
+                    mirror(n);
+                    t.polylinePx(buf.data(), n);
                 }
                 if (a.points) {
                     int px = p[2].x();
