@@ -1,21 +1,31 @@
 #include "display/draw/axis.h"
 
 #include "display/draw/draw_layer.h"
-#include "display/draw/number_format.h"
+#include "core/number_text.h"
 
 #include <cmath>
 #include <limits>
 
 namespace display {
 
-double Log10Safe(float& value) {
-    if (!(value > 0)) value = 0.01f;
-    return std::log10(static_cast<double>(value));
+namespace {
+
+std::string withPoint(std::string s, char dp) {
+    if (dp != '.')
+        for (char& c : s)
+            if (c == '.') c = dp;
+    return s;
 }
 
-int32_t RoundUp(double x) {
-    const double f = std::floor(x);
-    return static_cast<int32_t>(f == x ? x : f + 1.0);
+std::string formatFixed(double v, int decimals, char dp) { return withPoint(core::formatFixed(v, decimals), dp); }
+
+}  // namespace
+
+double Log10Safe(float& value) {
+    double v = value;
+    const double r = core::modTools::Log10Safe(v);
+    value = static_cast<float>(v);
+    return r;
 }
 
 TickStep AxisTickStep(float maximum, float minimum, int32_t intervals, float previousStep) {
@@ -59,7 +69,7 @@ std::string axisLabelText(double value, char dp) {
         }
         return std::string(1, dp) + std::to_string(digit);
     }
-    return shortNumberText(static_cast<float>(v / 1000.0), dp) + "k";
+    return withPoint(core::formatGeneral(static_cast<float>(v / 1000.0)), dp) + "k";
 }
 
 std::string logAxisLabelText(double d, char dp) {
@@ -159,7 +169,7 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum
         } else {
             double x = pos + major;
             if (x <= 150.0 && numeric != 0)
-                x = pos + major * static_cast<double>(shortNumberText(static_cast<float>(numeric), '.').size());
+                x = pos + major * static_cast<double>(core::formatGeneral(static_cast<float>(numeric)).size());
             layer.DrawLabel(text, static_cast<float>(x), static_cast<float>(top + height + 80.0), a.labelSize, true);
         }
     };

@@ -2,6 +2,8 @@
 // Axis scales: the tick step of the series 1, 2, 5 x 10^k for a value range, the
 // tick label texts, and a complete axis (frame, major and minor ticks, labels)
 // drawn on the current target.
+#include "core/regional.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,9 +21,10 @@ struct TickStep {
 TickStep AxisTickStep(float maximum, float minimum, int32_t intervals, float previousStep = 0);
 
 // Label of a major tick of a linear axis (value is taken as its magnitude).
-std::string axisLabelText(double value, char decimalPoint = '.');
+// The decimal sign follows the regional convention.
+std::string axisLabelText(double value, char decimalPoint = core::regional::decimalSign());
 // Label of a decade of a logarithmic axis.
-std::string logAxisLabelText(double decade, char decimalPoint = '.');
+std::string logAxisLabelText(double decade, char decimalPoint = core::regional::decimalSign());
 
 enum class AxisOrientation : int32_t { VerticalUp = 0, VerticalDown = 1, Horizontal = 2 };
 
@@ -45,7 +48,5 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec spec, float& minimum, float& maxi
 
 // Base-10 logarithm that first replaces a value of 0 or less by 0.01 (in the caller's variable).
 double Log10Safe(float& value);
-// x when whole, else the next whole number above.
-int32_t RoundUp(double x);
 
 }  // namespace display

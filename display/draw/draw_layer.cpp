@@ -2,7 +2,7 @@
 
 #include "core/settings.h"
 #include "display/draw/gdi_colour.h"
-#include "display/draw/leading_number.h"
+#include "core/number_text.h"
 
 #include <QImage>
 
@@ -86,8 +86,8 @@ bool DrawLayer::BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaul
     if (!found) return false;
     double left = 0.6, top = 0.6;
     if (settings_) {
-        left = leadingNumber(settings_->text("AdvOptions", "txtPrinterMargin", 1));
-        top = leadingNumber(settings_->text("AdvOptions", "txtPrinterMargin", 0));
+        left = core::leadingNumber(settings_->text("AdvOptions", "txtPrinterMargin", 1));
+        top = core::leadingNumber(settings_->text("AdvOptions", "txtPrinterMargin", 0));
     }
     gOriginX = static_cast<float>(left);
     gOriginY = static_cast<float>(top);
