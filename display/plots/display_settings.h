@@ -1,0 +1,19 @@
+#pragma once
+// Declarations of the stored controls that the plots read, with their design
+// defaults, so that plots drawn without any window read the right values.
+#include <string>
+
+namespace core {
+class Settings;
+}
+
+namespace display {
+
+// Declares the control unless a window already declared it.
+void declareIfNew(core::Settings& settings, const std::string& section, int position, const std::string& name,
+                  int index, const std::string& defaultValue);
+
+// The control panel's stored controls (section "Tab") with their design defaults.
+void declareControlPanelControls(core::Settings& settings);
+
+}  // namespace display
