@@ -119,28 +119,35 @@ void cRYN_GPS::OnComm(const std::string& text) {
         ClearInputBuffer();
         rxBuffer_.clear();
     };
-    const size_t s = rxBuffer_.find("$GPGGA");
-    if (s == std::string::npos) {
-        // Text of other sentences only: keep no more than the tail from the last "$".
-        if (rxBuffer_.size() > kBufferBound) {
-            const size_t last = rxBuffer_.rfind('$');
-            if (last == std::string::npos) rxBuffer_.clear();
-            else rxBuffer_.erase(0, last);
+    size_t s = rxBuffer_.find("$GPGGA");
+    size_t a = std::string::npos;
+    for (;;) {
+        if (s == std::string::npos) {
+            // Text of other sentences only: keep no more than the tail from the last "$".
+            if (rxBuffer_.size() > kBufferBound) {
+                const size_t last = rxBuffer_.rfind('$');
+                if (last == std::string::npos) rxBuffer_.clear();
+                else rxBuffer_.erase(0, last);
+            }
+            return;
         }
-        return;
-    }
-    const size_t a = rxBuffer_.find('*', s);
-    if (a == std::string::npos || a + 2 >= rxBuffer_.size()) {
-        if (rxBuffer_.size() > kBufferBound) rxBuffer_.erase(0, s);  // what lies before the sentence is never used
-        if (rxBuffer_.size() > kBufferBound) fail();                  // a sentence this long is not NMEA
-        return;
+        a = rxBuffer_.find('*', s);
+        if (a == std::string::npos || a + 2 >= rxBuffer_.size()) {
+            if (rxBuffer_.size() > kBufferBound) rxBuffer_.erase(0, s);  // what lies before the sentence is never used
+            if (rxBuffer_.size() > kBufferBound) fail();                  // a sentence this long is not NMEA
+            return;
+        }
+        unsigned sum = 0;
+        for (size_t i = s + 1; i < a; ++i) sum ^= static_cast<unsigned char>(rxBuffer_[i]);
+        const int hi = hexDigit(rxBuffer_[a + 1]);
+        const int lo = hexDigit(rxBuffer_[a + 2]);
+        if (hi >= 0 && lo >= 0 && static_cast<unsigned>(hi * 16 + lo) == sum) break;
+        // Damaged or cut sentence: look for the next one in what has arrived.
+        const size_t next = rxBuffer_.find("$GPGGA", s + 1);
+        if (next == std::string::npos) return fail();
+        s = next;
     }
     const std::string sentence = rxBuffer_.substr(s + 1, a - s - 1);
-    unsigned sum = 0;
-    for (char c : sentence) sum ^= static_cast<unsigned char>(c);
-    const int hi = hexDigit(rxBuffer_[a + 1]);
-    const int lo = hexDigit(rxBuffer_[a + 2]);
-    if (hi < 0 || lo < 0 || static_cast<unsigned>(hi * 16 + lo) != sum) return fail();
     StatusOK_ = true;
     if (!Parse_GPGGA(sentence)) return fail();
     ClearInputBuffer();

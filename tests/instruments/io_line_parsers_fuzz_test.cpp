@@ -1,0 +1,88 @@
+// Random bytes into every line parser: nothing crashes, buffers stay bounded,
+// and each parser takes the next valid line.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/presflow/cls_pellarin.h"
+#include "io_fake_host.h"
+#include "sim/gps_sim.h"
+
+namespace {
+
+std::string randomBytes(std::mt19937& rng, size_t maxLen, bool printable) {
+    std::uniform_int_distribution<size_t> len(0, maxLen);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const char alphabet[] = "UINM0123456789ABCDEFabcdef\r\n,*$GPGA.-";
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::string s(len(rng), '\0');
+    for (char& c : s) c = printable ? alphabet[pick(rng)] : static_cast<char>(byte(rng));
+    return s;
+}
+
+TEST(LineParsersFuzz, RandomBytesThenAValidLine) {
+    std::mt19937 rng(20261213);
+    testsupport::FakeHost host;
+    host.hdSerialFlag = true;  // all text injected; nothing touches a port
+    host.reverse = true;
+    cRYN_Depth depth(host);
+    depth.setInt_CalVal(50.0f);
+    depth.setRodLength_Ft(4.0f);
+    depth.Init_Int(1);
+    clsPellarin pres(host);
+    cRYN_GPS gps(host);
+    cRYN_Display_J10 display(host);
+    display.Init(1);
+
+    for (int round = 0; round < 400; ++round) {
+        const bool printable = round % 2 == 0;
+        const std::string junk = randomBytes(rng, 300, printable);
+        if (!junk.empty()) {
+            depth.OnComm_Int(junk);
+            pres.OnComm_Int(junk);
+            gps.OnComm(junk);
+            display.OnComm(junk);
+        }
+        // The next valid line after a line break is taken.
+        const auto count = static_cast<unsigned>(round % 4096);
+        char u2[16], u9[16];
+        std::snprintf(u2, sizeof u2, "\rU2%03X\r", count);
+        std::snprintf(u9, sizeof u9, "\rU9%03X\r", count);
+        depth.OnComm_Int(std::string("\r") + u2);  // a non-empty text replaces the partial rest
+        EXPECT_EQ(depth.RawString(), std::string(u2 + 1, 5));
+        EXPECT_FLOAT_EQ(depth.Int_A0_Value(), static_cast<float>(count * 5.0 / 4096));
+        pres.OnComm_Int(std::string("junk") + u9);
+        EXPECT_FLOAT_EQ(pres.Int_AValue(2), static_cast<float>(count * 5.0 / 4096));
+
+        // Random text streamed in pieces (appending), then a good sentence.
+        gps.OnComm(junk + "\r\n");
+        const std::string utc = std::to_string(round);
+        gps.OnComm(sim::nmeaSentence(QByteArray::fromStdString(
+                                         "GPGGA," + utc + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"))
+                       .toStdString());
+        EXPECT_EQ(gps.UTC(), utc);
+        EXPECT_EQ(gps.Latitude(), "48 07.038 N");
+        EXPECT_LT(gps.pending().size(), 5000u);
+
+        display.OnComm(junk + "b");
+        EXPECT_EQ(display.DisplayOutput(), "b");
+    }
+}
+
+TEST(LineParsersFuzz, EndlessTextWithoutLineBreaksStaysBounded) {
+    testsupport::FakeHost host;
+    host.hdSerialFlag = true;
+    cRYN_GPS gps(host);
+    for (int i = 0; i < 200; ++i) gps.OnComm(std::string(1000, 'x'));
+    EXPECT_LE(gps.pending().size(), 5000u);
+    for (int i = 0; i < 200; ++i) gps.OnComm("$GPGGA," + std::string(1000, '1'));
+    EXPECT_LE(gps.pending().size(), 5000u);
+    gps.OnComm(sim::nmeaSentence("GPGGA,7,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").toStdString());
+    gps.OnComm(sim::nmeaSentence("GPGGA,8,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").toStdString());
+    EXPECT_EQ(gps.UTC(), "8");
+}
+
+}  // namespace
