@@ -1,0 +1,245 @@
+#include "core/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/prompter.h"
+
+namespace core::modTools {
+namespace {
+
+constexpr size_t kMaxFoundFiles = 10001;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string home() {
+    std::string h = env("HOME");
+    if (h.empty())
+        if (const passwd* pw = ::getpwuid(::getuid())) h = pw->pw_dir;
+    return h;
+}
+
+std::string stripTrailingSlash(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string dataHome() {
+    const std::string xdg = env("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return stripTrailingSlash(xdg);  // relative values are ignored
+    return home() + "/.local/share";
+}
+
+bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Entries of a folder matching a pattern: {name, is folder}. Empty when the folder cannot be read.
+struct Entry {
+    std::string name;
+    bool folder;
+};
+std::vector<Entry> entries(const std::string& folder, std::string_view pattern, bool* opened = nullptr) {
+    std::vector<Entry> out;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (opened) *opened = dir != nullptr;
+    if (!dir) return out;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (!WildcardMatch(pattern, name)) continue;
+        struct stat st {};
+        const std::string full = (folder.empty() ? std::string() : folder + "/") + name;
+        if (::stat(full.c_str(), &st) != 0) continue;
+        out.push_back({name, S_ISDIR(st.st_mode)});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return out;
+}
+
+std::vector<std::string> matchingFiles(const std::string& folder, std::string_view pattern) {
+    std::vector<std::string> out;
+    for (const auto& e : entries(folder, pattern))
+        if (!e.folder && e.name.front() != '.') out.push_back(e.name);
+    return out;
+}
+
+std::vector<std::string> subfolders(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : entries(folder, "*"))
+        if (e.folder) out.push_back(folder + "/" + e.name);
+    return out;
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::string GetDataRoot(bool /*flag*/) {
+    const std::string root = env("RYN_DATA_ROOT");
+    if (!root.empty()) return stripTrailingSlash(root);
+    return dataHome() + "/RYN";
+}
+
+std::string GetSpecialFolder(int csidl) {
+    switch (csidl) {
+        case kCsidlAppData:
+        case kCsidlLocalAppData:
+        case kCsidlCommonAppData: return dataHome();
+        case kCsidlPersonal:
+        case kCsidlCommonDocuments: {
+            const std::string docs = env("XDG_DOCUMENTS_DIR");
+            return !docs.empty() && docs.front() == '/' ? stripTrailingSlash(docs) : home() + "/Documents";
+        }
+        case kCsidlDesktop:
+        case kCsidlDesktopDirectory: return home() + "/Desktop";
+        case kCsidlMyPictures: return home() + "/Pictures";
+        case kCsidlProfile: return home();
+        default: return "";
+    }
+}
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+void SplitPath(std::string_view path, std::string& fileName, std::string& folder) {
+    const size_t at = path.find_last_of("/\\");
+    if (at == std::string_view::npos) {
+        fileName = std::string(path);
+        folder.clear();
+        return;
+    }
+    fileName = std::string(path.substr(at + 1));
+    folder = std::string(path.substr(0, at));
+}
+
+std::string CleanFileName(std::string_view name, std::string_view replacement) {
+    std::string out(name);
+    for (char bad : {':', '\\', '/', '?', '*', '<', '>', '|', '"'}) {
+        std::string next;
+        for (char c : out) {
+            if (c == bad)
+                next += replacement;
+            else
+                next.push_back(c);
+        }
+        out = std::move(next);
+    }
+    return out;
+}
+
+bool FileExists(std::string_view path) {
+    if (path.empty()) return false;
+    std::string name, folder;
+    SplitPath(path, name, folder);
+    if (!hasWildcard(name)) {
+        struct stat st {};
+        return ::stat(std::string(path).c_str(), &st) == 0;
+    }
+    if (folder.empty() && !path.empty() && (path.front() == '/' || path.front() == '\\')) folder = "/";
+    return !entries(folder, name).empty();
+}
+
+bool IsFileLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!locked) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) locked = true;
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return locked;
+}
+
+bool MakeDirIfMissing(std::string& path, Prompter& prompter) {
+    auto attempt = [](const std::string& p) {
+        if (p.empty()) return false;
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) return true;
+        return ::mkdir(p.c_str(), 0777) == 0;
+    };
+    if (attempt(path)) return true;
+    path = GetDataRoot() + "/Temp";
+    prompter.info("Err with path, path set to: " + path, {}, MessageIcon::None);
+    std::error_code ec;
+    std::filesystem::create_directories(GetDataRoot(), ec);
+    return attempt(path);
+}
+
+std::vector<std::string> ListFiles(std::string_view pattern) {
+    std::string name, folder;
+    SplitPath(pattern, name, folder);
+    if (folder.empty() && !pattern.empty() && (pattern.front() == '/' || pattern.front() == '\\')) folder = "/";
+    std::vector<std::string> out = matchingFiles(folder, name);
+    if (out.empty()) out.emplace_back();
+    return out;
+}
+
+std::vector<std::string> FindFilesToDepth(std::string_view folder, std::int16_t& depth, std::string_view pattern) {
+    depth = std::clamp<std::int16_t>(depth, 0, 2);
+    std::string root = stripTrailingSlash(std::string(folder));
+    bool opened = false;
+    entries(root, "*", &opened);
+    if (!opened) return {};
+    std::vector<std::string> found;
+    auto add = [&](const std::string& dir) {
+        for (const auto& n : matchingFiles(dir, pattern)) found.push_back(dir + "/" + n);
+    };
+    add(root);
+    if (depth >= 1)
+        for (const auto& sub : subfolders(root)) {
+            add(sub);
+            if (depth == 2)
+                for (const auto& subsub : subfolders(sub)) add(subsub);
+            if (found.size() > kMaxFoundFiles) return {};
+        }
+    if (found.size() > kMaxFoundFiles) return {};
+    return found;
+}
+
+std::string BrowseForFolder(Prompter& prompter, const std::string& title) {
+    const auto chosen = prompter.pickFolder(title, {});
+    return chosen ? stripTrailingSlash(*chosen) : std::string();
+}
+
+}  // namespace core::modTools

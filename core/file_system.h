@@ -1,0 +1,80 @@
+#pragma once
+// Files and folders: the data root, path splitting, file-name cleaning, file and
+// lock tests, folder creation, wildcard file lists and a depth-limited search.
+//
+// Paths use "/"; a path written on Windows also splits at "\". Wildcards are
+// "*" and "?", matched without regard to letter case, in the last path part only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+class Prompter;
+}
+
+namespace core::modTools {
+
+// Shell folder numbers understood by GetSpecialFolder.
+enum Csidl : int {
+    kCsidlDesktop = 0,
+    kCsidlPersonal = 5,  // documents
+    kCsidlDesktopDirectory = 16,
+    kCsidlAppData = 26,
+    kCsidlLocalAppData = 28,
+    kCsidlCommonAppData = 35,
+    kCsidlMyPictures = 39,
+    kCsidlProfile = 40,
+    kCsidlCommonDocuments = 46,
+};
+
+// The data root, without a trailing "/": $RYN_DATA_ROOT when set, else
+// $XDG_DATA_HOME/RYN, else ~/.local/share/RYN. (The flag is kept for callers.)
+std::string GetDataRoot(bool flag = false);
+
+// The folder for a shell folder number (XDG folders: application data is
+// $XDG_DATA_HOME or ~/.local/share; documents $XDG_DOCUMENTS_DIR or ~/Documents;
+// desktop ~/Desktop; pictures ~/Pictures; profile $HOME). "" for other numbers.
+std::string GetSpecialFolder(int csidl);
+
+// The folder of the running executable (without a trailing "/").
+std::string ProgramFolder();
+
+// Splits at the last "/" or "\": "a/b/c.bin" gives "c.bin" and "a/b". Without a
+// separator the name is the whole path and the folder "". "" gives two "".
+void SplitPath(std::string_view path, std::string& fileName, std::string& folder);
+
+// Replaces each of : \ / ? * < > | " by replacement.
+std::string CleanFileName(std::string_view name, std::string_view replacement);
+
+// True when a file or folder matches (wildcards allowed in the last part).
+bool FileExists(std::string_view path);
+
+// True when the file cannot be opened with an exclusive lock: missing, unreadable,
+// or locked by another open (flock or a POSIX write lock).
+bool IsFileLocked(const std::string& path);
+
+// Creates the folder when nothing of that name exists (its parent must exist).
+// On failure the path becomes the data root's "Temp" folder, the prompter shows
+// "Err with path, path set to: " + the new path, and creation is tried once more.
+// Returns false when that fails too.
+bool MakeDirIfMissing(std::string& path, Prompter& prompter);
+
+// The names (without folder) of the regular, non-hidden files matching the
+// pattern, sorted by name. Nothing matching (or no such folder) gives one "".
+std::vector<std::string> ListFiles(std::string_view pattern);
+
+// Full paths of the files matching pattern in folder and, with depth 1, its
+// subfolders, with depth 2 also theirs (pre-order, subfolders by name). depth is
+// clamped into 0..2 (written back). An unreadable folder, no match, or more than
+// 10001 matches give an empty list.
+std::vector<std::string> FindFilesToDepth(std::string_view folder, std::int16_t& depth, std::string_view pattern);
+
+// The folder picker: the chosen folder, "" on Cancel.
+std::string BrowseForFolder(Prompter& prompter, const std::string& title);
+
+// Wildcard match of a name ("*", "?", letter case ignored).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace core::modTools
