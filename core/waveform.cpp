@@ -110,12 +110,12 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " + std::to_string(n) +
                                 ")");
 
-    // 1. Scatter floor.
-    float floor = 10.0f;
-    if (settings_.checked(kSection, "chkDVnomin")) floor = 1.0f;
-    if (hd_) floor = 0.0001f;
+    // Scatter floor.
+    float scatterFloor = 10.0f;
+    if (settings_.checked(kSection, "chkDVnomin")) scatterFloor = 1.0f;
+    if (hd_) scatterFloor = 0.0001f;
 
-    // 2.-3. Fresh results; the last two samples contribute nothing.
+    // Fresh results; the last two samples contribute nothing.
     std::array<float, 4> s{};
     float waveMax = 0.0f;
     float fluorMax = 0.0f;
@@ -132,7 +132,7 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         valleyIsWholeWave_ = true;
     }
 
-    // 4.-5. Channel sums. A sample i of a channel ending at e counts when
+    // Channel sums. A sample i of a channel ending at e counts when
     // e - i <= SumValley; boundaries below 0 leave their channels empty.
     // A sample that is not a finite number (a damaged waveform) counts as nothing.
     const std::array<std::int32_t, 4> first{0, c0 + 1, c1 + 1, c2 + 1};
@@ -150,12 +150,12 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         s[k] = static_cast<float>(sum);
     }
 
-    // 6. Channels left out.
+    // Channels left out.
     if (ignore1st_) s[0] = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
         if (channelIgnore_[k]) s[k] = 0.0f;
 
-    // 7.-8. Scatter sum with the Dravlin background correction. Without an RE
+    // Scatter sum with the Dravlin background correction. Without an RE
     // (RE_FluorSum 0) the correction has no reference and is not applied.
     float scat = s[0];
     if (!NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
@@ -165,23 +165,22 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
                       (static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0));
     }
 
-    // 9.-10.
+    // A zero sum is never stored: 0 reads as 0.01.
     if (scat == 0.0f) scat = 0.01f;
-    if (normalizeByScatter_ && scatterMin_ && scat < floor) scat = floor;
+    if (normalizeByScatter_ && scatterMin_ && scat < scatterFloor) scat = scatterFloor;
     float fluor = single(static_cast<double>(s[1]) + s[2] + s[3]);
     if (fluor == 0.0f) fluor = 0.01f;
     float total = single(static_cast<double>(fluor) + scat);
     if (total == 0.0f) total = 0.01f;
 
-    // 11. Channel areas from the sums before the correction.
+    // Channel areas from the sums before the correction.
     std::array<float, 4> areas{};
     for (std::size_t k = 0; k < 4; ++k)
         areas[k] = hd_ ? s[k] : single(static_cast<double>(s[k]) * deltaX_ * kAreaScale);
     const float area = single(static_cast<double>(areas[0]) + areas[1] + areas[2] + areas[3]);
 
-    // 12. Colour inputs: shifted to 0 and scaled to 0..1.
-    std::span<const float> sView(s);
-    const float minimum = arrayMin(sView);
+    // Colour inputs: shifted to 0 and scaled to 0..1.
+    const float minimum = arrayMin(std::span<const float>(s));
     if (minimum < 0.0f)
         for (float& v : s) v = single(static_cast<double>(v) - minimum);
     float maximum = arrayMax(std::span<const float>(s));
@@ -197,12 +196,12 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     wave_.waveMax = waveMax;
     wave_.fluorMax = fluorMax;
 
-    // 13. Colour.
+    // Colour.
     std::int32_t inv = 0;
     wave_.color = Wave_CalcColor(std::span<const float, 4>(chanRatio_), inv, false, false);
     colorInvert_ = inv;
 
-    // 14.-15. Signal. A quotient that overflows a float reads as no signal.
+    // Signal. A quotient that overflows a float reads as no signal.
     float signal = 0.0f;
     if (normalizeByScatter_) {
         if (re_.fluorSum != 0.0f && re_.scatSum != 0.0f && scat != 0.0f)
