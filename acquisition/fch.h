@@ -1,0 +1,164 @@
+#pragma once
+// fCH, the device hub: owns the one log record, the waveform processor, the mode
+// switches and log arrays, and every device driver, together with the six
+// serial ports, four TCP sockets and six timers through which the devices talk.
+// It does no device work itself: it routes each port, socket and timer event to
+// the owning driver by index, and forwards the drivers' own events (display
+// keys, HD pass-through text and records, CAN-encoder readings).
+//
+// What the hub calls in windows and procedures above it (stop request, the
+// zero-depth question, the pause menu, the HD board, the CAN panel) comes in
+// through Services, wired by the program at start; tests wire doubles.
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/log_arrays.h"
+#include "core/log_model_services.h"
+#include "core/modes.h"
+#include "instruments/io/device_host.h"
+
+namespace core {
+class Prompter;
+class Settings;
+class cRYN_Data;
+class cRYN_Waveform;
+}  // namespace core
+
+namespace io {
+class SerialPort;
+class TcpLink;
+}  // namespace io
+
+namespace instruments {
+class cRYN_Scope;
+}
+
+class RS232CanEncoder;
+class clsPellarin;
+class cRYN_Acton;
+class cRYN_Depth;
+class cRYN_Display_J10;
+class cRYN_GPS;
+
+class fCH : public QObject, public io::DeviceHost {
+    Q_OBJECT
+public:
+    // Serial port indices.
+    enum : int { kCommDepth = 0, kCommDisplay = 1, kCommGps = 2, kCommAux1 = 3, kCommAux2 = 4, kCommActon = 5 };
+    // Socket indices: HD data stream, remote display, GPS, commands.
+    enum : int { kWsData = 0, kWsDisplay = 1, kWsGps = 2, kWsCommand = 3 };
+
+    struct Services {
+        std::function<void()> RequestStop;                  // end the running log
+        std::function<bool()> zeroDepthQuestionOpen;        // the zero-depth question is shown
+        std::function<void()> zeroDepthYes;                 // its Yes button
+        std::function<void()> pauseMenu;                    // the main window's pause/resume command
+        std::function<bool()> fceFrameVisible;              // the control panel shows the CAN-encoder frame
+        std::function<void()> hdClearCounter;               // the HD board clears its blow counter
+        std::function<void(const std::string&)> hdSendDisplay;  // bytes for the display through the HD board
+        // Text for the HD board window's reply box; caretToEnd when it ends with a line feed.
+        std::function<void(const std::string& text, bool caretToEnd)> hdReplyAppend;
+    };
+
+    fCH(core::Settings& settings, core::Prompter& prompter, QObject* parent = nullptr);
+    ~fCH() override;
+    fCH(const fCH&) = delete;
+    fCH& operator=(const fCH&) = delete;
+
+    // --- owned state ---
+    core::Modes modes;
+    core::LogArrays arrays;
+    bool gHDSerial = false;  // the HD board carries the display, GPS and depth-board traffic ("/H")
+    Services services;
+
+    // --- members ---
+    core::cRYN_Waveform& cWave() { return *cWave_; }
+    core::cRYN_Data& cData() { return *cData_; }
+    cRYN_Acton& cActon() { return *cActon_; }
+    clsPellarin& cPellarin() { return *cPellarin_; }
+    cRYN_Depth& cDepth() { return *cDepth_; }
+    instruments::cRYN_Scope& cScope() { return *cScope_; }
+    cRYN_Display_J10& cDisplay() { return *cDisplay_; }
+    cRYN_GPS& cGPS() { return *cGPS_; }
+    // The CAN-encoder library object; null until Init_FCE_Core.
+    RS232CanEncoder* Core() { return core_.get(); }
+
+    // --- controls ---
+    io::SerialPort& Comm(int index) { return *comm_.at(static_cast<size_t>(index)); }
+    io::TcpLink& WS(int index) { return *ws_.at(static_cast<size_t>(index)); }
+    QTimer& MyTimer(int index) { return *timers_.at(static_cast<size_t>(index)); }
+    // Port numbers to device files for all six serial ports.
+    void setDeviceResolver(const std::function<QString(int)>& resolver);
+    // Maker of the CAN-encoder library object (a FakeCanEncoder unless set).
+    void setEncoderFactory(std::function<std::unique_ptr<RS232CanEncoder>()> factory) {
+        encoderFactory_ = std::move(factory);
+    }
+
+    // Creates the encoder object and opens it on the port with the id; false (after the new
+    // object is stored) when either lies outside 0..255.
+    bool Init_FCE_Core(int32_t& port, int32_t& id);
+
+    // --- forwarded events (public so the HD board and tests can raise them) ---
+    void cDepth_CounterClear();
+    void cDisplay_NewDisplayInput();
+    void cDisplay_NewDisplaySend();
+    void cHD_NewComm(const std::string& text);
+    // Converts the depth (and conductivity) voltages of the latest HD records in place.
+    void cHD_NewData(int32_t depthLoc);
+    void cHD_NewDisplay(const std::string& text);
+    void cHD_NewGPS(const std::string& text);
+    void Core_BufferOverflow();
+    void Core_ReceivedNewDepth();
+
+    // Routing by index.
+    void Comm_OnComm(int index);
+    void MyTimer_Timer(int index);
+
+    // Read-outs for the log record.
+    const core::DepthReadout& depthReadout() const { return *depthReadout_; }
+    const core::GpsReadout& gpsReadout() const { return *gpsReadout_; }
+    const core::ScopeReadout& scopeReadout() const { return *scopeReadout_; }
+
+    // --- io::DeviceHost ---
+    io::SerialPort& comm(int index) override { return Comm(index); }
+    QTimer& timer(int index) override { return MyTimer(index); }
+    bool hdMode() const override { return modes.gHDMode; }
+    bool hdSerial() const override { return gHDSerial; }
+    bool metric() const override { return modes.gMetric; }
+    bool continuousDepth() const override { return modes.gContinuousDepth; }
+    bool conductivityOn() const override;
+    bool potReverse() const override;
+    bool initFceCore(int port, int id) override { return Init_FCE_Core(port, id); }
+
+signals:
+    // A socket received bytes: for the HD board driver (index, byte count).
+    void socketArrival(int index, qint64 bytes);
+
+private:
+    core::Settings& settings_;
+    core::Prompter& prompter_;
+    std::array<std::unique_ptr<io::SerialPort>, 6> comm_;
+    std::array<std::unique_ptr<io::TcpLink>, 4> ws_;
+    std::array<std::unique_ptr<QTimer>, 6> timers_;
+
+    std::unique_ptr<cRYN_Depth> cDepth_;
+    std::unique_ptr<cRYN_Display_J10> cDisplay_;
+    std::unique_ptr<cRYN_GPS> cGPS_;
+    std::unique_ptr<instruments::cRYN_Scope> cScope_;
+    std::unique_ptr<core::cRYN_Waveform> cWave_;
+    std::unique_ptr<core::cRYN_Data> cData_;
+    std::unique_ptr<cRYN_Acton> cActon_;
+    std::unique_ptr<clsPellarin> cPellarin_;
+    std::unique_ptr<RS232CanEncoder> core_;
+    std::function<std::unique_ptr<RS232CanEncoder>()> encoderFactory_;
+
+    std::unique_ptr<core::DepthReadout> depthReadout_;
+    std::unique_ptr<core::GpsReadout> gpsReadout_;
+    std::unique_ptr<core::ScopeReadout> scopeReadout_;
+};

@@ -1,0 +1,226 @@
+// The device hub: routing of serial, timer and driver events by index, the
+// display keys, the HD records conversion and the CAN-encoder readings.
+#include <gtest/gtest.h>
+
+#include "acquisition/fch.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "instruments/depth/can_encoder.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/io/event_wait.h"
+#include "instruments/io/serial_port.h"
+#include "sim/depth_board_sim.h"
+#include "sim/display_sim.h"
+#include "sim/gps_sim.h"
+
+namespace {
+
+struct Hub {
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    fCH hub {settings, prompter};
+    std::map<int, QString> devices;
+    int stops = 0, yeses = 0, pauses = 0, clears = 0;
+    bool questionOpen = false, fceVisible = true;
+    std::vector<std::string> displaySends;
+    std::vector<std::pair<std::string, bool>> replies;
+    Hub() {
+        hub.setDeviceResolver([this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent"); });
+        auto& s = hub.services;
+        s.RequestStop = [this] { ++stops; };
+        s.zeroDepthQuestionOpen = [this] { return questionOpen; };
+        s.zeroDepthYes = [this] { ++yeses; };
+        s.pauseMenu = [this] { ++pauses; };
+        s.fceFrameVisible = [this] { return fceVisible; };
+        s.hdClearCounter = [this] { ++clears; };
+        s.hdSendDisplay = [this](const std::string& b) { displaySends.push_back(b); };
+        s.hdReplyAppend = [this](const std::string& t, bool caret) { replies.emplace_back(t, caret); };
+    }
+    void key(const std::string& text) { hub.cHD_NewDisplay(text); }
+};
+
+TEST(Hub, DesignTimePortsAndTimers) {
+    Hub h;
+    const int numbers[] = {5, 6, 7, 8, 1, 1};
+    const char* speeds[] = {"115200,n,8,1", "9600,n,8,1", "4800,n,8,1", "9600,n,8,1", "9600,n,8,1", "9600,n,8,1"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(h.hub.Comm(i).commPort(), numbers[i]);
+        EXPECT_EQ(h.hub.Comm(i).settings(), speeds[i]);
+        EXPECT_FALSE(h.hub.Comm(i).portOpen());
+        EXPECT_FALSE(h.hub.MyTimer(i).isActive());
+    }
+    EXPECT_EQ(h.hub.Core(), nullptr);
+    EXPECT_EQ(h.hub.objectName(), "frmClassHolder");
+}
+
+TEST(Hub, DisplayKeysReachTheAcquisitionSide) {
+    Hub h;
+    struct Case {
+        std::string key;
+        bool loop, question;
+        int stops, yeses, pauses;
+    };
+    const Case cases[] = {
+        {"a", true, false, 1, 0, 0}, {"i", true, false, 1, 0, 0}, {"a", false, false, 0, 0, 0},
+        {"b", false, true, 0, 1, 0}, {"e", false, true, 0, 1, 0}, {"b", false, false, 0, 0, 0},
+        {"*", false, false, 0, 0, 1}, {"*", true, false, 0, 0, 1}, {"A", true, true, 0, 0, 0},
+        {"x", true, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        h.stops = h.yeses = h.pauses = 0;
+        h.hub.modes.gLoopRunning = c.loop;
+        h.questionOpen = c.question;
+        h.key(c.key);
+        EXPECT_EQ(h.stops, c.stops) << c.key;
+        EXPECT_EQ(h.yeses, c.yeses) << c.key;
+        EXPECT_EQ(h.pauses, c.pauses) << c.key;
+    }
+    h.hub.cDisplay_NewDisplayInput();  // nothing waiting: "" does nothing
+    EXPECT_EQ(h.stops + h.yeses + h.pauses, 0);
+}
+
+TEST(Hub, SerialEventsAreRoutedByPortIndex) {
+    Hub h;
+    sim::DisplaySim display;
+    sim::GpsSim gps;
+    h.devices[6] = display.slaveName();
+    h.devices[7] = gps.slaveName();
+    h.hub.cDisplay().Init(6);
+    h.hub.cGPS().Init(7);
+    ASSERT_TRUE(h.hub.Comm(1).portOpen());
+    ASSERT_TRUE(h.hub.Comm(2).portOpen());
+
+    h.hub.modes.gLoopRunning = true;
+    display.pressKey('\xE1');  // up arrow: "a"
+    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, 3000));
+    EXPECT_TRUE(h.hub.cDisplay().StatusOK());
+
+    gps.sendSentence("GPGGA,101010,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, 3000));
+    EXPECT_EQ(h.hub.cGPS().UTC(), "101010");
+    EXPECT_EQ(h.hub.gpsReadout().UTC(), "101010");
+    EXPECT_EQ(h.hub.gpsReadout().DateOfLast().year, QDate::currentDate().year());
+}
+
+TEST(Hub, TimerTicksGoToTheDepthDriverByIndex) {
+    Hub h;
+    sim::Ad4Sim ad4;
+    h.devices[8] = ad4.slaveName();
+    h.hub.cDepth().setAD4_CountsPerFt(100.0f);
+    h.hub.cDepth().Init(2, 8, false);
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().StatusOK(); }, 3000));
+    h.hub.MyTimer_Timer(1);
+    h.hub.MyTimer_Timer(4);
+    io::pauseMs(30);
+    EXPECT_EQ(ad4.polls, 0);
+    ad4.count = 250;
+    h.hub.MyTimer_Timer(3);
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().RawDec() == 250.0f; }, 3000));
+    EXPECT_FLOAT_EQ(h.hub.cDepth().Depth_Raw_Ft(), 2.5f);
+    // The running timer polls on its own.
+    const int polls = ad4.polls;
+    ASSERT_TRUE(io::waitUntil([&] { return ad4.polls > polls; }, 3000));
+    h.hub.cDepth().Init(0, 0, false);
+    h.hub.MyTimer_Timer(3);  // reaches the driver, which ignores it outside AD4 mode
+    EXPECT_FALSE(h.hub.MyTimer(3).isActive());
+}
+
+TEST(Hub, HdRecordsAreConvertedInPlace) {
+    struct Case {
+        bool cond;
+        int depthLoc;
+        int fields;
+        bool depthChanges, condChanges;
+    };
+    const Case cases[] = {{false, 1, 3, true, false}, {true, 1, 3, true, true}, {true, 2, 3, true, false}};
+    for (const Case& c : cases) {
+        Hub h;
+        h.hub.gHDSerial = true;
+        h.settings.setChecked("Tab", "chkPotReverse", true);
+        auto& d = h.hub.cDepth();
+        d.setInt_CalVal(50.0f);  // 0.25 V per inch: 3 V is 1 ft
+        d.setCond_Constant(1, 10.0f);
+        d.setRodLength_Ft(4.0f);
+        d.Init(1, 5, false);
+        h.hub.modes.gCondOn = c.cond;
+        auto& rec = h.hub.arrays.gHDRecords;
+        rec.assign(c.fields, 2, 0.0f);
+        for (int i = 0; i < 2; ++i) {
+            rec(0, i) = 7.0f;
+            rec(1, i) = 3.0f * (i + 1);
+            rec(2, i) = 0.5f;
+        }
+        h.hub.cHD_NewData(c.depthLoc);
+        EXPECT_FLOAT_EQ(rec(0, 0), 7.0f);
+        if (c.depthLoc == 1) {
+            EXPECT_NEAR(rec(1, 0), d.Depth_Current_Ft() - 1.0, 1e-5);
+            EXPECT_NEAR(rec(1, 1), d.Depth_Current_Ft(), 1e-5);
+            EXPECT_FLOAT_EQ(rec(2, 1), c.condChanges ? 5.0f : 0.5f);
+        } else {
+            EXPECT_NE(rec(2, 0), 0.5f);  // the depth column itself is converted
+            EXPECT_FLOAT_EQ(d.Conductivity(), 0.0f);
+        }
+    }
+    Hub empty;
+    empty.hub.arrays.gHDRecords.assign(3, 0);
+    empty.hub.cHD_NewData(1);  // no records: nothing happens
+    EXPECT_FALSE(empty.hub.cDepth().StatusOK());
+}
+
+TEST(Hub, EncoderReadingsOverflowAndHiddenPanel) {
+    Hub h;
+    auto& d = h.hub.cDepth();
+    d.setFCE_Factor(100.0f);
+    d.setFCE_ID(3);
+    d.Init(4, 9, false);
+    auto* enc = dynamic_cast<FakeCanEncoder*>(h.hub.Core());
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(enc->openedPort, 9);
+    EXPECT_EQ(enc->id, 3);
+    EXPECT_EQ(enc->initCalls, 1);
+    EXPECT_EQ(enc->statusTextCalls, 3);
+
+    enc->push(6, 250.0);  // good reading with overflow: buffer cleared, reading passed on
+    EXPECT_EQ(enc->clearCalls, 1);
+    EXPECT_FLOAT_EQ(d.Depth_Raw_M(), 2.5f);
+    enc->push(3, 900.0);  // bad status: the driver keeps its depth
+    EXPECT_FLOAT_EQ(d.Depth_Raw_M(), 2.5f);
+    enc->overflow();
+    EXPECT_EQ(enc->clearCalls, 2);
+    h.fceVisible = false;
+    enc->push(0, 500.0);
+    EXPECT_FLOAT_EQ(d.Depth_Raw_M(), 2.5f);
+
+    // Out-of-range numbers: the new object is stored, nothing is sent to it.
+    int32_t port = 300, id = 1;
+    EXPECT_FALSE(h.hub.Init_FCE_Core(port, id));
+    auto* fresh = dynamic_cast<FakeCanEncoder*>(h.hub.Core());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, enc);
+    EXPECT_EQ(fresh->openedPort, -1);
+}
+
+TEST(Hub, HdPassThroughEvents) {
+    Hub h;
+    h.hub.gHDSerial = true;
+    h.hub.cDisplay().Init(6);
+    ASSERT_FALSE(h.displaySends.empty());
+    EXPECT_EQ(h.displaySends.front(), "\x1BN");
+    EXPECT_FALSE(h.hub.Comm(1).portOpen());
+
+    h.hub.cDepth().Int_CounterClear();
+    EXPECT_EQ(h.clears, 1);
+
+    h.hub.cHD_NewComm("OK\r\n");
+    h.hub.cHD_NewComm("partial");
+    ASSERT_EQ(h.replies.size(), 2u);
+    EXPECT_TRUE(h.replies[0].second);
+    EXPECT_FALSE(h.replies[1].second);
+
+    h.hub.cHD_NewGPS(sim::nmeaSentence("GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").toStdString());
+    EXPECT_EQ(h.hub.cGPS().Latitude(), "48 07.038 N");
+}
+
+}  // namespace
