@@ -1,9 +1,10 @@
 #include "instruments/scope/cryn_scope.h"
 
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "instruments/scope/scope_clock.h"
@@ -24,36 +25,6 @@ std::string trimSpaces(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The number at the start of a reply: leading blanks skipped, reading stops at
-// the first character that cannot continue a number; no number gives 0.
-double leadingNumber(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    const std::size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    bool digits = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
-    }
-    if (!digits) return 0.0;
-    std::size_t end = i;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-            end = j;
-        }
-    }
-    std::string text(s.substr(start, end - start));
-    if (!text.empty() && text[0] == '+') text.erase(0, 1);
-    double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 std::string hexStatus(ViStatus status) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(status));
@@ -66,14 +37,7 @@ void declareScopeControls(core::Settings& settings) {
     settings.declare(kScopeSettingsSection, 0, kScopeResourceName, -1, kScopeDefaultResource);
 }
 
-std::string scopeNumber(float value) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-    std::string out(buf, res.ptr);
-    for (char& c : out)
-        if (c == 'e') c = 'E';
-    return out;
-}
+std::string scopeNumber(float value) { return core::formatGeneral(value); }
 
 std::string safeUnitName(std::string_view name) {
     std::string out;
@@ -135,13 +99,13 @@ std::string cRYN_Scope::QueryString(const std::string& command) {
 }
 
 std::int32_t cRYN_Scope::QueryLong(const std::string& command) {
-    const double v = leadingNumber(QueryString(command));
+    const double v = core::leadingNumber(QueryString(command));
     if (!(std::fabs(v) < 2147483647.0)) return 0;
     return static_cast<std::int32_t>(std::nearbyint(v));
 }
 
 float cRYN_Scope::QuerySingle(const std::string& command) {
-    return static_cast<float>(leadingNumber(QueryString(command)));
+    return static_cast<float>(core::leadingNumber(QueryString(command)));
 }
 
 void cRYN_Scope::FlushWriteDiscardRead() {

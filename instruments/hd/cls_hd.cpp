@@ -1,0 +1,348 @@
+#include "instruments/hd/cls_hd.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/hd_clock.h"
+#include "instruments/io/tcp_link.h"
+
+namespace instruments {
+
+namespace {
+
+constexpr const char* kDefaultHost = "192.168.250.253";
+constexpr std::array<int, 4> kDefaultPorts = {4000, 5000, 5001, 5002};
+constexpr std::array<const char*, 4> kPortNames = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+// Poll interval of the waits that yield to pending events.
+constexpr int kYieldMs = 10;
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    std::size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+}  // namespace
+
+void declareHdControls(core::Settings& settings) {
+    settings.declare(kHdSettingsSection, 10, "HDHost", -1, kDefaultHost);
+    for (std::size_t i = 0; i < kPortNames.size(); ++i)
+        settings.declare(kHdSettingsSection, 11 + static_cast<int>(i), kPortNames[i], -1,
+                         std::to_string(kDefaultPorts[i]));
+}
+
+clsHD::clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, HdClock* clock, QObject* parent)
+    : QObject(parent), sockets_(sockets), prompter_(prompter), clock_(clock) {
+    if (!clock_) {
+        ownClock_ = std::make_unique<SystemHdClock>();
+        clock_ = ownClock_.get();
+    }
+}
+
+clsHD::~clsHD() {
+    // The board is told to stop streaming when the driver goes away.
+    if (sockets_[kCommandSocket] && sockets_[kCommandSocket]->state() == io::TcpLink::sckConnected)
+        sockets_[kCommandSocket]->sendData("Stop\r");
+    if (sockets_[kDataSocket] && sockets_[kDataSocket]->state() != io::TcpLink::sckClosed)
+        sockets_[kDataSocket]->close();
+}
+
+// ---------------------------------------------------------------- helpers
+
+void clsHD::WaitSeconds(int n) {
+    const QDateTime start = clock_->now();
+    while (secondBoundaries(start, clock_->now()) < n) clock_->pause(kYieldMs);
+}
+
+void clsHD::SendToPort(int socket, std::string text) {
+    // Sends are paced: one in the same clock second as the previous one waits 500 ms first.
+    if (lastSend_.isValid() && secondBoundaries(lastSend_, clock_->now()) < 1) clock_->pause(500);
+    if (socket == kCommandSocket) text += '\r';
+    io::TcpLink* link = sockets_[static_cast<std::size_t>(socket)];
+    if (link && link->state() == io::TcpLink::sckConnected)
+        link->sendData(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    lastSend_ = clock_->now();
+}
+
+bool clsHD::connectSocket(int index) {
+    io::TcpLink* link = sockets_[static_cast<std::size_t>(index)];
+    if (!link) return false;
+    const QDateTime start = clock_->now();
+    link->connectToRemote();
+    while (link->state() != io::TcpLink::sckConnected) {
+        clock_->pause(kYieldMs);
+        if (secondBoundaries(start, clock_->now()) > 3) return false;
+    }
+    return true;
+}
+
+void clsHD::CalcLayout() { decoder_.setLayout(DataStream_, statMode_); }
+
+void clsHD::clearRate() {
+    for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
+    rateValues_.fill(0.0f);
+}
+
+float clsHD::timeOfDaySeconds() {
+    const QDateTime now = clock_->now();
+    const QTime utc = now.toUTC().time();
+    float t = static_cast<float>(utc.hour() * 3600 + utc.minute() * 60 + utc.second() + utc.msec() / 1000.0);
+    if (t == 0.0f) t = static_cast<float>(now.time().msecsSinceStartOfDay() / 1000.0);
+    return t;
+}
+
+// ---------------------------------------------------------------- link
+
+bool clsHD::Init() {
+    if (initRunning_) return false;
+    initRunning_ = true;
+    if (busy_) busy_(true);
+
+    for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
+
+    std::string host = kDefaultHost;
+    std::array<int, 4> ports = kDefaultPorts;
+    if (settings_) {
+        host = settings_->text(kHdSettingsSection, "HDHost");
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            ports[i] = settings_->integer(kHdSettingsSection, kPortNames[i], kDefaultPorts[i]);
+    }
+    for (std::size_t i = 0; i < sockets_.size(); ++i) {
+        io::TcpLink* link = sockets_[i];
+        if (!link) continue;
+        if (link->state() != io::TcpLink::sckClosed) link->close();
+        link->setRemoteHost(QString::fromStdString(host));
+        link->setRemotePort(ports[i]);
+    }
+    decoder_.clearPending();
+
+    for (int index = kCommandSocket; index >= 1; --index) {
+        if (connectSocket(index)) {
+            if (index == kCommandSocket) Stream_Stop();
+        } else {
+            prompter_.info("Timeout (3) - Connect to Port: " + std::to_string(index), {}, core::MessageIcon::None);
+        }
+        WaitSeconds(1);
+    }
+
+    std::int16_t ds = 1439;
+    Set_DS(ds);
+    WaitSeconds(1);
+    Set_Stat(6);
+    WaitSeconds(1);
+    Set_ICF(2563);
+    WaitSeconds(1);
+    std::int16_t intTime = 1;
+    Set_IntTime(intTime);
+    float volts = 0.0f;
+    Set_HV(0, volts);
+
+    initRunning_ = false;
+    if (busy_) busy_(false);
+    return true;
+}
+
+void clsHD::Stream_Go() {
+    io::TcpLink* data = sockets_[kDataSocket];
+    if (!data) return;
+    if (data->state() != io::TcpLink::sckClosed) data->close();
+    // A new stream starts on a record boundary and with a fresh push rate.
+    decoder_.clearPending();
+    clearRate();
+    if (!connectSocket(kDataSocket)) {
+        prompter_.info("Timeout 3", {}, core::MessageIcon::None);
+        return;
+    }
+    SendToPort(kCommandSocket, "Go");
+}
+
+void clsHD::Stream_Stop() {
+    SendToPort(kCommandSocket, "Stop");
+    io::TcpLink* data = sockets_[kDataSocket];
+    if (data && data->state() != io::TcpLink::sckClosed) data->close();
+    decoder_.clearPending();
+}
+
+bool clsHD::Stream_One(std::int16_t stat) {
+    singleShot_ = true;
+    savedStat_ = Stat_;
+    Set_Stat(stat);
+    WaitSeconds(1);
+    Stream_Go();
+    const QDateTime start = clock_->now();
+    while (singleShot_) {
+        clock_->pause(kYieldMs);
+        if (!singleShot_) break;
+        if (secondBoundaries(start, clock_->now()) > 30) {
+            // Without a record the shot is ended here, as a record would have ended it.
+            StopAndReset();
+            prompter_.info("Timeout 30", {}, core::MessageIcon::None);
+            return false;
+        }
+    }
+    return true;
+}
+
+void clsHD::StopAndReset() {
+    Stream_Stop();
+    Set_Stat(savedStat_);
+    singleShot_ = false;
+}
+
+// ---------------------------------------------------------------- commands
+
+bool clsHD::Set_DS(std::int16_t& n) {
+    n = std::clamp<std::int16_t>(n, 0, 4095);
+    // A word without any field gives records of no bytes: nothing could be decoded.
+    if (n == 0) return false;
+    SendToPort(kCommandSocket, "SetDS " + std::to_string(n));
+    DataStream_ = n;
+    CalcLayout();
+    return true;
+}
+
+void clsHD::Set_ICF(std::int32_t n) { SendToPort(kCommandSocket, "SetICF " + std::to_string(n)); }
+
+void clsHD::Set_SampleInterval(std::int32_t n) { SendToPort(kCommandSocket, "SampleInterval " + std::to_string(n)); }
+
+void clsHD::Set_IntTime(std::int16_t& n) {
+    n = std::clamp<std::int16_t>(n, 1, 1000);
+    SendToPort(kCommandSocket, "IntTime " + std::to_string(n));
+    IntMS_ = n;
+}
+
+void clsHD::Set_Stat(std::int16_t n) {
+    SendToPort(kCommandSocket, "Stat " + std::to_string(n));
+    statMode_ = n >= 1;
+    Stat_ = n;
+    CalcLayout();
+    std::int16_t ds = DataStream_;
+    Set_DS(ds);
+    Average_ = static_cast<std::int16_t>(std::nearbyint(std::pow(2.0, std::clamp<int>(n, 0, 14))));
+}
+
+void clsHD::Set_HV(std::int16_t channel, float& volts) {
+    volts = std::clamp(volts, 0.0f, 800.0f);
+    double code = std::nearbyint(volts / 1000.0 * 255.0);
+    if (code < 1) code = 1;
+    volts = static_cast<float>(code);
+    const std::string c = std::to_string(static_cast<int>(code));
+    if (channel < 1) {
+        for (int k = 1; k <= 4; ++k) SendToPort(kCommandSocket, "CV" + std::to_string(k) + " " + c);
+    } else {
+        SendToPort(kCommandSocket, "CV" + std::to_string(channel) + " " + c);
+    }
+}
+
+void clsHD::ClearCounter() { SendToPort(kCommandSocket, "ClearCounter"); }
+
+void clsHD::Send_Command(std::string text) { SendToPort(kCommandSocket, std::move(text)); }
+
+void clsHD::Send_Display(const std::string& text) { SendToPort(kDisplaySocket, text); }
+
+std::array<std::uint8_t, 4> clsHD::LongToBin(std::int32_t value) {
+    std::array<std::uint8_t, 4> bits{};
+    for (int b = 0; b < 4; ++b) bits[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>((value >> b) & 1);
+    return bits;
+}
+
+std::string clsHD::normaliseReply(std::string text) {
+    replaceAll(text, "\r", "\t");
+    replaceAll(text, "\t\t?\t", "\r\n");
+    replaceAll(text, "\t?\t", "\r\n");
+    replaceAll(text, "\tOK\t", "\tOK\r\n");
+    replaceAll(text, "\t\t", "\t");
+    return text;
+}
+
+// ---------------------------------------------------------------- arrivals
+
+void clsHD::DataArrival(int index, std::int64_t) {
+    if (index < 0 || index >= static_cast<int>(sockets_.size()) || !sockets_[static_cast<std::size_t>(index)]) return;
+    const QByteArray bytes = sockets_[static_cast<std::size_t>(index)]->getData();
+    const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    switch (index) {
+    case kDataSocket: {
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        core::PointTable<float> table;
+        if (decoder_.feed(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(bytes.size())), table) == 0)
+            return;  // no whole record yet: nothing new
+        Data_ = std::move(table);
+        if (records_) *records_ = Data_;
+        if (singleShot_) {
+            StopAndReset();
+            UpdateRate();
+        } else {
+            emit NewData();
+            DataNew_ = true;
+            UpdateRate();
+        }
+        break;
+    }
+    case kDisplaySocket:
+        Data_Display_ = text;
+        emit NewDisplay();
+        break;
+    case kGpsSocket:
+        Data_GPS_ = text;
+        emit NewGPS();
+        break;
+    case kCommandSocket:
+        Data_Comm_ = normaliseReply(text);
+        StatusOK_ = true;
+        emit NewComm();
+        break;
+    default: break;
+    }
+}
+
+void clsHD::UpdateRate() {
+    const float t0 = timeOfDaySeconds();
+    for (std::size_t i = 0; i < 9; ++i) {
+        rateBuffer_[i] = rateBuffer_[i + 1];
+        rateValues_[i] = rateValues_[i + 1];
+    }
+    float t = t0;
+    if (t < rateBuffer_[8][0]) t = static_cast<float>(t + 86400.0);
+    const float depth = depth_ ? depth_->Depth_Current_Ft() : 0.0f;
+    rateBuffer_[9] = {t, depth};
+    float dt = static_cast<float>(static_cast<double>(rateBuffer_[9][0]) - rateBuffer_[8][0]);
+    if (dt == 0.0f) dt = 1.0f;
+    if (rateBuffer_[8][0] == 0.0f)
+        rateValues_[9] = 0.0f;
+    else
+        rateValues_[9] = static_cast<float>((static_cast<double>(rateBuffer_[9][1]) - rateBuffer_[8][1]) / dt);
+    double sum = 0.0;
+    for (const float v : rateValues_) sum += v;
+    if (depth_) depth_->setRate_In(static_cast<float>(sum / 10.0 * 12.0));
+}
+
+// ---------------------------------------------------------------- readers
+
+core::PointTable<float> clsHD::Data() {
+    DataNew_ = false;
+    return Data_;
+}
+
+std::vector<float> clsHD::IntG(bool stat) {
+    if (Data_.empty()) return {};
+    const std::int32_t count = (stat && statMode_) ? 8 : 4;
+    std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (i + 1 < Data_.itemCount()) out[static_cast<std::size_t>(i)] = Data_(i + 1, 0);
+    DataNew_ = false;
+    return out;
+}
+
+float clsHD::DepthV() const {
+    const std::int32_t loc = decoder_.depthLoc();
+    if (Data_.empty() || loc >= Data_.itemCount()) return 0.0f;
+    return Data_(loc, 0);
+}
+
+}  // namespace instruments

@@ -1,0 +1,147 @@
+#pragma once
+// Driver of the HD acquisition board: four TCP connections (data stream,
+// remote-display line, GPS line, commands), the command texts and their
+// pacing, the stream control and the decoding of the record stream.
+//
+// The hub owns the four links and forwards each arrival to DataArrival with the
+// link's index; the driver raises NewData, NewGPS, NewDisplay and NewComm.
+
+#include <QDateTime>
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/point_table.h"
+#include "instruments/hd/hd_stream.h"
+
+namespace core {
+class Prompter;
+class Settings;
+}  // namespace core
+
+namespace io {
+class TcpLink;
+}
+
+class cRYN_Depth;
+
+namespace instruments {
+
+class HdClock;
+
+// Declares the board's address and ports as settings (defaults: the board on the instrument network).
+void declareHdControls(core::Settings& settings);
+inline constexpr const char* kHdSettingsSection = "Network";
+
+class clsHD : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDataSocket = 0;
+    static constexpr int kDisplaySocket = 1;
+    static constexpr int kGpsSocket = 2;
+    static constexpr int kCommandSocket = 3;
+
+    clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, HdClock* clock = nullptr,
+          QObject* parent = nullptr);
+    ~clsHD() override;
+
+    // Wiring by the hub.
+    void setSettings(const core::Settings* settings) { settings_ = settings; }
+    void setDepth(::cRYN_Depth* depth) { depth_ = depth; }
+    // Receives a copy of the decoded records of each arrival (the log arrays' gHDRecords).
+    void setRecordsTarget(core::PointTable<float>* records) { records_ = records; }
+    // Shows or clears the busy pointer during Init.
+    void setBusyPointer(std::function<void(bool)> busy) { busy_ = std::move(busy); }
+
+    // Properties.
+    std::int16_t Average() const { return Average_; }
+    void setAverage(std::int16_t v) { Average_ = v; }
+    bool HD_background() const { return decoder_.backgroundCapture(); }
+    void setHD_background(bool on) { decoder_.setBackgroundCapture(on); }
+    bool DataNew() const { return DataNew_; }
+    void setDataNew(bool v) { DataNew_ = v; }
+    std::int16_t IntMS() const { return IntMS_; }
+    bool StatusOK() const { return StatusOK_; }
+    core::PointTable<float> Data();  // clears DataNew
+    std::vector<float> IntG(bool stat);  // clears DataNew once records have arrived
+    std::int16_t Stat() const { return Stat_; }
+    std::int16_t DepthLoc() const { return static_cast<std::int16_t>(decoder_.depthLoc()); }
+    float DepthV() const;
+    const std::string& Data_GPS() const { return Data_GPS_; }
+    const std::string& Data_Display() const { return Data_Display_; }
+    const std::string& Data_Comm() const { return Data_Comm_; }
+    std::int16_t DataStream() const { return DataStream_; }
+    std::int32_t RecordLength() const { return decoder_.recordLength(); }
+    bool SingleShot() const { return singleShot_; }
+    const std::array<float, 4>& Background() const { return decoder_.background(); }
+
+    // Link and commands.
+    bool Init();
+    void DataArrival(int index, std::int64_t bytes);
+    bool Stream_One(std::int16_t stat);
+    void Stream_Go();
+    void Stream_Stop();
+    // A word giving no field is refused: nothing is sent and the layout stays (false).
+    bool Set_DS(std::int16_t& n);
+    void Set_ICF(std::int32_t n);
+    void Set_SampleInterval(std::int32_t n);
+    void Set_IntTime(std::int16_t& n);
+    void Set_Stat(std::int16_t n);
+    void Set_HV(std::int16_t channel, float& volts);
+    void ClearCounter();
+    void Send_Command(std::string text);
+    void Send_Display(const std::string& text);
+    static std::array<std::uint8_t, 4> LongToBin(std::int32_t value);
+
+    // Text of a command-port reply as the reply box shows it.
+    static std::string normaliseReply(std::string text);
+
+signals:
+    void NewData();
+    void NewGPS();
+    void NewDisplay();
+    void NewComm();
+
+private:
+    void StopAndReset();
+    void SendToPort(int socket, std::string text);
+    void CalcLayout();
+    void UpdateRate();
+    void WaitSeconds(int n);
+    bool connectSocket(int index);
+    float timeOfDaySeconds();
+    void clearRate();
+
+    std::array<io::TcpLink*, 4> sockets_;
+    core::Prompter& prompter_;
+    std::unique_ptr<HdClock> ownClock_;
+    HdClock* clock_;
+    const core::Settings* settings_ = nullptr;
+    ::cRYN_Depth* depth_ = nullptr;
+    core::PointTable<float>* records_ = nullptr;
+    std::function<void(bool)> busy_;
+
+    HdStreamDecoder decoder_;
+    std::int16_t DataStream_ = 0;
+    std::int16_t IntMS_ = 0;
+    std::int16_t Average_ = 0;
+    bool statMode_ = false;
+    std::int16_t Stat_ = 0;
+    std::int16_t savedStat_ = 0;
+    core::PointTable<float> Data_;
+    std::string Data_Comm_, Data_GPS_, Data_Display_;
+    bool StatusOK_ = false;
+    bool singleShot_ = false;
+    bool DataNew_ = false;
+    bool initRunning_ = false;
+    QDateTime lastSend_;
+    std::array<std::array<float, 2>, 10> rateBuffer_{};
+    std::array<float, 10> rateValues_{};
+};
+
+}  // namespace instruments

@@ -1,0 +1,70 @@
+#pragma once
+// What the HD board's set-up window does, without the window: the data-stream
+// word from its boxes, the integration-settings word, the command templates,
+// the high-voltage toggle and the depth control voltage.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+class Prompter;
+}
+class cRYN_Depth;
+
+namespace instruments {
+
+class clsHD;
+
+class HdWindowLogic {
+public:
+    // Captions of the data-stream boxes (bit i), the ICF options (index i is 2^i),
+    // the stat-mode options and the command templates.
+    static const std::array<std::string_view, 12> kFieldCaptions;
+    static const std::array<std::string_view, 9> kIcfCaptions;
+    static const std::array<std::string_view, 13> kStatCaptions;
+    static const std::array<std::string_view, 11> kCommandCaptions;
+    static constexpr std::string_view kHvOnCaption = "HV On (600V)";
+    static constexpr std::string_view kHvOffCaption = "HV Off";
+    static constexpr std::string_view kIcfTooLarge = "Integrations per Cycle * OverSampling Points must be 256 or less";
+
+    HdWindowLogic(clsHD& hd, core::Prompter& prompter) : hd_(hd), prompter_(prompter) {}
+
+    // Sum of 2^i over the boxes whose value is 1 or more.
+    static std::int16_t dataStreamWord(const std::array<int, 12>& boxes);
+    // "Set DS": sends the word of the boxes (a word without fields is refused by the driver).
+    bool setDataStream(const std::array<int, 12>& boxes);
+
+    // L x M of the selected option indices (L = 2^lIndex, M = 2^mIndex).
+    static std::int32_t icfProduct(int lIndex, int mIndex);
+    // The ICF word: 2048 + 64 log2(M) + 4 log2(L) + 3; nullopt when L x M exceeds 256.
+    static std::optional<std::int32_t> icfWord(int lIndex, int mIndex);
+    // "Set ICF": the message and nothing sent when L x M exceeds 256.
+    bool setIcf(int lIndex, int mIndex);
+
+    // "Stat Mode" option i.
+    void setStatMode(int index);
+
+    // The send box's text after choosing template i (index 9 appends "?").
+    static std::string applyTemplate(const std::string& current, int index);
+    // "Send": the text goes to the command port with a carriage return.
+    void send(const std::string& text);
+
+    // "HV Toggle": 600 V on all four channels, or back to the lowest code.
+    void toggleHighVoltage();
+    bool highVoltageOn() const { return hvOn_; }
+    std::string_view highVoltageCaption() const { return hvOn_ ? kHvOffCaption : kHvOnCaption; }
+
+    // "Apply": the depth control reference voltage from the text (its leading number, 0 without one).
+    static float depthControlVoltage(std::string_view text);
+    static void applyDepthControlVoltage(::cRYN_Depth& depth, std::string_view text);
+
+private:
+    clsHD& hd_;
+    core::Prompter& prompter_;
+    bool hvOn_ = false;
+};
+
+}  // namespace instruments

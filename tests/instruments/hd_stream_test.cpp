@@ -1,0 +1,167 @@
+// The HD board's record stream: layout, byte orders and decoding across arrivals.
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include "instruments/hd/hd_stream.h"
+#include "sim/hd_sim.h"
+
+using instruments::HdStreamDecoder;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const QByteArray& b) {
+    return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                     reinterpret_cast<const std::uint8_t*>(b.constData()) + b.size());
+}
+
+// One record of word 1439 (time, integrators 1-4, counter, analog 1, analog 3), stat mode on.
+QByteArray record1439(std::int32_t time, std::array<std::int32_t, 4> integ, std::array<std::int32_t, 4> second,
+                      std::int16_t counter, std::int16_t analog1, std::int16_t analog3) {
+    QByteArray r;
+    sim::HdSim::putY4L(r, time);
+    for (int i = 0; i < 4; ++i) {
+        sim::HdSim::putY4L(r, integ[static_cast<std::size_t>(i)]);
+        sim::HdSim::putY4L(r, second[static_cast<std::size_t>(i)]);
+    }
+    sim::HdSim::putY2L(r, counter);
+    sim::HdSim::putY2L(r, analog1);
+    sim::HdSim::putY2L(r, analog3);
+    return r;
+}
+
+QByteArray twoRecords() {
+    return record1439(65000, {-25000, 10000, 20000, 30000}, {-5, 6, 7, 8}, -2, 4096, 2048) +
+           record1439(66000, {1, 2, 3, 4}, {0, 0, 0, 0}, 7, -4096, 0);
+}
+
+}  // namespace
+
+TEST(HdStream, ByteOrders) {
+    const std::vector<std::uint8_t> a = {0x12, 0x34, 0x56, 0x78};
+    const std::vector<std::uint8_t> b = {0x00, 0x00, 0xFF, 0xFF};
+    const std::vector<std::uint8_t> c = {0x00, 0x01, 0x00, 0x00};
+    const std::vector<std::uint8_t> d = {0xFF, 0xFE};
+    EXPECT_EQ(instruments::Y4L(a, 0), 0x56781234);
+    EXPECT_EQ(instruments::Y4L(b, 0), -65536);
+    EXPECT_EQ(instruments::Y4L(c, 0), 1);
+    EXPECT_EQ(instruments::Y2L(d, 0, true), -2);
+    EXPECT_EQ(instruments::Y2L(d, 0, false), 65534);
+}
+
+TEST(HdStream, LayoutFollowsWordAndStatMode) {
+    struct Case {
+        std::int32_t word;
+        bool stat;
+        std::int32_t length;
+        std::int32_t lastColumn;
+        std::vector<std::pair<int, int>> offsets;  // field, offset
+    };
+    const std::vector<Case> cases = {
+        {1439, true, 42, 11, {{0, 0}, {1, 4}, {2, 12}, {3, 20}, {4, 28}, {7, 36}, {8, 38}, {10, 40}, {9, -1}}},
+        {1439, false, 26, 7, {{0, 0}, {1, 4}, {2, 8}, {3, 12}, {4, 16}, {7, 20}, {8, 22}, {10, 24}}},
+        {4095, false, 38, 11, {{5, 20}, {6, 24}, {11, 36}}},
+        {0, true, 0, -1, {{0, -1}}},
+    };
+    for (const auto& c : cases) {
+        HdStreamDecoder d;
+        d.setLayout(c.word, c.stat);
+        EXPECT_EQ(d.recordLength(), c.length) << c.word;
+        EXPECT_EQ(d.lastColumn(), c.lastColumn) << c.word;
+        for (const auto& [field, offset] : c.offsets) EXPECT_EQ(d.fieldOffset(field), offset) << c.word << " " << field;
+    }
+}
+
+TEST(HdStream, EightyFourBytesGiveTwoRecordsOfTheConfiguredFields) {
+    HdStreamDecoder d;
+    d.setLayout(1439, true);
+    core::PointTable<float> t;
+    ASSERT_EQ(d.feed(bytesOf(twoRecords()), t), 2);
+    ASSERT_EQ(t.itemCount(), 12);
+    ASSERT_EQ(t.pointCount(), 2);
+    const std::vector<float> first = {65.0f, 2.5f, 1.0f, 2.0f, 3.0f, -0.0005f, 0.0006f, 0.0007f, 0.0008f,
+                                      -2.0f, 3.0f, 2.5f};
+    for (int col = 0; col < 12; ++col) EXPECT_FLOAT_EQ(t(col, 0), first[static_cast<std::size_t>(col)]) << col;
+    EXPECT_FLOAT_EQ(t(0, 1), 66.0f);
+    EXPECT_FLOAT_EQ(t(10, 1), -3.0f);
+    EXPECT_EQ(d.depthLoc(), 10);
+    EXPECT_EQ(d.pendingBytes(), 0u);
+}
+
+TEST(HdStream, ArrivalsSplitAtAnyOffsetDecodeIdentically) {
+    const std::vector<std::uint8_t> all = bytesOf(twoRecords());
+    HdStreamDecoder whole;
+    whole.setLayout(1439, true);
+    core::PointTable<float> expected;
+    ASSERT_EQ(whole.feed(all, expected), 2);
+
+    for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+        HdStreamDecoder d;
+        d.setLayout(1439, true);
+        core::PointTable<float> got;
+        std::vector<std::vector<float>> records;
+        const std::span<const std::uint8_t> bytes(all);
+        for (const auto part : {bytes.first(cut), bytes.subspan(cut)}) {
+            if (d.feed(part, got) > 0)
+                for (int r = 0; r < got.pointCount(); ++r)
+                    records.emplace_back(got.point(r).begin(), got.point(r).end());
+        }
+        ASSERT_EQ(records.size(), 2u) << "cut " << cut;
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 12; ++col)
+                EXPECT_EQ(records[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)], expected(col, r))
+                    << "cut " << cut;
+    }
+}
+
+TEST(HdStream, PartialRecordsWaitAndNothingDecodesWithoutFields) {
+    HdStreamDecoder d;
+    d.setLayout(1439, true);
+    core::PointTable<float> t(3, 3, 7.0f);
+    QByteArray bytes = twoRecords();
+    bytes.append(QByteArray(16, '\x01'));  // 100 bytes: two records and the start of a third
+    EXPECT_EQ(d.feed(bytesOf(bytes), t), 2);
+    EXPECT_EQ(d.pendingBytes(), 16u);
+
+    core::PointTable<float> untouched(3, 3, 7.0f);
+    EXPECT_EQ(d.feed(bytesOf(QByteArray(10, '\x02')), untouched), 0);  // still no whole record
+    EXPECT_EQ(untouched.itemCount(), 3);
+    EXPECT_EQ(d.pendingBytes(), 26u);
+
+    d.setLayout(1439, false);  // a new layout starts afresh
+    EXPECT_EQ(d.pendingBytes(), 0u);
+
+    HdStreamDecoder none;
+    none.setLayout(0, true);
+    EXPECT_EQ(none.feed(bytesOf(twoRecords()), untouched), 0);
+    EXPECT_EQ(none.pendingBytes(), 0u);
+}
+
+TEST(HdStream, BackgroundIsCapturedThenSubtracted) {
+    HdStreamDecoder d;
+    d.setLayout(1439, true);
+    core::PointTable<float> t;
+    d.setBackgroundCapture(true);
+    ASSERT_EQ(d.feed(bytesOf(record1439(0, {10000, 20000, 30000, 40000}, {}, 0, 0, 0)), t), 1);
+    EXPECT_FLOAT_EQ(t(1, 0), 1.0f);  // shown unreduced
+    EXPECT_FLOAT_EQ(d.background()[3], 4.0f);
+    d.setBackgroundCapture(false);
+    ASSERT_EQ(d.feed(bytesOf(record1439(0, {15000, 20000, 10000, 40000}, {}, 0, 0, 0)), t), 1);
+    EXPECT_FLOAT_EQ(t(1, 0), 0.5f);
+    EXPECT_FLOAT_EQ(t(2, 0), 0.0f);
+    EXPECT_FLOAT_EQ(t(3, 0), -2.0f);  // may become negative
+    EXPECT_FLOAT_EQ(t(5, 0), 0.0f);   // second words are not reduced
+}
+
+TEST(HdStream, WithoutTimeTheIntegratorsStartAtColumnZero) {
+    HdStreamDecoder d;
+    d.setLayout(0b1111110, false);  // integrators 1-4, quad 1, quad 2
+    QByteArray r;
+    for (std::int32_t v : {10000, 20000, 30000, 40000, -7, 123456}) sim::HdSim::putY4L(r, v);
+    core::PointTable<float> t;
+    ASSERT_EQ(d.feed(bytesOf(r), t), 1);
+    EXPECT_FLOAT_EQ(t(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(t(3, 0), 4.0f);
+    EXPECT_FLOAT_EQ(t(4, 0), -7.0f);
+    EXPECT_FLOAT_EQ(t(5, 0), 123456.0f);
+}

@@ -1,0 +1,300 @@
+// HD board driver and its window logic against the simulator on 127.0.0.1.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/hd/hd_clock.h"
+#include "instruments/hd/hd_window_logic.h"
+#include "instruments/io/event_wait.h"
+#include "instruments/io/tcp_link.h"
+#include "io_fake_host.h"
+#include "sim/hd_sim.h"
+
+using instruments::clsHD;
+
+namespace {
+
+// A clock that moves only when the driver waits; each wait also lets real events run.
+class FakeClock : public instruments::HdClock {
+public:
+    QDateTime now() override { return t; }
+    void pause(int ms) override {
+        t = t.addMSecs(ms);
+        io::pauseMs(1);
+    }
+    QDateTime t{QDate(2026, 12, 13), QTime(10, 0, 0, 100), Qt::UTC};
+};
+
+struct HdFixture {
+    sim::HdSim sim;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    FakeClock clock;
+    std::array<io::TcpLink, 4> links;
+    core::PointTable<float> records;
+    clsHD hd{{&links[0], &links[1], &links[2], &links[3]}, prompter, &clock};
+    int newData = 0, newDisplay = 0, newGps = 0, newComm = 0;
+
+    HdFixture() {
+        instruments::declareHdControls(settings);
+        settings.setText("Network", "HDHost", "127.0.0.1");
+        settings.setText("Network", "HDPortData", std::to_string(sim.port(0)));
+        settings.setText("Network", "HDPortDisplay", std::to_string(sim.port(1)));
+        settings.setText("Network", "HDPortGPS", std::to_string(sim.port(2)));
+        settings.setText("Network", "HDPortCommand", std::to_string(sim.port(3)));
+        hd.setSettings(&settings);
+        hd.setRecordsTarget(&records);
+        // What the hub does: every arrival goes to the driver with its link's index.
+        for (int i = 0; i < 4; ++i)
+            QObject::connect(&links[static_cast<std::size_t>(i)], &io::TcpLink::dataArrival, &hd,
+                             [this, i](qint64 n) { hd.DataArrival(i, n); });
+        QObject::connect(&hd, &clsHD::NewData, [this] { ++newData; });
+        QObject::connect(&hd, &clsHD::NewDisplay, [this] { ++newDisplay; });
+        QObject::connect(&hd, &clsHD::NewGPS, [this] { ++newGps; });
+        QObject::connect(&hd, &clsHD::NewComm, [this] { ++newComm; });
+    }
+    void init() {
+        ASSERT_TRUE(hd.Init());
+        sim.settle();
+        sim.clearCommands();
+        prompter.clear();
+    }
+};
+
+QByteArray record1439(std::int32_t time, std::int32_t integrator, std::int16_t analog1) {
+    QByteArray r;
+    sim::HdSim::putY4L(r, time);
+    for (int i = 0; i < 4; ++i) {
+        sim::HdSim::putY4L(r, integrator * (i + 1));
+        sim::HdSim::putY4L(r, 0);
+    }
+    sim::HdSim::putY2L(r, 0);
+    sim::HdSim::putY2L(r, analog1);
+    sim::HdSim::putY2L(r, 0);
+    return r;
+}
+
+}  // namespace
+
+TEST(HdBoard, InitConnectsAndSendsTheDefaults) {
+    HdFixture f;
+    ASSERT_TRUE(f.hd.Init());
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"Stop", "SetDS 1439", "Stat 6", "SetDS 1439", "SetICF 2563",
+                                                          "IntTime 1", "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
+    EXPECT_TRUE(f.sim.connected(1));
+    EXPECT_TRUE(f.sim.connected(2));
+    EXPECT_TRUE(f.sim.connected(3));
+    EXPECT_FALSE(f.sim.connected(0));  // the data link waits for the stream
+    EXPECT_TRUE(f.prompter.records().empty());
+    EXPECT_TRUE(f.hd.StatusOK());
+    EXPECT_EQ(f.hd.DataStream(), 1439);
+    EXPECT_EQ(f.hd.Stat(), 6);
+    EXPECT_EQ(f.hd.Average(), 64);
+    EXPECT_EQ(f.hd.IntMS(), 1);
+    EXPECT_EQ(f.hd.RecordLength(), 42);
+    EXPECT_EQ(f.hd.Data_Comm(), "CV4 1\tOK\r\n");
+}
+
+TEST(HdBoard, ConnectTimeOutIsReportedAndInitGoesOn) {
+    HdFixture f;
+    f.sim.closePort(1);
+    EXPECT_TRUE(f.hd.Init());
+    EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{"Timeout (3) - Connect to Port: 1"});
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands().size(), 10u);
+}
+
+TEST(HdBoard, SettingCommandsLimitTheirArguments) {
+    HdFixture f;
+    f.init();
+    std::int16_t ds = 5000;
+    EXPECT_TRUE(f.hd.Set_DS(ds));
+    EXPECT_EQ(ds, 4095);
+    std::int16_t none = -3;
+    EXPECT_FALSE(f.hd.Set_DS(none));  // no field: refused, layout kept
+    EXPECT_EQ(f.hd.DataStream(), 4095);
+    std::int16_t t0 = 0, t1 = 2000;
+    f.hd.Set_IntTime(t0);
+    f.hd.Set_IntTime(t1);
+    EXPECT_EQ(t1, 1000);
+    EXPECT_EQ(f.hd.IntMS(), 1000);
+    float v600 = 600, v0 = 0, v900 = 900;
+    f.hd.Set_HV(0, v600);
+    f.hd.Set_HV(2, v0);
+    f.hd.Set_HV(1, v900);
+    EXPECT_EQ(v600, 153.0f);
+    EXPECT_EQ(v0, 1.0f);
+    EXPECT_EQ(v900, 204.0f);
+    f.hd.Set_Stat(0);
+    EXPECT_EQ(f.hd.Average(), 1);
+    EXPECT_EQ(f.hd.RecordLength(), 38);
+    f.hd.Send_Command("ReadCounter");
+    f.hd.Send_Display("\x1b[2Jhello");
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{"SetDS 4095", "IntTime 1", "IntTime 1000", "CV1 153", "CV2 153", "CV3 153",
+                                        "CV4 153", "CV2 1", "CV1 204", "Stat 0", "SetDS 4095", "ReadCounter"}));
+    EXPECT_EQ(f.sim.displayBytes(), QByteArray("\x1b[2Jhello"));
+}
+
+TEST(HdBoard, SendsArePacedWithinOneClockSecond) {
+    HdFixture f;
+    f.init();
+    f.clock.t = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 20, 100), Qt::UTC);
+    f.hd.ClearCounter();
+    QDateTime before = f.clock.t;
+    f.hd.ClearCounter();  // same second: waits 500 ms
+    EXPECT_EQ(before.msecsTo(f.clock.t), 500);
+
+    f.clock.t = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 30, 900), Qt::UTC);
+    f.hd.ClearCounter();
+    f.clock.t = f.clock.t.addMSecs(200);  // 0.2 s later but in the next second
+    before = f.clock.t;
+    f.hd.ClearCounter();
+    EXPECT_EQ(before.msecsTo(f.clock.t), 0);
+}
+
+TEST(HdBoard, CommandRepliesAreNormalised) {
+    EXPECT_EQ(clsHD::normaliseReply("A\rOK\r"), "A\tOK\r\n");
+    EXPECT_EQ(clsHD::normaliseReply("A\r?\r"), "A\r\n");
+    EXPECT_EQ(clsHD::normaliseReply("A\r\r?\r"), "A\r\n");
+    EXPECT_EQ(clsHD::normaliseReply("A\r\rB"), "A\tB");
+}
+
+TEST(HdBoard, StreamRaisesNewDataOnlyForWholeRecords) {
+    HdFixture f;
+    f.init();
+    f.hd.Stream_Go();
+    f.sim.settle();
+    EXPECT_TRUE(f.sim.connected(0));
+    EXPECT_EQ(f.sim.commands(), std::vector<std::string>{"Go"});
+
+    const QByteArray bytes = record1439(1000, 10000, 4096) + record1439(2000, 20000, 2048);
+    f.sim.send(0, bytes.left(30));  // part of the first record
+    f.sim.settle();
+    EXPECT_EQ(f.newData, 0);
+    EXPECT_FALSE(f.hd.DataNew());
+    EXPECT_TRUE(f.hd.IntG(false).empty());
+
+    f.sim.send(0, bytes.mid(30));
+    f.sim.settle();
+    EXPECT_EQ(f.newData, 1);
+    EXPECT_TRUE(f.hd.DataNew());
+    ASSERT_EQ(f.records.pointCount(), 2);
+    EXPECT_FLOAT_EQ(f.records(0, 1), 2.0f);
+    EXPECT_FLOAT_EQ(f.records(10, 0), 3.0f);
+    EXPECT_EQ(f.hd.DepthLoc(), 10);
+    EXPECT_FLOAT_EQ(f.hd.DepthV(), 3.0f);
+    const std::vector<float> integrators = f.hd.IntG(false);
+    EXPECT_EQ(integrators, (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_FALSE(f.hd.DataNew());
+    EXPECT_EQ(f.hd.IntG(true).size(), 8u);
+
+    f.hd.Stream_Stop();
+    f.sim.settle();
+    EXPECT_FALSE(f.sim.connected(0));
+}
+
+TEST(HdBoard, SingleShotTakesOneArrivalAndRestoresStat) {
+    HdFixture f;
+    f.init();
+    f.sim.streamOnGo = record1439(5000, 30000, 100);
+    EXPECT_TRUE(f.hd.Stream_One(9));
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{"Stat 9", "SetDS 1439", "Go", "Stop", "Stat 6", "SetDS 1439"}));
+    EXPECT_EQ(f.newData, 0);
+    EXPECT_FALSE(f.hd.DataNew());
+    EXPECT_FALSE(f.hd.SingleShot());
+    EXPECT_EQ(f.hd.Stat(), 6);
+    EXPECT_EQ(f.hd.IntG(false).front(), 3.0f);
+}
+
+TEST(HdBoard, SingleShotTimeOutStopsTheStreamAndRestoresStat) {
+    HdFixture f;
+    f.init();
+    EXPECT_FALSE(f.hd.Stream_One(9));
+    EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{"Timeout 30"});
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{"Stat 9", "SetDS 1439", "Go", "Stop", "Stat 6", "SetDS 1439"}));
+    EXPECT_FALSE(f.hd.SingleShot());
+    EXPECT_EQ(f.hd.Stat(), 6);
+    EXPECT_FALSE(f.sim.connected(0));
+
+    // A record arriving late is an ordinary arrival of a later stream, not the end of the old shot.
+    f.hd.Stream_Go();
+    f.sim.settle();
+    f.sim.send(0, record1439(1, 1, 1));
+    f.sim.settle();
+    EXPECT_EQ(f.newData, 1);
+}
+
+TEST(HdBoard, DisplayAndGpsTextIsHandedOn) {
+    HdFixture f;
+    f.init();
+    f.sim.send(1, "a");
+    f.sim.settle();
+    f.sim.send(2, "$GPGGA,1*00\r\n");
+    f.sim.settle();
+    EXPECT_EQ(f.newDisplay, 1);
+    EXPECT_EQ(f.hd.Data_Display(), "a");
+    EXPECT_EQ(f.newGps, 1);
+    EXPECT_EQ(f.hd.Data_GPS(), "$GPGGA,1*00\r\n");
+}
+
+TEST(HdBoard, PushRateFromSuccessiveArrivals) {
+    testsupport::FakeHost host;
+    cRYN_Depth depth(host);
+    HdFixture f;
+    f.hd.setDepth(&depth);
+    f.init();
+    f.hd.Stream_Go();
+    f.sim.settle();
+    for (int i = 1; i <= 12; ++i) {
+        f.clock.t = f.clock.t.addSecs(1);
+        depth.setDepth_Current_Ft(0.1f * static_cast<float>(i));
+        f.sim.send(0, record1439(i, 1, 0));
+        f.sim.settle();
+        if (i == 1) {
+            EXPECT_FLOAT_EQ(depth.Rate_In(), 0.0f);
+        }
+    }
+    EXPECT_EQ(f.newData, 12);
+    EXPECT_NEAR(depth.Rate_In(), 1.2f, 1e-4f);
+}
+
+TEST(HdWindow, WordsAndTemplates) {
+    EXPECT_EQ(instruments::HdWindowLogic::dataStreamWord({1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0}), 1439);
+    EXPECT_EQ(instruments::HdWindowLogic::dataStreamWord({}), 0);
+    EXPECT_EQ(instruments::HdWindowLogic::icfWord(0, 8), 2563);
+    EXPECT_EQ(instruments::HdWindowLogic::icfWord(4, 4), 2323);
+    EXPECT_EQ(instruments::HdWindowLogic::icfWord(4, 5), std::nullopt);
+    EXPECT_EQ(instruments::HdWindowLogic::applyTemplate("old", 3), "IntTime");
+    EXPECT_EQ(instruments::HdWindowLogic::applyTemplate("IntTime", 9), "IntTime?");
+    EXPECT_EQ(instruments::HdWindowLogic::applyTemplate("?", 9), "??");
+    EXPECT_FLOAT_EQ(instruments::HdWindowLogic::depthControlVoltage("3.18"), 3.18f);
+    EXPECT_FLOAT_EQ(instruments::HdWindowLogic::depthControlVoltage("abc"), 0.0f);
+}
+
+TEST(HdWindow, ButtonsSendThroughTheDriver) {
+    HdFixture f;
+    f.init();
+    instruments::HdWindowLogic w(f.hd, f.prompter);
+    EXPECT_FALSE(w.setIcf(4, 5));
+    EXPECT_EQ(f.prompter.lastMessage(), "Integrations per Cycle * OverSampling Points must be 256 or less");
+    EXPECT_TRUE(w.setIcf(4, 4));
+    w.toggleHighVoltage();
+    EXPECT_EQ(w.highVoltageCaption(), "HV Off");
+    w.toggleHighVoltage();
+    EXPECT_EQ(w.highVoltageCaption(), "HV On (600V)");
+    EXPECT_FALSE(w.setDataStream({}));  // nothing ticked: refused
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetICF 2323", "CV1 153", "CV2 153", "CV3 153", "CV4 153",
+                                                          "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
+}

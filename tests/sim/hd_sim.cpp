@@ -1,0 +1,102 @@
+#include "sim/hd_sim.h"
+
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace sim {
+
+HdSim::HdSim(QObject* parent) : QObject(parent) {
+    for (int i = 0; i < 4; ++i) {
+        connect(&servers_[static_cast<std::size_t>(i)], &QTcpServer::newConnection, this, [this, i] { onConnection(i); });
+        servers_[static_cast<std::size_t>(i)].listen(QHostAddress::LocalHost, 0);
+    }
+}
+
+HdSim::~HdSim() {
+    for (QTcpSocket*& c : clients_) {
+        if (!c) continue;
+        c->disconnect(this);
+        delete c;
+        c = nullptr;
+    }
+}
+
+void HdSim::closePort(int index) { servers_[static_cast<std::size_t>(index)].close(); }
+
+void HdSim::onConnection(int index) {
+    auto& server = servers_[static_cast<std::size_t>(index)];
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+        ++connections_[static_cast<std::size_t>(index)];
+        ++activity_;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QTcpSocket*& slot = clients_[static_cast<std::size_t>(index)];
+        if (slot) {
+            slot->disconnect(this);
+            slot->deleteLater();
+        }
+        slot = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, index] { onData(index); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
+            socket->disconnect(this);
+            ++activity_;
+            if (clients_[static_cast<std::size_t>(index)] == socket) clients_[static_cast<std::size_t>(index)] = nullptr;
+            socket->deleteLater();
+        });
+    }
+}
+
+void HdSim::onData(int index) {
+    QTcpSocket* socket = clients_[static_cast<std::size_t>(index)];
+    if (!socket) return;
+    const QByteArray bytes = socket->readAll();
+    ++activity_;
+    if (index == 1) {
+        displayBytes_.append(bytes);
+        return;
+    }
+    if (index != 3) return;
+    commandBuffer_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::size_t cr;
+    while ((cr = commandBuffer_.find('\r')) != std::string::npos) {
+        const std::string command = commandBuffer_.substr(0, cr);
+        commandBuffer_.erase(0, cr + 1);
+        commands_.push_back(command);
+        if (replyToCommands) send(3, QByteArray::fromStdString(command + "\rOK\r"));
+        if (command == "Go" && !streamOnGo.isEmpty()) send(0, streamOnGo);
+    }
+}
+
+void HdSim::send(int index, const QByteArray& bytes) {
+    QTcpSocket* socket = clients_[static_cast<std::size_t>(index)];
+    if (!socket) return;
+    socket->write(bytes);
+    socket->flush();
+}
+
+void HdSim::settle() {
+    int quiet = 0;
+    for (int i = 0; i < 100 && quiet < 3; ++i) {
+        const int before = activity_;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        quiet = activity_ == before ? quiet + 1 : 0;
+    }
+}
+
+void HdSim::putY4L(QByteArray& out, std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    out.append(static_cast<char>((u >> 8) & 0xFF));
+    out.append(static_cast<char>(u & 0xFF));
+    out.append(static_cast<char>((u >> 24) & 0xFF));
+    out.append(static_cast<char>((u >> 16) & 0xFF));
+}
+
+void HdSim::putY2L(QByteArray& out, std::int16_t value) {
+    const auto u = static_cast<std::uint16_t>(value);
+    out.append(static_cast<char>(u >> 8));
+    out.append(static_cast<char>(u & 0xFF));
+}
+
+}  // namespace sim
