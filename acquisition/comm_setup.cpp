@@ -1,0 +1,101 @@
+#include "acquisition/comm_setup.h"
+
+#include "acquisition/fch.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "instruments/io/serial_port.h"
+
+namespace acquisition {
+
+namespace {
+
+// The hub's design-time port numbers 5..8 as list positions.
+constexpr std::array<int, 4> kDesignPositions{4, 5, 6, 7};
+
+bool askRetry(core::Prompter& prompter, int row, const char* item) {
+    const std::string text = std::string("Invalid property on Comm Setup form") + "\n" +
+                             "Check the following property: " + CommSetup::kPortNames[static_cast<size_t>(row)] +
+                             " - " + item + "\n" + "Retry to edit Comm Setup, Cancel to abort this property change";
+    return prompter.okCancel(text, "", core::MessageIcon::Exclamation);
+}
+
+}  // namespace
+
+void declareCommControls(core::Settings& settings) {
+    for (int i = 0; i < 4; ++i) {
+        const auto u = static_cast<size_t>(i);
+        settings.declare(kCommSection, 0, "cmbCommPort", i, std::to_string(kDesignPositions[u]));
+        settings.declare(kCommSection, 1, "cmbHandshaking", i, "0");
+        settings.declare(kCommSection, 2, "txtSetting", i, CommSetup::kDesignSettings[u]);
+    }
+}
+
+void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel) {
+    std::array<bool, 4> wasOpen{};
+    for (int i = 0; i < 4; ++i) {
+        wasOpen[static_cast<size_t>(i)] = hub.Comm(i).portOpen();
+        hub.Comm(i).setPortOpen(false);
+    }
+    for (int i = 0; i < 4; ++i) {
+        io::SerialPort& port = hub.Comm(i);
+        const int position = settings.integer(kCommSection, "cmbCommPort", -1, i);
+        const int number = (position >= 0 && position < CommSetup::kPortListSize) ? position + 1 : -1;
+        if (number != port.commPort()) {
+            if (number < 0 || !port.setCommPort(number)) {
+                if (askRetry(prompter, i, "Comm Port")) {
+                    cancel = true;
+                    return;
+                }
+            }
+        }
+        const int handshaking = settings.integer(kCommSection, "cmbHandshaking", -1, i);
+        if (handshaking != port.handshaking()) {
+            if (!port.setHandshaking(handshaking)) {
+                if (askRetry(prompter, i, "Handshaking")) {
+                    cancel = true;
+                    return;
+                }
+            }
+        }
+        const QString text = QString::fromStdString(settings.text(kCommSection, "txtSetting", i));
+        if (text != port.settings()) {
+            if (!port.setSettings(text)) {
+                if (askRetry(prompter, i, "Settings")) {
+                    cancel = true;
+                    return;
+                }
+            }
+        }
+    }
+    // Ports that were open are reopened once every row is set; one that will not open is passed over.
+    for (int i = 0; i < 4; ++i)
+        if (wasOpen[static_cast<size_t>(i)]) hub.Comm(i).setPortOpen(true);
+}
+
+CommSetup::CommSetup(fCH& hub, core::Settings& settings, core::Prompter& prompter)
+    : hub_(hub), settings_(settings), prompter_(prompter) {
+    declareCommControls(settings_);
+}
+
+void CommSetup::Load() {
+    for (int i = 0; i < 4; ++i) {
+        io::SerialPort& port = hub_.Comm(i);
+        settings_.setText(kCommSection, "txtSetting", i, port.settings().toStdString());
+        const int n = port.commPort();
+        settings_.setText(kCommSection, "cmbCommPort", i, std::to_string(n >= 1 && n <= kPortListSize ? n - 1 : -1));
+        settings_.setText(kCommSection, "cmbHandshaking", i, std::to_string(port.handshaking()));
+    }
+    loaded_ = true;
+}
+
+void CommSetup::Show() {
+    if (!loaded_) Load();
+}
+
+void CommSetup::CloseBox() {
+    bool cancel = false;
+    CommPorts_Apply(hub_, settings_, prompter_, cancel);
+    if (!cancel) loaded_ = false;
+}
+
+}  // namespace acquisition
