@@ -84,23 +84,24 @@ void ChannelFits::Fit_Channel(int c, std::span<const float> data, std::span<floa
     }
 }
 
-void ChannelFits::computeFactors(const ChannelFitResult& r, int32_t processMode) {
+std::array<float, 4> ChannelFits::reFactors(const std::array<float, 4>& area, int32_t processMode) {
     // A channel or total area of 0 leaves no fraction to scale to: its factor is 1.
-    auto factor = [](float nominal, float area, float total) -> float {
-        if (total == 0.0f || area == 0.0f) return 1.0f;
-        const auto fraction = static_cast<float>(static_cast<double>(area) / total);
+    auto factor = [](float nominal, float channel, float total) -> float {
+        if (total == 0.0f || channel == 0.0f) return 1.0f;
+        const auto fraction = static_cast<float>(static_cast<double>(channel) / total);
+        if (fraction == 0.0f || !std::isfinite(fraction)) return 1.0f;
         const auto f = static_cast<float>(static_cast<double>(nominal) / fraction);
-        return std::isfinite(f) && fraction != 0.0f ? f : 1.0f;
+        return std::isfinite(f) ? f : 1.0f;
     };
-    auto total = static_cast<float>(static_cast<double>(r.Area[0]) + r.Area[1] + r.Area[2] + r.Area[3]);
-    if (!std::isfinite(total)) total = 0.0f;
-    for (size_t c = 0; c < 4; ++c) gFitFactor[c] = factor(kNominalStandard[c], r.Area[c], total);
+    std::array<float, 4> out{};
+    auto total = static_cast<float>(static_cast<double>(area[0]) + area[1] + area[2] + area[3]);
+    for (size_t c = 0; c < 4; ++c) out[c] = factor(kNominalStandard[c], area[c], total);
     if (processMode == 1) {
-        total = static_cast<float>(static_cast<double>(r.Area[1]) + r.Area[2] + r.Area[3]);
-        if (!std::isfinite(total)) total = 0.0f;
-        gFitFactor[0] = 1.0f;
-        for (size_t c = 1; c < 4; ++c) gFitFactor[c] = factor(kNominalDravlin[c], r.Area[c], total);
+        total = static_cast<float>(static_cast<double>(area[1]) + area[2] + area[3]);
+        out[0] = 1.0f;
+        for (size_t c = 1; c < 4; ++c) out[c] = factor(kNominalDravlin[c], area[c], total);
     }
+    return out;
 }
 
 bool ChannelFits::Fit_AllChannels(std::span<const float> wave, FitCurves& curves, ChannelFitResult& result,
@@ -150,7 +151,7 @@ bool ChannelFits::Fit_AllChannels(std::span<const float> wave, FitCurves& curves
 
     std::copy(wave.begin(), wave.end(), curves.column(4).begin());
 
-    if (computeFactorsFlag) computeFactors(result, info.processMode);
+    if (computeFactorsFlag) gFitFactor = reFactors(result.Area, info.processMode);
     return true;
 }
 

@@ -83,8 +83,12 @@ public:
 
     bool busy() const { return busy_; }
 
+    // RE factors from the fitted channel areas of the RE: nominal fraction /
+    // fitted fraction per channel (Dravlin: channel 0 fixed at 1, channels 1..3
+    // against their own total). A channel or total area of 0 gives factor 1.
+    static std::array<float, 4> reFactors(const std::array<float, 4>& area, int32_t processMode);
+
 private:
-    void computeFactors(const ChannelFitResult& r, int32_t processMode);
 
     Fitter fitter_;
     int32_t waveTop_ = 0;
