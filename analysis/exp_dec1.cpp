@@ -36,14 +36,29 @@ void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
         model[0] = a1;
         i = 1;
     }
+    const bool cached = k == cacheK_ && i >= cacheFirst_ && last <= cacheLast_;
+    if (!cached) {
+        cacheK_ = k;
+        cacheFirst_ = i;
+        cacheLast_ = last;
+        expCache_.resize(static_cast<size_t>(std::max<int32_t>(last - i + 1, 0)));
+    }
     for (; i <= last; ++i) {
-        const float v = static_cast<float>(a * std::exp(-static_cast<double>(i) * kd));
+        double e;
+        if (cached) {
+            e = expCache_[static_cast<size_t>(i - cacheFirst_)];
+        } else {
+            e = std::exp(-static_cast<double>(i) * kd);
+            expCache_[static_cast<size_t>(i - cacheFirst_)] = e;
+        }
+        const float v = static_cast<float>(a * e);
         if (!std::isfinite(v)) continue;  // keeps the slot's previous content
         model[static_cast<size_t>(i)] = v;
-        if (v == 0.0f && kd >= 0.0) {
+        if (v == 0.0f && kd >= 0.0 && a != 0.0) {
             // The decay only shrinks from here on: every later value rounds to
             // the same (signed) zero.
             std::fill(model.begin() + i + 1, model.begin() + last + 1, v);
+            if (!cached) cacheLast_ = i;  // the rest of the cache was not filled
             break;
         }
     }

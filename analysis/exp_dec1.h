@@ -67,6 +67,12 @@ public:
 private:
     void countEvaluation();
     FitState& s_;
+    // exp(-i k) of the last rate k over cacheFirst_..cacheLast_: a change of the
+    // amplitude alone (its derivative, mostly) needs no new exponentials.
+    std::vector<double> expCache_;
+    float cacheK_ = 0.0f;
+    int32_t cacheFirst_ = 0;
+    int32_t cacheLast_ = -1;
 };
 
 }  // namespace modFitting
