@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/number_text.h"
+
 namespace modFitting {
 
 void FitCurves::recreate(int32_t top) {
@@ -190,6 +192,19 @@ ProcessWaveFigures Fit_ProcessWaveFigures(const ChannelFitResult& r, float waveD
     for (size_t c = 0; c < 4; ++c)
         out.normalisedArea[c] = static_cast<float>(static_cast<double>(r.Area[c]) / largest);
     return out;
+}
+
+ProcessWaveTexts Fit_ProcessWaveTexts(const ProcessWaveFigures& figures) {
+    using core::formatNumber;
+    ProcessWaveTexts t;
+    for (size_t c = 0; c < 4; ++c) {
+        t.txtpVs_fit[c] = formatNumber(figures.areaPVs[c], "#0");
+        t.txtTau[c] = formatNumber(figures.tau[c], "#0.0");
+    }
+    t.txtTau[4] = formatNumber(figures.tau[4], "#0.0");
+    t.txtpVs_fit[4] = formatNumber(figures.fluorArea, "#0");
+    t.txtpVs_fit[5] = formatNumber(figures.fitSignal, "#0.0");
+    return t;
 }
 
 }  // namespace modFitting

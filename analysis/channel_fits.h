@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "analysis/fitting.h"
@@ -124,5 +125,13 @@ void fitSignal(const std::array<float, 4>& area, float waveDeltaX, int32_t proce
 // The computation behind the waveform window's fit read-outs.
 ProcessWaveFigures Fit_ProcessWaveFigures(const ChannelFitResult& r, float waveDeltaX, int32_t processMode,
                                           const ReFigures& re);
+
+// The texts of the waveform window's fit fields: txtpVs_fit 0..3 the channel
+// areas and 4 F ("#0"), 5 G ("#0.0"); txtTau 0..3 the lifetimes and 4 TauAvg ("#0.0").
+struct ProcessWaveTexts {
+    std::array<std::string, 6> txtpVs_fit;
+    std::array<std::string, 5> txtTau;
+};
+ProcessWaveTexts Fit_ProcessWaveTexts(const ProcessWaveFigures& figures);
 
 }  // namespace modFitting

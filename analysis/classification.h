@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -34,6 +35,12 @@ public:
     // The mode handler of the window: shows the coefficients of the mode in
     // the coefficient boxes (index 3 "As Acquired": preset LogMode, locked).
     virtual void optMode_Click(int index) = 0;
+    // The window is shown.
+    virtual bool isShown() const = 0;
+    // Empties the chart and its point table.
+    virtual void MyClear() = 0;
+    // Shows the log's title on the chart (lblFile) and the window.
+    virtual void showLogTitle(const std::string& title) = 0;
 };
 
 using CoefficientSet = std::array<float, 5>;  // weights of Ch1..Ch4, then the offset

@@ -340,3 +340,15 @@ TEST(ChannelFits, FitSignalAndReadouts) {
     r.Area = {-1, -2, 0, 0};  // largest of 0 and the areas is 0: divided by 1
     EXPECT_EQ(Fit_ProcessWaveFigures(r, kDt, 0, {}).normalisedArea, (std::array<float, 4>{-1, -2, 0, 0}));
 }
+
+TEST(ChannelFits, FitReadoutTexts) {
+    ProcessWaveFigures f;
+    f.areaPVs = {12.5f, 0.4f, 1234.49f, -2.5f};
+    f.tau = {2.25f, 10.0f, 0.04f, 99.95f, 6.05f};
+    f.fluorArea = 1249.5f;
+    f.fitSignal = 81.25f;
+    const auto t = Fit_ProcessWaveTexts(f);
+    // Halves round away from zero.
+    EXPECT_EQ(t.txtpVs_fit, (std::array<std::string, 6>{"13", "0", "1234", "-3", "1250", "81.3"}));
+    EXPECT_EQ(t.txtTau, (std::array<std::string, 5>{"2.3", "10.0", "0.0", "100.0", "6.1"}));
+}

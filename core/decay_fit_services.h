@@ -1,0 +1,55 @@
+#pragma once
+// What the reprocessing of an opened log asks of the analysis: the channel
+// decay fits of a waveform and the point classification. app/ wires the
+// analysis implementations (analysis/decay_fit_service.h); tests use doubles.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Decay-fit results of one waveform, per channel 0..3.
+struct DecayFitResult {
+    std::array<float, 4> A{};     // fitted amplitude, mV
+    std::array<float, 4> Tau{};   // fitted lifetime, ns
+    std::array<float, 4> Area{};  // sum of the fitted curve (times the RE factor while normalising)
+    float TauAvg = 0.0f;          // amplitude-weighted mean lifetime, ns
+};
+
+// The channel decay fits. The implementation takes the channel boundaries, the
+// sample interval and the processing mode from the waveform processor and the
+// mode switches it was given.
+class DecayFitService {
+public:
+    virtual ~DecayFitService() = default;
+    // Fits the four channel pulses of wave. With setScale the normalisation
+    // switch becomes scaleValue first; with computeFactors the RE factors are
+    // derived from this waveform. Returns false (out untouched) when a fit is
+    // already running or the waveform is empty.
+    virtual bool Fit_AllChannels(std::span<const float> wave, bool scaleValue, bool computeFactors, bool setScale,
+                                 DecayFitResult& out) = 0;
+    // Model evaluations since the last reset (at most 32767), for timing reports.
+    virtual void resetEvalCount() = 0;
+    virtual std::int32_t evalCount() const = 0;
+};
+
+// The point classification and its chart, as the reprocessing drives it.
+class PointClassifier {
+public:
+    virtual ~PointClassifier() = default;
+    // The chart window is shown: points are classified only then.
+    virtual bool visible() const = 0;
+    // Before the first point: empty chart and point table, the log's title shown.
+    virtual void MyClear(const std::string& title) = 0;
+    // Coefficient mode from the log's processing mode (0 standard, 1 Dravlin).
+    virtual void MyMode(std::int32_t processMode) = 0;
+    // Classifies point index; sets pointCut[index] when a cutoff cuts it.
+    virtual void MyClassify(const std::array<float, 4>& A, const std::array<float, 4>& T, float tauAvg,
+                            float signalRE, std::int32_t index, std::int32_t pointColor,
+                            std::vector<bool>& pointCut) = 0;
+};
+
+}  // namespace core
