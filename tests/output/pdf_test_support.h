@@ -102,6 +102,12 @@ inline int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs a command line with its output going to a file; its exit status.
+inline int runTo(const std::string& command, const std::string& outFile) {
+    const int status = std::system((command + " > '" + outFile + "' 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 inline bool toolPresent(const std::string& tool) { return run("command -v " + tool) == 0; }
 
 }  // namespace pdftest
