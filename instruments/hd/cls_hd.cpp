@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kDefaultHost = "192.168.250.253";
 constexpr std::array<int, 4> kDefaultPorts = {4000, 5000, 5001, 5002};
-constexpr std::array<const char*, 4> kPortNames = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+constexpr std::array<const char*, 4> kPortNames = {"HDPortData", "HDPortDisplay", "HDPortGPS",
+                                                   "HDPortCommand"};
 // Poll interval of the waits that yield to pending events.
 constexpr int kYieldMs = 10;
 
@@ -81,7 +82,9 @@ bool clsHD::connectSocket(int index) {
     return true;
 }
 
-void clsHD::CalcLayout() { decoder_.setLayout(DataStream_, statMode_); }
+void clsHD::CalcLayout() {
+    decoder_.setLayout(DataStream_, statMode_);
+}
 
 void clsHD::clearRate() {
     for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
@@ -125,7 +128,8 @@ bool clsHD::Init() {
         if (connectSocket(index)) {
             if (index == kCommandSocket) Stream_Stop();
         } else {
-            prompter_.info("Timeout (3) - Connect to Port: " + std::to_string(index), {}, core::MessageIcon::None);
+            prompter_.info("Timeout (3) - Connect to Port: " + std::to_string(index), {},
+                           core::MessageIcon::None);
         }
         WaitSeconds(1);
     }
@@ -206,9 +210,13 @@ bool clsHD::Set_DS(std::int16_t& n) {
     return true;
 }
 
-void clsHD::Set_ICF(std::int32_t n) { SendToPort(kCommandSocket, "SetICF " + std::to_string(n)); }
+void clsHD::Set_ICF(std::int32_t n) {
+    SendToPort(kCommandSocket, "SetICF " + std::to_string(n));
+}
 
-void clsHD::Set_SampleInterval(std::int32_t n) { SendToPort(kCommandSocket, "SampleInterval " + std::to_string(n)); }
+void clsHD::Set_SampleInterval(std::int32_t n) {
+    SendToPort(kCommandSocket, "SampleInterval " + std::to_string(n));
+}
 
 void clsHD::Set_IntTime(std::int16_t& n) {
     n = std::clamp<std::int16_t>(n, 1, 1000);
@@ -239,15 +247,22 @@ void clsHD::Set_HV(std::int16_t channel, float& volts) {
     }
 }
 
-void clsHD::ClearCounter() { SendToPort(kCommandSocket, "ClearCounter"); }
+void clsHD::ClearCounter() {
+    SendToPort(kCommandSocket, "ClearCounter");
+}
 
-void clsHD::Send_Command(std::string text) { SendToPort(kCommandSocket, std::move(text)); }
+void clsHD::Send_Command(std::string text) {
+    SendToPort(kCommandSocket, std::move(text));
+}
 
-void clsHD::Send_Display(const std::string& text) { SendToPort(kDisplaySocket, text); }
+void clsHD::Send_Display(const std::string& text) {
+    SendToPort(kDisplaySocket, text);
+}
 
 std::array<std::uint8_t, 4> clsHD::LongToBin(std::int32_t value) {
     std::array<std::uint8_t, 4> bits{};
-    for (int b = 0; b < 4; ++b) bits[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>((value >> b) & 1);
+    for (int b = 0; b < 4; ++b)
+        bits[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>((value >> b) & 1);
     return bits;
 }
 
@@ -263,41 +278,44 @@ std::string clsHD::normaliseReply(std::string text) {
 // ---------------------------------------------------------------- arrivals
 
 void clsHD::DataArrival(int index, std::int64_t) {
-    if (index < 0 || index >= static_cast<int>(sockets_.size()) || !sockets_[static_cast<std::size_t>(index)]) return;
+    if (index < 0 || index >= static_cast<int>(sockets_.size()) || !sockets_[static_cast<std::size_t>(index)])
+        return;
     const QByteArray bytes = sockets_[static_cast<std::size_t>(index)]->getData();
     const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     switch (index) {
-    case kDataSocket: {
-        const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        core::PointTable<float> table;
-        if (decoder_.feed(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(bytes.size())), table) == 0)
-            return;  // no whole record yet: nothing new
-        Data_ = std::move(table);
-        if (records_) *records_ = Data_;
-        if (singleShot_) {
-            StopAndReset();
-            UpdateRate();
-        } else {
-            emit NewData();
-            DataNew_ = true;
-            UpdateRate();
+        case kDataSocket: {
+            const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+            core::PointTable<float> table;
+            if (decoder_.feed(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(bytes.size())),
+                              table) == 0)
+                return;  // no whole record yet: nothing new
+            Data_ = std::move(table);
+            if (records_) *records_ = Data_;
+            if (singleShot_) {
+                StopAndReset();
+                UpdateRate();
+            } else {
+                emit NewData();
+                DataNew_ = true;
+                UpdateRate();
+            }
+            break;
         }
-        break;
-    }
-    case kDisplaySocket:
-        Data_Display_ = text;
-        emit NewDisplay();
-        break;
-    case kGpsSocket:
-        Data_GPS_ = text;
-        emit NewGPS();
-        break;
-    case kCommandSocket:
-        Data_Comm_ = normaliseReply(text);
-        StatusOK_ = true;
-        emit NewComm();
-        break;
-    default: break;
+        case kDisplaySocket:
+            Data_Display_ = text;
+            emit NewDisplay();
+            break;
+        case kGpsSocket:
+            Data_GPS_ = text;
+            emit NewGPS();
+            break;
+        case kCommandSocket:
+            Data_Comm_ = normaliseReply(text);
+            StatusOK_ = true;
+            emit NewComm();
+            break;
+        default:
+            break;
     }
 }
 
@@ -316,7 +334,8 @@ void clsHD::UpdateRate() {
     if (rateBuffer_[8][0] == 0.0f)
         rateValues_[9] = 0.0f;
     else
-        rateValues_[9] = static_cast<float>((static_cast<double>(rateBuffer_[9][1]) - rateBuffer_[8][1]) / dt);
+        rateValues_[9] =
+            static_cast<float>((static_cast<double>(rateBuffer_[9][1]) - rateBuffer_[8][1]) / dt);
     double sum = 0.0;
     for (const float v : rateValues_) sum += v;
     if (depth_) depth_->setRate_In(static_cast<float>(sum / 10.0 * 12.0));

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QObject>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,7 +39,7 @@ inline constexpr const char* kHdSettingsSection = "Network";
 
 class clsHD : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDataSocket = 0;
     static constexpr int kDisplaySocket = 1;
     static constexpr int kGpsSocket = 2;
@@ -67,7 +66,7 @@ public:
     void setDataNew(bool v) { DataNew_ = v; }
     std::int16_t IntMS() const { return IntMS_; }
     bool StatusOK() const { return StatusOK_; }
-    core::PointTable<float> Data();  // clears DataNew
+    core::PointTable<float> Data();      // clears DataNew
     std::vector<float> IntG(bool stat);  // clears DataNew once records have arrived
     std::int16_t Stat() const { return Stat_; }
     std::int16_t DepthLoc() const { return static_cast<std::int16_t>(decoder_.depthLoc()); }
@@ -101,13 +100,13 @@ public:
     // Text of a command-port reply as the reply box shows it.
     static std::string normaliseReply(std::string text);
 
-signals:
+  signals:
     void NewData();
     void NewGPS();
     void NewDisplay();
     void NewComm();
 
-private:
+  private:
     void StopAndReset();
     void SendToPort(int socket, std::string text);
     void CalcLayout();

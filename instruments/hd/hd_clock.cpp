@@ -4,7 +4,9 @@
 
 namespace instruments {
 
-void SystemHdClock::pause(int ms) { io::pauseMs(ms); }
+void SystemHdClock::pause(int ms) {
+    io::pauseMs(ms);
+}
 
 std::int64_t secondBoundaries(const QDateTime& a, const QDateTime& b) {
     auto second = [](const QDateTime& t) {

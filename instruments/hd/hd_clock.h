@@ -7,7 +7,7 @@
 namespace instruments {
 
 class HdClock {
-public:
+  public:
     virtual ~HdClock() = default;
     virtual QDateTime now() = 0;
     // Pause for ms milliseconds while pending events run.
@@ -15,7 +15,7 @@ public:
 };
 
 class SystemHdClock final : public HdClock {
-public:
+  public:
     QDateTime now() override { return QDateTime::currentDateTime(); }
     void pause(int ms) override;
 };

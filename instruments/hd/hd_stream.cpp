@@ -5,7 +5,8 @@
 namespace instruments {
 
 std::int32_t Y4L(std::span<const std::uint8_t> b, std::size_t p) {
-    const std::uint32_t u = (static_cast<std::uint32_t>(b[p + 2]) << 24) | (static_cast<std::uint32_t>(b[p + 3]) << 16) |
+    const std::uint32_t u = (static_cast<std::uint32_t>(b[p + 2]) << 24) |
+                            (static_cast<std::uint32_t>(b[p + 3]) << 16) |
                             (static_cast<std::uint32_t>(b[p]) << 8) | static_cast<std::uint32_t>(b[p + 1]);
     return static_cast<std::int32_t>(u);
 }
@@ -51,14 +52,19 @@ std::int32_t HdStreamDecoder::feed(std::span<const std::uint8_t> bytes, core::Po
     const auto n = static_cast<std::int32_t>(pending_.size() / length);
     if (n == 0) return 0;
     table.assign(lastColumn_ + 1, n, 0.0f);
-    for (std::int32_t k = 0; k < n; ++k) parseRecord(pending_.data() + static_cast<std::size_t>(k) * length, k, table);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n) * length));
+    for (std::int32_t k = 0; k < n; ++k)
+        parseRecord(pending_.data() + static_cast<std::size_t>(k) * length, k, table);
+    pending_.erase(pending_.begin(),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n) * length));
     return n;
 }
 
-void HdStreamDecoder::parseRecord(const std::uint8_t* record, std::int32_t k, core::PointTable<float>& table) {
+void HdStreamDecoder::parseRecord(const std::uint8_t* record, std::int32_t k,
+                                  core::PointTable<float>& table) {
     const std::span<const std::uint8_t> b(record, static_cast<std::size_t>(recordLength_));
-    auto at = [this](int field) { return static_cast<std::size_t>(offsets_[static_cast<std::size_t>(field)]); };
+    auto at = [this](int field) {
+        return static_cast<std::size_t>(offsets_[static_cast<std::size_t>(field)]);
+    };
     auto has = [this](int field) { return offsets_[static_cast<std::size_t>(field)] >= 0; };
     std::int32_t col = 0;
     auto put = [&](double v) { table(col++, k) = static_cast<float>(v); };

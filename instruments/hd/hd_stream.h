@@ -35,7 +35,7 @@ enum HdField : int {
 };
 
 class HdStreamDecoder {
-public:
+  public:
     // Recomputes the layout for a data-stream word (bits 0..11) and stat mode;
     // bytes held back from earlier arrivals belong to the old layout and are dropped.
     void setLayout(std::int32_t dataStream, bool statMode);
@@ -69,7 +69,7 @@ public:
     // Drops held-back bytes (the connection was closed or restarted).
     void clearPending() { pending_.clear(); }
 
-private:
+  private:
     void parseRecord(const std::uint8_t* record, std::int32_t k, core::PointTable<float>& table);
 
     std::int32_t dataStream_ = 0;

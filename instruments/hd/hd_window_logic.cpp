@@ -8,15 +8,16 @@
 namespace instruments {
 
 const std::array<std::string_view, 12> HdWindowLogic::kFieldCaptions = {
-    "Time",         "Integrator 1/A", "Integrator 2/B", "Integrator 3/C", "Integrator 4/D", "Quad 1",
-    "Quad 2",       "Counter 16bit",  "Analog 1",       "Analog 2",       "Analog 3",       "Analog 4"};
+    "Time",   "Integrator 1/A", "Integrator 2/B", "Integrator 3/C", "Integrator 4/D", "Quad 1",
+    "Quad 2", "Counter 16bit",  "Analog 1",       "Analog 2",       "Analog 3",       "Analog 4"};
 const std::array<std::string_view, 9> HdWindowLogic::kIcfCaptions = {"1",  "2",  "4",   "8",  "16",
                                                                      "32", "64", "128", "256"};
 const std::array<std::string_view, 13> HdWindowLogic::kStatCaptions = {
-    "00 - Off", "01 - 2",   "02 - 4",    "03 - 8",    "04 - 16",   "05 - 32",  "06 - 64",
-    "07 - 128", "08 - 256", "09 - 512",  "10 - 1024", "11 - 2048", "12 - 4096"};
+    "00 - Off", "01 - 2",   "02 - 4",   "03 - 8",    "04 - 16",   "05 - 32",  "06 - 64",
+    "07 - 128", "08 - 256", "09 - 512", "10 - 1024", "11 - 2048", "12 - 4096"};
 const std::array<std::string_view, 11> HdWindowLogic::kCommandCaptions = {
-    "Go", "Stop", "SampleInterval", "IntTime", "ReadCounter", "ClearCounter", "SetDS", "SetICF", "CV", "?", "Stat"};
+    "Go", "Stop", "SampleInterval", "IntTime", "ReadCounter", "ClearCounter", "SetDS", "SetICF", "CV",
+    "?",  "Stat"};
 
 std::int16_t HdWindowLogic::dataStreamWord(const std::array<int, 12>& boxes) {
     int word = 0;
@@ -30,7 +31,9 @@ bool HdWindowLogic::setDataStream(const std::array<int, 12>& boxes) {
     return hd_.Set_DS(word);
 }
 
-std::int32_t HdWindowLogic::icfProduct(int lIndex, int mIndex) { return (1 << lIndex) * (1 << mIndex); }
+std::int32_t HdWindowLogic::icfProduct(int lIndex, int mIndex) {
+    return (1 << lIndex) * (1 << mIndex);
+}
 
 std::optional<std::int32_t> HdWindowLogic::icfWord(int lIndex, int mIndex) {
     if (lIndex < 0 || lIndex > 8 || mIndex < 0 || mIndex > 8) return std::nullopt;
@@ -55,7 +58,9 @@ bool HdWindowLogic::setIcf(int lIndex, int mIndex) {
     return true;
 }
 
-void HdWindowLogic::setStatMode(int index) { hd_.Set_Stat(static_cast<std::int16_t>(index)); }
+void HdWindowLogic::setStatMode(int index) {
+    hd_.Set_Stat(static_cast<std::int16_t>(index));
+}
 
 std::string HdWindowLogic::applyTemplate(const std::string& current, int index) {
     if (index < 0 || index >= static_cast<int>(kCommandCaptions.size())) return current;
@@ -63,7 +68,9 @@ std::string HdWindowLogic::applyTemplate(const std::string& current, int index) 
     return index == 9 ? current + caption : caption;
 }
 
-void HdWindowLogic::send(const std::string& text) { hd_.Send_Command(text); }
+void HdWindowLogic::send(const std::string& text) {
+    hd_.Send_Command(text);
+}
 
 void HdWindowLogic::toggleHighVoltage() {
     float volts = hvOn_ ? 0.0f : 600.0f;

@@ -19,7 +19,7 @@ namespace instruments {
 class clsHD;
 
 class HdWindowLogic {
-public:
+  public:
     // Captions of the data-stream boxes (bit i), the ICF options (index i is 2^i),
     // the stat-mode options and the command templates.
     static const std::array<std::string_view, 12> kFieldCaptions;
@@ -28,7 +28,8 @@ public:
     static const std::array<std::string_view, 11> kCommandCaptions;
     static constexpr std::string_view kHvOnCaption = "HV On (600V)";
     static constexpr std::string_view kHvOffCaption = "HV Off";
-    static constexpr std::string_view kIcfTooLarge = "Integrations per Cycle * OverSampling Points must be 256 or less";
+    static constexpr std::string_view kIcfTooLarge =
+        "Integrations per Cycle * OverSampling Points must be 256 or less";
 
     HdWindowLogic(clsHD& hd, core::Prompter& prompter) : hd_(hd), prompter_(prompter) {}
 
@@ -61,7 +62,7 @@ public:
     static float depthControlVoltage(std::string_view text);
     static void applyDepthControlVoltage(::cRYN_Depth& depth, std::string_view text);
 
-private:
+  private:
     clsHD& hd_;
     core::Prompter& prompter_;
     bool hvOn_ = false;

@@ -1,11 +1,12 @@
 #include "instruments/io/visa_session.h"
 
+#include <lxi.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -14,8 +15,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <lxi.h>
 
 namespace instruments::io {
 
@@ -100,7 +99,7 @@ std::optional<VisaResource> VisaResource::parse(std::string_view resource) {
 // ---------------------------------------------------------------- transports
 
 class VisaTransport {
-public:
+  public:
     virtual ~VisaTransport() = default;
     virtual ViStatus open(const VisaResource& r, int timeoutMs) = 0;
     virtual ViStatus write(std::string_view bytes, int timeoutMs) = 0;
@@ -112,7 +111,7 @@ namespace {
 
 // Raw TCP socket (the test simulators, and instruments that offer a raw port).
 class SocketTransport final : public VisaTransport {
-public:
+  public:
     ~SocketTransport() override {
         if (socket_) {
             socket_->abort();
@@ -178,7 +177,7 @@ public:
         return visa::kSuccess;
     }
 
-private:
+  private:
     bool connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     void pull() {
         if (!socket_) return;
@@ -233,7 +232,7 @@ constexpr int kLxiGraceMs = 500;
 
 // VXI-11 through liblxi (instruments on the instrument network).
 class LxiTransport final : public VisaTransport {
-public:
+  public:
     ~LxiTransport() override {
         if (device_ >= 0) {
             const int device = device_;
@@ -247,8 +246,11 @@ public:
         const std::string host = r.host;
         const std::string device = r.device;
         const std::optional<int> id = runOffThread<int>(
-            [host, device, timeoutMs] { return lxi_connect(host.c_str(), 0, device.c_str(), timeoutMs, VXI11); },
-            timeoutMs + kLxiGraceMs, [](int late) {
+            [host, device, timeoutMs] {
+                return lxi_connect(host.c_str(), 0, device.c_str(), timeoutMs, VXI11);
+            },
+            timeoutMs + kLxiGraceMs,
+            [](int late) {
                 if (late >= 0) lxi_disconnect(late);
             });
         device_ = id.value_or(-1);
@@ -285,9 +287,11 @@ public:
         return out.size() == maxCount ? visa::kSuccessMaxCount : visa::kSuccess;
     }
 
-    ViStatus flush(std::uint16_t) override { return device_ < 0 ? visa::kErrorInvalidObject : visa::kSuccess; }
+    ViStatus flush(std::uint16_t) override {
+        return device_ < 0 ? visa::kErrorInvalidObject : visa::kSuccess;
+    }
 
-private:
+  private:
     int device_ = -1;
 };
 
@@ -296,7 +300,7 @@ private:
 // ---------------------------------------------------------------- session
 
 class VisaSession::BusyGuard {
-public:
+  public:
     explicit BusyGuard(bool& flag) : flag_(flag), acquired_(!flag) {
         if (acquired_) flag_ = true;
     }
@@ -305,7 +309,7 @@ public:
     }
     bool acquired() const { return acquired_; }
 
-private:
+  private:
     bool& flag_;
     bool acquired_;
 };
@@ -336,7 +340,9 @@ void VisaSession::close() {
     transport_.reset();
 }
 
-bool VisaSession::isOpen() const { return transport_ != nullptr; }
+bool VisaSession::isOpen() const {
+    return transport_ != nullptr;
+}
 
 ViStatus VisaSession::write(std::string_view bytes) {
     if (!transport_) return visa::kErrorInvalidObject;
@@ -362,20 +368,32 @@ ViStatus VisaSession::flush(std::uint16_t mask) {
 
 std::string VisaSession::statusDescription(ViStatus status) {
     switch (status) {
-    case visa::kSuccess: return "Operation completed successfully.";
-    case visa::kSuccessTermChar: return "The specified termination character was read.";
-    case visa::kSuccessMaxCount: return "The number of bytes read is equal to the input count.";
-    case visa::kErrorSystem: return "Unknown system error (miscellaneous error).";
-    case visa::kErrorInvalidObject: return "The given session or object reference is invalid.";
-    case visa::kErrorResourceLocked:
-        return "Specified type of lock cannot be obtained, or specified operation cannot be performed, because "
-               "the resource is locked.";
-    case visa::kErrorResourceNotFound: return "Insufficient location information or resource not present in the system.";
-    case visa::kErrorInvalidResourceName: return "Invalid resource reference specified. Parsing error.";
-    case visa::kErrorTimeout: return "Timeout expired before operation completed.";
-    case visa::kErrorIo: return "Could not perform operation because of I/O error.";
-    case visa::kErrorConnectionLost: return "The connection for the given session has been lost.";
-    default: return "Unknown status code.";
+        case visa::kSuccess:
+            return "Operation completed successfully.";
+        case visa::kSuccessTermChar:
+            return "The specified termination character was read.";
+        case visa::kSuccessMaxCount:
+            return "The number of bytes read is equal to the input count.";
+        case visa::kErrorSystem:
+            return "Unknown system error (miscellaneous error).";
+        case visa::kErrorInvalidObject:
+            return "The given session or object reference is invalid.";
+        case visa::kErrorResourceLocked:
+            return "Specified type of lock cannot be obtained, or specified operation cannot be performed, "
+                   "because "
+                   "the resource is locked.";
+        case visa::kErrorResourceNotFound:
+            return "Insufficient location information or resource not present in the system.";
+        case visa::kErrorInvalidResourceName:
+            return "Invalid resource reference specified. Parsing error.";
+        case visa::kErrorTimeout:
+            return "Timeout expired before operation completed.";
+        case visa::kErrorIo:
+            return "Could not perform operation because of I/O error.";
+        case visa::kErrorConnectionLost:
+            return "The connection for the given session has been lost.";
+        default:
+            return "Unknown status code.";
     }
 }
 

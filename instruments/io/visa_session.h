@@ -57,7 +57,7 @@ struct VisaResource {
 class VisaTransport;
 
 class VisaSession {
-public:
+  public:
     VisaSession();
     ~VisaSession();
     VisaSession(const VisaSession&) = delete;
@@ -88,7 +88,7 @@ public:
     // viStatusDesc.
     static std::string statusDescription(ViStatus status);
 
-private:
+  private:
     class BusyGuard;
     std::unique_ptr<VisaTransport> transport_;
     std::string resource_;

@@ -37,7 +37,9 @@ void declareScopeControls(core::Settings& settings) {
     settings.declare(kScopeSettingsSection, 0, kScopeResourceName, -1, kScopeDefaultResource);
 }
 
-std::string scopeNumber(float value) { return core::formatGeneral(value); }
+std::string scopeNumber(float value) {
+    return core::formatGeneral(value);
+}
 
 std::string safeUnitName(std::string_view name) {
     std::string out;
@@ -62,10 +64,14 @@ cRYN_Scope::~cRYN_Scope() = default;
 // ---------------------------------------------------------------- private I/O
 
 void cRYN_Scope::ReportError(ViStatus status, const std::string& procedure, int position) {
+    // A timer or socket handler that ran while this link waited for a reply was
+    // refused the link so the replies could not interleave; it gets no value, and no message.
+    if (status == visa::kErrorResourceLocked) return;
     const std::string description = trimSpaces(io::VisaSession::statusDescription(status));
     std::string text;
     if (status == visa::kErrorResourceNotFound) {
-        text = std::string("Scope not found.") + kCrLf + "Scope err: " + hexStatus(status) + kCrLf + description;
+        text =
+            std::string("Scope not found.") + kCrLf + "Scope err: " + hexStatus(status) + kCrLf + description;
     } else {
         text = "Scope err: " + hexStatus(status) + kCrLf + description;
         if (!procedure.empty()) text += " in " + procedure;
@@ -198,7 +204,8 @@ void cRYN_Scope::Tek_Default() {
              ":MEASUREMENT:MEAS3:TYPE FREQUENCY;SOURCE1 CH1;STATE 0",
              ":MEASUREMENT:MEAS4:TYPE FREQUENCY;SOURCE1 CH1;STATE 0",
              ":MEASUREMENT:IMMED:TYPE PERIOD;SOURCE1 CH1",
-             ":MEASUREMENT:GATING OFF;METHOD HISTOGRAM;REFLEVEL:METHOD PERCENT;ABSOLUTE:HIGH 0.0E0;LOW 0.0E0;MID 0.0E0",
+             ":MEASUREMENT:GATING OFF;METHOD HISTOGRAM;REFLEVEL:METHOD PERCENT;ABSOLUTE:HIGH 0.0E0;LOW "
+             "0.0E0;MID 0.0E0",
              ":MEASUREMENT:REFLEVEL:PERCENT:HIGH 9.0E1;LOW 1.0E1;MID 5.0E1",
              ":CURSOR:FUNCTION OFF",
              ":CURSOR: mode TRACK",
@@ -225,7 +232,9 @@ void cRYN_Scope::Tek_Default() {
     Tek_State_Run();
 }
 
-void cRYN_Scope::Tek_Close() { session_.close(); }
+void cRYN_Scope::Tek_Close() {
+    session_.close();
+}
 
 // ---------------------------------------------------------------- set-up operations
 
@@ -249,8 +258,8 @@ void cRYN_Scope::Tek_Trig50Percent(bool quiet) {
     if (level < 0.03f) {
         WriteCmd(":TRIG:A:LEV 0.03");
         if (!quiet)
-            prompter_.info("Trigger level is very low or not present. Forced to 30mV. Investigate problem.", {},
-                           core::MessageIcon::None);
+            prompter_.info("Trigger level is very low or not present. Forced to 30mV. Investigate problem.",
+                           {}, core::MessageIcon::None);
     }
 }
 
@@ -258,7 +267,9 @@ void cRYN_Scope::Tek_State_Run() {
     if (StatusOK_) WriteCmd(":ACQ:STATE RUN");
 }
 
-std::int32_t cRYN_Scope::Tek_NumAcq_Get() { return StatusOK_ ? QueryLong("ACQ:NUMAC?") : 0; }
+std::int32_t cRYN_Scope::Tek_NumAcq_Get() {
+    return StatusOK_ ? QueryLong("ACQ:NUMAC?") : 0;
+}
 
 void cRYN_Scope::Tek_StopAfter(bool single) {
     if (StatusOK_) WriteCmd(single ? ":ACQ:STOPA SEQ" : ":ACQ:STOPA RUNST");
@@ -328,7 +339,9 @@ void cRYN_Scope::PhosphMode(bool on) {
     }
 }
 
-void cRYN_Scope::FakeWave() { resizeWaveform(); }
+void cRYN_Scope::FakeWave() {
+    resizeWaveform();
+}
 
 void cRYN_Scope::resizeWaveform() {
     Waveform_.assign(RecordLength_ >= 0 ? static_cast<std::size_t>(RecordLength_) + 1 : 0, 0.0f);

@@ -41,7 +41,7 @@ std::string scopeNumber(float value);
 std::string safeUnitName(std::string_view name);
 
 class cRYN_Scope {
-public:
+  public:
     // Capture results of Tek_Wave_Acq.
     static constexpr std::int32_t kNewCurve = 1;
     static constexpr std::int32_t kNoCurve = 2;
@@ -99,7 +99,7 @@ public:
     // On any failure Waveform and the scaling figures keep their previous values.
     bool Tek_Wave_Transfer(bool RunAgain, bool AutoScale);
 
-private:
+  private:
     void Tek_VertScale_Step(std::int32_t step);
     void FlushWriteDiscardRead();
     void FlushRead();

@@ -5,7 +5,9 @@
 
 namespace instruments {
 
-QDateTime SystemScopeClock::now() { return QDateTime::currentDateTime(); }
+QDateTime SystemScopeClock::now() {
+    return QDateTime::currentDateTime();
+}
 
 void SystemScopeClock::pause(int ms) {
     QEventLoop loop;
@@ -13,6 +15,8 @@ void SystemScopeClock::pause(int ms) {
     loop.exec();
 }
 
-double secondsSinceMidnight(const QDateTime& t) { return t.time().msecsSinceStartOfDay() / 1000.0; }
+double secondsSinceMidnight(const QDateTime& t) {
+    return t.time().msecsSinceStartOfDay() / 1000.0;
+}
 
 }  // namespace instruments

@@ -6,7 +6,7 @@
 namespace instruments {
 
 class ScopeClock {
-public:
+  public:
     virtual ~ScopeClock() = default;
     // Local date and time now.
     virtual QDateTime now() = 0;
@@ -16,7 +16,7 @@ public:
 
 // The system clock; pauses are event-loop waits.
 class SystemScopeClock final : public ScopeClock {
-public:
+  public:
     QDateTime now() override;
     void pause(int ms) override;
 };

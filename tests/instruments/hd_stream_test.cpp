@@ -1,9 +1,10 @@
 // The HD board's record stream: layout, byte orders and decoding across arrivals.
-#include <QByteArray>
+#include "instruments/hd/hd_stream.h"
 
 #include <gtest/gtest.h>
 
-#include "instruments/hd/hd_stream.h"
+#include <QByteArray>
+
 #include "sim/hd_sim.h"
 
 using instruments::HdStreamDecoder;
@@ -16,8 +17,9 @@ std::vector<std::uint8_t> bytesOf(const QByteArray& b) {
 }
 
 // One record of word 1439 (time, integrators 1-4, counter, analog 1, analog 3), stat mode on.
-QByteArray record1439(std::int32_t time, std::array<std::int32_t, 4> integ, std::array<std::int32_t, 4> second,
-                      std::int16_t counter, std::int16_t analog1, std::int16_t analog3) {
+QByteArray record1439(std::int32_t time, std::array<std::int32_t, 4> integ,
+                      std::array<std::int32_t, 4> second, std::int16_t counter, std::int16_t analog1,
+                      std::int16_t analog3) {
     QByteArray r;
     sim::HdSim::putY4L(r, time);
     for (int i = 0; i < 4; ++i) {
@@ -58,7 +60,11 @@ TEST(HdStream, LayoutFollowsWordAndStatMode) {
         std::vector<std::pair<int, int>> offsets;  // field, offset
     };
     const std::vector<Case> cases = {
-        {1439, true, 42, 11, {{0, 0}, {1, 4}, {2, 12}, {3, 20}, {4, 28}, {7, 36}, {8, 38}, {10, 40}, {9, -1}}},
+        {1439,
+         true,
+         42,
+         11,
+         {{0, 0}, {1, 4}, {2, 12}, {3, 20}, {4, 28}, {7, 36}, {8, 38}, {10, 40}, {9, -1}}},
         {1439, false, 26, 7, {{0, 0}, {1, 4}, {2, 8}, {3, 12}, {4, 16}, {7, 20}, {8, 22}, {10, 24}}},
         {4095, false, 38, 11, {{5, 20}, {6, 24}, {11, 36}}},
         {0, true, 0, -1, {{0, -1}}},
@@ -68,7 +74,8 @@ TEST(HdStream, LayoutFollowsWordAndStatMode) {
         d.setLayout(c.word, c.stat);
         EXPECT_EQ(d.recordLength(), c.length) << c.word;
         EXPECT_EQ(d.lastColumn(), c.lastColumn) << c.word;
-        for (const auto& [field, offset] : c.offsets) EXPECT_EQ(d.fieldOffset(field), offset) << c.word << " " << field;
+        for (const auto& [field, offset] : c.offsets)
+            EXPECT_EQ(d.fieldOffset(field), offset) << c.word << " " << field;
     }
 }
 
@@ -79,9 +86,10 @@ TEST(HdStream, EightyFourBytesGiveTwoRecordsOfTheConfiguredFields) {
     ASSERT_EQ(d.feed(bytesOf(twoRecords()), t), 2);
     ASSERT_EQ(t.itemCount(), 12);
     ASSERT_EQ(t.pointCount(), 2);
-    const std::vector<float> first = {65.0f, 2.5f, 1.0f, 2.0f, 3.0f, -0.0005f, 0.0006f, 0.0007f, 0.0008f,
-                                      -2.0f, 3.0f, 2.5f};
-    for (int col = 0; col < 12; ++col) EXPECT_FLOAT_EQ(t(col, 0), first[static_cast<std::size_t>(col)]) << col;
+    const std::vector<float> first = {65.0f,   2.5f,    1.0f,    2.0f,  3.0f, -0.0005f,
+                                      0.0006f, 0.0007f, 0.0008f, -2.0f, 3.0f, 2.5f};
+    for (int col = 0; col < 12; ++col)
+        EXPECT_FLOAT_EQ(t(col, 0), first[static_cast<std::size_t>(col)]) << col;
     EXPECT_FLOAT_EQ(t(0, 1), 66.0f);
     EXPECT_FLOAT_EQ(t(10, 1), -3.0f);
     EXPECT_EQ(d.depthLoc(), 10);
@@ -109,7 +117,8 @@ TEST(HdStream, ArrivalsSplitAtAnyOffsetDecodeIdentically) {
         ASSERT_EQ(records.size(), 2u) << "cut " << cut;
         for (int r = 0; r < 2; ++r)
             for (int col = 0; col < 12; ++col)
-                EXPECT_EQ(records[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)], expected(col, r))
+                EXPECT_EQ(records[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)],
+                          expected(col, r))
                     << "cut " << cut;
     }
 }

@@ -1,7 +1,8 @@
 // HD board driver and its window logic against the simulator on 127.0.0.1.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -20,7 +21,7 @@ namespace {
 
 // A clock that moves only when the driver waits; each wait also lets real events run.
 class FakeClock : public instruments::HdClock {
-public:
+  public:
     QDateTime now() override { return t; }
     void pause(int ms) override {
         t = t.addMSecs(ms);
@@ -82,10 +83,14 @@ QByteArray record1439(std::int32_t time, std::int32_t integrator, std::int16_t a
 
 TEST(HdBoard, InitConnectsAndSendsTheDefaults) {
     HdFixture f;
+    int nested = -1;
+    QTimer::singleShot(0, [&] { nested = f.hd.Init() ? 1 : 0; });  // runs inside Init's waits
     ASSERT_TRUE(f.hd.Init());
+    EXPECT_EQ(nested, 0);
     f.sim.settle();
-    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"Stop", "SetDS 1439", "Stat 6", "SetDS 1439", "SetICF 2563",
-                                                          "IntTime 1", "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{"Stop", "SetDS 1439", "Stat 6", "SetDS 1439", "SetICF 2563",
+                                        "IntTime 1", "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
     EXPECT_TRUE(f.sim.connected(1));
     EXPECT_TRUE(f.sim.connected(2));
     EXPECT_TRUE(f.sim.connected(3));
@@ -136,9 +141,9 @@ TEST(HdBoard, SettingCommandsLimitTheirArguments) {
     f.hd.Send_Command("ReadCounter");
     f.hd.Send_Display("\x1b[2Jhello");
     f.sim.settle();
-    EXPECT_EQ(f.sim.commands(),
-              (std::vector<std::string>{"SetDS 4095", "IntTime 1", "IntTime 1000", "CV1 153", "CV2 153", "CV3 153",
-                                        "CV4 153", "CV2 1", "CV1 204", "Stat 0", "SetDS 4095", "ReadCounter"}));
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetDS 4095", "IntTime 1", "IntTime 1000",
+                                                          "CV1 153", "CV2 153", "CV3 153", "CV4 153", "CV2 1",
+                                                          "CV1 204", "Stat 0", "SetDS 4095", "ReadCounter"}));
     EXPECT_EQ(f.sim.displayBytes(), QByteArray("\x1b[2Jhello"));
 }
 
@@ -295,6 +300,6 @@ TEST(HdWindow, ButtonsSendThroughTheDriver) {
     EXPECT_EQ(w.highVoltageCaption(), "HV On (600V)");
     EXPECT_FALSE(w.setDataStream({}));  // nothing ticked: refused
     f.sim.settle();
-    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetICF 2323", "CV1 153", "CV2 153", "CV3 153", "CV4 153",
-                                                          "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetICF 2323", "CV1 153", "CV2 153", "CV3 153",
+                                                          "CV4 153", "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
 }

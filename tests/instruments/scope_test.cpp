@@ -1,11 +1,11 @@
 // Oscilloscope driver against the simulator on 127.0.0.1.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QTcpServer>
-
+#include <QTimer>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "core/scripted_prompter.h"
 #include "instruments/scope/cryn_scope.h"
@@ -18,7 +18,7 @@ namespace {
 
 // A clock that only moves when the driver pauses.
 class FakeClock : public instruments::ScopeClock {
-public:
+  public:
     explicit FakeClock(QDateTime start) : t(std::move(start)) {}
     QDateTime now() override { return t; }
     void pause(int ms) override {
@@ -68,10 +68,16 @@ TEST(Scope, InitSendsIdentityNameAndStandardSetupInOrder) {
     EXPECT_EQ(f.scope.ScopeName(), "LIFUNIT42");
     EXPECT_TRUE(f.prompter.records().empty());
     const std::vector<std::string> golden = {
-        ":DESE 0", "*ESE 0", "*SRE 0", "*CLS", "CLEARM",
+        ":DESE 0",
+        "*ESE 0",
+        "*SRE 0",
+        "*CLS",
+        "CLEARM",
         ":MESS:BOX 50,200,500,250;SHOW \"RYN comm established, loading default settings...\";STATE ON",
-        "*IDN?", ":ETHER:NAME?",
-        ":DATE \"2026-12-13\"", ":TIME \"18:59:07\"",
+        "*IDN?",
+        ":ETHER:NAME?",
+        ":DATE \"2026-12-13\"",
+        ":TIME \"18:59:07\"",
         ":SELECT:CH1 OFF;CH2 ON;REF1 OFF; REF2 OFF; REF3 OFF; REF4 OFF; MATH OFF",
         ":SELECT:CONTROL CH2",
         ":CH1:BAN FUL;COUP DC;DESK 0;IMP MEG;INV OFF;OFFS 0;POS -3.5;SCA 0.05;YUNIT \"V\"",
@@ -95,7 +101,8 @@ TEST(Scope, InitSendsIdentityNameAndStandardSetupInOrder) {
         ":MEASUREMENT:MEAS3:TYPE FREQUENCY;SOURCE1 CH1;STATE 0",
         ":MEASUREMENT:MEAS4:TYPE FREQUENCY;SOURCE1 CH1;STATE 0",
         ":MEASUREMENT:IMMED:TYPE PERIOD;SOURCE1 CH1",
-        ":MEASUREMENT:GATING OFF;METHOD HISTOGRAM;REFLEVEL:METHOD PERCENT;ABSOLUTE:HIGH 0.0E0;LOW 0.0E0;MID 0.0E0",
+        ":MEASUREMENT:GATING OFF;METHOD HISTOGRAM;REFLEVEL:METHOD PERCENT;ABSOLUTE:HIGH 0.0E0;LOW 0.0E0;MID "
+        "0.0E0",
         ":MEASUREMENT:REFLEVEL:PERCENT:HIGH 9.0E1;LOW 1.0E1;MID 5.0E1",
         ":CURSOR:FUNCTION OFF",
         ":CURSOR: mode TRACK",
@@ -109,8 +116,15 @@ TEST(Scope, InitSendsIdentityNameAndStandardSetupInOrder) {
         ":TRIGGER:A:LEVEL 6.75E-2",
         ":TRIGGER:B:STATE 0;BY TIME;EVENTS:COUNT 1",
         ":TRIGGER:B:TIME 1.32E-8;LEVEL 1.0E-3;EDGE:SOURCE CH2;COUPLING DC;SLOPE RISE",
-        ":DESE 1", "*ESE 1", "*SRE 255",
-        "LOC NON", ":ACQ:MOD AVE;NUMAV 64", ":TRIG:A:SETL", ":TRIG:A:LEV?", ":ACQ:STOPA RUNST", ":ACQ:STATE RUN",
+        ":DESE 1",
+        "*ESE 1",
+        "*SRE 255",
+        "LOC NON",
+        ":ACQ:MOD AVE;NUMAV 64",
+        ":TRIG:A:SETL",
+        ":TRIG:A:LEV?",
+        ":ACQ:STOPA RUNST",
+        ":ACQ:STATE RUN",
     };
     f.sim.settle();
     const auto sent = f.sim.commands();
@@ -128,8 +142,8 @@ TEST(Scope, UnitNameIsDerivedFromTheNetworkNameAndMadeSafe) {
     const std::vector<Case> cases = {
         {"\"UNIT42\"\n", "UNIT42"},
         {"AB12CD\n", "B12"},
-        {"\"LIFSCOPE\"\n", "LIFSCOPE"},       // no digit: whole reply, trailing bytes dropped
-        {"\"../a b;c\\7\"\n", "abc7"},         // path and separator characters never reach the unit name
+        {"\"LIFSCOPE\"\n", "LIFSCOPE"},  // no digit: whole reply, trailing bytes dropped
+        {"\"../a b;c\\7\"\n", "abc7"},   // path and separator characters never reach the unit name
     };
     for (const auto& c : cases) {
         ScopeFixture f;
@@ -205,7 +219,8 @@ TEST(Scope, TriggerLevelBelowThirtyMillivoltsIsForced) {
     f.sim.triggerLevel = "2.99E-2";
     f.scope.Tek_Trig50Percent(false);
     f.sim.settle();
-    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{":TRIG:A:SETL", ":TRIG:A:LEV?", ":TRIG:A:LEV 0.03"}));
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{":TRIG:A:SETL", ":TRIG:A:LEV?", ":TRIG:A:LEV 0.03"}));
     EXPECT_EQ(f.prompter.lastMessage(),
               "Trigger level is very low or not present. Forced to 30mV. Investigate problem.");
 
@@ -232,9 +247,10 @@ TEST(Scope, SetupCommandsCarryPlainNumbers) {
     f.scope.Tek_SaveWaveInternal("CH2", "REF3");
     f.sim.settle();
     EXPECT_EQ(f.sim.commands(),
-              (std::vector<std::string>{"HORizontal:DELay:TIMe?", ":HOR:DEL:TIM 6E-07", ":CH1:SCA 0.1", ":CH2:IMP MEG",
-                                        ":HOR:MAI:SCA 200E-6", ":HOR:DEL:TIM 792E-6", ":CH2:IMP FIF",
-                                        ":HOR:MAI:SCA 40E-9", ":HOR:DEL:TIM 6E-07", ":SAV:WAVE CH2,REF3"}));
+              (std::vector<std::string>{"HORizontal:DELay:TIMe?", ":HOR:DEL:TIM 6E-07", ":CH1:SCA 0.1",
+                                        ":CH2:IMP MEG", ":HOR:MAI:SCA 200E-6", ":HOR:DEL:TIM 792E-6",
+                                        ":CH2:IMP FIF", ":HOR:MAI:SCA 40E-9", ":HOR:DEL:TIM 6E-07",
+                                        ":SAV:WAVE CH2,REF3"}));
 }
 
 TEST(Scope, CannedCurveConvertsToGoldenMillivolts) {
@@ -260,8 +276,8 @@ TEST(Scope, CannedCurveConvertsToGoldenMillivolts) {
 
     ASSERT_TRUE(f.scope.Tek_Wave_Transfer(true, false));
     f.sim.settle();
-    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"Curve?", "WFMPRE:YZERO?", "WFMPRE:YOFF?", "WFMPRE:YMULT?",
-                                                          ":ACQ:STATE RUN"}));
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"Curve?", "WFMPRE:YZERO?", "WFMPRE:YOFF?",
+                                                          "WFMPRE:YMULT?", ":ACQ:STATE RUN"}));
     EXPECT_EQ(f.sim.messages().front(), "Curve?");  // the curve query goes without the zero byte
     const std::vector<float> w = f.scope.Waveform();
     ASSERT_EQ(w.size(), 400u);
@@ -279,14 +295,14 @@ TEST(Scope, AutomaticRangingStepsTheVerticalScale) {
         std::vector<std::string> commands;
     };
     const std::vector<Case> cases = {
-        {"5.0E-2", -20000, 5, {":CH2:SCA 0.01"}},               // under one division above the line: two finer
-        {"5.0E-2", -12000, 5, {":CH2:SCA 0.02"}},               // between one and two divisions: one finer
-        {"5.0E-2", 30000, 5, {":CH2:SCA 0.5"}},                 // near the top: three coarser, nothing more
-        {"5.0E-2", 20000, 5, {":CH2:SCA 0.2"}},                 // two coarser
-        {"5.0E-1", 30000, 5, {":CH2:SCA 1"}},                   // stops at 1 V/div
-        {"5.0E-3", -20000, 5, {}},                              // already at the floor
-        {"5.0E-3", -20000, 3, {":CH2:SCA 0.001"}},              // a floor matching no step is passed
-        {"5.0E-2", 0, 5, {}},                                   // well placed: nothing
+        {"5.0E-2", -20000, 5, {":CH2:SCA 0.01"}},   // under one division above the line: two finer
+        {"5.0E-2", -12000, 5, {":CH2:SCA 0.02"}},   // between one and two divisions: one finer
+        {"5.0E-2", 30000, 5, {":CH2:SCA 0.5"}},     // near the top: three coarser, nothing more
+        {"5.0E-2", 20000, 5, {":CH2:SCA 0.2"}},     // two coarser
+        {"5.0E-1", 30000, 5, {":CH2:SCA 1"}},       // stops at 1 V/div
+        {"5.0E-3", -20000, 5, {}},                  // already at the floor
+        {"5.0E-3", -20000, 3, {":CH2:SCA 0.001"}},  // a floor matching no step is passed
+        {"5.0E-2", 0, 5, {}},                       // well placed: nothing
     };
     for (const auto& c : cases) {
         ScopeFixture f;
@@ -324,9 +340,9 @@ TEST(Scope, WaitGivesUpAfterFifteenSeconds) {
     };
     const std::vector<Case> cases = {
         {QTime(12, 0, 0), 0, cRYN_Scope::kNoCurve},
-        {QTime(12, 0, 0), 16000 / 50 + 1, cRYN_Scope::kNoCurve},   // completion 16 s after "*OPC"
-        {QTime(23, 59, 55), 8000 / 50, cRYN_Scope::kNewCurve},     // completes after midnight
-        {QTime(23, 59, 55), 0, cRYN_Scope::kNoCurve},              // time-out across midnight
+        {QTime(12, 0, 0), 16000 / 50 + 1, cRYN_Scope::kNoCurve},  // completion 16 s after "*OPC"
+        {QTime(23, 59, 55), 8000 / 50, cRYN_Scope::kNewCurve},    // completes after midnight
+        {QTime(23, 59, 55), 0, cRYN_Scope::kNoCurve},             // time-out across midnight
     };
     for (const auto& c : cases) {
         ScopeFixture f;
@@ -406,4 +422,18 @@ TEST(Scope, LanAndGatewayResourcesStandInForEachOther) {
         EXPECT_EQ(scope.ScopeAddress(), second);
         EXPECT_EQ(prompter.records().size(), 1u);
     }
+}
+
+TEST(Scope, HandlerRunningDuringAReadCannotStealTheReply) {
+    ScopeFixture f;
+    f.init();
+    f.sim.acquisitions = 7;
+    f.sim.replyDelayMs = 100;
+    std::int32_t nested = -1;
+    QTimer::singleShot(20, [&] { nested = f.scope.Tek_NumAcq_Get(); });  // a timer firing inside the wait
+    EXPECT_EQ(f.scope.Tek_NumAcq_Get(), 7);
+    EXPECT_EQ(nested, 0);
+    EXPECT_TRUE(f.prompter.records().empty());
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), std::vector<std::string>{"ACQ:NUMAC?"});
 }

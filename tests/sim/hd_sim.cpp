@@ -8,7 +8,8 @@ namespace sim {
 
 HdSim::HdSim(QObject* parent) : QObject(parent) {
     for (int i = 0; i < 4; ++i) {
-        connect(&servers_[static_cast<std::size_t>(i)], &QTcpServer::newConnection, this, [this, i] { onConnection(i); });
+        connect(&servers_[static_cast<std::size_t>(i)], &QTcpServer::newConnection, this,
+                [this, i] { onConnection(i); });
         servers_[static_cast<std::size_t>(i)].listen(QHostAddress::LocalHost, 0);
     }
 }
@@ -22,7 +23,9 @@ HdSim::~HdSim() {
     }
 }
 
-void HdSim::closePort(int index) { servers_[static_cast<std::size_t>(index)].close(); }
+void HdSim::closePort(int index) {
+    servers_[static_cast<std::size_t>(index)].close();
+}
 
 void HdSim::onConnection(int index) {
     auto& server = servers_[static_cast<std::size_t>(index)];
@@ -40,7 +43,8 @@ void HdSim::onConnection(int index) {
         connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
             socket->disconnect(this);
             ++activity_;
-            if (clients_[static_cast<std::size_t>(index)] == socket) clients_[static_cast<std::size_t>(index)] = nullptr;
+            if (clients_[static_cast<std::size_t>(index)] == socket)
+                clients_[static_cast<std::size_t>(index)] = nullptr;
             socket->deleteLater();
         });
     }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTcpServer>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,7 +18,7 @@ namespace sim {
 
 class HdSim : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit HdSim(QObject* parent = nullptr);
     ~HdSim() override;
 
@@ -48,7 +47,7 @@ public:
     static void putY4L(QByteArray& out, std::int32_t value);
     static void putY2L(QByteArray& out, std::int16_t value);
 
-private:
+  private:
     void onConnection(int index);
     void onData(int index);
 

@@ -3,7 +3,6 @@
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,7 +14,9 @@ std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
-bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 }  // namespace
 
 ScopeSim::ScopeSim(QObject* parent) : QObject(parent), curve(syntheticPulseTrain()) {
@@ -31,7 +32,9 @@ ScopeSim::~ScopeSim() {
     buffers_.clear();
 }
 
-std::string ScopeSim::resource() const { return "TCPIP::127.0.0.1::" + std::to_string(port()) + "::SOCKET"; }
+std::string ScopeSim::resource() const {
+    return "TCPIP::127.0.0.1::" + std::to_string(port()) + "::SOCKET";
+}
 
 std::vector<std::string> ScopeSim::commands() const {
     std::vector<std::string> out;
@@ -58,7 +61,8 @@ std::vector<std::int16_t> ScopeSim::syntheticPulseTrain() {
     for (int i = 0; i < 400; ++i) {
         double v = -22938.0 + 40.0 * std::sin(i * 0.7);  // position line 3.5 div below centre, small ripple
         for (const int start : {60, 160, 260}) {
-            if (i >= start) v += 9000.0 * std::exp(-(i - start) / 18.0) * (1.0 - std::exp(-(i - start) / 2.0));
+            if (i >= start)
+                v += 9000.0 * std::exp(-(i - start) / 18.0) * (1.0 - std::exp(-(i - start) / 2.0));
         }
         points[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v));
     }
@@ -96,7 +100,8 @@ void ScopeSim::onData(QTcpSocket* socket) {
     if (it == buffers_.end()) return;
     it->second.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::size_t lf;
-    while ((it = buffers_.find(socket)) != buffers_.end() && (lf = it->second.find('\n')) != std::string::npos) {
+    while ((it = buffers_.find(socket)) != buffers_.end() &&
+           (lf = it->second.find('\n')) != std::string::npos) {
         const std::string message = it->second.substr(0, lf);
         it->second.erase(0, lf + 1);
         messages_.push_back(message);
@@ -108,7 +113,14 @@ void ScopeSim::handle(QTcpSocket* socket, const std::string& message) {
     std::string cmd = message;
     if (!cmd.empty() && cmd.back() == '\0') cmd.pop_back();
     const std::string u = upper(cmd);
-    auto reply = [socket](const std::string& text) { socket->write(text.data(), static_cast<qint64>(text.size())); };
+    auto reply = [this, socket](const std::string& text) {
+        if (replyDelayMs <= 0) {
+            socket->write(text.data(), static_cast<qint64>(text.size()));
+            return;
+        }
+        QTimer::singleShot(replyDelayMs, socket,
+                           [socket, text] { socket->write(text.data(), static_cast<qint64>(text.size())); });
+    };
 
     if (u == "*IDN?") return reply(identity + "\n");
     if (u == ":ETHER:NAME?") {
@@ -150,10 +162,15 @@ void ScopeSim::handle(QTcpSocket* socket, const std::string& message) {
     }
     if (u == "CURVE?") {
         switch (curveMode) {
-        case CurveMode::Normal: return reply(curveBlock(curve));
-        case CurveMode::Garbage: return reply("garbage\n");
-        case CurveMode::Truncated: return reply(curveBlock(curve).substr(0, 300));
-        case CurveMode::Drop: socket->disconnectFromHost(); return;
+            case CurveMode::Normal:
+                return reply(curveBlock(curve));
+            case CurveMode::Garbage:
+                return reply("garbage\n");
+            case CurveMode::Truncated:
+                return reply(curveBlock(curve).substr(0, 300));
+            case CurveMode::Drop:
+                socket->disconnectFromHost();
+                return;
         }
     }
     // Every other command only changes the instrument's own set-up.

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QTcpServer>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,7 +17,7 @@ namespace sim {
 
 class ScopeSim : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class CurveMode { Normal, Drop, Garbage, Truncated };
 
     explicit ScopeSim(QObject* parent = nullptr);
@@ -53,6 +52,8 @@ public:
     // The "*ESR?" after "*OPC" that reports completion (1 = the first); 0 = never.
     int completeAfterPolls = 1;
     CurveMode curveMode = CurveMode::Normal;
+    // Replies go out this many ms after their query.
+    int replyDelayMs = 0;
     // Raw 16-bit points of the curve block (the record of "CURVE?").
     std::vector<std::int16_t> curve;
 
@@ -63,7 +64,7 @@ public:
 
     int connections() const { return connections_; }
 
-private:
+  private:
     void onConnection();
     void onData(QTcpSocket* socket);
     void handle(QTcpSocket* socket, const std::string& message);
