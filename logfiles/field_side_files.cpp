@@ -1,0 +1,138 @@
+// Side files written while a push is recorded: the GPS track, the oxygen
+// readings and the dissipation test log; and the total flow of the pressure
+// and flow module.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/regional.h"
+#include "logfiles/file_io.h"
+
+namespace modFileIO {
+
+namespace {
+
+std::string fixed3(float v) { return core::regional::formatNumber(v, "#0.000"); }
+
+void writeText(std::FILE* f, const std::string& line) {
+    if (f == nullptr) return;
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fflush(f);
+}
+
+std::string dropTail(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, s.size() - n) : std::string(); }
+
+// Whole seconds from a to b (negative when b lies before a).
+double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
+    return std::nearbyint((core::toSerialDate(b) - core::toSerialDate(a)) * 86400.0);
+}
+
+std::string twoDigits(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+std::string timeStamp(const core::DateTime& t) {
+    return twoDigits(t.hour) + "_" + twoDigits(t.minute) + "_" + twoDigits(t.second);
+}
+
+}  // namespace
+
+bool GpsTxt_Open(Context& ctx) {
+    GpsTxt_Close(ctx);
+    const std::string path = dropTail(ctx.data.File_FullPath(), 7) + "gps.txt";
+    ctx.gpsFile = std::fopen(path.c_str(), "wb");
+    if (ctx.gpsFile == nullptr) return false;
+    writeText(ctx.gpsFile, "Depth\tSignal\tLat\tLong\t\r\n");
+    return true;
+}
+
+void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec) {
+    writeText(ctx.gpsFile, fixed3(depth) + "\t" + fixed3(signal) + "\t" + core::regional::formatGeneral(latitudeDec) +
+                               "\t" + core::regional::formatGeneral(longitudeDec) + "\r\n");
+}
+
+void GpsTxt_Close(Context& ctx) {
+    if (ctx.gpsFile != nullptr) std::fclose(ctx.gpsFile);
+    ctx.gpsFile = nullptr;
+}
+
+bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase) {
+    const std::string path = ctx.data.File_FullPath() + ".rt.txt";
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (f == nullptr) return false;
+    const float depth = ctx.arrays.gDataRow.empty() ? 0.0f : ctx.arrays.gDataRow[0];
+    auto q = [](const std::string& s) { return "\"" + s + "\""; };
+    const std::string line = q(core::regional::formatNumber(static_cast<double>(counter), "#0")) + "," +
+                             q(core::regional::formatNumber(oxygen, "#0.00")) + "," +
+                             q(core::regional::formatNumber(amplitude, "#0")) + "," +
+                             q(core::regional::formatNumber(phase, "#0.00")) + "," + q(fixed3(depth)) + "\r\n";
+    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint) {
+    const auto& t = ctx.arrays.gPresFlowTable;
+    if (t.empty() || row < 0 || row >= t.itemCount()) return 0.0f;
+    std::int32_t n = lastPoint == 0 ? t.pointCount() - 1 : std::min(lastPoint, t.pointCount() - 1);
+    if (n < 0) return 0.0f;
+    double sum = 0.0;
+    for (std::int32_t p = 0; p <= n; ++p) sum += t(row, p);
+    const double mean = sum / (n + 1);
+    const core::DateTime end = ctx.modes.gLoopRunning ? core::localNow() : ctx.data.Time_Stop();
+    return static_cast<float>(mean * secondsBetween(ctx.data.Time_Start(), end) / 60.0);
+}
+
+float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column) {
+    const auto& t = ctx.arrays.gExtraPlotData;
+    if (t.empty() || column < 0 || column >= t.itemCount() || t.pointCount() == 0) return 0.0f;
+    double sum = 0.0;
+    for (std::int32_t p = 0; p < t.pointCount(); ++p) sum += t(column, p);
+    const double mean = sum / t.pointCount();
+    return static_cast<float>(mean * secondsBetween(ctx.data.Time_Start(), ctx.data.Time_Stop()) / 60.0);
+}
+
+bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
+    PPDT_CloseLog(ctx);
+    ctx.gPPDTPressure.assign(10001, 0.0f);
+    const core::DateTime now = core::localNow();
+    std::string base;
+    if (!ctx.data.File_FullPath().empty()) {
+        base = dropTail(ctx.data.File_FullPath(), 11);
+    } else {
+        // The Windows program's C:\Data is the home folder's Data here.
+        const char* home = std::getenv("HOME");
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", now.year, now.month, now.day);
+        const std::filesystem::path folder = std::filesystem::path(home ? home : ".") / "Data" / day;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        base = (folder / "PPDT Test").string();
+    }
+    std::string name = currentDepthText;
+    for (char& c : name)
+        if (c == '.') c = '_';
+    if (name == "0_00") name = timeStamp(now);
+    ctx.gPPDTPath = base + " - " + name + ".ppdt.txt";
+    std::error_code ec;
+    if (std::filesystem::exists(ctx.gPPDTPath, ec)) ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
+    ctx.ppdtFile = std::fopen(ctx.gPPDTPath.c_str(), "wb");
+    if (ctx.ppdtFile == nullptr) return false;
+    ctx.gPPDTStart = now;
+    writeText(ctx.ppdtFile, "Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() + "\tDepth: " + currentDepthText + "\r\n");
+    return true;
+}
+
+void PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure) {
+    writeText(ctx.ppdtFile, std::to_string(seconds) + "\t" + fixed3(pressure) + "\r\n");
+}
+
+void PPDT_CloseLog(Context& ctx) {
+    if (ctx.ppdtFile != nullptr) std::fclose(ctx.ppdtFile);
+    ctx.ppdtFile = nullptr;
+}
+
+}  // namespace modFileIO

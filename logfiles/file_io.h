@@ -1,0 +1,226 @@
+#pragma once
+// modFileIO: the raw log writer and readers, the header sections, the
+// catalogue, the stored baseline and the field side files.
+//
+// The procedures work on the one log of the program: its record (cRYN_Data),
+// its arrays (core::LogArrays) and switches (core::Modes), the settings store,
+// the prompter and the log-file INI object gLogIni. A Context bundles these;
+// the hub owns one and passes it. What the procedures need of higher layers
+// (devices, waveform processor, windows) comes through FileIOHooks, which the
+// application wires; the defaults do nothing.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ini_file.h"
+#include "core/log_record.h"
+#include "core/regional.h"
+#include "core/log_arrays.h"
+#include "core/modes.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "logfiles/raw_log_file.h"
+
+namespace modFileIO {
+
+// What the log-file procedures use of the devices, the waveform processor and
+// the windows. Every member has a harmless default so tests and headless runs
+// need to override only what they look at.
+class FileIOHooks {
+public:
+    virtual ~FileIOHooks() = default;
+
+    // --- devices (through the hub) ---
+    virtual std::int32_t depthMode() { return 0; }        // cRYN_Depth.DepthMode
+    virtual std::int16_t hdDataStream() { return 0; }     // clsHD.DataStream
+    virtual std::int16_t hdStat() { return 0; }           // clsHD.Stat
+    virtual std::int16_t hdIntMS() { return 0; }          // clsHD.IntMS
+    virtual std::int16_t hdAverage() { return 0; }        // clsHD.Average
+    virtual std::int32_t o2ToColor(float /*oxygen*/) { return 0; }  // cRYN_O2.O2toColor
+    virtual void colorProcessTweak(const std::vector<float>& /*mid*/) {}  // cRYN_ColorWaveform.Process_Tweak
+    virtual void colorNudgeZero() {}                                   // cRYN_ColorWaveform.Nudge_Zero
+
+    // --- waveform processor (cRYN_Waveform) ---
+    // The RE of a loaded log: in oxygen mode Process_RE only; otherwise AcquireRE
+    // set, Process_Cutoffs, Process_RE, AcquireRE cleared. Returns the three
+    // channel boundary times (Cutoff_Value 0..2).
+    virtual std::array<float, 3> processLoadedRE(std::vector<float>& /*re*/, bool /*o2Mode*/) { return {}; }
+    virtual void processBlank(std::vector<float>& /*blank*/) {}
+    virtual bool scatterMin() { return scatterMin_; }
+    virtual void setScatterMin(bool on) { scatterMin_ = on; }
+    virtual void setNormalizeByScatter(bool /*on*/) {}
+    virtual void setIgnore1st(bool /*on*/) {}
+    virtual void setWaveformHD(bool /*on*/) {}
+    virtual void setWaveDeltaX(float /*seconds*/) {}
+
+    // --- windows ---
+    // frmWave.cmdPlotREorBlank(index): RE buttons 0 and 2, background buttons 1 and 3.
+    virtual void enablePlotREorBlank(int /*index*/, bool /*enabled*/) {}
+    // frmTab.txtCutOffTime(0..2) after a LIF load.
+    virtual void showCutoffTimes(const std::array<std::string, 3>& /*texts*/) {}
+    virtual void hdBoardPanelsSet(bool /*hd*/) {}  // modGUI.HDBoard_Panels_Set
+    // frmRate: the pressure and total-flow frames, and the total-flow caption.
+    virtual void showPresFlowFrames(bool /*show*/, const std::string& /*totalFlowCaption*/) {}
+    virtual void baselineToggle(bool /*enable*/, bool /*on*/) {}  // frmWaveMath.Baseline_Toggle
+    virtual void exportPresFlowText() {}                          // modFileIO.Export_PresFlowTxt
+    virtual void busy(bool /*on*/) {}                             // hourglass pointer
+
+private:
+    bool scatterMin_ = false;
+};
+
+// Hooks whose waveform-processor part is the program's cRYN_Waveform.
+class ProcessorHooks : public FileIOHooks {
+public:
+    explicit ProcessorHooks(core::cRYN_Waveform& wave) : wave_(wave) {}
+    std::array<float, 3> processLoadedRE(std::vector<float>& re, bool o2Mode) override;
+    void processBlank(std::vector<float>& blank) override { wave_.Process_Blank(blank); }
+    bool scatterMin() override { return wave_.ScatterMin(); }
+    void setScatterMin(bool on) override { wave_.ScatterMin(on); }
+    void setNormalizeByScatter(bool on) override { wave_.NormalizeByScatter(on); }
+    void setIgnore1st(bool on) override { wave_.Ignore1st(on); }
+    void setWaveformHD(bool on) override { wave_.HD(on); }
+    void setWaveDeltaX(float seconds) override { wave_.Wave_DeltaX(seconds); }
+
+private:
+    core::cRYN_Waveform& wave_;
+};
+
+// The module state of modFileIO and what it works on.
+struct Context {
+    Context(core::cRYN_Data& data, core::LogArrays& arrays, core::Modes& modes, core::Settings& settings,
+            core::Prompter& prompter, FileIOHooks& hooks);
+
+    core::cRYN_Data& data;
+    core::LogArrays& arrays;
+    core::Modes& modes;
+    core::Settings& settings;
+    core::Prompter& prompter;
+    FileIOHooks& hooks;
+    core::cInifile gLogIni;
+
+    // The log-file dialog's remembered filter index of each loader.
+    int rawFilterIndex = 1;
+
+    // HD record stream of the log being recorded.
+    std::string gHDPath;
+    logfiles::HdStreamWriter hdStream;
+    bool gBaselineAutoLoad = false;
+
+    // Field side files.
+    std::FILE* gpsFile = nullptr;
+    std::string gPPDTPath;
+    std::FILE* ppdtFile = nullptr;
+    core::DateTime gPPDTStart;
+    std::vector<float> gPPDTPressure;
+
+    // The last failure of a save or load, for callers that list errors per file.
+    std::string lastError;
+    // Set by a key write that failed while a raw log is written.
+    bool writeFailed = false;
+    // The raw log being saved (gLogIni names its temporary file meanwhile).
+    std::string savingTarget;
+
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+};
+
+// --- Raw log writer ---
+// The general text of a number with "." as the decimal sign.
+std::string NumToText(float value);
+std::string NumToText(double value);
+std::string NumToText(std::string_view text);
+
+// The raw-log file dialog of the current mode.
+struct RawFileDialog {
+    std::string extension;     // ".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"
+    std::string defaultExt;    // "*" + extension
+    std::string filter;        // "Raw Data (*<extension>)"
+    int filterIndex = 1;
+};
+RawFileDialog SetupRawFileDialog(const Context& ctx);
+
+// Write a LIF or oxygen (colour) raw log: the extension is appended when
+// missing and `path` receives the result. The file is written under a
+// temporary name and renamed over the target when complete; the recovery
+// stream and the HD record stream are removed only then. False on failure,
+// with a message shown and ctx.lastError set; the old file is kept.
+bool SaveRaw_LIF(Context& ctx, std::string& path);
+bool SaveRaw_Color(Context& ctx, std::string& path);
+// The DATA sections into the file gLogIni names, then the block (and trailer).
+bool WriteSection_DATA(Context& ctx);
+bool WriteSection_DATA_Color(Context& ctx);
+
+// HD record stream of the log being recorded.
+bool HDStream_Open(Context& ctx);
+bool HDStream_PutRecord(Context& ctx);
+void HDStream_Close(Context& ctx);
+// The HD stream's path for a raw log: the trailing "bin" replaced by "hd".
+std::string HDStreamPath(const std::string& rawPath);
+
+// --- Header sections ---
+void WriteSection_INFO(Context& ctx);
+void WriteSection_STATS(Context& ctx);
+void WriteSection_STATS_Color(Context& ctx);
+void WriteSection_GPS(Context& ctx);
+void WriteSection_DATA_INFO(Context& ctx);
+void WriteSection_DATA_INFO_Color(Context& ctx);
+void ReadSection_INFO(Context& ctx);
+void ReadSection_STATS(Context& ctx);
+void ReadSection_STATS_Color(Context& ctx);
+void ReadSection_GPS(Context& ctx);
+// False when the counts or the sample interval cannot be read: the log is
+// unreadable and nothing has been sized from them.
+bool ReadSection_DATA_INFO(Context& ctx);
+bool ReadSection_DATA_INFO_Color(Context& ctx);
+
+// --- DATA section readers ---
+// False when the waveform block cannot be located or read: a message is shown
+// (unless the load is quiet), ctx.lastError says why and neither the file nor
+// the log arrays have been changed.
+bool ReadSection_DATA(Context& ctx);
+bool ReadSection_DATA_Color(Context& ctx);
+// Rebuilds the point table from HD records (already read and checked).
+void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records, const std::vector<float>* rateList);
+void Load_AppendedStream_FillColumn(Context& ctx, const std::vector<float>& list, std::int32_t column);
+// The blow colour of a count per inch (per cm when metric).
+std::int32_t BlowColor(float blows, bool metric);
+
+// --- Log catalogue ---
+// <data root>/log/<unit>_<YYYY_MM>.lif.log (.clr.log); the unit name is cleaned
+// so that it cannot name another folder.
+std::string LogCatalogPath(const std::string& unitName, const core::DateTime& now, bool color);
+void WriteLogCatalog_LIF(Context& ctx);
+void WriteLogCatalog_Color(Context& ctx);
+
+// --- Stored baseline (section DATA_INFO, key BASELINE) ---
+// An empty path means the file gLogIni names.
+void Baseline_Save(Context& ctx, const std::string& path);
+bool Baseline_Exists(Context& ctx, const std::string& path);
+void Baseline_Load(Context& ctx, const std::string& path);
+void Baseline_Delete(Context& ctx, const std::string& path);
+
+// --- Field side files ---
+bool GpsTxt_Open(Context& ctx);
+void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec);
+void GpsTxt_Close(Context& ctx);
+bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase);
+float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint);
+float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column);
+// currentDepthText: the current-depth read-out as it stands.
+bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText);
+void PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure);
+void PPDT_CloseLog(Context& ctx);
+
+// Declares the option-window controls that these procedures read, with their
+// design defaults, where their windows have not declared them yet.
+void declareFileIOControls(core::Settings& settings);
+
+}  // namespace modFileIO

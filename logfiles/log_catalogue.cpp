@@ -1,0 +1,80 @@
+// The monthly catalogue of written logs, one file per unit and month.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/number_text.h"
+#include "core/regional.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_ini.h"
+
+namespace modFileIO {
+
+namespace {
+
+std::string dataRoot() {
+    if (const char* root = std::getenv("RYN_DATA_ROOT"); root != nullptr && *root != '\0') return root;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/RYN";
+    if (const char* home = std::getenv("HOME")) return std::string(home) + "/.local/share/RYN";
+    return "RYN";
+}
+
+// The unit name as part of a file name: separators, control characters and the
+// characters Windows refuses in names become "_", so it stays in the log folder.
+std::string cleanUnitName(const std::string& unit) {
+    std::string s = unit;
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    if (s.find_first_not_of('.') == std::string::npos)
+        for (char& c : s) c = '_';  // "." and ".." are folders, not names
+    return s;
+}
+
+void put(Context& ctx, const std::string& key, const std::string& value) { ini::put(ctx.gLogIni, key, value); }
+
+// The default text of a Single with the regional decimal sign.
+std::string single(float v) { return core::regional::formatGeneral(v); }
+
+void writeCommon(Context& ctx, bool color) {
+    core::cRYN_Data& d = ctx.data;
+    const core::DateTime now = core::localNow();
+    ini::setPath(ctx.gLogIni, LogCatalogPath(d.RYN_Unit(), now, color));
+    ini::select(ctx.gLogIni, d.File_Title_NoExt());
+    ctx.gLogIni.BeginUpdate();
+    ini::deleteSection(ctx.gLogIni);
+    put(ctx, "Time_Start", core::regional::formatGeneralDate(d.Time_Start()));
+    put(ctx, "Site", d.Site());
+    put(ctx, "Client", d.Client());
+    put(ctx, "Mode", d.mode());
+    if (!color) {
+        put(ctx, "Emulate", d.Emulate() ? "True" : "False");
+        put(ctx, "Signal_MaxValue", single(d.Signal_MaxValue()));
+        put(ctx, "Signal_MaxDepth_Ft", single(d.Signal_MaxDepth_Ft()));
+        put(ctx, "Signal_MaxDepth_M", single(d.Signal_MaxDepth_M()));
+    }
+    put(ctx, "Depth_Max_Ft", single(d.Depth_Max_Ft()));
+    put(ctx, "Depth_Max_M", single(d.Depth_Max_M()));
+    if (!color) {
+        put(ctx, "RE_Area", single(d.RE_Area()));
+        put(ctx, "Background_Area", single(d.Blank_Area()));
+    }
+    put(ctx, "Latitude", d.Latitude());
+    put(ctx, "Longitude", d.Longitude());
+    put(ctx, "CoordSystem", d.CoordSystem());
+    put(ctx, "Data_Points", std::to_string(d.DataPoints()));
+    ctx.gLogIni.EndUpdate();  // a missing log folder fails quietly; the raw log is already written
+}
+
+}  // namespace
+
+std::string LogCatalogPath(const std::string& unitName, const core::DateTime& now, bool color) {
+    char month[16];
+    std::snprintf(month, sizeof month, "%04d_%02d", now.year, now.month);
+    return dataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month + (color ? ".clr.log" : ".lif.log");
+}
+
+void WriteLogCatalog_LIF(Context& ctx) { writeCommon(ctx, false); }
+void WriteLogCatalog_Color(Context& ctx) { writeCommon(ctx, true); }
+
+}  // namespace modFileIO

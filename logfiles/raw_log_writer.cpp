@@ -1,0 +1,263 @@
+// Writing raw logs: the whole file of a LIF, oxygen or colour log, the DATA
+// section with the waveform block and trailer, and the HD record stream.
+#include <filesystem>
+
+#include "core/number_text.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_ini.h"
+
+namespace modFileIO {
+
+namespace {
+
+constexpr const char* kLifExt = ".lif.raw.bin";
+constexpr const char* kO2Ext = ".o2.raw.bin";
+constexpr const char* kColorExt = ".clr.raw.bin";
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void put(Context& ctx, const std::string& key, const std::string& value) {
+    if (!ini::put(ctx.gLogIni, key, value)) ctx.writeFailed = true;
+}
+
+// A comma list of one column (fixed first index) of a table, points 0..last.
+std::string columnList(const core::PointTable<float>& table, std::int32_t column, std::int32_t last, int decimals) {
+    if (table.empty()) return {};
+    const auto src = core::ArraySource<float>::twoDim(table.data(), table.itemCount(), table.pointCount());
+    return core::modTools::FormatSliceSingle(src, column, core::modTools::kNone, last, decimals);
+}
+
+std::string vectorList(const std::vector<float>& v, std::int32_t last, int decimals) {
+    if (v.empty()) return {};
+    const auto src = core::ArraySource<float>::oneDim(v);
+    return core::modTools::FormatSliceSingle(src, core::modTools::kNone, core::modTools::kNone, last, decimals);
+}
+
+std::string wholeList(const std::vector<float>& v, int decimals) { return vectorList(v, core::modTools::kNone, decimals); }
+
+// The raw log that the DATA writer works on: the target of a save in progress,
+// else the file gLogIni names.
+std::string rawLogPath(const Context& ctx) {
+    return ctx.savingTarget.empty() ? ini::path(ctx.gLogIni) : ctx.savingTarget;
+}
+
+// Appends the ordinary waveform block and trailer to the text part just written.
+bool appendBlock(Context& ctx) {
+    const std::int64_t samples = static_cast<std::int64_t>(ctx.data.WavePoints()) + 1;
+    const std::int64_t points = static_cast<std::int64_t>(ctx.data.DataPoints()) + 1;
+    const auto& m = ctx.arrays.gWaveMatrix;
+    if (samples <= 0 || points <= 0 || m.itemCount() != samples || m.pointCount() < points) {
+        ctx.lastError = "the waveform table (" + std::to_string(m.itemCount()) + " x " +
+                        std::to_string(m.pointCount()) + ") does not match the header counts (" +
+                        std::to_string(samples) + " x " + std::to_string(points) + ")";
+        return false;
+    }
+    std::string error;
+    if (!logfiles::appendOrdinaryBlock(ini::path(ctx.gLogIni), m.data(), static_cast<size_t>(samples * points),
+                                       &error)) {
+        ctx.lastError = error;
+        return false;
+    }
+    return true;
+}
+
+bool appendHdRecords(Context& ctx) {
+    ctx.hdStream.close();
+    const std::string stream = HDStreamPath(rawLogPath(ctx));
+    logfiles::HdRecords records = logfiles::readHdRecords(stream, 0);
+    if (records.status == logfiles::HdRecords::Status::CannotOpen ||
+        records.status == logfiles::HdRecords::Status::NoHeader) {
+        ctx.lastError = "the HD record stream " + stream + " is missing or empty";
+        return false;
+    }
+    // A header without fields or without a whole record still goes in: the
+    // reader then reports the block as unreadable, and nothing was there to lose.
+    std::string error;
+    if (!logfiles::appendHdBlock(ini::path(ctx.gLogIni), records, &error)) {
+        ctx.lastError = error;
+        return false;
+    }
+    return true;
+}
+
+// The common frame of both savers.
+bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color) {
+    if (!endsWith(path, extension)) path += extension;
+    ctx.lastError.clear();
+    ctx.writeFailed = false;
+
+    if (!color && ctx.modes.gHDMode) ctx.hdStream.close();  // its last records on disk
+
+    logfiles::AtomicReplace file(path);
+    ctx.savingTarget = path;
+    ini::setPath(ctx.gLogIni, file.tempPath());
+    ctx.hooks.busy(true);
+
+    bool ok = true;
+    ctx.gLogIni.BeginUpdate();  // the header sections go to disk in one write
+    WriteSection_INFO(ctx);
+    if (color) {
+        WriteSection_STATS_Color(ctx);
+        WriteSection_GPS(ctx);
+        WriteSection_DATA_INFO_Color(ctx);
+        if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+        ok = WriteSection_DATA_Color(ctx);
+    } else {
+        WriteSection_STATS(ctx);
+        WriteSection_GPS(ctx);
+        WriteSection_DATA_INFO(ctx);
+        if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+        if (ctx.modes.gPresFlowOn) ctx.hooks.exportPresFlowText();
+        ok = WriteSection_DATA(ctx);
+    }
+    if (ok && ctx.writeFailed) {
+        ok = false;
+        ctx.lastError = "a header key could not be written";
+    }
+    if (ok && !file.commit()) {
+        ok = false;
+        ctx.lastError = file.error();
+    }
+    if (!ok) file.discard();
+    ctx.savingTarget.clear();
+    ini::setPath(ctx.gLogIni, path);
+
+    if (ok) {
+        // The new log is complete: only now go the streams that could have rebuilt it.
+        std::error_code ec;
+        std::filesystem::remove(path + ".temp", ec);
+        if (!color && ctx.modes.gHDMode) std::filesystem::remove(HDStreamPath(path), ec);
+        if (color)
+            WriteLogCatalog_Color(ctx);
+        else
+            WriteLogCatalog_LIF(ctx);
+        ini::setPath(ctx.gLogIni, path);
+    }
+    ctx.hooks.busy(false);
+
+    if (!ok) {
+        ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError +
+                              "\r\nAny earlier file of that name and the recovery stream are kept.",
+                          {}, core::MessageIcon::Critical);
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string NumToText(float value) { return core::formatGeneral(value); }
+std::string NumToText(double value) { return core::formatGeneral(value); }
+std::string NumToText(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    return s;
+}
+
+RawFileDialog SetupRawFileDialog(const Context& ctx) {
+    RawFileDialog d;
+    d.extension = ctx.modes.gO2Mode ? kO2Ext : (ctx.modes.gColorMode ? kColorExt : kLifExt);
+    d.defaultExt = "*" + d.extension;
+    d.filter = "Raw Data (*" + d.extension + ")";
+    d.filterIndex = 1;
+    return d;
+}
+
+std::string HDStreamPath(const std::string& rawPath) {
+    if (endsWith(rawPath, "bin")) return rawPath.substr(0, rawPath.size() - 3) + "hd";
+    return rawPath + ".hd";
+}
+
+bool SaveRaw_LIF(Context& ctx, std::string& path) {
+    return saveRaw(ctx, path, ctx.modes.gO2Mode ? kO2Ext : kLifExt, false);
+}
+
+bool SaveRaw_Color(Context& ctx, std::string& path) { return saveRaw(ctx, path, kColorExt, true); }
+
+bool WriteSection_DATA(Context& ctx) {
+    auto& a = ctx.arrays;
+    const auto& m = ctx.modes;
+    const std::int32_t last = ctx.data.DataPoints();
+
+    ini::select(ctx.gLogIni, "DATA");
+    ctx.gLogIni.BeginUpdate();
+    ini::deleteSection(ctx.gLogIni);
+    put(ctx, "RE", wholeList(a.gREWave, 2));
+    put(ctx, "BLANK", "");
+    if (!a.gBlankWave.empty() && m.gBlankStored) put(ctx, "BLANK", wholeList(a.gBlankWave, 2));
+    if (ctx.settings.checked("WaveMath", "chkBaseline") && m.gBaselineOn) {
+        Baseline_Save(ctx, "");
+        ini::select(ctx.gLogIni, "DATA");
+    }
+    put(ctx, "RATE", columnList(a.gDataTable, core::kColRate, last, 2));
+    if (!m.gHDMode) {
+        put(ctx, "DEPTH", columnList(a.gDataTable, core::kColDepth, last, 3));
+        if (m.gCondOn) put(ctx, "COND", columnList(a.gDataTable, m.dravlin() ? 7 : 4, last, 2));
+        if (ctx.data.Blow_Max() != 0.0f) put(ctx, "BLOWCOUNTS", columnList(a.gBlowTable, 1, last, 2));
+        if (ctx.hooks.depthMode() == 2) put(ctx, "COUNTER", vectorList(a.gCounterList, last, 0));
+        if (m.gO2Mode) put(ctx, "O2", columnList(a.gDataTable, core::kColSignal, last, 2));
+    }
+    if (m.gLogPresFlow) {
+        put(ctx, "TIME", columnList(a.gPresFlowTable, 1, last, 3));
+        put(ctx, "PRES_UP", columnList(a.gPresFlowTable, 2, last, 3));
+        put(ctx, "PRES_DOWN", columnList(a.gPresFlowTable, 3, last, 3));
+        put(ctx, "FLOW_UP", columnList(a.gPresFlowTable, 4, last, 3));
+    }
+    put(ctx, "DATA", "Binary Appended");
+    if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+    if (ctx.writeFailed) {
+        ctx.lastError = "the header could not be written";
+        return false;
+    }
+    return m.gHDMode ? appendHdRecords(ctx) : appendBlock(ctx);
+}
+
+bool WriteSection_DATA_Color(Context& ctx) {
+    auto& a = ctx.arrays;
+    const auto& m = ctx.modes;
+    const std::int32_t last = ctx.data.DataPoints();
+
+    ini::select(ctx.gLogIni, "DATA");
+    ctx.gLogIni.BeginUpdate();
+    ini::deleteSection(ctx.gLogIni);
+    put(ctx, "Cal_Spec", wholeList(a.gColorRefCal, 2));
+    put(ctx, "Cal_White", wholeList(a.gColorRefCalWhite, 2));
+    put(ctx, "Ref_White", wholeList(a.gColorRefWhite, 2));
+    put(ctx, "Ref_Black", wholeList(a.gColorRefBlack, 2));
+    put(ctx, "Ref_Mid", wholeList(a.gColorRefMid, 2));
+    put(ctx, "DEPTH", columnList(a.gDataTable, core::kColDepth, last, 3));
+    put(ctx, "RATE", columnList(a.gDataTable, core::kColRate, last, 2));
+    if (m.gCondOn) put(ctx, "COND", columnList(a.gDataTable, m.dravlin() ? 7 : 4, last, 2));
+    if (ctx.data.Blow_Max() != 0.0f) put(ctx, "BLOWCOUNTS", columnList(a.gBlowTable, 1, last, 2));
+    put(ctx, "DATA", "Binary Appended");
+    if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+    if (ctx.writeFailed) {
+        ctx.lastError = "the header could not be written";
+        return false;
+    }
+    return appendBlock(ctx);
+}
+
+bool HDStream_Open(Context& ctx) {
+    std::int32_t header = static_cast<std::int32_t>(ctx.hooks.hdDataStream());  // widened with its sign
+    if (ctx.hooks.hdStat() > 0) header += 16384;
+    ctx.gHDPath = HDStreamPath(ctx.data.File_FullPath());
+    std::string error;
+    if (!ctx.hdStream.open(ctx.gHDPath, header, &error)) {
+        ctx.lastError = error;
+        ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {}, core::MessageIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool HDStream_PutRecord(Context& ctx) {
+    const auto& r = ctx.arrays.gHDRecords;
+    return ctx.hdStream.append(r.data(), r.size());
+}
+
+void HDStream_Close(Context& ctx) { ctx.hdStream.close(); }
+
+}  // namespace modFileIO

@@ -1,0 +1,69 @@
+// The stored baseline: key BASELINE of section DATA_INFO of a plot-scheme file
+// or a raw log. Each operation leaves gLogIni naming the file and section it named.
+#include "core/number_text.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_ini.h"
+
+namespace modFileIO {
+
+namespace {
+
+class KeepIniPlace {
+public:
+    explicit KeepIniPlace(core::cInifile& ini)
+        : ini_(ini), path_(ini::path(ini)), section_(ini::section(ini)), big_(ini::bigMode(ini)) {}
+    ~KeepIniPlace() {
+        ini::setPath(ini_, path_);
+        ini::select(ini_, section_);
+        ini::setBigMode(ini_, big_);
+    }
+    KeepIniPlace(const KeepIniPlace&) = delete;
+    KeepIniPlace& operator=(const KeepIniPlace&) = delete;
+
+private:
+    core::cInifile& ini_;
+    std::string path_, section_;
+    bool big_;
+};
+
+void pointAt(core::cInifile& ini, const std::string& path) {
+    if (!path.empty()) ini::setPath(ini, path);
+    ini::select(ini, "DATA_INFO");
+}
+
+}  // namespace
+
+void Baseline_Save(Context& ctx, const std::string& path) {
+    if (path.empty() && ini::path(ctx.gLogIni).empty()) return;
+    KeepIniPlace keep(ctx.gLogIni);
+    pointAt(ctx.gLogIni, path);
+    // A failure here is not the caller's: a log is still written without it.
+    ini::put(ctx.gLogIni, "BASELINE", core::modTools::FormatList(ctx.arrays.gBaselineWave, 2));
+}
+
+bool Baseline_Exists(Context& ctx, const std::string& path) {
+    KeepIniPlace keep(ctx.gLogIni);
+    pointAt(ctx.gLogIni, path);
+    return !ini::get(ctx.gLogIni, "BASELINE").empty();
+}
+
+void Baseline_Load(Context& ctx, const std::string& path) {
+    std::string text;
+    {
+        KeepIniPlace keep(ctx.gLogIni);
+        pointAt(ctx.gLogIni, path);
+        ini::setBigMode(ctx.gLogIni, true);
+        text = ini::get(ctx.gLogIni, "BASELINE");
+    }
+    if (text.empty()) return;
+    std::vector<float> values;
+    if (core::modTools::SplitToSingles(text, values, ",")) ctx.arrays.gBaselineWave = std::move(values);
+}
+
+void Baseline_Delete(Context& ctx, const std::string& path) {
+    KeepIniPlace keep(ctx.gLogIni);
+    pointAt(ctx.gLogIni, path);
+    ini::deleteKey(ctx.gLogIni, "BASELINE");
+}
+
+}  // namespace modFileIO
