@@ -15,19 +15,27 @@ Context::~Context() {
 }
 
 std::array<float, 3> ProcessorHooks::processLoadedRE(std::vector<float>& re, bool o2Mode) {
-    if (o2Mode) {
-        wave_.Process_RE(re, true, false);
-    } else {
-        wave_.AcquireRE(true);
-        try {
+    // A waveform too short for the channel boundaries is refused by the
+    // processor, which then keeps its earlier results; the load goes on.
+    try {
+        if (o2Mode) {
+            wave_.Process_RE(re, true, false);
+        } else {
+            wave_.AcquireRE(true);
             wave_.Process_Cutoffs(re, false);
             wave_.Process_RE(re, true, false);
-        } catch (const std::out_of_range&) {
-            // An RE too short for its boundaries: the processor keeps its results.
         }
-        wave_.AcquireRE(false);
+    } catch (const std::out_of_range&) {
     }
+    wave_.AcquireRE(false);
     return {wave_.Cutoff_Value(0), wave_.Cutoff_Value(1), wave_.Cutoff_Value(2)};
+}
+
+void ProcessorHooks::processBlank(std::vector<float>& blank) {
+    try {
+        wave_.Process_Blank(blank);
+    } catch (const std::out_of_range&) {
+    }
 }
 
 void declareFileIOControls(core::Settings& settings) {

@@ -80,7 +80,7 @@ class ProcessorHooks : public FileIOHooks {
 public:
     explicit ProcessorHooks(core::cRYN_Waveform& wave) : wave_(wave) {}
     std::array<float, 3> processLoadedRE(std::vector<float>& re, bool o2Mode) override;
-    void processBlank(std::vector<float>& blank) override { wave_.Process_Blank(blank); }
+    void processBlank(std::vector<float>& blank) override;
     bool scatterMin() override { return wave_.ScatterMin(); }
     void setScatterMin(bool on) override { wave_.ScatterMin(on); }
     void setNormalizeByScatter(bool on) override { wave_.NormalizeByScatter(on); }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log_record.h"
@@ -28,6 +29,9 @@ struct RecordingHooks : modFileIO::FileIOHooks {
     int reProcessed = 0;
     int blankProcessed = 0;
     bool hd = false;
+    int normalizeByScatter = -1;  // -1 never set
+    int ignore1st = -1;
+    std::vector<std::pair<bool, bool>> baselineToggles;
 
     std::int32_t depthMode() override { return depthModeValue; }
     std::int16_t hdDataStream() override { return dataStream; }
@@ -41,6 +45,9 @@ struct RecordingHooks : modFileIO::FileIOHooks {
     }
     void processBlank(std::vector<float>&) override { ++blankProcessed; }
     void setWaveformHD(bool on) override { hd = on; }
+    void setNormalizeByScatter(bool on) override { normalizeByScatter = on ? 1 : 0; }
+    void setIgnore1st(bool on) override { ignore1st = on ? 1 : 0; }
+    void baselineToggle(bool enable, bool on) override { baselineToggles.emplace_back(enable, on); }
     void enablePlotREorBlank(int index, bool enabled) override { buttons[static_cast<size_t>(index)] = enabled; }
     void showCutoffTimes(const std::array<std::string, 3>& texts) override { cutoffTexts = texts; }
     void showPresFlowFrames(bool show, const std::string& caption) override {

@@ -1,0 +1,328 @@
+// The header sections read back from hand-written headers, the stored
+// baseline, the catalogue and the field side files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/ini_file.h"
+#include "core/regional.h"
+#include "rawlog_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using rawlogtest::Session;
+using rawlogtest::slurp;
+using rawlogtest::spit;
+
+// A header file with the given section text (lines without CR LF are fine for the INI reader).
+std::string header(const testsupport::TempDir& dir, const std::string& text) {
+    const std::string path = dir.file("h.lif.raw.bin");
+    spit(path, text);
+    return path;
+}
+
+void readAll(Session& s, const std::string& path) {
+    s.ctx.gLogIni.setPath(path);
+    modFileIO::ReadSection_INFO(s.ctx);
+    modFileIO::ReadSection_STATS(s.ctx);
+    modFileIO::ReadSection_GPS(s.ctx);
+}
+
+TEST(InfoSection, ModeNamesAndTheChannelOneBox) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* mode;
+        bool channel1;
+        std::int32_t processMode;  // starting from 5 ("as it was")
+        int normalize;
+        int ignore1st;
+    };
+    for (const Case& c : {Case{"Dravlin", true, 1, 1, 0}, Case{"zanto", true, 0, 0, 0}, Case{"KILD 2", true, 0, 0, 0},
+                          Case{"\" ZANTO\"", true, 5, -1, 0}, Case{"Color", true, 5, -1, 0}, Case{"", true, 5, -1, 0},
+                          Case{"DRAVLIN", false, 0, 0, 1}}) {
+        SCOPED_TRACE(c.mode);
+        Session s;
+        s.modes.gProcessMode = 5;
+        s.settings.setChecked("WaveMath", "chkChannel", c.channel1, 0);
+        readAll(s, header(dir, std::string("[INFO]\r\nMode=") + c.mode + "\r\n"));
+        EXPECT_EQ(s.modes.gProcessMode, c.processMode);
+        EXPECT_EQ(s.hooks.normalizeByScatter, c.normalize);
+        EXPECT_EQ(s.hooks.ignore1st, c.ignore1st);
+    }
+}
+
+TEST(InfoSection, UnitsUnitNameTimesVersionAndEmulate) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* units;
+        bool metric;
+        const char* unit;
+        const char* unitRead;
+    };
+    for (const Case& c : {Case{"M", true, "U7", "U7"}, Case{"m", false, "U7.-", "U7"}, Case{"ft", false, "--", "-"},
+                          Case{"", false, "", ""}, Case{" M", true, "A b!", "A b"}}) {
+        SCOPED_TRACE(c.units);
+        Session s;
+        s.modes.gLogVersion = 320.0f;
+        s.data.Emulate(true);
+        readAll(s, header(dir, std::string("[INFO]\r\nUnits=") + c.units + "\r\nRYN_Unit=" + c.unit +
+                                   "\r\nEmulate=yes\r\n"));
+        // The INI reader trims blanks, so " M" arrives as "M".
+        EXPECT_EQ(s.data.Metric(), c.metric);
+        EXPECT_EQ(s.modes.gMetric, c.metric);
+        EXPECT_EQ(s.data.RYN_Unit(), c.unitRead);
+        EXPECT_EQ(s.modes.gLogVersion, 0.0f);  // no Version key
+        EXPECT_TRUE(s.data.Emulate());         // "yes" is not a Boolean
+        // No Time_Start: the moment of loading.
+        EXPECT_GE(s.data.Time_Start().year, 2024);
+    }
+}
+
+TEST(InfoSection, NotesWithLineBreaksAndTimesRoundTrip) {
+    testsupport::TempDir dir;
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    Session w;
+    rawlogtest::fillLog(w, rawlogtest::Kind::Standard, 2, 6);
+    w.data.Note("first line\r\nsecond line");
+    w.data.Site("Caf\xC3\xA9 yard");  // UTF-8 in memory
+    std::string path = dir.file("t.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path));
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find("Time_Start=07.03.2014 14:25:30\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Latitude_Dec=48.1173\r\n"), std::string::npos);
+    EXPECT_NE(text.find("HDOP=0,9\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DGPS_Age=2,5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Hammer_Offset=0.5\r\n"), std::string::npos);
+    Session r;
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard)) << r.ctx.lastError << r.prompter.lastMessage();
+    EXPECT_EQ(r.data.Note(), "first line\r\nsecond line");
+    EXPECT_EQ(r.data.Site(), "Caf\xC3\xA9 yard");
+    EXPECT_EQ(r.data.Time_Start(), w.data.Time_Start());
+    EXPECT_FLOAT_EQ(r.data.HDOP(), 0.9f);
+    EXPECT_FLOAT_EQ(r.data.DGPS_Age(), 2.5f);
+}
+
+TEST(StatsAndGps, MetreKeysDecideAndDefaults) {
+    testsupport::TempDir dir;
+    Session s;
+    readAll(s, header(dir,
+                      "[STATS]\r\nDepth_Max_Ft=99\r\nDepth_Max_M=10\r\nSignal_MaxDepth_Ft=3\r\n"
+                      "[GPS]\r\nCoordSystem=\r\nLongitude_Dec=-122.25\r\nAltitude_Ft=0\r\nAltitude_M=100\r\n"
+                      "Fix=abc\r\n"));
+    EXPECT_FLOAT_EQ(s.data.Depth_Max_M(), 10.0f);
+    EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 32.8084f);
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxDepth_Ft(), 0.0f);  // no metre key: both 0
+    EXPECT_EQ(s.data.CoordSystem(), "WGS-84");
+    EXPECT_FLOAT_EQ(s.data.Altitude_M(), 100.0f);
+    EXPECT_FLOAT_EQ(s.data.Altitude_Ft(), 328.084f);
+    EXPECT_EQ(s.data.QualityIndicator(), 0);
+
+    Session z;
+    readAll(z, header(dir, "[GPS]\r\nLongitude_Dec=0\r\nAltitude_Ft=12.5\r\nAltitude_M=100\r\n"));
+    EXPECT_EQ(z.data.CoordSystem(), "");
+    EXPECT_FLOAT_EQ(z.data.Altitude_Ft(), 12.5f);
+}
+
+TEST(DataInfoSection, OptionalKeysAndTheirDefaults) {
+    testsupport::TempDir dir;
+    Session s;
+    s.data.Emulate(false);
+    s.data.CondOffset(7.0f);
+    s.modes.gCondOn = true;
+    s.ctx.gLogIni.setPath(header(dir,
+                                 "[DATA_INFO]\r\nData_Points=9\r\nData_Cols=3\r\nWave_Points=3\r\n"
+                                 "Wave_DeltaX=1E-09\r\nCutoff_Index=4,5,6,7\r\nDepthMode=0\r\n"));
+    ASSERT_TRUE(modFileIO::ReadSection_DATA_INFO(s.ctx));
+    EXPECT_TRUE(s.modes.gHDMode);
+    EXPECT_TRUE(s.hooks.hd);
+    EXPECT_TRUE(s.data.Emulate());
+    EXPECT_EQ(s.data.Cutoff_Index(2), 6);
+    EXPECT_FALSE(s.modes.gCondOn);
+    EXPECT_FALSE(s.hooks.scatterMin());
+    EXPECT_FLOAT_EQ(s.data.CondOffset(), 7.0f);
+    EXPECT_FLOAT_EQ(s.data.Blow_Offset(), 0.75f);
+    EXPECT_FALSE(s.modes.gLogPresFlow);
+    EXPECT_FLOAT_EQ(s.data.Wave_DeltaX(), 1e-9f);
+
+    Session forced;
+    forced.settings.setChecked("WaveMath", "chkDravlinMinScatter", true);
+    forced.ctx.gLogIni.setPath(header(dir,
+                                      "[DATA_INFO]\r\nData_Points=9\r\nData_Cols=3\r\nWave_Points=499\r\n"
+                                      "Wave_DeltaX=1E-09\r\nScatterMin=False\r\nDepthMode=1\r\n"));
+    ASSERT_TRUE(modFileIO::ReadSection_DATA_INFO(forced.ctx));
+    EXPECT_FALSE(forced.modes.gHDMode);
+    EXPECT_TRUE(forced.hooks.scatterMin());
+    EXPECT_FALSE(forced.data.Emulate());
+
+    Session color;
+    color.modes.gCondOn = true;
+    color.ctx.gLogIni.setPath(header(dir, "[DATA_INFO]\r\nData_Points=9\r\nData_Cols=3\r\nWave_Points=9\r\n"
+                                          "Wave_DeltaX=1\r\n"));
+    ASSERT_TRUE(modFileIO::ReadSection_DATA_INFO_Color(color.ctx));
+    EXPECT_TRUE(color.modes.gCondOn);  // kept
+    EXPECT_FLOAT_EQ(color.data.IntegrationTime(), 1.0f);
+    EXPECT_FLOAT_EQ(color.data.Spec_WaveMax(), 11111.0f);
+    EXPECT_FLOAT_EQ(color.data.Spec_WaveMin(), 0.0f);
+}
+
+TEST(NumberText, PointWhateverTheRegion) {
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    EXPECT_EQ(modFileIO::NumToText(1.5f), "1.5");
+    EXPECT_EQ(modFileIO::NumToText(2.0f), "2");
+    EXPECT_EQ(modFileIO::NumToText(std::string_view("0,25")), "0.25");
+}
+
+TEST(StoredBaseline, SaveTestLoadDeleteKeepTheIniPlace) {
+    testsupport::TempDir dir;
+    Session s;
+    const std::string plt = dir.file("ZN_001.lif.plt");
+    const std::string other = dir.file("other.ini");
+    auto& ini = s.ctx.gLogIni;
+    ini.setPath(other);
+    ini.setSection("Scheme1");
+    ini.setBigGetString(false);
+
+    s.arrays.gBaselineWave = {1.234f, -0.5f, 2.0f};
+    modFileIO::Baseline_Save(s.ctx, plt);
+    EXPECT_NE(slurp(plt).find("BASELINE=1.23,-0.50,2.00"), std::string::npos);
+    EXPECT_TRUE(modFileIO::Baseline_Exists(s.ctx, plt));
+    s.arrays.gBaselineWave.clear();
+    modFileIO::Baseline_Load(s.ctx, plt);
+    EXPECT_EQ(s.arrays.gBaselineWave, (std::vector<float>{1.23f, -0.5f, 2.0f}));
+    EXPECT_EQ(ini.path(), other);
+    EXPECT_EQ(ini.Section(), "Scheme1");
+    EXPECT_FALSE(ini.BigGetString());
+
+    modFileIO::Baseline_Delete(s.ctx, plt);
+    EXPECT_FALSE(modFileIO::Baseline_Exists(s.ctx, plt));
+    modFileIO::Baseline_Load(s.ctx, plt);  // nothing stored: unchanged
+    EXPECT_EQ(s.arrays.gBaselineWave.size(), 3u);
+    spit(plt, "[DATA_INFO]\r\nBASELINE= \r\n");
+    EXPECT_FALSE(modFileIO::Baseline_Exists(s.ctx, plt));
+    EXPECT_FALSE(modFileIO::Baseline_Exists(s.ctx, dir.file("missing.plt")));
+    EXPECT_EQ(ini.path(), other);
+
+    Session none;  // no file named: nothing is written anywhere
+    none.arrays.gBaselineWave = {1.0f};
+    modFileIO::Baseline_Save(none.ctx, "");
+    EXPECT_EQ(none.ctx.gLogIni.path(), "");
+}
+
+TEST(StoredBaseline, WrittenWithALogAndOfferedFromThePlotScheme) {
+    testsupport::TempDir dir;
+    Session w;
+    rawlogtest::fillLog(w, rawlogtest::Kind::Standard, 3, 6);
+    w.settings.setChecked("WaveMath", "chkBaseline", true);
+    w.modes.gBaselineOn = true;
+    w.arrays.gBaselineWave = {0.5f, 0.25f, 0.0f, -0.25f};
+    std::string path = dir.file("bl.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path));
+    const std::string text = slurp(path);
+    const size_t baseline = text.find("BASELINE=0.50,0.25,0.00,-0.25\r\n");
+    ASSERT_NE(baseline, std::string::npos);
+    EXPECT_LT(text.find("[DATA_INFO]"), baseline);
+    EXPECT_LT(baseline, text.find("[DATA]"));
+
+    Session r;  // the plot-scheme file has none: no question
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard)) << r.ctx.lastError << r.prompter.lastMessage();
+    EXPECT_TRUE(r.prompter.records().empty());
+    EXPECT_EQ(r.hooks.baselineToggles, (std::vector<std::pair<bool, bool>>{{false, false}}));
+
+    spit(dir.file("bl.lif.plt"), "[DATA_INFO]\r\nBASELINE=1.00,2.00\r\n");
+    Session q;
+    q.prompter.answerBool(true);
+    ASSERT_TRUE(rawlogtest::loadLog(q, path, rawlogtest::Kind::Standard)) << q.ctx.lastError;
+    ASSERT_EQ(q.prompter.records().size(), 1u);
+    EXPECT_EQ(q.prompter.lastMessage(),
+              "This file has a stored baseline. Loading this file will replace the current baseline and will be used "
+              "for any further acquistions.\r\nLoad baseline?");
+    EXPECT_EQ(q.arrays.gBaselineWave, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(q.hooks.baselineToggles, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    EXPECT_EQ(q.ctx.gLogIni.path(), path);
+}
+
+TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
+    testsupport::TempDir dir;
+    const std::string root = std::getenv("RYN_DATA_ROOT");
+    std::filesystem::create_directories(root + "/log");
+    const core::DateTime march{2014, 3, 7, 14, 25, 30};
+    EXPECT_EQ(modFileIO::LogCatalogPath("U7", march, false), root + "/log/U7_2014_03.lif.log");
+    EXPECT_EQ(modFileIO::LogCatalogPath("", march, true), root + "/log/_2014_03.clr.log");
+    for (const char* unit : {"../../etc/x", "a\\b", "..", "c:d"}) {
+        const std::string p = modFileIO::LogCatalogPath(unit, march, false);
+        EXPECT_EQ(std::filesystem::path(p).parent_path(), std::filesystem::path(root + "/log")) << unit;
+    }
+
+    Session w;
+    rawlogtest::fillLog(w, rawlogtest::Kind::Standard, 3, 6);
+    w.data.RYN_Unit("CatUnit");
+    for (int i = 0; i < 2; ++i) {
+        std::string path = dir.file("ZN_003");
+        w.data.File_Title_NoExt("ZN_003.lif.raw.bin");
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path));
+    }
+    const std::string catalogue = modFileIO::LogCatalogPath("CatUnit", core::localNow(), false);
+    const std::string text = slurp(catalogue);
+    EXPECT_EQ(text.find("[ZN_003]"), text.rfind("[ZN_003]"));
+    const char* keys[] = {"Time_Start=", "Site=North yard", "Client=", "Mode=ZANTO", "Emulate=True",
+                          "Signal_MaxValue=84.5", "Signal_MaxDepth_Ft=", "Signal_MaxDepth_M=3.75",
+                          "Depth_Max_Ft=", "Depth_Max_M=9.5", "RE_Area=1523.25", "Background_Area=12.75",
+                          "Latitude=4807.038N", "Longitude=", "CoordSystem=WGS-84", "Data_Points=2"};
+    size_t at = 0;
+    for (const char* key : keys) {
+        const size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+
+    Session c;
+    rawlogtest::fillLog(c, rawlogtest::Kind::Color, 2, 4);
+    c.data.RYN_Unit("CatUnit");
+    c.data.File_Title_NoExt("C_1");
+    std::string cpath = dir.file("C_1");
+    ASSERT_TRUE(modFileIO::SaveRaw_Color(c.ctx, cpath));
+    const std::string ctext = slurp(modFileIO::LogCatalogPath("CatUnit", core::localNow(), true));
+    EXPECT_NE(ctext.find("[C_1]"), std::string::npos);
+    EXPECT_EQ(ctext.find("RE_Area"), std::string::npos);
+    EXPECT_EQ(ctext.find("Emulate"), std::string::npos);
+}
+
+TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
+    testsupport::TempDir dir;
+    Session s;
+    EXPECT_EQ(modFileIO::TotalFlow_FromTable(s.ctx, 4, 0), 0.0f);  // never allocated
+    s.arrays.gPresFlowTable.assign(5, 10);
+    for (std::int32_t p = 0; p < 10; ++p) s.arrays.gPresFlowTable(4, p) = 100.0f;
+    s.data.Time_Start(core::DateTime{2014, 3, 7, 14, 25, 30});
+    s.data.Time_Stop(core::DateTime{2014, 3, 7, 14, 27, 0});
+    EXPECT_FLOAT_EQ(modFileIO::TotalFlow_FromTable(s.ctx, 4, 0), 150.0f);
+    s.arrays.gPresFlowTable(4, 9) = 1100.0f;
+    EXPECT_FLOAT_EQ(modFileIO::TotalFlow_FromTable(s.ctx, 4, 8), 150.0f);  // points 0..8 only
+
+    s.data.File_FullPath(dir.file("ZN_003.lif.raw.bin"));
+    s.data.File_Title_NoExt("ZN_003.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
+    modFileIO::GpsTxt_AppendLine(s.ctx, 1.0f, 2.5f, 0.0f, 0.0f);
+    modFileIO::GpsTxt_Close(s.ctx);
+    EXPECT_EQ(slurp(dir.file("ZN_003.lif.gps.txt")), "Depth\tSignal\tLat\tLong\t\r\n1.000\t2.500\t0\t0\r\n");
+
+    s.arrays.gDataRow = {3.456f, 0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 12, 20.95f, 1234.0f, 45.67f));
+    ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 13, 20.95f, 1234.0f, 45.67f));
+    EXPECT_EQ(slurp(dir.file("ZN_003.lif.raw.bin.rt.txt")),
+              "\"12\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n\"13\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n");
+
+    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));
+    EXPECT_EQ(s.ctx.gPPDTPath, dir.file("ZN_003. - 12_35.ppdt.txt"));
+    modFileIO::PPDT_AppendLine(s.ctx, 0, 1.5f);
+    modFileIO::PPDT_CloseLog(s.ctx);
+    EXPECT_EQ(slurp(s.ctx.gPPDTPath), "Time\tPressure\tLog: ZN_003\tDepth: 12.35\r\n0\t1.500\r\n");
+    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));  // same name again: the time is added
+    EXPECT_NE(s.ctx.gPPDTPath, dir.file("ZN_003. - 12_35.ppdt.txt"));
+    EXPECT_EQ(s.ctx.gPPDTPath.rfind(dir.file("ZN_003. - 12_35"), 0), 0u);
+    modFileIO::PPDT_CloseLog(s.ctx);
+}
+
+}  // namespace
