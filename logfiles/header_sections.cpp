@@ -1,6 +1,4 @@
 // The header sections of a raw log: INFO, STATS, GPS and DATA_INFO.
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "core/system_info.h"
 #include "core/version_stamp.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
@@ -75,15 +74,6 @@ std::string environment(const char* a, const char* b) {
     return {};
 }
 
-std::string computerName() {
-    std::string name = environment("COMPUTERNAME", "HOSTNAME");
-    if (name.empty()) {
-        char host[256] = {};
-        if (::gethostname(host, sizeof host - 1) == 0) name = host;
-    }
-    return name;
-}
-
 // Trailing characters other than ASCII letters and digits go; the first never does.
 std::string cleanUnitTail(std::string s) {
     while (s.size() > 1 && !std::isalnum(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -112,7 +102,8 @@ void WriteSection_INFO(Context& ctx) {
     put(ctx, "Units", d.Metric() ? "M" : "Ft");
     put(ctx, "Emulate", boolText(d.Emulate()));
     put(ctx, "Version", d.Version());
-    put(ctx, "ComputerName", computerName());
+    const std::string computer = std::getenv("COMPUTERNAME") ? std::getenv("COMPUTERNAME") : "";
+    put(ctx, "ComputerName", computer.empty() ? core::modTools::GetComputerNameCached() : computer);
     put(ctx, "UserName", environment("USERNAME", "USER"));
     put(ctx, "Notes", d.Note());
 }

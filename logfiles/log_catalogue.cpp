@@ -1,6 +1,7 @@
 // The monthly catalogue of written logs, one file per unit and month.
 #include <cstdio>
-#include <cstdlib>
+
+#include "core/file_system.h"
 
 #include "core/number_text.h"
 #include "core/regional.h"
@@ -11,21 +12,12 @@ namespace modFileIO {
 
 namespace {
 
-std::string dataRoot() {
-    if (const char* root = std::getenv("RYN_DATA_ROOT"); root != nullptr && *root != '\0') return root;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/RYN";
-    if (const char* home = std::getenv("HOME")) return std::string(home) + "/.local/share/RYN";
-    return "RYN";
-}
-
 // The unit name as part of a file name: separators, control characters and the
 // characters Windows refuses in names become "_", so it stays in the log folder.
 std::string cleanUnitName(const std::string& unit) {
-    std::string s = unit;
-    for (char& c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    }
+    std::string s = core::modTools::CleanFileName(unit, "_");
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
     if (s.find_first_not_of('.') == std::string::npos)
         for (char& c : s) c = '_';  // "." and ".." are folders, not names
     return s;
@@ -71,7 +63,7 @@ void writeCommon(Context& ctx, bool color) {
 std::string LogCatalogPath(const std::string& unitName, const core::DateTime& now, bool color) {
     char month[16];
     std::snprintf(month, sizeof month, "%04d_%02d", now.year, now.month);
-    return dataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month + (color ? ".clr.log" : ".lif.log");
+    return core::modTools::GetDataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month + (color ? ".clr.log" : ".lif.log");
 }
 
 void WriteLogCatalog_LIF(Context& ctx) { writeCommon(ctx, false); }
