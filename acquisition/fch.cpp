@@ -10,6 +10,7 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
 #include "instruments/io/serial_port.h"
 #include "instruments/io/tcp_link.h"
 #include "instruments/presflow/cls_pellarin.h"
@@ -82,7 +83,7 @@ private:
 
 }  // namespace
 
-fCH::fCH(core::Settings& settings, core::Prompter& prompter, QObject* parent)
+fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdClock* hdClock, QObject* parent)
     : QObject(parent), settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("frmClassHolder"));
     for (size_t i = 0; i < comm_.size(); ++i) {
@@ -96,7 +97,7 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, QObject* parent)
         ws_[i] = std::make_unique<io::TcpLink>();
         const int index = static_cast<int>(i);
         connect(ws_[i].get(), &io::TcpLink::dataArrival, this,
-                [this, index](qint64 bytes) { emit socketArrival(index, bytes); });
+                [this, index](qint64 bytes) { cHD_->DataArrival(index, bytes); });
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
         timers_[i] = std::make_unique<QTimer>();
@@ -113,11 +114,21 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, QObject* parent)
     cWave_ = std::make_unique<core::cRYN_Waveform>(modes, arrays, settings_, prompter_);
     cData_ = std::make_unique<core::cRYN_Data>();
     cActon_ = std::make_unique<cRYN_Acton>(*this);
+    cHD_ = std::make_unique<instruments::clsHD>(std::array<io::TcpLink*, 4>{ws_[0].get(), ws_[1].get(), ws_[2].get(),
+                                                                          ws_[3].get()},
+                                                 prompter_, hdClock);
+    cHD_->setSettings(&settings_);
+    cHD_->setDepth(cDepth_.get());
+    cHD_->setRecordsTarget(&arrays.gHDRecords);
     cPellarin_ = std::make_unique<clsPellarin>(*this);
 
     connect(cDepth_.get(), &cRYN_Depth::CounterClear, this, &fCH::cDepth_CounterClear);
     connect(cDisplay_.get(), &cRYN_Display_J10::NewDisplayInput, this, &fCH::cDisplay_NewDisplayInput);
     connect(cDisplay_.get(), &cRYN_Display_J10::NewDisplaySend, this, &fCH::cDisplay_NewDisplaySend);
+    connect(cHD_.get(), &instruments::clsHD::NewComm, this, &fCH::cHD_NewComm);
+    connect(cHD_.get(), &instruments::clsHD::NewData, this, &fCH::cHD_NewData);
+    connect(cHD_.get(), &instruments::clsHD::NewDisplay, this, &fCH::cHD_NewDisplay);
+    connect(cHD_.get(), &instruments::clsHD::NewGPS, this, &fCH::cHD_NewGPS);
 
     depthReadout_ = std::make_unique<DepthAdapter>(*cDepth_);
     gpsReadout_ = std::make_unique<GpsAdapter>(*cGPS_);
@@ -137,6 +148,7 @@ fCH::~fCH() {
     cWave_.reset();
     cData_.reset();
     cActon_.reset();
+    cHD_.reset();
     cPellarin_.reset();
     core_.reset();
 }
@@ -176,13 +188,9 @@ void fCH::MyTimer_Timer(int index) {
     if (index == 0 || index == 3) cDepth_->TimerEvent(static_cast<int16_t>(index));
 }
 
-void fCH::cDepth_CounterClear() {
-    if (services.hdClearCounter) services.hdClearCounter();
-}
+void fCH::cDepth_CounterClear() { cHD_->ClearCounter(); }
 
-void fCH::cDisplay_NewDisplaySend() {
-    if (services.hdSendDisplay) services.hdSendDisplay(cDisplay_->DisplaySend());
-}
+void fCH::cDisplay_NewDisplaySend() { cHD_->Send_Display(cDisplay_->DisplaySend()); }
 
 void fCH::cDisplay_NewDisplayInput() {
     const std::string key = cDisplay_->DisplayOutput();
@@ -196,11 +204,14 @@ void fCH::cDisplay_NewDisplayInput() {
     }
 }
 
-void fCH::cHD_NewComm(const std::string& text) {
+void fCH::cHD_NewComm() {
+    const std::string& text = cHD_->Data_Comm();
     if (services.hdReplyAppend) services.hdReplyAppend(text, !text.empty() && text.back() == '\n');
 }
 
-void fCH::cHD_NewData(int32_t depthLoc) {
+void fCH::cHD_NewData() { convertHdRecords(cHD_->DepthLoc()); }
+
+void fCH::convertHdRecords(int32_t depthLoc) {
     core::PointTable<float>& rec = arrays.gHDRecords;
     if (depthLoc < 0 || depthLoc >= rec.itemCount()) return;
     const bool condColumn = modes.gCondOn && depthLoc + 1 < rec.itemCount();
@@ -214,9 +225,9 @@ void fCH::cHD_NewData(int32_t depthLoc) {
     }
 }
 
-void fCH::cHD_NewDisplay(const std::string& text) { cDisplay_->OnComm(text); }
+void fCH::cHD_NewDisplay() { cDisplay_->OnComm(cHD_->Data_Display()); }
 
-void fCH::cHD_NewGPS(const std::string& text) { cGPS_->OnComm(text); }
+void fCH::cHD_NewGPS() { cGPS_->OnComm(cHD_->Data_GPS()); }
 
 void fCH::Core_BufferOverflow() {
     if (core_) core_->Encoder_ClearBuffer();

@@ -37,7 +37,9 @@ class TcpLink;
 
 namespace instruments {
 class cRYN_Scope;
-}
+class clsHD;
+class HdClock;
+}  // namespace instruments
 
 class RS232CanEncoder;
 class clsPellarin;
@@ -60,13 +62,13 @@ public:
         std::function<void()> zeroDepthYes;                 // its Yes button
         std::function<void()> pauseMenu;                    // the main window's pause/resume command
         std::function<bool()> fceFrameVisible;              // the control panel shows the CAN-encoder frame
-        std::function<void()> hdClearCounter;               // the HD board clears its blow counter
-        std::function<void(const std::string&)> hdSendDisplay;  // bytes for the display through the HD board
         // Text for the HD board window's reply box; caretToEnd when it ends with a line feed.
         std::function<void(const std::string& text, bool caretToEnd)> hdReplyAppend;
     };
 
-    fCH(core::Settings& settings, core::Prompter& prompter, QObject* parent = nullptr);
+    // hdClock: clock and pauses of the HD board's waits (the system clock when null).
+    fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdClock* hdClock = nullptr,
+        QObject* parent = nullptr);
     ~fCH() override;
     fCH(const fCH&) = delete;
     fCH& operator=(const fCH&) = delete;
@@ -86,6 +88,7 @@ public:
     instruments::cRYN_Scope& cScope() { return *cScope_; }
     cRYN_Display_J10& cDisplay() { return *cDisplay_; }
     cRYN_GPS& cGPS() { return *cGPS_; }
+    instruments::clsHD& cHD() { return *cHD_; }
     // The CAN-encoder library object; null until Init_FCE_Core.
     RS232CanEncoder* Core() { return core_.get(); }
 
@@ -108,11 +111,12 @@ public:
     void cDepth_CounterClear();
     void cDisplay_NewDisplayInput();
     void cDisplay_NewDisplaySend();
-    void cHD_NewComm(const std::string& text);
-    // Converts the depth (and conductivity) voltages of the latest HD records in place.
-    void cHD_NewData(int32_t depthLoc);
-    void cHD_NewDisplay(const std::string& text);
-    void cHD_NewGPS(const std::string& text);
+    void cHD_NewComm();
+    void cHD_NewData();
+    void cHD_NewDisplay();
+    void cHD_NewGPS();
+    // Converts the depth (and conductivity) voltages of the latest HD records (gHDRecords) in place.
+    void convertHdRecords(int32_t depthLoc);
     void Core_BufferOverflow();
     void Core_ReceivedNewDepth();
 
@@ -136,10 +140,6 @@ public:
     bool potReverse() const override;
     bool initFceCore(int port, int id) override { return Init_FCE_Core(port, id); }
 
-signals:
-    // A socket received bytes: for the HD board driver (index, byte count).
-    void socketArrival(int index, qint64 bytes);
-
 private:
     core::Settings& settings_;
     core::Prompter& prompter_;
@@ -149,6 +149,7 @@ private:
 
     std::unique_ptr<cRYN_Depth> cDepth_;
     std::unique_ptr<cRYN_Display_J10> cDisplay_;
+    std::unique_ptr<instruments::clsHD> cHD_;
     std::unique_ptr<cRYN_GPS> cGPS_;
     std::unique_ptr<instruments::cRYN_Scope> cScope_;
     std::unique_ptr<core::cRYN_Waveform> cWave_;

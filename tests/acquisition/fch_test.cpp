@@ -9,22 +9,35 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/hd/hd_clock.h"
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
 #include "sim/depth_board_sim.h"
 #include "sim/display_sim.h"
 #include "sim/gps_sim.h"
+#include "sim/hd_sim.h"
 
 namespace {
+
+// The HD board's waits at speed: each look at the clock moves it on by 200 ms.
+class QuickHdClock : public instruments::HdClock {
+public:
+    QDateTime now() override { return t_ = t_.addMSecs(200); }
+    void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
+
+private:
+    QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+};
 
 struct Hub {
     core::Settings settings;
     core::ScriptedPrompter prompter;
-    fCH hub {settings, prompter};
+    QuickHdClock hdClock;
+    fCH hub {settings, prompter, &hdClock};
     std::map<int, QString> devices;
-    int stops = 0, yeses = 0, pauses = 0, clears = 0;
+    int stops = 0, yeses = 0, pauses = 0;
     bool questionOpen = false, fceVisible = true;
-    std::vector<std::string> displaySends;
     std::vector<std::pair<std::string, bool>> replies;
     Hub() {
         hub.setDeviceResolver([this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent"); });
@@ -34,11 +47,9 @@ struct Hub {
         s.zeroDepthYes = [this] { ++yeses; };
         s.pauseMenu = [this] { ++pauses; };
         s.fceFrameVisible = [this] { return fceVisible; };
-        s.hdClearCounter = [this] { ++clears; };
-        s.hdSendDisplay = [this](const std::string& b) { displaySends.push_back(b); };
         s.hdReplyAppend = [this](const std::string& t, bool caret) { replies.emplace_back(t, caret); };
     }
-    void key(const std::string& text) { hub.cHD_NewDisplay(text); }
+    void key(const std::string& text) { hub.cDisplay().OnComm(text); }
 };
 
 TEST(Hub, DesignTimePortsAndTimers) {
@@ -152,7 +163,7 @@ TEST(Hub, HdRecordsAreConvertedInPlace) {
             rec(1, i) = 3.0f * (i + 1);
             rec(2, i) = 0.5f;
         }
-        h.hub.cHD_NewData(c.depthLoc);
+        h.hub.convertHdRecords(c.depthLoc);
         EXPECT_FLOAT_EQ(rec(0, 0), 7.0f);
         if (c.depthLoc == 1) {
             EXPECT_NEAR(rec(1, 0), d.Depth_Current_Ft() - 1.0, 1e-5);
@@ -165,7 +176,7 @@ TEST(Hub, HdRecordsAreConvertedInPlace) {
     }
     Hub empty;
     empty.hub.arrays.gHDRecords.assign(3, 0);
-    empty.hub.cHD_NewData(1);  // no records: nothing happens
+    empty.hub.convertHdRecords(1);  // no records: nothing happens
     EXPECT_FALSE(empty.hub.cDepth().StatusOK());
 }
 
@@ -202,25 +213,44 @@ TEST(Hub, EncoderReadingsOverflowAndHiddenPanel) {
     EXPECT_EQ(fresh->openedPort, -1);
 }
 
-TEST(Hub, HdPassThroughEvents) {
+TEST(Hub, HdBoardCarriesDisplayGpsAndCounter) {
     Hub h;
+    sim::HdSim board;
+    instruments::declareHdControls(h.settings);
+    h.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+    for (int i = 0; i < 4; ++i)
+        h.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
     h.hub.gHDSerial = true;
+    h.hub.cHD().Init();
+    ASSERT_TRUE(board.connected(1));
+    ASSERT_TRUE(board.connected(3));
+
+    // Display bytes go out on the board's display line.
     h.hub.cDisplay().Init(6);
-    ASSERT_FALSE(h.displaySends.empty());
-    EXPECT_EQ(h.displaySends.front(), "\x1BN");
     EXPECT_FALSE(h.hub.Comm(1).portOpen());
+    ASSERT_TRUE(io::waitUntil([&] { return board.displayBytes().contains("Comm Established"); }, 5000));
+    EXPECT_TRUE(board.displayBytes().startsWith("\x1BN"));
 
+    // The depth driver's counter clear becomes the board's command.
+    board.clearCommands();
     h.hub.cDepth().Int_CounterClear();
-    EXPECT_EQ(h.clears, 1);
+    ASSERT_TRUE(io::waitUntil([&] { return !board.commands().empty(); }, 5000));
+    EXPECT_EQ(board.commands().back(), "ClearCounter");
 
-    h.hub.cHD_NewComm("OK\r\n");
-    h.hub.cHD_NewComm("partial");
-    ASSERT_EQ(h.replies.size(), 2u);
-    EXPECT_TRUE(h.replies[0].second);
-    EXPECT_FALSE(h.replies[1].second);
-
-    h.hub.cHD_NewGPS(sim::nmeaSentence("GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").toStdString());
+    // Keys and GPS text arriving on the board's lines reach their drivers.
+    h.hub.modes.gLoopRunning = true;
+    board.send(1, "a");
+    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, 3000));
+    board.send(2, sim::nmeaSentence("GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, 3000));
     EXPECT_EQ(h.hub.cGPS().Latitude(), "48 07.038 N");
+
+    // Command replies go to the reply box; the caret follows a final line feed.
+    h.replies.clear();
+    board.send(3, "Stat?\rOK\r\n");
+    ASSERT_TRUE(io::waitUntil([&] { return !h.replies.empty(); }, 3000));
+    EXPECT_TRUE(h.replies.back().second);
 }
 
 }  // namespace

@@ -86,3 +86,56 @@ TEST(LineParsersFuzz, EndlessTextWithoutLineBreaksStaysBounded) {
 }
 
 }  // namespace
+
+// The binary and reply parsers read from their ports: bursts of random bytes
+// through a pseudo-terminal, then a valid frame or reply is taken.
+#include "instruments/acton/cryn_acton.h"
+#include "instruments/io/event_wait.h"
+#include "sim/acton_sim.h"
+
+namespace {
+
+TEST(LineParsersFuzz, PcuFramesAfterRandomBursts) {
+    std::mt19937 rng(7);
+    testsupport::FakeHost host;
+    sim::PtyDevice pcu;
+    host.attach(4, pcu);
+    cRYN_Depth depth(host);
+    QObject::connect(&host.comm(3), &io::SerialPort::comm, [&] { depth.OnComm(3, 0); });
+    depth.setPCU_Factor(1.0f);
+    depth.Init(3, 4, false);
+    for (int round = 0; round < 20; ++round) {
+        pcu.send(QByteArray::fromStdString(randomBytes(rng, 200, false)));
+        io::waitUntil([&] { return host.comm(3).inBufferCount() == 0; }, 200);
+        io::pauseMs(20);
+        host.comm(3).clearInput();  // a short tail below the threshold waits for more bytes
+        QByteArray frame(20, '\0');
+        frame[0] = '\x80';
+        frame[1] = static_cast<char>(round + 1);
+        frame[18] = '\xFF';
+        frame[19] = '\x57';
+        pcu.send(frame);
+        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round + 1); }, 2000)) << round;
+    }
+}
+
+TEST(LineParsersFuzz, MonochromatorRepliesAfterRandomLines) {
+    std::mt19937 rng(11);
+    testsupport::FakeHost host;
+    sim::ActonSim sim;
+    host.attach(2, sim);
+    cRYN_Acton acton(host);
+    acton.setCommandPauseMs(1);
+    QObject::connect(&host.comm(5), &io::SerialPort::comm, [&] { acton.OnComm(); });
+    int32_t port = 2;
+    acton.Init(port);
+    ASSERT_TRUE(acton.StatusOK());
+    for (int round = 0; round < 20; ++round) {
+        sim.send(QByteArray::fromStdString(randomBytes(rng, 120, round % 2 == 0)) + "\n");
+        io::pauseMs(30);
+        sim.position = 400.0 + round;
+        EXPECT_FLOAT_EQ(acton.Acton_Query(), static_cast<float>(400.0 + round)) << round;
+    }
+}
+
+}  // namespace
