@@ -120,8 +120,10 @@ bool ChannelFits::Fit_AllChannels(std::span<const float> wave, FitCurves& curves
     fitter_.state().gFitArrayTop = n;
     curves.recreate(n);
     result = ChannelFitResult{};
-    std::vector<float> residual(static_cast<size_t>(n) + 1, 0.0f);
-    std::vector<float> fit(static_cast<size_t>(n) + 1, 0.0f);
+    std::vector<float>& residual = residual_;
+    std::vector<float>& fit = fit_;
+    residual.assign(static_cast<size_t>(n) + 1, 0.0f);
+    fit.assign(static_cast<size_t>(n) + 1, 0.0f);
 
     if (setScale) gFitScaleOn = scaleValue ? 1 : 0;
     std::copy(wave.begin(), wave.end(), residual.begin());

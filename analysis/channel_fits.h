@@ -92,6 +92,7 @@ public:
 private:
 
     Fitter fitter_;
+    std::vector<float> residual_, fit_;  // work arrays of Fit_AllChannels
     int32_t waveTop_ = 0;
     bool busy_ = false;
 };

@@ -366,6 +366,12 @@ void Fitter::iterate() {
             if (s_.gFitFree[j] != 0) s_.gFitFreeIndex[s_.gFitFreeCount++] = static_cast<int16_t>(j);
         s_.gFitLambda = 0.001;
     }
+    // A range or array top set by hand beyond the arrays grows them (zeros).
+    s_.gFitFirst = std::max<int32_t>(s_.gFitFirst, 0);
+    const auto need = static_cast<size_t>(std::max<int32_t>({s_.gFitArrayTop, s_.gFitLast, 0})) + 1;
+    for (auto* v : {&s_.gFitData, &s_.gFitModel, &s_.gFitResidual})
+        if (v->size() < need) v->resize(need, 0.0f);
+
     const int nf = s_.gFitFreeCount;
     if (nf == 0) {
         const float chi2 = Fit_ChiSquare();
@@ -398,9 +404,10 @@ void Fitter::iterate() {
     for (int k = 1; k < nf; ++k)
         for (int l = 0; l < k; ++l) alpha[l][k] = alpha[k][l];
 
-    std::vector<double> A(static_cast<size_t>(nf * nf));
-    std::vector<double> w;
-    std::vector<double> V;
+    std::vector<double>& A = A_;
+    std::vector<double>& w = w_;
+    std::vector<double>& V = V_;
+    A.assign(static_cast<size_t>(nf * nf), 0.0);
     for (;;) {
         // Damped system.
         if (s_.gFitLambda > 1e100) {

@@ -81,6 +81,7 @@ private:
     float modelTau1_ = 0.0f;
     std::vector<double> J_;
     std::vector<float> B_;
+    std::vector<double> A_, w_, V_;  // damped system and its decomposition
 };
 
 }  // namespace modFitting

@@ -184,6 +184,33 @@ TEST(DecayFitter, ModelCoversTheWholeArrayAfterTheRun) {
     }
 }
 
+TEST(DecayFitter, StepWithoutFreeParameters) {
+    // Only chi-square is computed; the arrays, set up by hand shorter than the
+    // range, grow to it.
+    Fitter f;
+    FitState& s = f.state();
+    s.gFitData = {10, 8, 6, 4, 2, 1};
+    s.gFitArrayTop = 3;
+    s.gFitFirst = 0;
+    s.gFitLast = 5;
+    s.gFitDtNs = 0.5f;
+    s.gFitParam = {0, 0, 10, 2};
+    s.gFitFree = {0, 0, 0, 0};
+    s.gFitLambda = -1;
+    ASSERT_TRUE(f.Fit_Iterate());
+    EXPECT_EQ(s.gFitFreeCount, 0);
+    EXPECT_EQ(s.gFitLambda, 0.001);
+    double sum = 0;
+    for (int i = 0; i <= 5; ++i) {
+        const double r = s.gFitData[size_t(i)] - 10 * std::exp(-i * 0.25);
+        sum += r * r;
+    }
+    EXPECT_NEAR(s.gFitChi2, sum / 4, 1e-4);  // 6 points - 0 - 2
+    EXPECT_EQ(s.gFitChi2Trial, s.gFitChi2);
+    EXPECT_EQ(s.gFitParam[kA1], 10.0f);
+    EXPECT_GE(s.gFitModel.size(), 6u);
+}
+
 TEST(DecayFitter, SingularValueDecomposition) {
     struct Case {
         const char* what;
