@@ -287,6 +287,21 @@ TEST_F(WaveformTest, NoReferenceYetGivesDefinedFiniteResults) {
     EXPECT_TRUE(allResultsFinite());
 }
 
+TEST_F(WaveformTest, DamagedSamplesCountAsNothing) {
+    acquireRE({400, 300, 200, 100});
+    auto clean = makeWave({100, 50, 30, 20});
+    auto damaged = clean;
+    clean[70] = 0.0f;
+    damaged[70] = std::nanf("");
+    damaged[150] = INFINITY;
+    clean[150] = 0.0f;
+    wave.Process_Wave(clean);
+    const float signal = wave.Wave_Signal();
+    wave.Process_Wave(damaged);
+    EXPECT_EQ(wave.Wave_Signal(), signal);
+    EXPECT_TRUE(allResultsFinite());
+}
+
 TEST_F(WaveformTest, OxygenModeSignalIsTheFirstSample) {
     acquireRE({400, 300, 200, 100});
     modes.gO2Mode = true;
