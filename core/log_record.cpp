@@ -7,6 +7,7 @@
 #include "core/log_model_services.h"
 #include "core/modes.h"
 #include "core/settings.h"
+#include "core/version_stamp.h"
 #include "core/waveform.h"
 
 namespace core {
@@ -146,11 +147,11 @@ std::string cRYN_Data::Mode_FromOptions(const Settings& settings) {
 }
 
 void cRYN_Data::Fill_Info(const Modes& modes, const Settings& settings, const cRYN_Waveform& wave,
-                          const ScopeReadout& scope, const std::string& versionStamp) {
+                          const ScopeReadout& scope, const ProgramVersion& program) {
     metric_ = modes.gMetric;
     for (std::int32_t i = 0; i < 3; ++i) cutoffIndex_[static_cast<std::size_t>(i)] = wave.Cutoff_lIndex(i);
     waveDeltaX_ = wave.Wave_DeltaX();
-    version_ = versionStamp;
+    version_ = core::MyVersion_Encode(program.major, program.minor, program.revision);
     site_ = settings.text(kTab, "txtInfo_SiteName");
     client_ = settings.text(kTab, "txtInfo_ClientName");
     jobNumber_ = settings.text(kTab, "txtInfo_JobNumber");
@@ -194,6 +195,10 @@ void cRYN_Data::GPS_Fill(const GpsReadout& gps, const LogClock& clock) {
     dgpsAge_ = gps.DGPS_Age();
     baseStationID_ = gps.BaseStationID();
     coordSystem_ = "WGS-84";
+}
+
+std::optional<std::string> cRYN_Data::MyVersion_Decode(std::string_view stamp) {
+    return core::MyVersion_Decode(stamp);
 }
 
 void cRYN_Data::GPS_Clear() {

@@ -16,7 +16,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/regional.h"
 
@@ -29,6 +31,13 @@ class LogClock;
 class ScopeReadout;
 class Settings;
 struct Modes;
+
+// The running program's version, as stamped into every log it writes.
+struct ProgramVersion {
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+};
 
 // Declares the control-panel controls the record reads at log end (section
 // "Tab") with their design defaults, unless the window already declared them.
@@ -199,16 +208,20 @@ public:
     // and the conductivity constants keep their values.
     void Clear();
     // Log end: units, boundaries and sample interval from the waveform processor,
-    // the version stamp, the control panel's information fields and mode, the
-    // oscilloscope's name, the pressure and flow switch and the emulation choice.
+    // the stamp of the program's version, the control panel's information fields
+    // and mode, the oscilloscope's name, the pressure and flow switch and the
+    // emulation choice.
     void Fill_Info(const Modes& modes, const Settings& settings, const cRYN_Waveform& wave,
-                   const ScopeReadout& scope, const std::string& versionStamp);
+                   const ScopeReadout& scope, const ProgramVersion& program);
     // Log start: start time, time zone, units, window offset and the depth
     // device's blow offset and conductivity constants.
     void Fill_Info_Start(const Modes& modes, const DepthReadout& depth, const LogClock& clock);
     // Copies the GPS receiver's fix when it is less than 60 s old, else clears it.
     void GPS_Fill(const GpsReadout& gps, const LogClock& clock);
     void GPS_Clear();
+    // The version text "major.minor.revision" of a stamp ("" gives "0.0.0");
+    // nullopt for a stamp that is not hexadecimal.
+    static std::optional<std::string> MyVersion_Decode(std::string_view stamp);
 
 private:
     static std::size_t check(std::int32_t i, std::int32_t count);

@@ -165,11 +165,12 @@ TEST_F(LogRecordFill, LogEndTakesPanelTextsModeAndProcessor) {
     wave.Process_Cutoffs(std::vector<float>(500, 0.0f));
     scope.name = "TDS 3034";
 
-    d.Fill_Info(modes, settings, wave, scope, "5A3F01C");
+    d.Fill_Info(modes, settings, wave, scope, core::ProgramVersion{3, 1, 12});
     EXPECT_EQ(d.Cutoff_Index(0), 30);
     EXPECT_EQ(d.Cutoff_Index(2), 90);
     EXPECT_EQ(d.Wave_DeltaX(), 2e-10f);
-    EXPECT_EQ(d.Version(), "5A3F01C");
+    EXPECT_NE(d.Version(), "");
+    EXPECT_EQ(cRYN_Data::MyVersion_Decode(d.Version()), "3.1.12");
     EXPECT_EQ(d.Site(), "North yard");
     EXPECT_EQ(d.JobNumber(), "J-17");
     EXPECT_EQ(d.mode(), "Dravlin");
@@ -181,13 +182,13 @@ TEST_F(LogRecordFill, LogEndTakesPanelTextsModeAndProcessor) {
     // No mode button set: the empty mode name is stored.
     settings.setText("Tab", "optMode", 1, "False");
     settings.select("Tab", "optDepthType", 0);
-    d.Fill_Info(modes, settings, wave, scope, "");
+    d.Fill_Info(modes, settings, wave, scope, {});
     EXPECT_EQ(d.mode(), "");
     EXPECT_TRUE(d.Emulate());
 }
 
 TEST_F(LogRecordFill, DefaultsAreZantoWithEmulatedDepth) {
-    d.Fill_Info(modes, settings, wave, scope, "");
+    d.Fill_Info(modes, settings, wave, scope, {});
     EXPECT_EQ(d.mode(), "ZANTO");
     EXPECT_TRUE(d.Emulate());
 }
