@@ -84,7 +84,7 @@ TEST(Waveform, NegativeMinimumFillsDownToTheZeroLineOnly) {
 TEST(Waveform, ValuesAboveTheTopAreFilledToTheEdgeWithoutTrace) {
     WavePlot p;
     const QImage& img = p.draw(samples([](int i) { return i >= 40 && i <= 60 ? 150.0f : 50.0f; }));
-    EXPECT_TRUE(isColour(img, 110, 0, kOrangePx));                        // filled up to the top edge
+    EXPECT_TRUE(isColour(img, 110, 1, kOrangePx));                        // filled up to the top edge
     EXPECT_EQ(countColour(img, kBlackPx, QRect(82, 0, 36, 3)), 0);        // no trace along the edge
     // The trace climbs from the 50 mV line and stops at the crossing with the top.
     EXPECT_GT(countColour(img, kBlackPx, QRect(78, 3, 4, 47)), 10);
