@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace display {
 
@@ -266,8 +267,98 @@ void Canvas::polygonPx(const QPoint* points, int count) {
 }
 
 void Canvas::polylinePx(const QPoint* points, int count) {
+    if (directPixels() && drawWidth <= 1 && drawStyle == 0) {
+        prepareDirect();
+        const uint32_t argb = toQColor(foreColor).rgb();
+        for (int i = 0; i + 1 < count; ++i)
+            edgeRuns(points[i], points[i + 1], [&](int y, int x0, int x1) { spanPx(y, x0, x1, argb); });
+        return;
+    }
     applyPen(foreColor, drawWidth, drawStyle);
     painter().drawPolyline(points, count);
+}
+
+void Canvas::prepareDirect() {
+    // Direct writes go to the same buffer the painter draws into; a shared picture is first made
+    // the canvas's own (ending the painter, which would otherwise keep the old buffer).
+    if (!image_.isDetached()) {
+        flush();
+        image_.detach();
+    }
+}
+
+uint32_t* Canvas::pixelRow(int y) { return reinterpret_cast<uint32_t*>(image_.scanLine(y)); }
+
+void Canvas::spanPx(int y, double x0, double x1, uint32_t argb) {
+    if (y < 0 || y >= image_.height()) return;
+    const int w = image_.width();
+    int a = static_cast<int>(std::max(0.0, x0));
+    int b = static_cast<int>(std::min(static_cast<double>(w - 1), x1));
+    if (a > b) return;
+    uint32_t* row = pixelRow(y);
+    std::fill(row + a, row + b + 1, argb);
+}
+
+template <typename Span>
+void Canvas::edgeRuns(QPoint a, QPoint b, Span&& span) const {
+    const int h = device_ ? device_->height() : image_.height();
+    const int w = device_ ? device_->width() : image_.width();
+    if (a.y() == b.y()) {
+        if (a.y() >= 0 && a.y() < h) span(a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x()));
+        return;
+    }
+    if (a.y() > b.y()) std::swap(a, b);
+    const double slope = static_cast<double>(b.x() - a.x()) / (b.y() - a.y());
+    const int y0 = std::max(a.y(), 0), y1 = std::min(b.y(), h - 1);
+    for (int y = y0; y <= y1; ++y) {
+        const double lo = std::max(y - 0.5, static_cast<double>(a.y()));
+        const double hi = std::min(y + 0.5, static_cast<double>(b.y()));
+        double xa = a.x() + (lo - a.y()) * slope;
+        double xb = a.x() + (hi - a.y()) * slope;
+        if (xa > xb) std::swap(xa, xb);
+        const int ia = static_cast<int>(std::nearbyint(std::clamp(xa, -1.0, static_cast<double>(w))));
+        const int ib = static_cast<int>(std::nearbyint(std::clamp(xb, -1.0, static_cast<double>(w))));
+        span(y, ia, ib);
+    }
+}
+
+void Canvas::fillRowConvexPx(const QPoint* points, int count) {
+    if (!directPixels() || count < 2) {
+        const int32_t savedFore = foreColor;
+        const int savedWidth = drawWidth, savedStyle = fillStyle;
+        foreColor = fillColor;
+        drawWidth = 1;
+        fillStyle = 0;
+        polygonPx(points, count);
+        foreColor = savedFore;
+        drawWidth = savedWidth;
+        fillStyle = savedStyle;
+        return;
+    }
+    int ymin = points[0].y(), ymax = points[0].y();
+    for (int i = 1; i < count; ++i) {
+        ymin = std::min(ymin, points[i].y());
+        ymax = std::max(ymax, points[i].y());
+    }
+    ymin = std::max(ymin, 0);
+    ymax = std::min(ymax, image_.height() - 1);
+    if (ymin > ymax) return;
+    prepareDirect();
+    const int rows = ymax - ymin + 1;
+    runMin_.assign(static_cast<size_t>(rows), std::numeric_limits<int>::max());
+    runMax_.assign(static_cast<size_t>(rows), std::numeric_limits<int>::min());
+    for (int i = 0; i < count; ++i) {
+        edgeRuns(points[i], points[(i + 1) % count], [&](int y, int x0, int x1) {
+            if (y < ymin || y > ymax) return;
+            const size_t r = static_cast<size_t>(y - ymin);
+            runMin_[r] = std::min(runMin_[r], x0);
+            runMax_[r] = std::max(runMax_[r], x1);
+        });
+    }
+    const uint32_t argb = toQColor(fillColor).rgb();
+    for (int r = 0; r < rows; ++r)
+        if (runMin_[static_cast<size_t>(r)] <= runMax_[static_cast<size_t>(r)])
+            spanPx(ymin + r, runMin_[static_cast<size_t>(r)], runMax_[static_cast<size_t>(r)], argb);
 }
 
 }  // namespace display

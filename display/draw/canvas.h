@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace display {
 
@@ -118,6 +119,10 @@ public:
     // drawn in foreColor with drawWidth, the inside in fillColor when fillStyle is 0.
     void polygonPx(const QPoint* points, int count);
     void polylinePx(const QPoint* points, int count);
+    // Solid polygon in fillColor, outline included, whose every pixel row meets it in one run (the
+    // plotters' slices between an edge and a curve). Written straight into the picture's pixels;
+    // on an outside device it is an ordinary polygon.
+    void fillRowConvexPx(const QPoint* points, int count);
 
     // The picture (image-backed surfaces). Finishes pending drawing first.
     const QImage& image();
@@ -133,6 +138,14 @@ private:
     void applyPen(int32_t colour, int width, int style);
     QPointF toPx(double x, double y) const;
     QFont qfont(const FontSpec& spec) const;
+    // Direct pixel access to the owned picture (for one-pixel solid drawing).
+    bool directPixels() const { return device_ == nullptr; }
+    uint32_t* pixelRow(int y);
+    void prepareDirect();
+    void spanPx(int y, double x0, double x1, uint32_t argb);
+    // Pixel runs of a one-pixel line, row by row, clipped to the picture.
+    template <typename Span>
+    void edgeRuns(QPoint a, QPoint b, Span&& span) const;
 
     SurfaceKind kind_;
     QPaintDevice* device_ = nullptr;
@@ -146,6 +159,7 @@ private:
     FontSpec font_;
     QFont qfont_;
     std::function<void()> refreshHook_;
+    std::vector<int> runMin_, runMax_;
 };
 
 }  // namespace display

@@ -258,7 +258,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                 for (int i = 0; i < 3; ++i) buf[i + 1] = QPoint(toPixel(path[i].x), toPixel(path[i].y));
                 buf[4] = QPoint(toPixel(L), toPixel(y));
                 mirror(5);
-                t.polygonPx(buf.data(), 5);
+                t.fillRowConvexPx(buf.data(), 5);
             } else {
                 QPoint p[3];
                 for (int i = 0; i < 3; ++i) p[i] = QPoint(toPixel(path[i].x), toPixel(path[i].y));

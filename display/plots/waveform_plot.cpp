@@ -132,7 +132,7 @@ void DrawWaveform(DrawLayer& layer, std::span<const float> wave, float top, floa
                 buf[2] = QPoint(px(p2.x), px(p2.y));
                 buf[3] = QPoint(px(p3.x), px(p3.y));
                 buf[4] = QPoint(px(x2), px(L));
-                t.polygonPx(buf.data(), 5);
+                t.fillRowConvexPx(buf.data(), 5);
             } else {
                 QPoint q[4];
                 if (rule1) {
