@@ -3,6 +3,7 @@
 #include "display/draw/draw_layer.h"
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,15 @@ std::string withPoint(std::string s, char dp) {
 }
 
 std::string formatFixed(double v, int decimals, char dp) { return withPoint(core::formatFixed(v, decimals), dp); }
+
+// The last n characters of four blanks followed by the text.
+std::string padRight(const std::string& text, size_t n) {
+    if (text.size() >= n) return text.substr(text.size() - n);
+    const size_t blanks = std::min<size_t>(n - text.size(), 4);
+    std::string out(blanks, ' ');
+    out.append(text);
+    return out;
+}
 
 }  // namespace
 
@@ -58,28 +68,26 @@ std::string axisLabelText(double value, char dp) {
     const double v = std::fabs(value);
     if (v == 0) return "  0";
     if (v < 10) {
-        const std::string s = "    " + formatFixed(v, 1, dp);
-        return s.substr(s.size() - 3);
+        return padRight(formatFixed(v, 1, dp), 3);
     }
     if (v < 1000) {
         const long digit = static_cast<long>(std::nearbyint(v * 10.0)) % 10;
         if (digit == 0) {
-            const std::string s = "    " + formatFixed(v, 0, dp);
-            return s.substr(s.size() - 3);
+            return padRight(formatFixed(v, 0, dp), 3);
         }
-        return std::string(1, dp) + std::to_string(digit);
+        std::string text(1, dp);
+        text.push_back(static_cast<char>('0' + digit));
+        return text;
     }
     return withPoint(core::formatGeneral(static_cast<float>(v / 1000.0)), dp) + "k";
 }
 
 std::string logAxisLabelText(double d, char dp) {
     if (d >= 1000) {
-        const std::string s = "    " + formatFixed(d / 1000.0, 0, dp);
-        return s.substr(s.size() - 3) + "k";
+        return padRight(formatFixed(d / 1000.0, 0, dp), 3) + "k";
     }
     const int decimals = d < 0.1 ? 2 : d < 1 ? 1 : 0;
-    const std::string s = "    " + formatFixed(d, decimals, dp);
-    return s.substr(s.size() - 4);
+    return padRight(formatFixed(d, decimals, dp), 4);
 }
 
 void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum) {
