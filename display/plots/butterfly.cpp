@@ -50,18 +50,24 @@ std::string formatScientific(double value) {
     return s;
 }
 
+std::string butterflyTickLabel(double value, double span, bool valueAxis) {
+    auto fixed = [](double v, const char* pattern) { return core::regional::formatNumber(v, pattern); };
+    if (span < 100) return lastFour(fixed(value, "#0.0"));
+    if (!valueAxis || span < 10000) return lastFour(fixed(value, "#0"));
+    return formatScientific(value);
+}
+
 void DrawButterflyAxes(DrawLayer& layer, const PlotScale& scale, bool colorMode, float x0, float columnLeft,
                        float halfWidth, float columnTop, float columnHeight, bool mirrored) {
     const float w = halfWidth - (columnLeft - x0);
     const float t = 0.05f;
     const float bottom = columnTop + columnHeight;
-    auto fixed = [](double v, int decimals) { return core::regional::formatNumber(v, decimals ? "#0.0" : "#0"); };
 
     const TickStep depth = AxisTickStep(scale.gDepthBottom, scale.gDepthTop, 10);
     const double depthRange = static_cast<double>(scale.gDepthBottom) - scale.gDepthTop;
     if (depth.step > 0 && depthRange > 0 && depth.count >= 0 && depth.count < 1000000) {
         const double depthScale = columnHeight / depthRange;
-        const bool decimals = depth.count * static_cast<double>(depth.step) < 100;
+        const double span = depth.count * static_cast<double>(depth.step);
         auto depthTicks = [&](double step, int64_t last, float length, bool labels) {
             for (int64_t k = 0; k <= last; ++k) {
                 const double d = k * step;
@@ -72,7 +78,7 @@ void DrawButterflyAxes(DrawLayer& layer, const PlotScale& scale, bool colorMode,
                 layer.DrawLine(x0, fy, x0 + length, fy, kBlack);
                 layer.DrawLine(columnLeft - length, fy, columnLeft, fy, kBlack);
                 layer.DrawLine(x0 + halfWidth - length, fy, x0 + halfWidth, fy, kBlack);
-                if (labels) layer.DrawLabel(lastFour(fixed(d, decimals ? 1 : 0)), x0 + 0.055f, fy - 0.07f, 9);
+                if (labels) layer.DrawLabel(butterflyTickLabel(d, span, false), x0 + 0.055f, fy - 0.07f, 9);
             }
         };
         depthTicks(depth.step, depth.count, t, true);
@@ -98,14 +104,7 @@ void DrawButterflyAxes(DrawLayer& layer, const PlotScale& scale, bool colorMode,
             if (!labels) continue;
             const bool room = mirrored ? x < columnLeft + w + 0.13 : x < columnLeft + w - 0.13;
             if (!room) continue;
-            std::string text;
-            if (span < 100)
-                text = lastFour(fixed(v, 1));
-            else if (span < 10000)
-                text = lastFour(fixed(v, 0));
-            else
-                text = formatScientific(v);
-            layer.DrawLabel(text, fx - 0.1f, bottom + t, 9);
+            layer.DrawLabel(butterflyTickLabel(v, span, true), fx - 0.1f, bottom + t, 9);
         }
     };
     valueTicks(value.step, value.count, t, true);

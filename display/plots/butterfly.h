@@ -35,6 +35,9 @@ void DrawButterflyPanel(DrawLayer& layer, const ButterflyInput& input, PlotScale
 void DrawButterflyAxes(DrawLayer& layer, const PlotScale& scale, bool colorMode, float x0, float columnLeft,
                        float halfWidth, float columnTop, float columnHeight, bool mirrored);
 
+// Tick label of the butterfly axes; span is the tick count times the step.
+std::string butterflyTickLabel(double value, double span, bool valueAxis);
+
 // "0.0E-0": one digit, one decimal, exponent signed only when negative.
 std::string formatScientific(double value);
 

@@ -1,0 +1,108 @@
+#include "core/log_arrays.h"
+#include "core/modes.h"
+#include "core/settings.h"
+#include "display/draw/canvas.h"
+#include "display/draw/draw_layer.h"
+#include "display/plots/butterfly.h"
+#include "display/plots/log_plot.h"
+#include "pixel_probe.h"
+
+#include <gtest/gtest.h>
+
+using namespace display;
+using testsupport::countColour;
+
+namespace {
+
+const QRgb kBlackPx = qRgb(0, 0, 0);
+const QRgb kGreenPx = qRgb(0, 255, 0);
+const QRgb kRedPx = qRgb(255, 0, 0);
+
+TEST(ButterflyLabels, DecimalsFollowTheAxisSpan) {
+    EXPECT_EQ(butterflyTickLabel(10, 40, false), "10.0");  // a 0 to 40 ft window
+    EXPECT_EQ(butterflyTickLabel(5, 40, false), " 5.0");
+    EXPECT_EQ(butterflyTickLabel(120, 200, false), " 120");  // a window reaching 200 ft
+    EXPECT_EQ(butterflyTickLabel(2500, 5000, true), "2500");
+    EXPECT_EQ(butterflyTickLabel(12000, 25000, true), "1.2E4");
+    EXPECT_EQ(formatScientific(0.00015), "1.5E-4");
+    EXPECT_EQ(formatScientific(99999), "1.0E5");
+}
+
+// A Dravlin log of 0 to 40 ft: signal (green) at 30, scatter at 60 without colours, fluorescence
+// at 90 coloured red.
+struct Panel {
+    core::LogArrays log;
+    core::Modes modes;
+    core::Settings settings;
+    DrawLayer layer;
+    PlotScale scale;
+    Canvas picture{SurfaceKind::PagePicture, 800, 800};  // 8 x 8 inches at 100 pixels per inch
+    Panel() {
+        declareLogPlotControls(settings);
+        modes.gProcessMode = 1;
+        log.gDataTable.assign(7, 401);
+        for (int i = 0; i <= 400; ++i) {
+            log.gDataTable(0, i) = i * 0.1f;
+            log.gDataTable(1, i) = 30;
+            log.gDataTable(2, i) = 0x00FF00;
+            log.gDataTable(4, i) = 60;
+            log.gDataTable(5, i) = 90;
+            log.gDataTable(6, i) = 0x0000FF;
+        }
+        picture.setUserScale(8, 8);
+        layer.SetTarget(picture);
+        layer.gOriginX = layer.gOriginY = 0.6f;
+        scale.gDepthTop = 0;
+        scale.gDepthBottom = 40;
+        scale.gValueMin = 0;
+        scale.gValueMax = 100;
+    }
+    const QImage& draw(bool right) {
+        ButterflyInput in{log, modes, settings, 400, {0, 100}, {0, 100}, "Signal"};
+        DrawButterflyPanel(layer, in, scale, right);
+        return picture.image();
+    }
+};
+
+TEST(ButterflyPanel, QuantityByProcessingAndChoice) {
+    Panel signal;
+    signal.settings.select("Butterfly", "optPlot", 1);
+    signal.modes.gProcessMode = 0;  // outside Dravlin processing always the signal
+    const QImage& s = signal.draw(true);
+    // Right half: column from x 4.35 (435 px) over 3.65 in; 30 of 100 ends near 545 px.
+    EXPECT_GT(countColour(s, kGreenPx, QRect(440, 400, 100, 1)), 90);
+    EXPECT_EQ(countColour(s, kGreenPx, QRect(560, 400, 200, 1)), 0);
+    EXPECT_FLOAT_EQ(signal.scale.gValueMax, 100);
+    EXPECT_FLOAT_EQ(signal.layer.gOriginX, 0.6f);
+
+    Panel fluor;
+    fluor.settings.select("Butterfly", "optPlot", 1);
+    const QImage& f = fluor.draw(true);
+    EXPECT_GT(countColour(f, kRedPx, QRect(440, 400, 320, 1)), 300);
+
+    // Scatter with the scatter fill asked for but no colour scale: from the table, no colours.
+    Panel scatter;
+    scatter.settings.select("Butterfly", "optPlot", 2);
+    scatter.settings.setChecked("AdvOptions", "chkScatterFill", true);
+    const QImage& sc = scatter.draw(true);
+    EXPECT_EQ(countColour(sc, kGreenPx) + countColour(sc, kRedPx), 0);
+    EXPECT_GT(countColour(sc, kBlackPx, QRect(650, 300, 10, 200)), 150);  // the curve at 60
+}
+
+TEST(ButterflyPanel, LeftHalfIsMirroredAndColourModeHasNoValueAxis) {
+    Panel p;
+    const QImage& img = p.draw(false);
+    // Mirrored: the column grows from the centre line (x 4) to the left.
+    EXPECT_GT(countColour(img, kGreenPx, QRect(300, 400, 95, 1)), 90);
+    EXPECT_EQ(countColour(img, kGreenPx, QRect(40, 400, 240, 1)), 0);
+    // Value labels and ticks below the column (y 7.8 to 7.98 in).
+    EXPECT_GT(countColour(img, kBlackPx, QRect(60, 782, 330, 16)), 20);
+
+    Panel colour;
+    colour.modes.gColorMode = true;
+    const QImage& c = colour.draw(false);
+    EXPECT_EQ(countColour(c, kBlackPx, QRect(60, 782, 330, 16)), 0);
+    EXPECT_GT(countColour(c, kBlackPx, QRect(1, 0, 30, 780)), 20);  // depth labels stay
+}
+
+}  // namespace
