@@ -139,3 +139,27 @@ TEST(LineParsersFuzz, MonochromatorRepliesAfterRandomLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineParsersFuzz, Ad4CountsAfterRandomBursts) {
+    std::mt19937 rng(5);
+    testsupport::FakeHost host;
+    sim::PtyDevice ad4;
+    host.attach(8, ad4);
+    cRYN_Depth depth(host);
+    QObject::connect(&host.comm(3), &io::SerialPort::comm, [&] { depth.OnComm(3, 0); });
+    depth.setAD4_CountsPerFt(1.0f);
+    depth.Init(2, 8, false);
+    ad4.send("4");
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, 2000));
+    for (int round = 1; round <= 20; ++round) {
+        // A burst, then the answer to a poll: the last four bytes of an arrival are the count.
+        QByteArray burst = QByteArray::fromStdString(randomBytes(rng, 100, false));
+        const char count[4] = {static_cast<char>(round), 0, 0, 0};
+        ad4.send(burst + QByteArray(count, 4));
+        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round); }, 2000)) << round;
+    }
+}
+
+}  // namespace
