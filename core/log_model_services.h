@@ -1,8 +1,8 @@
 #pragma once
 // What the log record asks of its neighbours, as small interfaces: the depth
 // device's offsets and conductivity constants, the oscilloscope's name, the GPS
-// receiver's last fix, and the clock. The hub wires the real devices; tests use
-// the plain doubles at the end of this file.
+// receiver's last fix, and the clock. The hub wires the real devices (and
+// SystemLogClock); tests use the plain doubles at the end of this file.
 
 #include <array>
 #include <cstdint>
@@ -59,6 +59,13 @@ public:
     virtual ~LogClock() = default;
     virtual DateTime now() const = 0;
     virtual std::string timeZoneInitials() const = 0;
+};
+
+// The machine's clock: the local time and the time zone's initials.
+class SystemLogClock : public LogClock {
+public:
+    DateTime now() const override;
+    std::string timeZoneInitials() const override;
 };
 
 // ---------------------------------------------------------------------------
