@@ -1,0 +1,23 @@
+#include "display/draw/plot_picture.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace display {
+
+PlotPicture::PlotPicture(QWidget* parent, SurfaceKind kind) : QWidget(parent), canvas_(kind, 1, 1) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    canvas_.setRefreshHook([this] { update(); });
+}
+
+void PlotPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), canvas_.image());
+}
+
+void PlotPicture::resizeEvent(QResizeEvent* event) {
+    canvas_.resizePixels(event->size().width(), event->size().height());
+    emit resized();
+}
+
+}  // namespace display

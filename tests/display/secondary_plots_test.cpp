@@ -1,0 +1,98 @@
+#include "core/modes.h"
+#include "display/plots/secondary_plots.h"
+
+#include <gtest/gtest.h>
+
+using namespace display;
+
+namespace {
+
+int shownWindow(const SecondaryPlots& s) {
+    int shown = -1, count = 0;
+    for (int w = 0; w <= 4; ++w)
+        if (s.windows[static_cast<size_t>(w)].visible) shown = w, ++count;
+    return count == 1 ? shown : -2;
+}
+
+TEST(SecondaryPlots, ListsFollowProcessingAndConductivity) {
+    core::Modes modes;
+    SecondaryPlots s(modes);
+    int refreshes = 0;
+    s.displayRefresh = [&](bool skipCallouts) {
+        EXPECT_TRUE(skipCallouts);
+        ++refreshes;
+    };
+    s.SecondaryPlots_Init();  // standard processing, no conductivity
+    for (int w = 0; w <= 4; ++w) {
+        ASSERT_EQ(s.windows[static_cast<size_t>(w)].list.size(), 1u);
+        EXPECT_EQ(s.windows[static_cast<size_t>(w)].listHeight, 215);
+    }
+    EXPECT_EQ(shownWindow(s), kRateWindow);
+    EXPECT_EQ(refreshes, 1);
+
+    core::Modes dravlin;  // first filling with Dravlin and conductivity: five entries, conductivity shown
+    dravlin.gProcessMode = 1;
+    dravlin.gCondOn = true;
+    SecondaryPlots d(dravlin);
+    d.SecondaryPlots_Init();
+    ASSERT_EQ(d.windows[kCondWindow].list.size(), 5u);
+    EXPECT_EQ(d.windows[kCondWindow].list[3].text, "Sctr & Fluor");
+    EXPECT_EQ(shownWindow(d), kCondWindow);
+    EXPECT_EQ(d.gSecondaryPlotChoice, 4);
+}
+
+TEST(SecondaryPlots, ChoiceIsKeptWhileTheLogOffersIt) {
+    core::Modes modes;
+    modes.gProcessMode = 1;
+    SecondaryPlots s(modes);
+    s.SecondaryPlots_Init();
+    EXPECT_EQ(shownWindow(s), kScatterFluorWindow);
+    // The operator picks "Fluorescence" in the open chooser.
+    s.imgArrow_Click(kScatterFluorWindow, 0);
+    EXPECT_TRUE(s.windows[kScatterFluorWindow].listVisible);
+    EXPECT_EQ(s.windows[kScatterFluorWindow].listIndex, 3);  // the window's own entry is marked
+    s.windows[kScatterFluorWindow].listIndex = 2;
+    s.lstSecondaryPlot_MouseUp(kScatterFluorWindow);
+    EXPECT_EQ(shownWindow(s), kFluorWindow);
+
+    int32_t keep = -1;  // -1 keeps the window shown and reports it
+    s.SecondaryPlot_Select(keep);
+    EXPECT_EQ(keep, 2);
+    EXPECT_EQ(s.gSecondaryPlotChoice, 2);
+
+    s.SecondaryPlots_Init();  // another Dravlin log: "Fluorescence" stays
+    EXPECT_EQ(shownWindow(s), kFluorWindow);
+    modes.gProcessMode = 0;   // a standard log: the list shrinks, "Push Rate" is shown
+    s.SecondaryPlots_Init();
+    EXPECT_EQ(s.windows[kRateWindow].list.size(), 1u);
+    EXPECT_EQ(shownWindow(s), kRateWindow);
+}
+
+TEST(SecondaryPlots, ChooserClosesAndRateHeadingFollowsTheOption) {
+    core::Modes modes;
+    SecondaryPlots s(modes);
+    s.SecondaryPlots_Init();
+    s.imgArrow_Click(kRateWindow, 0);
+    EXPECT_TRUE(s.windows[kRateWindow].listVisible);
+    s.Form_Deactivate(kRateWindow);  // clicking away closes it
+    EXPECT_FALSE(s.windows[kRateWindow].listVisible);
+    EXPECT_EQ(s.windows[kRateWindow].arrowVisible, (std::array<bool, 2>{true, false}));
+
+    s.SecondaryPlot_PlaceArrow(kRateWindow, 3000);
+    EXPECT_DOUBLE_EQ(s.windows[kRateWindow].arrowLeft, 2700);
+    EXPECT_DOUBLE_EQ(s.windows[kRateWindow].listLeft, 2700 - 1500 + 300);
+
+    s.optSecondaryPlot_Click(2);
+    EXPECT_EQ(s.lblBanner, "Pres Dwn");
+    EXPECT_TRUE(s.lblBannerVisible);
+    EXPECT_FALSE(s.imgBannerVisible);
+    s.optSecondaryPlot_Click(0);
+    EXPECT_TRUE(s.imgBannerVisible);
+    EXPECT_FALSE(s.lblBannerVisible);
+
+    // The never-shown sixth window has an empty list: a pick there does nothing.
+    s.lstSecondaryPlot_MouseUp(kPlotSecondaryWindow);
+    EXPECT_EQ(shownWindow(s), kRateWindow);
+}
+
+}  // namespace
