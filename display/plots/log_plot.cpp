@@ -1,6 +1,7 @@
 #include "display/plots/log_plot.h"
 
 #include "core/log_arrays.h"
+#include "core/log_record.h"
 #include "core/modes.h"
 #include "core/number_text.h"
 #include "core/settings.h"
@@ -29,6 +30,21 @@ void logRange(float& mn, float& mx) {
 }
 
 }  // namespace
+
+LogFigures figuresOf(const core::cRYN_Data& r) {
+    LogFigures f;
+    f.DataPoints = r.DataPoints();
+    f.Depth_Max_Ft = r.Depth_Max_Ft();
+    f.Depth_Max_M = r.Depth_Max_M();
+    f.CondOffset = r.CondOffset();
+    f.Blow_Max = r.Blow_Max();
+    f.Rate_Max = r.Rate_Max();
+    f.Scatter_Max = r.Scatter_Max();
+    f.Fluor_Max = r.Fluor_Max();
+    f.Cond_Max = r.Cond_Max();
+    f.Signal_MaxValue = r.Signal_MaxValue();
+    return f;
+}
 
 void declareLogPlotControls(core::Settings& s) {
     declareIfNew(s, "AdvOptions", 1, "chkDepth_Clip", -1, "0");

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace core {
+class cRYN_Data;
 struct LogArrays;
 struct Modes;
 class Settings;
@@ -35,6 +36,9 @@ struct LogFigures {
     float Cond_Max = 0;
     float Signal_MaxValue = 0;
 };
+
+// The figures of the log record.
+LogFigures figuresOf(const core::cRYN_Data& record);
 
 // A plot picture and the form around it that carries its axis labels. top and left are the
 // picture's position on the form (twips); the picture's own scale gives its size.
@@ -89,6 +93,10 @@ public:
     // modGUI.Log_PlotAll. Returns false (drawing nothing) when no log table was ever allocated.
     bool Log_PlotAll(const core::LogArrays& log, const core::Modes& modes, const LogFigures& record,
                      LogPlotSurfaces& surfaces);
+    bool Log_PlotAll(const core::LogArrays& log, const core::Modes& modes, const core::cRYN_Data& record,
+                     LogPlotSurfaces& surfaces) {
+        return Log_PlotAll(log, modes, figuresOf(record), surfaces);
+    }
 
 private:
     DrawLayer& layer_;

@@ -1,4 +1,5 @@
 #include "core/log_arrays.h"
+#include "core/log_record.h"
 #include "core/modes.h"
 #include "core/settings.h"
 #include "display/draw/canvas.h"
@@ -108,8 +109,13 @@ TEST(LogPlotAll, DepthClipIsLocalToThePlot) {
     s.record(3, 201, [](int i) { return i * 0.1f; }, [](int) { return 50.0f; });  // 0 to 20 ft
     s.settings.setChecked("AdvOptions", "chkDepth_Clip", true);
     s.settings.setText("AdvOptions", "txtDepth_Clip_Value", "10");
-    const LogFigures before = s.rec;
-    ASSERT_TRUE(s.plot());
+    core::cRYN_Data record;  // the log record itself
+    record.Depth_Max_Ft(20);
+    record.DataPoints(200);
+    record.Signal_MaxValue(50);
+    record.Rate_Max(1);
+    const float feet = record.Depth_Max_Ft(), metres = record.Depth_Max_M();
+    ASSERT_TRUE(s.plotter.Log_PlotAll(s.log, s.modes, record, s.sf));
     // The window is worked out from the clip depth: 0 to 11 (step 1, 11 ticks from 10).
     EXPECT_FLOAT_EQ(s.scale().gDepthTop, 0);
     EXPECT_FLOAT_EQ(s.scale().gDepthBottom, 11);
@@ -120,8 +126,9 @@ TEST(LogPlotAll, DepthClipIsLocalToThePlot) {
     EXPECT_GT(countColour(img, kGreenPx, QRect(0, 170, 100, 10)), 0);
     EXPECT_EQ(countColour(img, kGreenPx, QRect(0, 184, 100, 16)), 0);
     // The log record keeps its own maximum depth.
-    EXPECT_FLOAT_EQ(s.rec.Depth_Max_Ft, before.Depth_Max_Ft);
-    EXPECT_FLOAT_EQ(s.rec.Depth_Max_M, before.Depth_Max_M);
+    EXPECT_FLOAT_EQ(record.Depth_Max_Ft(), feet);
+    EXPECT_FLOAT_EQ(record.Depth_Max_M(), metres);
+    EXPECT_NEAR(metres, 20 / 3.28084f, 1e-4);
 
     // Unticked: no clip, and a later plot of the same log shows its full depth again.
     s.settings.setChecked("AdvOptions", "chkDepth_Clip", false);
