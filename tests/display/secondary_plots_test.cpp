@@ -96,3 +96,49 @@ TEST(SecondaryPlots, ChooserClosesAndRateHeadingFollowsTheOption) {
 }
 
 }  // namespace
+
+#include "core/settings.h"
+#include "display/plots/secondary_plot_window.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+TEST(SecondaryPlotWindow, ChooserAndRateOptionsDriveTheModel) {
+    core::Modes modes;
+    modes.gProcessMode = 1;
+    core::Settings settings;
+    declareLogPlotControls(settings);
+    SecondaryPlots plots(modes);
+    int refreshes = 0;
+    plots.displayRefresh = [&](bool) { ++refreshes; };
+    SecondaryPlotWindow rate(kRateWindow, plots, settings);
+    rate.resize(300, 600);
+    plots.SecondaryPlots_Init();
+    rate.syncFromModel();
+
+    auto* list = rate.findChild<QListWidget*>("lstSecondaryPlot");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_TRUE(list->isHidden());
+    rate.findChild<QToolButton*>("imgArrow_0")->click();
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_EQ(list->currentRow(), 0);  // the window's own entry
+    emit list->itemClicked(list->item(1));  // "Scatter"
+    EXPECT_EQ(plots.gSecondaryPlotChoice, 1);
+
+    rate.findChild<QRadioButton*>("optSecondaryPlot_3")->click();
+    EXPECT_EQ(settings.selectedIndex("Rate", "optSecondaryPlot"), 3);
+    EXPECT_EQ(plots.lblBanner, "Flow");
+    EXPECT_GT(refreshes, 2);
+
+    // The picture's position on the form is where the axis labels go.
+    const PlotPane pane = rate.pane();
+    EXPECT_EQ(pane.picture, &rate.picPlot().canvas());
+    EXPECT_FLOAT_EQ(pane.top, rate.picPlot().y() * 15.0f);
+}
+
+}  // namespace

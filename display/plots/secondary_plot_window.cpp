@@ -1,0 +1,127 @@
+#include "display/plots/secondary_plot_window.h"
+
+#include "core/settings.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+namespace display {
+
+namespace {
+
+// Margins of the plot picture on the form, in pixels: room for the value axis below it.
+constexpr int kTop = 30;
+constexpr int kLeft = 8;
+constexpr int kBottom = 40;
+constexpr int kGap = 20;
+
+}  // namespace
+
+SecondaryPlotWindow::SecondaryPlotWindow(int own, SecondaryPlots& plots, core::Settings& settings, QWidget* parent)
+    : PlotPicture(parent), own_(own), plots_(plots), settings_(settings) {
+    setObjectName(QStringLiteral("frmSecondaryPlot%1").arg(own));
+    const int pictures = own == kScatterFluorWindow ? 2 : 1;
+    for (int i = 0; i < pictures; ++i) {
+        auto* pic = new PlotPicture(this);
+        pic->setObjectName(QStringLiteral("picPlot"));
+        pictures_.push_back(pic);
+    }
+    for (int i = 0; i < 2; ++i) {
+        imgArrow_[static_cast<size_t>(i)] = new QToolButton(this);
+        imgArrow_[static_cast<size_t>(i)]->setArrowType(i == 0 ? Qt::DownArrow : Qt::UpArrow);
+        imgArrow_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("imgArrow_%1").arg(i));
+        connect(imgArrow_[static_cast<size_t>(i)], &QToolButton::clicked, this, [this, i] {
+            plots_.imgArrow_Click(own_, i);
+            syncFromModel();
+        });
+    }
+    lstSecondaryPlot_ = new QListWidget(this);
+    lstSecondaryPlot_->setObjectName(QStringLiteral("lstSecondaryPlot"));
+    connect(lstSecondaryPlot_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        plots_.windows[static_cast<size_t>(own_)].listIndex = lstSecondaryPlot_->row(item);
+        plots_.lstSecondaryPlot_MouseUp(own_);
+    });
+    if (own == kRateWindow) {
+        static const char* const captions[] = {"Rate", "P Up", "P Dn", "Flow"};
+        static const char* const tips[] = {"", "Relative PSI", "Absolute PSI", "mL/min"};
+        for (int i = 0; i < 4; ++i) {
+            auto* opt = new QRadioButton(QString::fromLatin1(captions[i]), this);
+            opt->setObjectName(QStringLiteral("optSecondaryPlot_%1").arg(i));
+            opt->setToolTip(QString::fromLatin1(tips[i]));
+            opt->setChecked(settings_.selected("Rate", "optSecondaryPlot", i));
+            connect(opt, &QRadioButton::clicked, this, [this, i] {
+                settings_.select("Rate", "optSecondaryPlot", i);
+                plots_.optSecondaryPlot_Click(i);
+                syncFromModel();
+            });
+            optSecondaryPlot_[static_cast<size_t>(i)] = opt;
+        }
+        lblBanner_ = new QLabel(this);
+        lblBanner_->setObjectName(QStringLiteral("lblBanner"));
+    }
+    syncFromModel();
+}
+
+PlotPane SecondaryPlotWindow::pane(int index) {
+    PlotPicture& pic = picPlot(index);
+    return {&pic.canvas(), &canvas(), static_cast<float>(pic.y() * kTwipsPerPixel),
+            static_cast<float>(pic.x() * kTwipsPerPixel)};
+}
+
+void SecondaryPlotWindow::resizeEvent(QResizeEvent* event) {
+    PlotPicture::resizeEvent(event);
+    const int n = static_cast<int>(pictures_.size());
+    const int width = std::max(1, (event->size().width() - 2 * kLeft - (n - 1) * kGap) / n);
+    const int height = std::max(1, event->size().height() - kTop - kBottom);
+    for (int i = 0; i < n; ++i) pictures_[static_cast<size_t>(i)]->setGeometry(kLeft + i * (width + kGap), kTop, width, height);
+    if (own_ == kRateWindow) {
+        for (int i = 0; i < 4; ++i) optSecondaryPlot_[static_cast<size_t>(i)]->setGeometry(kLeft + i * 48, 4, 48, 20);
+        lblBanner_->setGeometry(kLeft + 4 * 48, 4, 80, 20);
+    }
+    placeArrow();
+}
+
+void SecondaryPlotWindow::changeEvent(QEvent* event) {
+    // Losing activation closes the chooser.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        plots_.Form_Deactivate(own_);
+        syncFromModel();
+    }
+    PlotPicture::changeEvent(event);
+}
+
+void SecondaryPlotWindow::placeArrow() {
+    plots_.SecondaryPlot_PlaceArrow(own_, width() * kTwipsPerPixel);
+    syncFromModel();
+}
+
+void SecondaryPlotWindow::syncFromModel() {
+    const SecondaryWindowState& s = plots_.windows[static_cast<size_t>(own_)];
+    if (lstSecondaryPlot_->count() != static_cast<int>(s.list.size()) ||
+        (!s.list.empty() && lstSecondaryPlot_->item(0)->text().toStdString() != s.list[0].text)) {
+        lstSecondaryPlot_->clear();
+        for (const ChoiceEntry& e : s.list) {
+            auto* item = new QListWidgetItem(QString::fromStdString(e.text), lstSecondaryPlot_);
+            item->setData(Qt::UserRole, e.itemData);
+        }
+    }
+    lstSecondaryPlot_->setCurrentRow(s.listIndex);
+    const int arrowLeft = static_cast<int>(s.arrowLeft / kTwipsPerPixel);
+    const int arrowWidth = static_cast<int>(s.arrowWidth / kTwipsPerPixel);
+    for (int i = 0; i < 2; ++i) {
+        imgArrow_[static_cast<size_t>(i)]->setGeometry(arrowLeft, 2, arrowWidth, arrowWidth);
+        imgArrow_[static_cast<size_t>(i)]->setVisible(s.arrowVisible[static_cast<size_t>(i)]);
+    }
+    lstSecondaryPlot_->setGeometry(static_cast<int>(s.listLeft / kTwipsPerPixel), 2 + arrowWidth,
+                                   static_cast<int>(s.listWidth / kTwipsPerPixel),
+                                   std::max(1, static_cast<int>(s.listHeight / kTwipsPerPixel)));
+    lstSecondaryPlot_->setVisible(s.listVisible);
+    if (own_ == kRateWindow) {
+        lblBanner_->setText(QString::fromStdString(plots_.lblBanner));
+        lblBanner_->setVisible(plots_.lblBannerVisible);
+        for (int i = 0; i < 4; ++i)
+            optSecondaryPlot_[static_cast<size_t>(i)]->setChecked(settings_.selected("Rate", "optSecondaryPlot", i));
+    }
+}
+
+}  // namespace display

@@ -1,0 +1,55 @@
+#pragma once
+// A secondary plot window (frmRate, frmScatter, frmFluor, frmScatter_Fluor,
+// frmCond): the form, on which the axis labels are drawn, with its plot
+// picture(s) and the drop-down chooser at its right edge. The rate window also
+// has the choice between the rate and the pressure and flow curves.
+#include "display/draw/plot_picture.h"
+#include "display/plots/log_plot.h"
+#include "display/plots/secondary_plots.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <array>
+#include <vector>
+
+namespace core {
+class Settings;
+}
+
+namespace display {
+
+class SecondaryPlotWindow : public PlotPicture {
+    Q_OBJECT
+public:
+    // own: the window's number (SecondaryWindow). The rate window binds its options to the
+    // settings section "Rate".
+    SecondaryPlotWindow(int own, SecondaryPlots& plots, core::Settings& settings, QWidget* parent = nullptr);
+
+    int own() const { return own_; }
+    // picPlot (picPlot(0) and picPlot(1) for the scatter and fluorescence window).
+    PlotPicture& picPlot(int index = 0) { return *pictures_.at(static_cast<size_t>(index)); }
+    PlotPane pane(int index = 0);
+    // Shows the chooser state of the model (after any change of it).
+    void syncFromModel();
+    // Places the arrows and the list at the right edge, list closed.
+    void placeArrow();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int own_;
+    SecondaryPlots& plots_;
+    core::Settings& settings_;
+    std::vector<PlotPicture*> pictures_;
+    std::array<QToolButton*, 2> imgArrow_{};
+    QListWidget* lstSecondaryPlot_ = nullptr;
+    std::array<QRadioButton*, 4> optSecondaryPlot_{};
+    QLabel* lblBanner_ = nullptr;
+};
+
+}  // namespace display
