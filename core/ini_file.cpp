@@ -126,31 +126,48 @@ void IniDocument::recountTerminator() {
         }
 }
 
-std::optional<IniDocument::SectionSpan> IniDocument::findSection(std::string_view section) const {
-    const std::string name = utf8ToCp1252(section);
+const IniDocument::Index& IniDocument::index() const {
+    if (index_) return *index_;
+    Index idx;
+    std::string current;  // lower-case name of the section being walked, "" when it is not the first of its name
+    SectionSpan* open = nullptr;
     for (size_t i = 0; i < lines_.size(); ++i) {
         const ParsedLine p = parseLine(lines_[i]);
-        if (p.kind != LineKind::Section || !equalNoCase(p.name, name)) continue;
-        size_t end = i + 1;
-        while (end < lines_.size() && parseLine(lines_[end]).kind != LineKind::Section) ++end;
-        return SectionSpan{i, end};
+        if (p.kind == LineKind::Section) {
+            if (open) open->end = i;
+            open = nullptr;
+            current = lower(p.name);
+            auto [it, added] = idx.sections.try_emplace(current, SectionSpan{i, lines_.size()});
+            if (added)
+                open = &it->second;
+            else
+                current.clear();
+        } else if (p.kind == LineKind::Key && open) {
+            idx.keys.try_emplace(current + '\n' + lower(p.name), i);
+        }
     }
-    return std::nullopt;
+    index_ = std::move(idx);
+    return *index_;
 }
 
-std::optional<size_t> IniDocument::findKey(const SectionSpan& span, std::string_view key) const {
-    const std::string name = utf8ToCp1252(key);
-    for (size_t i = span.header + 1; i < span.end; ++i) {
-        const ParsedLine p = parseLine(lines_[i]);
-        if (p.kind == LineKind::Key && equalNoCase(p.name, name)) return i;
-    }
-    return std::nullopt;
+std::optional<IniDocument::SectionSpan> IniDocument::findSection(std::string_view section) const {
+    const auto& sections = index().sections;
+    const auto it = sections.find(lower(utf8ToCp1252(section)));
+    if (it == sections.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<size_t> IniDocument::findKey(std::string_view section, std::string_view key) const {
+    const auto& keys = index().keys;
+    const auto it = keys.find(lower(utf8ToCp1252(section)) + '\n' + lower(utf8ToCp1252(key)));
+    if (it == keys.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
     const auto span = findSection(section);
     if (!span) return std::nullopt;
-    const auto at = findKey(*span, key);
+    const auto at = findKey(section, key);
     if (!at) return std::nullopt;
     return cp1252ToUtf8(readValue(parseLine(lines_[*at]).value));
 }
@@ -160,6 +177,7 @@ bool IniDocument::hasSection(std::string_view section) const { return findSectio
 void IniDocument::insertLine(size_t at, std::string line) {
     if (at > 0 && !hasEnding(lines_[at - 1])) lines_[at - 1] += "\r\n";
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    index_.reset();
     if (terminator_ >= 0 && static_cast<long>(at) <= terminator_) ++terminator_;
 }
 
@@ -168,7 +186,7 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
     const std::string v = utf8ToCp1252(value);
     const auto span = findSection(section);
     if (span) {
-        if (const auto at = findKey(*span, key)) {
+        if (const auto at = findKey(section, key)) {
             std::string& line = lines_[*at];
             const std::string name(parseLine(line).name);
             std::string updated = name + "=" + v + std::string(ending(line));
@@ -207,9 +225,10 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
     const auto span = findSection(section);
     if (!span) return false;
-    const auto at = findKey(*span, key);
+    const auto at = findKey(section, key);
     if (!at) return false;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*at));
+    index_.reset();
     recountTerminator();
     return true;
 }
@@ -219,6 +238,7 @@ bool IniDocument::removeSection(std::string_view section) {
     if (!span) return false;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(span->header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
+    index_.reset();
     recountTerminator();
     return true;
 }
@@ -454,6 +474,7 @@ std::string cInifile::value() {
         const auto v = load().doc.value(section_, key_);
         out = v ? *v : default_;
     }
+    if (out.find('\x03') == std::string::npos) return out;
     std::string decoded;
     decoded.reserve(out.size());
     for (char c : out) {

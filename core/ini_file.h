@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -64,13 +65,21 @@ private:
         size_t header;  // line index of "[name]"
         size_t end;     // one past the last line of the section
     };
+    // Lower-case (Windows-1252) names to the first section of a name and the first key
+    // line of a name inside it; rebuilt after lines are added or removed.
+    struct Index {
+        std::unordered_map<std::string, SectionSpan> sections;
+        std::unordered_map<std::string, size_t> keys;  // section + '\n' + key
+    };
+    const Index& index() const;
     std::optional<SectionSpan> findSection(std::string_view section) const;
-    std::optional<size_t> findKey(const SectionSpan& span, std::string_view key) const;
+    std::optional<size_t> findKey(std::string_view section, std::string_view key) const;
     void insertLine(size_t at, std::string line);
     void recountTerminator();
 
     std::vector<std::string> lines_;  // raw bytes, each with its own line ending
     long terminator_ = -1;            // index of the terminator line, or -1
+    mutable std::optional<Index> index_;
 };
 
 // What a window offers to SaveFormPosition / LoadFormPosition (twips).
