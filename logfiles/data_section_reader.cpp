@@ -330,12 +330,12 @@ bool ReadSection_DATA(Context& ctx) {
             if (!m.gQuietLoad) ctx.prompter.info(kAlteredMessage);
             logfiles::rewriteTrailer(path, block);
         }
-        std::vector<float> values;
-        if (!logfiles::readFloats(path, block.textLength, block.values, values)) {
+        // Straight into the table sized from the same counts in step 1.
+        if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+            !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())) {
             ini::setBigMode(ini, wasBig);
             return fail(ctx, path, "The waveform block cannot be read.", showFailure);
         }
-        a.gWaveMatrix.values() = std::move(values);
     } else {
         Load_AppendedStream(ctx, records, rateText.empty() ? nullptr : &rates);
     }
@@ -482,10 +482,9 @@ bool ReadSection_DATA_Color(Context& ctx) {
         ctx.prompter.info(kAlteredMessage);
         logfiles::rewriteTrailer(path, block);
     }
-    std::vector<float> values;
-    if (!logfiles::readFloats(path, block.textLength, block.values, values))
+    if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
         return fail(ctx, path, "The waveform block cannot be read.", true);
-    a.gWaveMatrix.values() = std::move(values);
     if (damaged) ctx.prompter.info("Some values of the DATA section could not be read and were set to 0:\r\n" + path);
     return true;
 }

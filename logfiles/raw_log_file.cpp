@@ -235,15 +235,27 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block) {
     return file.close() && ok;
 }
 
-bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out) {
+bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out) {
     if (offset < 0 || count < 0) return false;
     BinaryFile file(path, BinaryFile::Mode::Read);
     if (!file.isOpen()) return false;
     const int64_t length = file.length();
     if (length < offset || (length - offset) / 4 < count) return false;
+    if (count > 0 && !file.readAt(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
+    floatsFromFileOrder(out, static_cast<size_t>(count));
+    return true;
+}
+
+bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out) {
+    if (offset < 0 || count < 0) return false;
+    {
+        // Checked before the allocation.
+        BinaryFile file(path, BinaryFile::Mode::Read);
+        const int64_t length = file.isOpen() ? file.length() : -1;
+        if (length < offset || (length - offset) / 4 < count) return false;
+    }
     std::vector<float> values(static_cast<size_t>(count));
-    if (count > 0 && !file.readAt(offset, values.data(), values.size() * sizeof(float))) return false;
-    floatsFromFileOrder(values.data(), values.size());
+    if (!readFloatsInto(path, offset, count, values.data())) return false;
     out = std::move(values);
     return true;
 }

@@ -92,6 +92,8 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block);
 // Reads `count` floats starting at byte `offset` into `out` (resized). False
 // when the file is shorter than that; `out` is then left as it was.
 bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out);
+// The same into storage of the caller's with room for `count` floats.
+bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out);
 
 // Fields per record of the HD record stream with header word H: the bits set
 // among bits 0 to 11, plus 4 when bit 14 is set.
