@@ -71,12 +71,17 @@ void processLog(benchmark::State& state, bool dravlin) {
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * core::kMaxLogPoints);
-    state.counters["per_waveform"] = benchmark::Counter(static_cast<double>(state.iterations()) * core::kMaxLogPoints,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_waveform"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * core::kMaxLogPoints,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ProcessWave_Standard(benchmark::State& state) { processLog(state, false); }
-void BM_ProcessWave_Dravlin(benchmark::State& state) { processLog(state, true); }
+void BM_ProcessWave_Standard(benchmark::State& state) {
+    processLog(state, false);
+}
+void BM_ProcessWave_Dravlin(benchmark::State& state) {
+    processLog(state, true);
+}
 
 BENCHMARK(BM_ProcessWave_Standard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessWave_Dravlin)->Unit(benchmark::kMillisecond);

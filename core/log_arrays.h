@@ -55,17 +55,17 @@ inline std::int32_t dataSetsFor(std::int32_t processMode, bool condOn) {
 
 struct LogArrays {
     // --- log tables and rows ---
-    PointTable<float> gDataTable;     // (0..DataSets, points): one row per stored depth step
-    std::vector<float> gDataRow;      // (0..DataSets): the row being stored, or the row shown
-    PointTable<float> gChannelTable;  // (0..3, points): channel areas Ch1..Ch4 (pVs)
-    std::vector<float> gChannelRow;   // (0..3): channel areas of the point being stored
-    std::vector<bool> gPointCut;      // (points): the point is cut by the classification cut-offs
-    PointTable<float> gWaveMatrix;    // (0..WavePoints, points): every stored waveform (mV)
-    std::vector<float> gWave;         // (0..WavePoints): the waveform being processed or shown
-    PointTable<float> gBlowTable;     // (0..2, points): depth + Blow_Offset, blow count, GDI colour
-    PointTable<float> gPresFlowTable;  // (0..4, points): depth, TIME, PRES_UP, PRES_DOWN, FLOW_UP
-    std::vector<float> gPresFlowRow;   // (0..4): pressure and flow row of the point being stored
-    std::vector<float> gCounterList;   // (0..10000): raw depth-counter reading per point
+    PointTable<float> gDataTable;           // (0..DataSets, points): one row per stored depth step
+    std::vector<float> gDataRow;            // (0..DataSets): the row being stored, or the row shown
+    PointTable<float> gChannelTable;        // (0..3, points): channel areas Ch1..Ch4 (pVs)
+    std::vector<float> gChannelRow;         // (0..3): channel areas of the point being stored
+    std::vector<bool> gPointCut;            // (points): the point is cut by the classification cut-offs
+    PointTable<float> gWaveMatrix;          // (0..WavePoints, points): every stored waveform (mV)
+    std::vector<float> gWave;               // (0..WavePoints): the waveform being processed or shown
+    PointTable<float> gBlowTable;           // (0..2, points): depth + Blow_Offset, blow count, GDI colour
+    PointTable<float> gPresFlowTable;       // (0..4, points): depth, TIME, PRES_UP, PRES_DOWN, FLOW_UP
+    std::vector<float> gPresFlowRow;        // (0..4): pressure and flow row of the point being stored
+    std::vector<float> gCounterList;        // (0..10000): raw depth-counter reading per point
     PointTable<std::string> gMunsellTable;  // (0..2, 0..10000): colour mode hue, value, chroma texts
     std::vector<std::string> gMunsellRow;   // (0..2): hue, value, chroma of the point being stored
     PointTable<float> gIntervalAvg;         // (0..1, 0..n): interval averages of the signal
@@ -73,10 +73,10 @@ struct LogArrays {
     std::int32_t gDataSets = 3;             // DataSets chosen for the next log
 
     // --- reference and auxiliary waveforms ---
-    std::vector<float> gREWave;        // reference-emitter waveform
-    std::vector<float> gBlankWave;     // background waveform
-    std::vector<float> gBaselineWave;  // subtracted from every waveform while Modes::gBaselineOn
-    PointTable<float> gCalloutWaves;   // (0..WavePoints, 0..4): the waveform of each callout slot
+    std::vector<float> gREWave;            // reference-emitter waveform
+    std::vector<float> gBlankWave;         // background waveform
+    std::vector<float> gBaselineWave;      // subtracted from every waveform while Modes::gBaselineOn
+    PointTable<float> gCalloutWaves;       // (0..WavePoints, 0..4): the waveform of each callout slot
     std::vector<float> gColorRefCal;       // colour reference Cal_Spec
     std::vector<float> gColorRefCalWhite;  // Cal_White
     std::vector<float> gColorRefBlack;     // Ref_Black
@@ -104,7 +104,8 @@ struct LogArrays {
     // (0..1, 0..0), the pressure and flow table only with presFlowOn, the
     // Munsell tables only in colour mode; erases gBlankWave. Sets gDataIndex 0.
     // The record's statistics are zeroed by the caller (cRYN_Data::ZeroData).
-    void allocateForRecording(std::int32_t dataSets, std::int32_t wavePoints, bool presFlowOn, bool colorMode);
+    void allocateForRecording(std::int32_t dataSets, std::int32_t wavePoints, bool presFlowOn,
+                              bool colorMode);
 
     // Log end: gDataTable and gWaveMatrix keep points 0..dataPoints (contents
     // kept); the other per-point tables keep their kMaxLogPoints points.

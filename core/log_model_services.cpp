@@ -4,8 +4,12 @@
 
 namespace core {
 
-DateTime SystemLogClock::now() const { return localNow(); }
+DateTime SystemLogClock::now() const {
+    return localNow();
+}
 
-std::string SystemLogClock::timeZoneInitials() const { return modTools::GetTimeZoneInitials(); }
+std::string SystemLogClock::timeZoneInitials() const {
+    return modTools::GetTimeZoneInitials();
+}
 
 }  // namespace core

@@ -14,7 +14,7 @@ namespace core {
 
 // Read-outs of the depth device taken at log start.
 class DepthReadout {
-public:
+  public:
     virtual ~DepthReadout() = default;
     virtual float Offset_Ft() const = 0;  // cone-to-window offset (ft)
     virtual float Offset_M() const = 0;   // the same in m
@@ -25,14 +25,14 @@ public:
 
 // The oscilloscope's name as read when it was initialised.
 class ScopeReadout {
-public:
+  public:
     virtual ~ScopeReadout() = default;
     virtual std::string ScopeName() const = 0;
 };
 
 // The GPS receiver's last valid fix.
 class GpsReadout {
-public:
+  public:
     virtual ~GpsReadout() = default;
     // Local date and time of the last valid fix; the zero date-time (DateTime{})
     // while no fix has been received.
@@ -41,7 +41,7 @@ public:
     virtual std::string Latitude() const = 0;
     virtual std::string Longitude() const = 0;
     virtual std::string BaseStationID() const = 0;
-    virtual float Latitude_Dec() const = 0;  // decimal degrees, negative south
+    virtual float Latitude_Dec() const = 0;   // decimal degrees, negative south
     virtual float Longitude_Dec() const = 0;  // decimal degrees, negative west
     virtual float HDOP() const = 0;
     virtual float Altitude_Ft() const = 0;
@@ -55,7 +55,7 @@ public:
 
 // The present local time and the initials of the current time-zone name.
 class LogClock {
-public:
+  public:
     virtual ~LogClock() = default;
     virtual DateTime now() const = 0;
     virtual std::string timeZoneInitials() const = 0;
@@ -63,7 +63,7 @@ public:
 
 // The machine's clock: the local time and the time zone's initials.
 class SystemLogClock : public LogClock {
-public:
+  public:
     DateTime now() const override;
     std::string timeZoneInitials() const override;
 };
@@ -78,7 +78,9 @@ struct FakeDepthReadout : DepthReadout {
     float Offset_M() const override { return offsetM; }
     float Blow_Offset() const override { return blowOffset; }
     float Cond_Offset() const override { return condOffset; }
-    float Cond_Constant(std::int32_t i) const override { return condConstant.at(static_cast<std::size_t>(i)); }
+    float Cond_Constant(std::int32_t i) const override {
+        return condConstant.at(static_cast<std::size_t>(i));
+    }
 };
 
 struct FakeScopeReadout : ScopeReadout {

@@ -15,8 +15,12 @@ namespace {
 
 constexpr const char* kTab = "Tab";
 
-float toMetres(float feet) { return static_cast<float>(static_cast<double>(feet) / kFeetPerMetre); }
-float toFeet(float metres) { return static_cast<float>(static_cast<double>(metres) * kFeetPerMetre); }
+float toMetres(float feet) {
+    return static_cast<float>(static_cast<double>(feet) / kFeetPerMetre);
+}
+float toFeet(float metres) {
+    return static_cast<float>(static_cast<double>(metres) * kFeetPerMetre);
+}
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::string_view sv(suffix);
@@ -48,8 +52,8 @@ void declareLogRecordControls(Settings& settings) {
     auto declare = [&settings](const char* name, int index, const char* value) {
         if (!settings.declaration(kTab, name, index)) settings.declare(kTab, 0, name, index, value);
     };
-    for (const char* name :
-         {"txtInfo_SiteName", "txtInfo_ClientName", "txtInfo_JobNumber", "txtInfo_Operator", "txtInfo_LogNotes"})
+    for (const char* name : {"txtInfo_SiteName", "txtInfo_ClientName", "txtInfo_JobNumber",
+                             "txtInfo_Operator", "txtInfo_LogNotes"})
         declare(name, -1, "");
     for (int i = 0; i < 3; ++i) declare("optMode", i, i == 0 ? "True" : "False");
     for (int i = 0; i < 5; ++i) declare("optDepthType", i, i == 0 ? "True" : "False");
@@ -57,7 +61,8 @@ void declareLogRecordControls(Settings& settings) {
 
 std::size_t cRYN_Data::check(std::int32_t i, std::int32_t count) {
     if (i < 0 || i >= count)
-        throw std::out_of_range("Log record index " + std::to_string(i) + " outside 0.." + std::to_string(count - 1));
+        throw std::out_of_range("Log record index " + std::to_string(i) + " outside 0.." +
+                                std::to_string(count - 1));
     return static_cast<std::size_t>(i);
 }
 

@@ -44,7 +44,7 @@ struct ProgramVersion {
 void declareLogRecordControls(Settings& settings);
 
 class cRYN_Data {
-public:
+  public:
     // Captions of the control panel's mode buttons optMode(0..2).
     static constexpr std::array<const char*, 3> kModeCaptions{"ZANTO", "Dravlin", "Color"};
 
@@ -179,8 +179,12 @@ public:
     void BaseStationID(const std::string& v) { baseStationID_ = v; }
 
     // --- callouts: i 0..4; j 0 top / first, 1 bottom / last ---
-    float Callout_Range(std::int32_t i, std::int32_t j) const { return calloutRange_[check(i, 5)][check(j, 2)]; }
-    void Callout_Range(std::int32_t i, std::int32_t j, float v) { calloutRange_[check(i, 5)][check(j, 2)] = v; }
+    float Callout_Range(std::int32_t i, std::int32_t j) const {
+        return calloutRange_[check(i, 5)][check(j, 2)];
+    }
+    void Callout_Range(std::int32_t i, std::int32_t j, float v) {
+        calloutRange_[check(i, 5)][check(j, 2)] = v;
+    }
     std::int16_t Callout_Index(std::int32_t i, std::int32_t j) const {
         return calloutIndex_[check(i, 5)][check(j, 2)];
     }
@@ -223,7 +227,7 @@ public:
     // nullopt for a stamp that is not hexadecimal.
     static std::optional<std::string> MyVersion_Decode(std::string_view stamp);
 
-private:
+  private:
     static std::size_t check(std::int32_t i, std::int32_t count);
     // Caption of the first selected mode button, or "".
     static std::string Mode_FromOptions(const Settings& settings);

@@ -19,18 +19,18 @@ struct Modes {
     // the background handling and the plot choices.
     std::int32_t gProcessMode = kProcessStandard;
 
-    bool gColorMode = false;  // colour (spectrometer) mode: colour loaders and writers, ".clr" files
-    bool gO2Mode = false;     // oxygen mode: data column 1 holds the oxygen value, ".o2" files
-    bool gHDMode = false;     // HD-board mode: four integrator values stand for the waveform
-    bool gMetric = false;     // depths in m and rates in cm/s instead of ft and in/s
-    bool gUnitsConverted = false;  // the opened log's depths were converted to the forced display unit
-    bool gCondOn = false;          // the log has a conductivity column
-    bool gPresFlowOn = false;      // the pressure and flow module is in use
-    bool gLogPresFlow = false;     // the current log carries pressure and flow data
-    bool gBaselineOn = false;      // subtract LogArrays::gBaselineWave from each waveform before analysis
-    bool gBlankStored = false;     // a background waveform is kept with the log
-    bool gFixedCutoffs = false;    // channel boundaries always at samples 30, 60, 90
-    bool gRERules = false;         // the RE boundary threshold is the operator's value
+    bool gColorMode = false;        // colour (spectrometer) mode: colour loaders and writers, ".clr" files
+    bool gO2Mode = false;           // oxygen mode: data column 1 holds the oxygen value, ".o2" files
+    bool gHDMode = false;           // HD-board mode: four integrator values stand for the waveform
+    bool gMetric = false;           // depths in m and rates in cm/s instead of ft and in/s
+    bool gUnitsConverted = false;   // the opened log's depths were converted to the forced display unit
+    bool gCondOn = false;           // the log has a conductivity column
+    bool gPresFlowOn = false;       // the pressure and flow module is in use
+    bool gLogPresFlow = false;      // the current log carries pressure and flow data
+    bool gBaselineOn = false;       // subtract LogArrays::gBaselineWave from each waveform before analysis
+    bool gBlankStored = false;      // a background waveform is kept with the log
+    bool gFixedCutoffs = false;     // channel boundaries always at samples 30, 60, 90
+    bool gRERules = false;          // the RE boundary threshold is the operator's value
     bool gContinuousDepth = false;  // every acquisition pass stores a step regardless of depth
     bool gLifetimeOn = false;       // decay fitting of each waveform
 

@@ -17,7 +17,7 @@ namespace core {
 
 template <typename T>
 class PointTable {
-public:
+  public:
     PointTable() = default;
     PointTable(std::int32_t items, std::int32_t points, const T& fill = T{}) { assign(items, points, fill); }
 
@@ -83,7 +83,7 @@ public:
         points_ = 0;
     }
 
-private:
+  private:
     void check(std::int32_t item, std::int32_t point) const {
         if (item < 0 || item >= items_ || point < 0 || point >= points_)
             throw std::out_of_range("PointTable: element (" + std::to_string(item) + ", " +

@@ -12,10 +12,18 @@ namespace core {
 
 namespace modColor {
 // r + 256 g + 65536 b.
-inline std::int32_t RGB(std::int32_t r, std::int32_t g, std::int32_t b) { return r + 256 * g + 65536 * b; }
-inline std::int32_t GetRed(std::int32_t colour) { return colour & 0xFF; }
-inline std::int32_t GetGreen(std::int32_t colour) { return (colour >> 8) & 0xFF; }
-inline std::int32_t GetBlue(std::int32_t colour) { return (colour >> 16) & 0xFF; }
+inline std::int32_t RGB(std::int32_t r, std::int32_t g, std::int32_t b) {
+    return r + 256 * g + 65536 * b;
+}
+inline std::int32_t GetRed(std::int32_t colour) {
+    return colour & 0xFF;
+}
+inline std::int32_t GetGreen(std::int32_t colour) {
+    return (colour >> 8) & 0xFF;
+}
+inline std::int32_t GetBlue(std::int32_t colour) {
+    return (colour >> 16) & 0xFF;
+}
 // Six upper-case hexadecimal digits, red first: RGB(255, 102, 0) gives "FF6600".
 std::string ColorToHexRGB(std::int32_t colour);
 }  // namespace modColor

@@ -30,7 +30,9 @@ float arrayMax(std::span<const float> a) {
     return m;
 }
 
-float single(double v) { return static_cast<float>(v); }
+float single(double v) {
+    return static_cast<float>(v);
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ void declareWaveformControls(Settings& settings) {
     declare("txtREThreshold", "0.04");
 }
 
-cRYN_Waveform::cRYN_Waveform(const Modes& modes, LogArrays& arrays, const Settings& settings, Prompter& prompter)
+cRYN_Waveform::cRYN_Waveform(const Modes& modes, LogArrays& arrays, const Settings& settings,
+                             Prompter& prompter)
     : modes_(modes), arrays_(arrays), settings_(settings), prompter_(prompter) {}
 
 void cRYN_Waveform::ChannelIgnore(std::int32_t channel, bool ignore) {
@@ -63,12 +66,22 @@ void cRYN_Waveform::setColorIndex(std::int32_t& target, std::int32_t channel) {
     if (channel < 0 || channel > 3) throw std::out_of_range("Colour channel index outside 0..3");
     target = channel;
 }
-void cRYN_Waveform::Color_IndexRed(std::int32_t channel) { setColorIndex(colorMap_.red, channel); }
-void cRYN_Waveform::Color_IndexGreen(std::int32_t channel) { setColorIndex(colorMap_.green, channel); }
-void cRYN_Waveform::Color_IndexBlue(std::int32_t channel) { setColorIndex(colorMap_.blue, channel); }
-void cRYN_Waveform::Color_IndexOffColor(std::int32_t channel) { setColorIndex(colorMap_.offColor, channel); }
+void cRYN_Waveform::Color_IndexRed(std::int32_t channel) {
+    setColorIndex(colorMap_.red, channel);
+}
+void cRYN_Waveform::Color_IndexGreen(std::int32_t channel) {
+    setColorIndex(colorMap_.green, channel);
+}
+void cRYN_Waveform::Color_IndexBlue(std::int32_t channel) {
+    setColorIndex(colorMap_.blue, channel);
+}
+void cRYN_Waveform::Color_IndexOffColor(std::int32_t channel) {
+    setColorIndex(colorMap_.offColor, channel);
+}
 
-void cRYN_Waveform::SetupColor(std::int32_t colour) { colorMap_.setOffColor(colour); }
+void cRYN_Waveform::SetupColor(std::int32_t colour) {
+    colorMap_.setOffColor(colour);
+}
 
 std::int32_t cRYN_Waveform::Wave_CalcColor(std::span<const float, 4> sums, std::int32_t& inv, bool NoRedDamp,
                                            bool KeepFitColor) {
@@ -104,11 +117,11 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
 
     // Refuse before anything changes: the channels must lie inside the waveform.
     if (c0 > n || c1 > n || c2 > n)
-        throw std::out_of_range("Channel boundary beyond the waveform (upper sample index " + std::to_string(n) +
-                                ")");
+        throw std::out_of_range("Channel boundary beyond the waveform (upper sample index " +
+                                std::to_string(n) + ")");
     if (end4 > n)
-        throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " + std::to_string(n) +
-                                ")");
+        throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " +
+                                std::to_string(n) + ")");
 
     // Scatter floor.
     float scatterFloor = 10.0f;
@@ -253,9 +266,9 @@ std::int32_t cRYN_Waveform::FindSlopeIndex(std::span<const float> w, float range
     if (start > end || range == 0.0f) return 0;
     start = std::max(start, 1);
     for (std::int32_t i = start; i <= end; ++i) {
-        const float slope = single((static_cast<double>(w[static_cast<std::size_t>(i)]) -
-                                    w[static_cast<std::size_t>(i - 1)]) /
-                                   range);
+        const float slope = single(
+            (static_cast<double>(w[static_cast<std::size_t>(i)]) - w[static_cast<std::size_t>(i - 1)]) /
+            range);
         if (slope > threshold) return i - 1;
     }
     return 0;
@@ -347,7 +360,8 @@ void cRYN_Waveform::Wave_Create(std::vector<float>& wave, std::span<float, 4> am
     if (c0 == 0) c0 = static_cast<std::int16_t>(cutoff_[0]);
     if (c1 == 0) c1 = static_cast<std::int16_t>(cutoff_[1]);
     if (c2 == 0) c2 = static_cast<std::int16_t>(cutoff_[2]);
-    for (float& a : amplitudes) a = single(static_cast<double>(a) / (static_cast<double>(deltaX_) * kAreaScale));
+    for (float& a : amplitudes)
+        a = single(static_cast<double>(a) / (static_cast<double>(deltaX_) * kAreaScale));
 
     auto shape = [](std::int32_t k) -> double {
         static constexpr double head[6] = {0.02, 0.08, 0.105, 0.1, 0.09, 0.08};

@@ -45,9 +45,10 @@ class Settings;
 void declareWaveformControls(Settings& settings);
 
 class cRYN_Waveform {
-public:
+  public:
     // The message shown when the RE has no front edge.
-    static constexpr const char* kCutoffFailedMessage = "RE cutoff process failed. Generic cutoff values used.";
+    static constexpr const char* kCutoffFailedMessage =
+        "RE cutoff process failed. Generic cutoff values used.";
     static constexpr const char* kProgramTitle = "RYN";
 
     // The processor reads the mode switches, the reference and baseline
@@ -188,7 +189,7 @@ public:
     // (the whole waveform is channel 1), the old ones are saved; False restores them.
     void PhosphMode(bool on);
 
-private:
+  private:
     struct Results {
         float scatSum = 0.0f;
         float fluorSum = 0.0f;
@@ -221,7 +222,8 @@ private:
     void Wave_Analyze(std::span<float> wave, bool NoCorrect);
     std::int32_t FindSlopeIndex(std::span<const float> wave, float range, float threshold, std::int32_t start,
                                 std::int32_t end) const;
-    std::int32_t searchEdge(std::span<const float> wave, float range, float threshold, std::int32_t start) const;
+    std::int32_t searchEdge(std::span<const float> wave, float range, float threshold,
+                            std::int32_t start) const;
     static void setColorIndex(std::int32_t& target, std::int32_t channel);
 
     const Modes& modes_;

@@ -115,7 +115,7 @@ TEST(LogRecord, ZeroDataAndClearKeepWhatTheyShould) {
 }
 
 class LogRecordFill : public ::testing::Test {
-protected:
+  protected:
     LogRecordFill() : wave(modes, arrays, settings, prompter) {
         core::declareLogRecordControls(settings);
         core::declareWaveformControls(settings);

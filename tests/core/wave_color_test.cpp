@@ -19,7 +19,7 @@ using core::modColor::RGB;
 // The display's default mapping: blue = channel 1, green = channel 2, red =
 // channel 4, channel 3 as off-colour RGB(255, 102, 0).
 class WaveColorTest : public ::testing::Test {
-protected:
+  protected:
     WaveColorTest() : wave(modes, arrays, settings, prompter) {
         wave.Color_IndexBlue(0);
         wave.Color_IndexGreen(1);

@@ -19,7 +19,7 @@ namespace {
 using core::cRYN_Waveform;
 
 class WaveformTest : public ::testing::Test {
-protected:
+  protected:
     WaveformTest() : wave(modes, arrays, settings, prompter) {
         core::declareWaveformControls(settings);
         wave.Wave_DeltaX(1e-9f);
@@ -128,7 +128,8 @@ TEST_F(WaveformTest, HandCountedChannelsAndClearedEndSamples) {
     modes.gFixedCutoffs = true;  // boundaries 30, 60, 90
     std::vector<float> w(200);
     wave.Process_Cutoffs(w);
-    for (int i = 0; i < 200; ++i) w[static_cast<std::size_t>(i)] = i <= 30 ? 1.0f : i <= 60 ? 2.0f : i <= 90 ? 3.0f : 4.0f;
+    for (int i = 0; i < 200; ++i)
+        w[static_cast<std::size_t>(i)] = i <= 30 ? 1.0f : i <= 60 ? 2.0f : i <= 90 ? 3.0f : 4.0f;
     wave.Process_Wave(w);
     EXPECT_EQ(w[198], 0.0f);
     EXPECT_EQ(w[199], 0.0f);
@@ -248,8 +249,8 @@ TEST_P(DravlinCorrection, AppliesOnlyWhereItShould) {
     if (c.corrected) {
         EXPECT_NEAR(wave.RE_ScatSum(), 400.0 - correction, 1e-2);
         EXPECT_NEAR(wave.Wave_ScatSum(), 300.0 - correction, 1e-2);
-        EXPECT_NEAR(wave.Wave_Signal(), (120.0 / 600.0) / ((300.0 - correction) / (400.0 - correction)) * 100.0,
-                    1e-3);
+        EXPECT_NEAR(wave.Wave_Signal(),
+                    (120.0 / 600.0) / ((300.0 - correction) / (400.0 - correction)) * 100.0, 1e-3);
     } else {
         EXPECT_NEAR(wave.Wave_ScatSum(), 300.0, 1e-3);
         EXPECT_NEAR(wave.Wave_Signal(), (120.0 / 600.0) / (300.0 / 400.0) * 100.0, 1e-3);
@@ -320,7 +321,7 @@ TEST_F(WaveformTest, HDIntegratorValues) {
     EXPECT_EQ(wave.Cutoff_Value(2), 2.0f);
     EXPECT_EQ(wave.Cutoff_FrontIndex(), 0);
     wave.Process_RE(re, true, false);
-    EXPECT_EQ(re[3], 1.0f);  // no sample clearing
+    EXPECT_EQ(re[3], 1.0f);               // no sample clearing
     EXPECT_EQ(wave.RE_Area_Ch1(), 8.0f);  // areas unscaled
     EXPECT_EQ(wave.RE_FluorSum(), 6.0f);
 
@@ -459,7 +460,8 @@ TEST_F(WaveformTest, BackOffRoundsHalvesToEven) {
         SCOPED_TRACE(c.n);
         std::vector<float> w(static_cast<std::size_t>(c.n) + 1, 0.0f);
         for (int start : {10, 40, 70, 90})
-            for (int i = start; i < start + 5; ++i) w[static_cast<std::size_t>(i)] = start == 10 ? 100.0f : 50.0f;
+            for (int i = start; i < start + 5; ++i)
+                w[static_cast<std::size_t>(i)] = start == 10 ? 100.0f : 50.0f;
         wave.Process_Cutoffs(w, c.noBackOff);
         EXPECT_EQ(wave.Cutoff_FrontIndex(), 9);
         EXPECT_EQ(wave.Cutoff_lIndex(0), 39 - c.backOff);
