@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <random>
+
 #include "sim/hd_sim.h"
 
 using instruments::HdStreamDecoder;
@@ -173,4 +175,31 @@ TEST(HdStream, WithoutTimeTheIntegratorsStartAtColumnZero) {
     EXPECT_FLOAT_EQ(t(3, 0), 4.0f);
     EXPECT_FLOAT_EQ(t(4, 0), -7.0f);
     EXPECT_FLOAT_EQ(t(5, 0), 123456.0f);
+}
+
+TEST(HdStream, RandomBytesInRandomPiecesDecodeEveryWholeRecord) {
+    std::mt19937 rng(20261213);
+    for (int round = 0; round < 200; ++round) {
+        HdStreamDecoder d;
+        d.setLayout(static_cast<std::int32_t>(rng() % 4096), rng() % 2 == 0);
+        const std::size_t total = rng() % 600;
+        std::vector<std::uint8_t> bytes(total);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+        std::size_t records = 0;
+        std::size_t pos = 0;
+        core::PointTable<float> t;
+        while (pos < total) {
+            const std::size_t piece = std::min<std::size_t>(total - pos, 1 + rng() % 64);
+            const std::int32_t n = d.feed(std::span<const std::uint8_t>(bytes).subspan(pos, piece), t);
+            if (n > 0) {
+                EXPECT_EQ(t.pointCount(), n);
+                EXPECT_EQ(t.itemCount(), d.lastColumn() + 1);
+            }
+            records += static_cast<std::size_t>(n);
+            pos += piece;
+        }
+        const auto length = static_cast<std::size_t>(d.recordLength());
+        EXPECT_EQ(records, length == 0 ? 0u : total / length) << "word " << d.dataStream();
+        EXPECT_EQ(d.pendingBytes(), length == 0 ? 0u : total % length);
+    }
 }

@@ -437,3 +437,28 @@ TEST(Scope, HandlerRunningDuringAReadCannotStealTheReply) {
     f.sim.settle();
     EXPECT_EQ(f.sim.commands(), std::vector<std::string>{"ACQ:NUMAC?"});
 }
+
+TEST(Scope, MalformedCurveBlocksAreRefusedAndTheLinkStaysUsable) {
+    const std::vector<std::string> replies = {
+        "#0\n",                                 // no digit count
+        "#3abc\n",                              // count that is not a number
+        "#9999999999\n",                        // a block far larger than any curve
+        "#3100" + std::string(100, 'x') + "\n",  // fewer points than the record length
+        "4,5,6\n",                              // not a block at all
+    };
+    for (const auto& reply : replies) {
+        ScopeFixture f;
+        f.scope.setIoTimeoutMs(300);
+        f.init();
+        f.scope.Tek_Wave_Info();
+        ASSERT_TRUE(f.scope.Tek_Wave_Transfer(false, false));
+        const std::vector<float> previous = f.scope.Waveform();
+        f.sim.curveMode = sim::ScopeSim::CurveMode::Custom;
+        f.sim.customCurveReply = reply;
+        EXPECT_FALSE(f.scope.Tek_Wave_Transfer(false, true)) << reply;
+        EXPECT_EQ(f.scope.Waveform(), previous);
+        EXPECT_TRUE(f.prompter.records().empty());
+        f.sim.acquisitions = 12;
+        EXPECT_EQ(f.scope.Tek_NumAcq_Get(), 12) << reply;  // nothing of the bad reply is left on the link
+    }
+}

@@ -166,6 +166,8 @@ void ScopeSim::handle(QTcpSocket* socket, const std::string& message) {
                 return reply(curveBlock(curve));
             case CurveMode::Garbage:
                 return reply("garbage\n");
+            case CurveMode::Custom:
+                return reply(customCurveReply);
             case CurveMode::Truncated:
                 return reply(curveBlock(curve).substr(0, 300));
             case CurveMode::Drop:

@@ -18,7 +18,7 @@ namespace sim {
 class ScopeSim : public QObject {
     Q_OBJECT
   public:
-    enum class CurveMode { Normal, Drop, Garbage, Truncated };
+    enum class CurveMode { Normal, Drop, Garbage, Truncated, Custom };
 
     explicit ScopeSim(QObject* parent = nullptr);
     ~ScopeSim() override;
@@ -52,6 +52,8 @@ class ScopeSim : public QObject {
     // The "*ESR?" after "*OPC" that reports completion (1 = the first); 0 = never.
     int completeAfterPolls = 1;
     CurveMode curveMode = CurveMode::Normal;
+    // The reply to "CURVE?" in CurveMode::Custom.
+    std::string customCurveReply;
     // Replies go out this many ms after their query.
     int replyDelayMs = 0;
     // Raw 16-bit points of the curve block (the record of "CURVE?").
