@@ -3,43 +3,12 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "core/number_text.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
-#include "instruments/io/number_text.h"
 #include "instruments/io/serial_port.h"
 
-namespace {
-
-// The decimal number at the start of text, read up to the first character that cannot belong to it.
-std::optional<double> leadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t end = i;
-    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-    bool digits = false, point = false;
-    while (end < text.size()) {
-        const char c = text[end];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        ++end;
-    }
-    if (!digits) return std::nullopt;
-    std::string_view num = text.substr(i, end - i);
-    if (!num.empty() && num.front() == '+') num.remove_prefix(1);
-    double v = 0;
-    const auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
-    if (ec != std::errc()) return std::nullopt;
-    return v;
-}
-
-}  // namespace
 
 cRYN_Acton::cRYN_Acton(io::DeviceHost& host, QObject* parent)
     : QObject(parent), host_(host), seconds_([] { return QDateTime::currentSecsSinceEpoch(); }) {}
@@ -97,11 +66,11 @@ int16_t cRYN_Acton::WaitReply(int seconds) {
 void cRYN_Acton::Acton_Goto(float& nm, int16_t& result) {
     if (!(nm >= 0.0f)) nm = 0.0f;
     if (nm > 1400.0f) nm = 1400.0f;
-    const std::string text = io::formatFixed(nm, 2);
+    const std::string text = core::formatFixed(nm, 2);
     Send(text + " <goto>");
     result = WaitReply(10);
     if (result == 1) {
-        if (const auto v = leadingNumber(text)) Wavelength_ = static_cast<float>(*v);
+        Wavelength_ = static_cast<float>(core::leadingNumber(text));
     }
 }
 
@@ -136,7 +105,7 @@ void cRYN_Acton::OnComm() {
     if (upper.find("OK") != std::string::npos) replyFlag_ = true;
     const size_t nmPos = upper.find("NM");
     if (nmPos != std::string::npos && nmPos + 3 <= upper.size()) {
-        if (const auto v = leadingNumber(std::string_view(upper).substr(nmPos + 3))) Wavelength_ = static_cast<float>(*v);
+        Wavelength_ = static_cast<float>(core::leadingNumber(std::string_view(upper).substr(nmPos + 3)));
     }
     StatusOK_ = true;
     rxBuffer_.clear();

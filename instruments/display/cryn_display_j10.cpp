@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/number_text.h"
 #include "instruments/io/device_host.h"
-#include "instruments/io/number_text.h"
 #include "instruments/io/serial_port.h"
 
 namespace {
@@ -172,12 +172,12 @@ void cRYN_Display_J10::Show_RE(int16_t kind, float area, float signal, float rat
         SendRaw(kind == 0 ? "Acquired RE" : "Acquired Background");
     }
     SetCursor(1, 0);
-    SendRaw("AREA    " + rightCut(io::formatFixed(area, 0), 6, 6) + " pVs");
+    SendRaw("AREA    " + rightCut(core::formatFixed(area, 0), 6, 6) + " pVs");
     SetCursor(2, 0);
-    SendRaw("SIGNAL  " + rightCut(io::formatFixed(signal, 2), 6, 6) + " %");
+    SendRaw("SIGNAL  " + rightCut(core::formatFixed(signal, 2), 6, 6) + " %");
     if (ratio > 0) {
         SetCursor(3, 0);
-        SendRaw("RATIO   " + rightCut(io::formatFixed(ratio, 2), 6, 6) + " F/S");
+        SendRaw("RATIO   " + rightCut(core::formatFixed(ratio, 2), 6, 6) + " F/S");
     }
     Alert();
 }
@@ -263,7 +263,7 @@ void cRYN_Display_J10::ResetMaximum() {
 void cRYN_Display_J10::ShowField(int n) {
     switch (n) {
         case 0: {
-            const std::string v = Rate_ < 99.95f ? io::formatFixed(Rate_, 1) : io::formatFixed(Rate_, 0);
+            const std::string v = Rate_ < 99.95f ? core::formatFixed(Rate_, 1) : core::formatFixed(Rate_, 0);
             SetCursor(0, 0);
             SendRaw("RATE      " + rightCut(v, 4, 4) + "  ");
             SetCursor(0, 16);
@@ -272,13 +272,13 @@ void cRYN_Display_J10::ShowField(int n) {
         }
         case 1: {
             const std::string v =
-                Signal_Current_ < 9999.995f ? io::formatFixed(Signal_Current_, 2) : io::formatFixed(Signal_Current_, 1);
+                Signal_Current_ < 9999.995f ? core::formatFixed(Signal_Current_, 2) : core::formatFixed(Signal_Current_, 1);
             SetCursor(1, 0);
             SendRaw("SIGNAL  " + rightCut(v, 4, 7) + " %");
             break;
         }
         case 2: {
-            const std::string v = Depth_ < 99.995f ? io::formatFixed(Depth_, 2) : io::formatFixed(Depth_, 1);
+            const std::string v = Depth_ < 99.995f ? core::formatFixed(Depth_, 2) : core::formatFixed(Depth_, 1);
             SetCursor(2, 0);
             SendRaw("DEPTH     " + rightCut(v, 4, 5));
             SetCursor(2, 16);
@@ -286,9 +286,9 @@ void cRYN_Display_J10::ShowField(int n) {
             break;
         }
         case 3: {
-            const std::string m = Signal_MaxValue_ < 9999.5f ? io::formatFixed(Signal_MaxValue_, 0) : "9999";
+            const std::string m = Signal_MaxValue_ < 9999.5f ? core::formatFixed(Signal_MaxValue_, 0) : "9999";
             const std::string d =
-                Signal_MaxDepth_ < 99.95f ? io::formatFixed(Signal_MaxDepth_, 1) : io::formatFixed(Signal_MaxDepth_, 0);
+                Signal_MaxDepth_ < 99.95f ? core::formatFixed(Signal_MaxDepth_, 1) : core::formatFixed(Signal_MaxDepth_, 0);
             SetCursor(3, 0);
             SendRaw("MAX " + rightCut(m, 4, 4));
             SendRaw(" @" + rightCut(d, 4, 4));

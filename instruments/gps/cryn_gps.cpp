@@ -1,10 +1,10 @@
 #include "instruments/gps/cryn_gps.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "core/number_text.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
@@ -14,16 +14,7 @@ namespace {
 constexpr double kFtPerM = 3.28084;
 constexpr size_t kBufferBound = 4096;
 
-std::optional<double> number(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> number(std::string_view s) { return core::parseDouble(s); }
 
 std::optional<int32_t> integer(std::string_view s) {
     const auto v = number(s);
