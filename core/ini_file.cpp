@@ -176,9 +176,13 @@ bool IniDocument::hasSection(std::string_view section) const { return findSectio
 
 void IniDocument::insertLine(size_t at, std::string line) {
     if (at > 0 && !hasEnding(lines_[at - 1])) lines_[at - 1] += "\r\n";
+    const bool terminator = terminator_ < 0 && isTerminatorLine(line);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     index_.reset();
-    if (terminator_ >= 0 && static_cast<long>(at) <= terminator_) ++terminator_;
+    if (terminator)
+        terminator_ = static_cast<long>(at);
+    else if (terminator_ >= 0 && static_cast<long>(at) <= terminator_)
+        ++terminator_;
 }
 
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -358,6 +362,7 @@ bool cInifile::applyTo(IniDocument& doc, const Op& op) {
 
 bool cInifile::apply(const Op& op) {
     if (path_.empty() || op.section.empty()) return false;
+    if (op.kind != OpKind::DeleteSection && op.key.empty()) return false;
     load();
     // Nothing changes (a same-value write, a delete of what is absent): no write, success.
     if (!applyTo(cache_->doc, op)) return true;

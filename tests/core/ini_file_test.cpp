@@ -163,6 +163,20 @@ TEST_F(IniFixture, WritesChangeOnlyTheirLines) {
     ini.setSection("C");
     ini.setINISection("ignored");
     EXPECT_EQ(readFile(path), "; header comment\r\n[A]\r\nz=3\r\n\r\n");
+    // Once the DATA line is written, later keys of its section and new sections go ahead of it.
+    const std::string raw = dir.file("new.lif.raw.bin");
+    ini.setPath(raw);
+    ini.BeginUpdate();
+    put("INFO", "Site", "s");
+    put("DATA", "RE", "1.00");
+    put("DATA", "DATA", "Binary Appended");
+    put("DATA", "RATE", "0.50");
+    put("DATA_INFO", "BASELINE", "0.00");
+    ASSERT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(readFile(raw),
+              "[INFO]\r\nSite=s\r\n[DATA_INFO]\r\nBASELINE=0.00\r\n[DATA]\r\nRE=1.00\r\nRATE=0.50\r\n"
+              "DATA=Binary Appended\r\n");
+    ini.setPath(path);
     // A file without a final line break gets one before the new line.
     writeFile(path, "[A]\r\nx=1");
     put("A", "y", "2");
