@@ -14,6 +14,23 @@ modFitting::WaveInfo waveInfoOf(const core::cRYN_Waveform& processor, std::int32
     return info;
 }
 
+ProcessWaveOutcome Fit_ProcessWave(modFitting::ChannelFits& fits, core::cRYN_Waveform& processor,
+                                   const core::Modes& modes, std::span<const float> gWave) {
+    ProcessWaveOutcome out;
+    const std::int32_t mode = modes.gProcessMode;
+    const float dt = processor.Wave_DeltaX();
+    if (!fits.Fit_AllChannels(gWave, fits.gFitCurves, out.fit, false, false, false, waveInfoOf(processor, mode)))
+        return out;
+    const modFitting::ReFigures re{processor.RE_FluorSum(false), processor.RE_ScatSum(false),
+                                   processor.RE_Area(false)};
+    out.figures = modFitting::Fit_ProcessWaveFigures(out.fit, dt, mode, re);
+    out.texts = modFitting::Fit_ProcessWaveTexts(out.figures);
+    std::int32_t inverted = 0;
+    out.color = processor.Wave_CalcColor(std::span<const float, 4>(out.figures.normalisedArea), inverted, true, true);
+    out.ok = true;
+    return out;
+}
+
 ChannelDecayFitService::ChannelDecayFitService(modFitting::ChannelFits& fits, const core::cRYN_Waveform& processor,
                                                const core::Modes& modes)
     : fits_(fits), processor_(processor), modes_(modes) {}

@@ -17,6 +17,21 @@ namespace analysis {
 // Channel boundaries and sample interval of the processor, with the processing mode.
 modFitting::WaveInfo waveInfoOf(const core::cRYN_Waveform& processor, std::int32_t processMode);
 
+// Fit of the current waveform for the waveform window: the fit (curves into
+// fits.gFitCurves, normalisation switch untouched), the figures and texts of
+// the window's fit fields and the colour of the normalised channel areas. The
+// window writes the texts and colour and redraws; ok is false when nothing was
+// fitted (empty waveform or a fit already running).
+struct ProcessWaveOutcome {
+    bool ok = false;
+    modFitting::ChannelFitResult fit;
+    modFitting::ProcessWaveFigures figures;
+    modFitting::ProcessWaveTexts texts;
+    std::int32_t color = 0;  // GDI colour of shpWaveColor_fit
+};
+ProcessWaveOutcome Fit_ProcessWave(modFitting::ChannelFits& fits, core::cRYN_Waveform& processor,
+                                   const core::Modes& modes, std::span<const float> gWave);
+
 // Fits through the program's one fitter state; the fitted curves go to
 // fits.gFitCurves for the waveform display.
 class ChannelDecayFitService : public core::DecayFitService {

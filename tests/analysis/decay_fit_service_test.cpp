@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "analysis/decay_fit_service.h"
 #include "core/log_arrays.h"
 #include "core/modes.h"
+#include "core/number_text.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -108,4 +110,26 @@ TEST_F(DecayFitServiceTest, ClassifierFollowsTheChart) {
     classifier.MyClassify({1, 1, 1, 1}, {2, 2, 2, 2}, 2, -1, 2, 0, cut);  // signal below the RE cutoff 0
     EXPECT_TRUE(cut[2]);
     EXPECT_TRUE(chart.plotted.empty());  // default action: no plot, no fill
+}
+
+TEST_F(DecayFitServiceTest, WaveformWindowFit) {
+    processor.Process_RE(re, true, false);
+    modFitting::ChannelFits fits;
+    fits.gFitScaleOn = 1;
+    fits.gFitFactor = {1, 1, 1, 1};
+    const auto out = analysis::Fit_ProcessWave(fits, processor, modes, re);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(fits.gFitScaleOn, 1);  // the window's fit leaves the switch alone
+    EXPECT_EQ(fits.gFitCurves.top(), 2 * 499);
+    // The RE against itself: the fit signal is the fitted area over the RE's
+    // area, in % and over 91.7 %.
+    const double fitted = (out.figures.areaPVs[0] + out.figures.areaPVs[1] + out.figures.areaPVs[2] +
+                           out.figures.areaPVs[3]);
+    EXPECT_NEAR(out.figures.fluorArea, fitted, 1e-3 * fitted);
+    EXPECT_NEAR(out.figures.fitSignal, fitted / processor.RE_Area() * 100 / 91.7 * 100, 1e-3 * out.figures.fitSignal);
+    EXPECT_EQ(out.texts.txtTau[4], core::formatNumber(out.fit.TauAvg, "#0.0"));
+    float largest = 0;
+    for (float a : out.figures.normalisedArea) largest = std::max(largest, a);
+    EXPECT_EQ(largest, 1.0f);
+    EXPECT_FALSE(analysis::Fit_ProcessWave(fits, processor, modes, {}).ok);
 }
