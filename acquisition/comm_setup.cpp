@@ -30,7 +30,8 @@ void declareCommControls(core::Settings& settings) {
     }
 }
 
-void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel) {
+void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel,
+                     const std::function<void(const std::array<int, 4>&)>& showPorts) {
     std::array<bool, 4> wasOpen{};
     for (int i = 0; i < 4; ++i) {
         wasOpen[static_cast<size_t>(i)] = hub.Comm(i).portOpen();
@@ -70,6 +71,8 @@ void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& p
     // Ports that were open are reopened once every row is set; one that will not open is passed over.
     for (int i = 0; i < 4; ++i)
         if (wasOpen[static_cast<size_t>(i)]) hub.Comm(i).setPortOpen(true);
+    if (showPorts) showPorts({hub.Comm(0).commPort(), hub.Comm(1).commPort(), hub.Comm(2).commPort(),
+                              hub.Comm(3).commPort()});
 }
 
 CommSetup::CommSetup(fCH& hub, core::Settings& settings, core::Prompter& prompter)
@@ -94,7 +97,7 @@ void CommSetup::Show() {
 
 void CommSetup::CloseBox() {
     bool cancel = false;
-    CommPorts_Apply(hub_, settings_, prompter_, cancel);
+    CommPorts_Apply(hub_, settings_, prompter_, cancel, showPorts_);
     if (!cancel) loaded_ = false;
 }
 

@@ -7,6 +7,7 @@
 // the settings text. The window binds its widgets to those values.
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace core {
@@ -26,8 +27,10 @@ void declareCommControls(core::Settings& settings);
 // Applies the four rows of the store to the hub's ports 0..3: closes the four,
 // sets what differs, reopens those that were open. A refused value asks
 // Retry (OK) or Cancel: Cancel skips that change, Retry sets cancel and stops at
-// once, leaving the four ports closed.
-void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel);
+// once, leaving the four ports closed. showPorts, when given, receives the four
+// port numbers at the end (the control panel's hardware read-out).
+void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel,
+                     const std::function<void(const std::array<int, 4>&)>& showPorts = {});
 
 class CommSetup {
 public:
@@ -53,6 +56,8 @@ public:
     void Show();
     // Close box: applies, hides, and unloads unless the operator chose Retry.
     void CloseBox();
+    // Receives the four port numbers after each apply.
+    void setShowPorts(std::function<void(const std::array<int, 4>&)> show) { showPorts_ = std::move(show); }
     // Closed by the program: nothing is applied.
     void Unload() { loaded_ = false; }
 
@@ -61,6 +66,7 @@ private:
     core::Settings& settings_;
     core::Prompter& prompter_;
     bool loaded_ = false;
+    std::function<void(const std::array<int, 4>&)> showPorts_;
 };
 
 }  // namespace acquisition

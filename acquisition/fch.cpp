@@ -86,6 +86,9 @@ private:
 fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdClock* hdClock, QObject* parent)
     : QObject(parent), settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("frmClassHolder"));
+    // The devices' stored addresses, so their defaults hold without the option windows.
+    instruments::declareScopeControls(settings_);
+    instruments::declareHdControls(settings_);
     for (size_t i = 0; i < comm_.size(); ++i) {
         comm_[i] = std::make_unique<io::SerialPort>();
         comm_[i]->setCommPort(kPortDefaults[i].number);

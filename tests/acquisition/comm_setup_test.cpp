@@ -43,7 +43,10 @@ TEST(CommSetup, LoadShowsTheHubPortsAndCloseAppliesOnlyDifferences) {
     r.set("cmbCommPort", 2, "8");
     r.set("txtSetting", 2, "9600,n,8,1");
     r.set("cmbHandshaking", 1, "2");
+    std::array<int, 4> shown{};
+    r.window.setShowPorts([&](const std::array<int, 4>& ports) { shown = ports; });
     r.window.CloseBox();
+    EXPECT_EQ(shown, (std::array<int, 4>{5, 6, 9, 8}));
     EXPECT_FALSE(r.window.loaded());
     EXPECT_TRUE(r.prompter.messages().empty());
     EXPECT_EQ(r.hub.Comm(2).commPort(), 9);
@@ -67,6 +70,8 @@ TEST(CommSetup, RefusedValuesAskRetryOrCancel) {
     r.set("cmbCommPort", 3, "10");
     r.prompter.answerBool(false);  // Cancel: skip the settings text of row 0
     r.prompter.answerBool(true);   // Retry on the handshaking of row 1
+    bool shown = false;
+    r.window.setShowPorts([&](const std::array<int, 4>&) { shown = true; });
     ASSERT_TRUE(r.hub.Comm(0).setPortOpen(true));
     r.window.CloseBox();
     const auto msgs = r.prompter.messages();
@@ -80,6 +85,7 @@ TEST(CommSetup, RefusedValuesAskRetryOrCancel) {
     EXPECT_EQ(r.hub.Comm(0).settings(), "115200,n,8,1");
     EXPECT_FALSE(r.hub.Comm(0).portOpen());  // Retry stops at once: the ports stay closed
     EXPECT_EQ(r.hub.Comm(3).commPort(), 8);  // row 3 not reached
+    EXPECT_FALSE(shown);
     // The window stays loaded with the operator's entries.
     EXPECT_TRUE(r.window.loaded());
     r.window.Show();

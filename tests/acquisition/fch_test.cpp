@@ -64,6 +64,8 @@ TEST(Hub, DesignTimePortsAndTimers) {
     }
     EXPECT_EQ(h.hub.Core(), nullptr);
     EXPECT_EQ(h.hub.objectName(), "frmClassHolder");
+    // The instrument addresses are settings with their defaults (never contacted here).
+    EXPECT_EQ(h.settings.text(instruments::kHdSettingsSection, "HDHost"), "192.168.250.253");
 }
 
 TEST(Hub, DisplayKeysReachTheAcquisitionSide) {
