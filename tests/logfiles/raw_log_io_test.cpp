@@ -395,3 +395,62 @@ TEST(HdLog, StreamIsEmptiedAtLogStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HdLog, StatisticsFieldsShiftDepthBlowsAndConductivity) {
+    // Header bits 0..11 and 14: F = 12 + 4 = 16; depth is field 10, blows field 9,
+    // conductivity field 11 or, with bit 9, field 12.
+    Session s;
+    s.data.DataSets(4);
+    s.data.WavePoints(3);
+    s.data.Blow_Offset(0.5f);
+    s.modes.gCondOn = true;
+    logfiles::HdRecords rec;
+    rec.header = 0xFFF | 0x4000;
+    rec.fields = logfiles::hdFieldCount(rec.header);
+    ASSERT_EQ(rec.fields, 16);
+    rec.records = 3;
+    rec.values.assign(48, 0.0f);
+    for (int r = 0; r < 3; ++r) {
+        float* f = rec.values.data() + r * 16;
+        for (int i = 0; i < 16; ++i) f[i] = static_cast<float>(100 * r + i);
+        f[9] = static_cast<float>(10 * r * r);  // cumulative blows 0, 10, 40
+        f[10] = 2.0f + static_cast<float>(r);   // depth
+    }
+    modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
+    EXPECT_EQ(s.data.DataPoints(), 2);
+    EXPECT_EQ(s.arrays.gDataTable(core::kColDepth, 2), 4.0f);
+    EXPECT_EQ(s.arrays.gDataTable(4, 1), 112.0f);  // field 12
+    EXPECT_EQ(s.data.Cond_Max(), 212.0f);
+    EXPECT_EQ(s.arrays.gBlowTable(1, 0), 0.0f);
+    EXPECT_EQ(s.arrays.gBlowTable(1, 1), 10.0f);
+    EXPECT_EQ(s.arrays.gBlowTable(1, 2), 30.0f);
+    EXPECT_EQ(s.data.Blow_Max(), 30.0f);
+    EXPECT_EQ(s.arrays.gBlowTable(0, 1), 3.5f);
+    EXPECT_EQ(s.arrays.gWaveMatrix(0, 2), 201.0f);
+    EXPECT_EQ(s.arrays.gWaveMatrix(3, 2), 204.0f);
+
+    // Without the conductivity bit the log has no conductivity column.
+    rec.header = 0x3FF | 0x4000;
+    rec.fields = logfiles::hdFieldCount(rec.header);
+    rec.records = 48 / rec.fields;
+    modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
+    EXPECT_FALSE(s.modes.gCondOn);
+}
+
+TEST(ColorLog, StaleTrailerIsRepairedWithTheMessage) {
+    testsupport::TempDir dir;
+    Session w;
+    std::string path = writeLog(w, Kind::Color, dir.file("c"), 6, 20);
+    std::string bytes = slurp(path);
+    bytes.insert(bytes.find("Site=") + 5, "longer ");
+    spit(path, bytes);
+    Session r;
+    r.modes.gQuietLoad = true;  // the colour reader tells even then
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Color));
+    EXPECT_EQ(r.prompter.messages(), std::vector<std::string>{kAltered});
+    EXPECT_EQ(r.arrays.gWaveMatrix.values(), w.arrays.gWaveMatrix.values());
+}
+
+}  // namespace
