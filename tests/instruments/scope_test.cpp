@@ -440,11 +440,11 @@ TEST(Scope, HandlerRunningDuringAReadCannotStealTheReply) {
 
 TEST(Scope, MalformedCurveBlocksAreRefusedAndTheLinkStaysUsable) {
     const std::vector<std::string> replies = {
-        "#0\n",                                 // no digit count
-        "#3abc\n",                              // count that is not a number
-        "#9999999999\n",                        // a block far larger than any curve
+        "#0\n",                                  // no digit count
+        "#3abc\n",                               // count that is not a number
+        "#9999999999\n",                         // a block far larger than any curve
         "#3100" + std::string(100, 'x') + "\n",  // fewer points than the record length
-        "4,5,6\n",                              // not a block at all
+        "4,5,6\n",                               // not a block at all
     };
     for (const auto& reply : replies) {
         ScopeFixture f;
@@ -461,4 +461,39 @@ TEST(Scope, MalformedCurveBlocksAreRefusedAndTheLinkStaysUsable) {
         f.sim.acquisitions = 12;
         EXPECT_EQ(f.scope.Tek_NumAcq_Get(), 12) << reply;  // nothing of the bad reply is left on the link
     }
+}
+
+TEST(Scope, ResourceStringsAsVisaSpellsThem) {
+    using instruments::io::VisaResource;
+    struct Case {
+        std::string text;
+        bool valid;
+        VisaResource::Kind kind;
+        std::string host, device;
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {"TCPIP::192.168.250.252::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252", "inst0", 0},
+        {"TCPIP0::192.168.250.252::gpib0,2::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252",
+         "gpib0,2", 0},
+        {"tcpip::127.0.0.1::5025::socket", true, VisaResource::Kind::Socket, "127.0.0.1", "", 5025},
+        {"GPIB0::2::INSTR", false, {}, "", "", 0},
+        {"TCPIP::::INSTR", false, {}, "", "", 0},
+        {"TCPIP::127.0.0.1::0::SOCKET", false, {}, "", "", 0},
+        {"TCPIP::127.0.0.1::50x::SOCKET", false, {}, "", "", 0},
+        {"TCPIPX::127.0.0.1::INSTR", false, {}, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        const auto r = VisaResource::parse(c.text);
+        ASSERT_EQ(r.has_value(), c.valid) << c.text;
+        if (!r) continue;
+        EXPECT_EQ(r->kind, c.kind) << c.text;
+        EXPECT_EQ(r->host, c.host) << c.text;
+        EXPECT_EQ(r->device, c.device) << c.text;
+        EXPECT_EQ(r->port, c.port) << c.text;
+    }
+    instruments::io::VisaSession session;
+    EXPECT_EQ(session.open("GPIB0::2::INSTR"), instruments::io::visa::kErrorInvalidResourceName);
+    std::string out;
+    EXPECT_EQ(session.read(10, out), instruments::io::visa::kErrorInvalidObject);
 }
