@@ -13,9 +13,10 @@ namespace {
 constexpr std::array<int, 4> kDesignPositions{4, 5, 6, 7};
 
 bool askRetry(core::Prompter& prompter, int row, const char* item) {
-    const std::string text = std::string("Invalid property on Comm Setup form") + "\n" +
-                             "Check the following property: " + CommSetup::kPortNames[static_cast<size_t>(row)] +
-                             " - " + item + "\n" + "Retry to edit Comm Setup, Cancel to abort this property change";
+    const std::string text =
+        std::string("Invalid property on Comm Setup form") + "\n" +
+        "Check the following property: " + CommSetup::kPortNames[static_cast<size_t>(row)] + " - " + item +
+        "\n" + "Retry to edit Comm Setup, Cancel to abort this property change";
     return prompter.okCancel(text, "", core::MessageIcon::Exclamation);
 }
 
@@ -71,8 +72,9 @@ void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& p
     // Ports that were open are reopened once every row is set; one that will not open is passed over.
     for (int i = 0; i < 4; ++i)
         if (wasOpen[static_cast<size_t>(i)]) hub.Comm(i).setPortOpen(true);
-    if (showPorts) showPorts({hub.Comm(0).commPort(), hub.Comm(1).commPort(), hub.Comm(2).commPort(),
-                              hub.Comm(3).commPort()});
+    if (showPorts)
+        showPorts(
+            {hub.Comm(0).commPort(), hub.Comm(1).commPort(), hub.Comm(2).commPort(), hub.Comm(3).commPort()});
 }
 
 CommSetup::CommSetup(fCH& hub, core::Settings& settings, core::Prompter& prompter)
@@ -85,7 +87,8 @@ void CommSetup::Load() {
         io::SerialPort& port = hub_.Comm(i);
         settings_.setText(kCommSection, "txtSetting", i, port.settings().toStdString());
         const int n = port.commPort();
-        settings_.setText(kCommSection, "cmbCommPort", i, std::to_string(n >= 1 && n <= kPortListSize ? n - 1 : -1));
+        settings_.setText(kCommSection, "cmbCommPort", i,
+                          std::to_string(n >= 1 && n <= kPortListSize ? n - 1 : -1));
         settings_.setText(kCommSection, "cmbHandshaking", i, std::to_string(port.handshaking()));
     }
     loaded_ = true;

@@ -33,7 +33,7 @@ void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& p
                      const std::function<void(const std::array<int, 4>&)>& showPorts = {});
 
 class CommSetup {
-public:
+  public:
     static constexpr const char* kCaption = "Comm Setup";
     static constexpr std::array<const char*, 4> kFrameCaptions{"Depth - A/D", "Rear Display", "GPS (GGA)",
                                                                "Aux 1 (Aux Depth)"};
@@ -44,7 +44,8 @@ public:
                                                                 "9600,n,8,1"};
     static constexpr const char* kNote1 =
         "If using internal depth and conductivity,connect conductivity to Aux 1 (Aux 2 unused).";
-    static constexpr const char* kNote2 = "May need to restart software after making changes to comm port settings.";
+    static constexpr const char* kNote2 =
+        "May need to restart software after making changes to comm port settings.";
     static constexpr int kPortListSize = 16;  // items "1".."16", item data = the number
 
     CommSetup(fCH& hub, core::Settings& settings, core::Prompter& prompter);
@@ -61,7 +62,7 @@ public:
     // Closed by the program: nothing is applied.
     void Unload() { loaded_ = false; }
 
-private:
+  private:
     fCH& hub_;
     core::Settings& settings_;
     core::Prompter& prompter_;

@@ -31,7 +31,7 @@ constexpr std::array<PortDefault, 6> kPortDefaults{{{5, "115200,n,8,1"},
                                                     {1, "9600,n,8,1"}}};
 
 class DepthAdapter : public core::DepthReadout {
-public:
+  public:
     explicit DepthAdapter(const cRYN_Depth& d) : d_(d) {}
     float Offset_Ft() const override { return d_.Offset_Ft(); }
     float Offset_M() const override { return d_.Offset_M(); }
@@ -39,12 +39,12 @@ public:
     float Cond_Offset() const override { return d_.Cond_Offset(); }
     float Cond_Constant(std::int32_t i) const override { return d_.Cond_Constant(i); }
 
-private:
+  private:
     const cRYN_Depth& d_;
 };
 
 class GpsAdapter : public core::GpsReadout {
-public:
+  public:
     explicit GpsAdapter(const cRYN_GPS& g) : g_(g) {}
     core::DateTime DateOfLast() const override {
         const QDateTime t = g_.DateOfLast();
@@ -68,16 +68,16 @@ public:
     std::int32_t QualityIndicator() const override { return g_.QualityIndicator(); }
     std::int32_t Satellites() const override { return g_.Satellites(); }
 
-private:
+  private:
     const cRYN_GPS& g_;
 };
 
 class ScopeAdapter : public core::ScopeReadout {
-public:
+  public:
     explicit ScopeAdapter(const instruments::cRYN_Scope& s) : s_(s) {}
     std::string ScopeName() const override { return s_.ScopeName(); }
 
-private:
+  private:
     const instruments::cRYN_Scope& s_;
 };
 
@@ -117,9 +117,9 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdCloc
     cWave_ = std::make_unique<core::cRYN_Waveform>(modes, arrays, settings_, prompter_);
     cData_ = std::make_unique<core::cRYN_Data>();
     cActon_ = std::make_unique<cRYN_Acton>(*this);
-    cHD_ = std::make_unique<instruments::clsHD>(std::array<io::TcpLink*, 4>{ws_[0].get(), ws_[1].get(), ws_[2].get(),
-                                                                          ws_[3].get()},
-                                                 prompter_, hdClock);
+    cHD_ = std::make_unique<instruments::clsHD>(
+        std::array<io::TcpLink*, 4>{ws_[0].get(), ws_[1].get(), ws_[2].get(), ws_[3].get()}, prompter_,
+        hdClock);
     cHD_->setSettings(&settings_);
     cHD_->setDepth(cDepth_.get());
     cHD_->setRecordsTarget(&arrays.gHDRecords);
@@ -160,8 +160,12 @@ void fCH::setDeviceResolver(const std::function<QString(int)>& resolver) {
     for (auto& p : comm_) p->setDeviceResolver(resolver);
 }
 
-bool fCH::conductivityOn() const { return settings_.checked("Tab", "chkConductivity"); }
-bool fCH::potReverse() const { return settings_.checked("Tab", "chkPotReverse"); }
+bool fCH::conductivityOn() const {
+    return settings_.checked("Tab", "chkConductivity");
+}
+bool fCH::potReverse() const {
+    return settings_.checked("Tab", "chkPotReverse");
+}
 
 bool fCH::Init_FCE_Core(int32_t& port, int32_t& id) {
     core_ = encoderFactory_();
@@ -178,12 +182,23 @@ bool fCH::Init_FCE_Core(int32_t& port, int32_t& id) {
 void fCH::Comm_OnComm(int index) {
     switch (index) {
         case kCommDepth:
-        case kCommAux1: cDepth_->OnComm(static_cast<int16_t>(index), 0.0f); break;
-        case kCommDisplay: cDisplay_->OnComm(""); break;
-        case kCommGps: cGPS_->OnComm(""); break;
-        case kCommAux2: cPellarin_->OnComm_Int(""); break;
-        case kCommActon: cActon_->OnComm(); break;
-        default: break;
+        case kCommAux1:
+            cDepth_->OnComm(static_cast<int16_t>(index), 0.0f);
+            break;
+        case kCommDisplay:
+            cDisplay_->OnComm("");
+            break;
+        case kCommGps:
+            cGPS_->OnComm("");
+            break;
+        case kCommAux2:
+            cPellarin_->OnComm_Int("");
+            break;
+        case kCommActon:
+            cActon_->OnComm();
+            break;
+        default:
+            break;
     }
 }
 
@@ -191,9 +206,13 @@ void fCH::MyTimer_Timer(int index) {
     if (index == 0 || index == 3) cDepth_->TimerEvent(static_cast<int16_t>(index));
 }
 
-void fCH::cDepth_CounterClear() { cHD_->ClearCounter(); }
+void fCH::cDepth_CounterClear() {
+    cHD_->ClearCounter();
+}
 
-void fCH::cDisplay_NewDisplaySend() { cHD_->Send_Display(cDisplay_->DisplaySend()); }
+void fCH::cDisplay_NewDisplaySend() {
+    cHD_->Send_Display(cDisplay_->DisplaySend());
+}
 
 void fCH::cDisplay_NewDisplayInput() {
     const std::string key = cDisplay_->DisplayOutput();
@@ -212,7 +231,9 @@ void fCH::cHD_NewComm() {
     if (services.hdReplyAppend) services.hdReplyAppend(text, !text.empty() && text.back() == '\n');
 }
 
-void fCH::cHD_NewData() { convertHdRecords(cHD_->DepthLoc()); }
+void fCH::cHD_NewData() {
+    convertHdRecords(cHD_->DepthLoc());
+}
 
 void fCH::convertHdRecords(int32_t depthLoc) {
     core::PointTable<float>& rec = arrays.gHDRecords;
@@ -228,9 +249,13 @@ void fCH::convertHdRecords(int32_t depthLoc) {
     }
 }
 
-void fCH::cHD_NewDisplay() { cDisplay_->OnComm(cHD_->Data_Display()); }
+void fCH::cHD_NewDisplay() {
+    cDisplay_->OnComm(cHD_->Data_Display());
+}
 
-void fCH::cHD_NewGPS() { cGPS_->OnComm(cHD_->Data_GPS()); }
+void fCH::cHD_NewGPS() {
+    cGPS_->OnComm(cHD_->Data_GPS());
+}
 
 void fCH::Core_BufferOverflow() {
     if (core_) core_->Encoder_ClearBuffer();

@@ -50,18 +50,25 @@ class cRYN_GPS;
 
 class fCH : public QObject, public io::DeviceHost {
     Q_OBJECT
-public:
+  public:
     // Serial port indices.
-    enum : int { kCommDepth = 0, kCommDisplay = 1, kCommGps = 2, kCommAux1 = 3, kCommAux2 = 4, kCommActon = 5 };
+    enum : int {
+        kCommDepth = 0,
+        kCommDisplay = 1,
+        kCommGps = 2,
+        kCommAux1 = 3,
+        kCommAux2 = 4,
+        kCommActon = 5
+    };
     // Socket indices: HD data stream, remote display, GPS, commands.
     enum : int { kWsData = 0, kWsDisplay = 1, kWsGps = 2, kWsCommand = 3 };
 
     struct Services {
-        std::function<void()> RequestStop;                  // end the running log
-        std::function<bool()> zeroDepthQuestionOpen;        // the zero-depth question is shown
-        std::function<void()> zeroDepthYes;                 // its Yes button
-        std::function<void()> pauseMenu;                    // the main window's pause/resume command
-        std::function<bool()> fceFrameVisible;              // the control panel shows the CAN-encoder frame
+        std::function<void()> RequestStop;            // end the running log
+        std::function<bool()> zeroDepthQuestionOpen;  // the zero-depth question is shown
+        std::function<void()> zeroDepthYes;           // its Yes button
+        std::function<void()> pauseMenu;              // the main window's pause/resume command
+        std::function<bool()> fceFrameVisible;        // the control panel shows the CAN-encoder frame
         // Text for the HD board window's reply box; caretToEnd when it ends with a line feed.
         std::function<void(const std::string& text, bool caretToEnd)> hdReplyAppend;
     };
@@ -140,7 +147,7 @@ public:
     bool potReverse() const override;
     bool initFceCore(int port, int id) override { return Init_FCE_Core(port, id); }
 
-private:
+  private:
     core::Settings& settings_;
     core::Prompter& prompter_;
     std::array<std::unique_ptr<io::SerialPort>, 6> comm_;

@@ -9,14 +9,19 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
 
-
 cRYN_Acton::cRYN_Acton(io::DeviceHost& host, QObject* parent)
     : QObject(parent), host_(host), seconds_([] { return QDateTime::currentSecsSinceEpoch(); }) {}
 
-io::SerialPort& cRYN_Acton::port() { return host_.comm(5); }
+io::SerialPort& cRYN_Acton::port() {
+    return host_.comm(5);
+}
 
-void cRYN_Acton::ClearInBuffer() { port().clearInput(); }
-void cRYN_Acton::ClearOutBuffer() { port().clearOutput(); }
+void cRYN_Acton::ClearInBuffer() {
+    port().clearInput();
+}
+void cRYN_Acton::ClearOutBuffer() {
+    port().clearOutput();
+}
 
 void cRYN_Acton::setPortOpen(bool v) {
     PortOpen_ = v;

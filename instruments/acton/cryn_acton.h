@@ -17,7 +17,7 @@ class SerialPort;
 
 class cRYN_Acton : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit cRYN_Acton(io::DeviceHost& host, QObject* parent = nullptr);
 
     int32_t CommPort() const { return CommPort_; }
@@ -38,7 +38,7 @@ public:
     void setSecondsClock(std::function<int64_t()> clock) { seconds_ = std::move(clock); }
     void setCommandPauseMs(int ms) { commandPauseMs_ = ms; }
 
-private:
+  private:
     io::SerialPort& port();
     void ClearInBuffer();
     void ClearOutBuffer();

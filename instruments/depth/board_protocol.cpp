@@ -15,16 +15,22 @@ std::optional<int32_t> HexToLong(std::string_view text) {
     uint32_t value = 0;
     for (char c : text) {
         uint32_t d;
-        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            return std::nullopt;
         value = (value << 4) | d;
     }
     return static_cast<int32_t>(value);
 }
 
-float CountsToVolts(int32_t counts) { return static_cast<float>(counts * 0.001220703125); }
+float CountsToVolts(int32_t counts) {
+    return static_cast<float>(counts * 0.001220703125);
+}
 
 bool TakeLines(std::string& buffer, std::vector<std::string>& lines) {
     lines.clear();

@@ -12,7 +12,7 @@
 
 class RS232CanEncoder : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~RS232CanEncoder() override = default;
 
@@ -24,14 +24,14 @@ public:
     virtual int16_t Encoder_ReadDepth(int32_t channel, double& value) = 0;
     virtual QVariant Encoder_ClearBuffer() = 0;
 
-signals:
+  signals:
     void ReceivedNewDepth();
     void BufferOverflow();
 };
 
 class FakeCanEncoder : public RS232CanEncoder {
     Q_OBJECT
-public:
+  public:
     using RS232CanEncoder::RS232CanEncoder;
 
     int32_t Encoder_Open(uint8_t port) override;
@@ -51,7 +51,7 @@ public:
     int clearCalls = 0;
     int statusTextCalls = 0;
 
-private:
+  private:
     struct Reading {
         int16_t status;
         double value;

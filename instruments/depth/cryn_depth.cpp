@@ -29,16 +29,23 @@ float utcTimeOfDay() {
 
 }  // namespace
 
-cRYN_Depth::cRYN_Depth(io::DeviceHost& host, QObject* parent) : QObject(parent), host_(host), clock_(utcTimeOfDay) {
+cRYN_Depth::cRYN_Depth(io::DeviceHost& host, QObject* parent)
+    : QObject(parent), host_(host), clock_(utcTimeOfDay) {
     host_.timer(0).stop();
 }
 
 cRYN_Depth::~cRYN_Depth() = default;
 
-io::SerialPort& cRYN_Depth::boardPort() { return host_.comm(0); }
-io::SerialPort& cRYN_Depth::boundPort() { return host_.comm(boundIndex_); }
+io::SerialPort& cRYN_Depth::boardPort() {
+    return host_.comm(0);
+}
+io::SerialPort& cRYN_Depth::boundPort() {
+    return host_.comm(boundIndex_);
+}
 
-float cRYN_Depth::TimeOfDaySeconds() const { return clock_(); }
+float cRYN_Depth::TimeOfDaySeconds() const {
+    return clock_();
+}
 
 // ---------------------------------------------------------------- properties
 
@@ -79,12 +86,23 @@ void cRYN_Depth::Init(int32_t mode, int32_t port, bool bMetric) {
         Init_Int(host_.comm(0).commPort());
     }
     switch (mode) {
-        case 0: Init_Emulate(bMetric); break;
-        case 1: Init_Int(port); break;
-        case 2: Init_AD4(port); break;
-        case 3: Init_PCU(port); break;
-        case 4: Init_FCE(port); break;
-        default: break;
+        case 0:
+            Init_Emulate(bMetric);
+            break;
+        case 1:
+            Init_Int(port);
+            break;
+        case 2:
+            Init_AD4(port);
+            break;
+        case 3:
+            Init_PCU(port);
+            break;
+        case 4:
+            Init_FCE(port);
+            break;
+        default:
+            break;
     }
 }
 
@@ -152,7 +170,9 @@ void cRYN_Depth::Int_Configure() {
     Int_SendZ();
 }
 
-void cRYN_Depth::Int_SendZ() { Int_SendCommand("Z\r"); }
+void cRYN_Depth::Int_SendZ() {
+    Int_SendCommand("Z\r");
+}
 
 void cRYN_Depth::Int_StreamStart() {
     if (StatusOK_) Int_SendCommand("S");
@@ -180,7 +200,9 @@ void cRYN_Depth::Int_SendCommand(const std::string& text) {
     io::pauseMs(commandPauseMs_);
 }
 
-void cRYN_Depth::SendRaw(const std::string& bytes) { boundPort().output(QByteArray::fromStdString(bytes)); }
+void cRYN_Depth::SendRaw(const std::string& bytes) {
+    boundPort().output(QByteArray::fromStdString(bytes));
+}
 
 void cRYN_Depth::ClearInputBuffer() {
     if (!host_.hdSerial()) boundPort().clearInput();
@@ -199,8 +221,8 @@ void cRYN_Depth::Init_AD4(int32_t port) {
     if (p.portOpen()) p.setPortOpen(false);
     io::pauseMs(200);
     if (!p.portOpen()) {
-        const bool ok = p.setCommPort(port) && p.setHandshaking(0) &&
-                        p.setSettings(QStringLiteral("9600,n,8,1"));
+        const bool ok =
+            p.setCommPort(port) && p.setHandshaking(0) && p.setSettings(QStringLiteral("9600,n,8,1"));
         p.setBinaryInput(false);
         p.setRThreshold(1);
         if (!ok || !p.setPortOpen(true)) {
@@ -278,8 +300,10 @@ void cRYN_Depth::OnComm(int16_t index, float) {
     if (index < 0 || index > 5) return;
     if (host_.comm(index).commEvent() != io::SerialPort::comEvReceive) return;
     if (index == 0) OnComm_Int("");
-    if (DepthMode_ == 2 && index != 0) OnComm_AD4();
-    else if (DepthMode_ == 3 && index != 0) OnComm_PCU();
+    if (DepthMode_ == 2 && index != 0)
+        OnComm_AD4();
+    else if (DepthMode_ == 3 && index != 0)
+        OnComm_PCU();
 }
 
 void cRYN_Depth::OnComm_Int(const std::string& sFakeInput) {
@@ -328,7 +352,8 @@ void cRYN_Depth::OnComm_Int(const std::string& sFakeInput) {
         } else if (kind == 'N') {
             if (takenN) break;
             if (line.size() == 9) {
-                if (const auto v = board::HexToLong(std::string_view(line).substr(1))) Int_Counter_Value_ = *v;
+                if (const auto v = board::HexToLong(std::string_view(line).substr(1)))
+                    Int_Counter_Value_ = *v;
             }
             takenN = true;
         }
@@ -350,9 +375,9 @@ void cRYN_Depth::OnComm_AD4() {
     const auto b = [&](int i) { return static_cast<uint8_t>(AD4_RxBuffer_[static_cast<size_t>(i)]); };
     char hex[16];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", b(3), b(2), b(1), b(0));
-    const auto count = static_cast<int32_t>(static_cast<uint32_t>(b(0)) | (static_cast<uint32_t>(b(1)) << 8) |
-                                            (static_cast<uint32_t>(b(2)) << 16) |
-                                            (static_cast<uint32_t>(b(3)) << 24));
+    const auto count =
+        static_cast<int32_t>(static_cast<uint32_t>(b(0)) | (static_cast<uint32_t>(b(1)) << 8) |
+                             (static_cast<uint32_t>(b(2)) << 16) | (static_cast<uint32_t>(b(3)) << 24));
     StatusOK_ = true;
     RawString_ = hex;
     Reading_Time_s_ = TimeOfDaySeconds();
@@ -411,7 +436,9 @@ void cRYN_Depth::TimerEvent(int16_t index) {
     if (index == 3 && DepthMode_ == 2) AD4_Poll();
 }
 
-void cRYN_Depth::AD4_Poll() { SendRaw(std::string(1, '\x01')); }
+void cRYN_Depth::AD4_Poll() {
+    SendRaw(std::string(1, '\x01'));
+}
 
 void cRYN_Depth::AD4_Zero() {
     if (StatusOK_) SendRaw(std::string("\x66\x04", 2));
@@ -419,8 +446,10 @@ void cRYN_Depth::AD4_Zero() {
 
 void cRYN_Depth::AD4_TimerEnable(bool bEnable) {
     if (DepthMode_ != 2) return;
-    if (bEnable) host_.timer(3).start();
-    else host_.timer(3).stop();
+    if (bEnable)
+        host_.timer(3).start();
+    else
+        host_.timer(3).stop();
 }
 
 // ---------------------------------------------------------------- computation
@@ -467,8 +496,9 @@ void cRYN_Depth::Depth_Compute() {
     }
     if (Depth_Raw_Ft_ > Rod_HighRaw_Ft_ || host_.continuousDepth() || Pause_Active_) {
         Rod_HighRaw_Ft_ = Depth_Raw_Ft_;
-        const float depth = static_cast<float>(static_cast<double>(RodLength_Ft_) * Rod_Count_ + Rod_Base_Ft_ +
-                                               (static_cast<double>(Depth_Raw_Ft_) - Rod_StartRaw_Ft_));
+        const float depth =
+            static_cast<float>(static_cast<double>(RodLength_Ft_) * Rod_Count_ + Rod_Base_Ft_ +
+                               (static_cast<double>(Depth_Raw_Ft_) - Rod_StartRaw_Ft_));
         if (Pause_Active_) {
             Pause_Active_ = false;
             Pause_Offset_Ft_ = static_cast<float>(static_cast<double>(depth) - Pause_StartDepth_Ft_);
@@ -542,7 +572,8 @@ void cRYN_Depth::Rate_Calc() {
     const double v = sum / n;
     Rate_Cm_ = static_cast<float>(v / kFtPerM * 100.0);
     Rate_In_ = static_cast<float>(v * 12.0);
-    const float span = static_cast<float>(static_cast<double>(Rate_History_[un(n - 1)][1]) - Rate_History_[0][1]);
+    const float span =
+        static_cast<float>(static_cast<double>(Rate_History_[un(n - 1)][1]) - Rate_History_[0][1]);
     if (span != 0.0f) {
         double blows = Rate_CounterHistory_[un(n - 1)] / static_cast<double>(span);
         blows = std::clamp(blows, 0.0, 1800.0);
@@ -596,7 +627,8 @@ void cRYN_Depth::Push_Begin(bool bZeroDepth) {
                 Rod_Base_Ft_ = 0.0f;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     AD4_TimerEnable(true);
 }
@@ -612,7 +644,8 @@ void cRYN_Depth::Emulate_Increment() {
         Depth_Current_M_ = static_cast<float>(static_cast<double>(Depth_Current_M_) + Emulate_DepthDelta_M_);
         Depth_Current_Ft_ = static_cast<float>(Depth_Current_M_ * kFtPerM);
     } else {
-        Depth_Current_Ft_ = static_cast<float>(static_cast<double>(Depth_Current_Ft_) + Emulate_DepthDelta_Ft_);
+        Depth_Current_Ft_ =
+            static_cast<float>(static_cast<double>(Depth_Current_Ft_) + Emulate_DepthDelta_Ft_);
     }
     Reading_Time_s_ = TimeOfDaySeconds();
     Depth_Update();

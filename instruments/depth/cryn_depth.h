@@ -23,7 +23,7 @@ class SerialPort;
 
 class cRYN_Depth : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit cRYN_Depth(io::DeviceHost& host, QObject* parent = nullptr);
     ~cRYN_Depth() override;
 
@@ -91,7 +91,9 @@ public:
     void setInt_Din_Enable(bool v) { Int_Din_Enable_ = v; }
     float Int_CalVal() const { return Int_CalVal_; }
     void setInt_CalVal(float v) { Int_CalVal_ = v; }
-    float Cond_Constant(int i) const { return (i >= 0 && i < 3) ? Cond_Constant_[static_cast<size_t>(i)] : 0.0f; }
+    float Cond_Constant(int i) const {
+        return (i >= 0 && i < 3) ? Cond_Constant_[static_cast<size_t>(i)] : 0.0f;
+    }
     void setCond_Constant(int i, float v) {
         if (i >= 0 && i < 3) Cond_Constant_[static_cast<size_t>(i)] = v;
     }
@@ -147,11 +149,11 @@ public:
     // Number of Init_Int calls since start; the board is left alone after ten.
     int16_t Int_InitCount() const { return Int_InitCount_; }
 
-signals:
+  signals:
     // Raised in place of the counter-clear command while the HD board carries the serial devices.
     void CounterClear();
 
-private:
+  private:
     io::SerialPort& boardPort();
     io::SerialPort& boundPort();
     void Int_SendCommand(const std::string& text);
@@ -195,7 +197,7 @@ private:
     bool DepthPause_ = false, UpAcquire_ = false, Cyclic_ = false;
     float RodLength_Ft_ = 0, RodLength_M_ = 0, Offset_Ft_ = 0, Offset_M_ = 0;
     int32_t Rate_Num2Avg_ = 0;
-    std::array<float, 3> Cond_Constant_ {};
+    std::array<float, 3> Cond_Constant_{};
     float Cond_Offset_ = 0, Conductivity_ = 0, Cond_Raw_ = 0;
     float AD4_CountsPerFt_ = 0, PCU_Factor_ = 0, FCE_Factor_ = 0;
     int32_t FCE_ID_ = 0;
@@ -215,5 +217,5 @@ private:
     std::vector<int32_t> Rate_CounterHistory_;
     bool Pause_Active_ = false, Up_BaseArmed_ = false;
     float Up_PotBase_Ft_ = 0;
-    std::array<float, 10> Rate_Speed_ {};
+    std::array<float, 10> Rate_Speed_{};
 };

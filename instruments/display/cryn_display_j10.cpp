@@ -11,7 +11,9 @@ namespace {
 
 constexpr char ESC = '\x1B';
 
-std::string esc(char c) { return std::string {ESC, c}; }
+std::string esc(char c) {
+    return std::string{ESC, c};
+}
 
 // The value formatted, prefixed by blanks and cut to its rightmost width characters.
 std::string rightCut(const std::string& text, size_t pad, size_t width) {
@@ -24,7 +26,9 @@ std::string rightCut(const std::string& text, size_t pad, size_t width) {
 cRYN_Display_J10::cRYN_Display_J10(io::DeviceHost& host, QObject* parent)
     : QObject(parent), host_(host), localClock_([] { return QTime::currentTime(); }) {}
 
-io::SerialPort& cRYN_Display_J10::port() { return host_.comm(1); }
+io::SerialPort& cRYN_Display_J10::port() {
+    return host_.comm(1);
+}
 
 void cRYN_Display_J10::setPortOpen(bool v) {
     PortOpen_ = v;
@@ -52,8 +56,8 @@ void cRYN_Display_J10::ClearInputBuffer() {
 
 void cRYN_Display_J10::SendChar(int code, int16_t& count) {
     if (count == 0) count = 1;
-    const std::string s = (code >= 65 && code <= 126) ? esc(static_cast<char>(code))
-                                                       : std::string(1, static_cast<char>(code));
+    const std::string s =
+        (code >= 65 && code <= 126) ? esc(static_cast<char>(code)) : std::string(1, static_cast<char>(code));
     for (int i = 0; i < count; ++i) SendRaw(s);
 }
 
@@ -67,8 +71,12 @@ void cRYN_Display_J10::Clear() {
     SendChar('E', one);
 }
 
-void cRYN_Display_J10::SetModeT(bool on) { SendRaw(esc('T') + (on ? "A" : "@")); }
-void cRYN_Display_J10::SetModeS(bool on) { SendRaw(esc('S') + (on ? "A" : "@")); }
+void cRYN_Display_J10::SetModeT(bool on) {
+    SendRaw(esc('T') + (on ? "A" : "@"));
+}
+void cRYN_Display_J10::SetModeS(bool on) {
+    SendRaw(esc('S') + (on ? "A" : "@"));
+}
 
 void cRYN_Display_J10::Backlight(int mode, bool keep) {
     if (!keep) {
@@ -76,10 +84,14 @@ void cRYN_Display_J10::Backlight(int mode, bool keep) {
         if (mode == 1) rememberedBacklight_ = true;
     }
     bool on;
-    if (mode == 0) on = false;
-    else if (mode == 1) on = true;
-    else if (mode == 255) on = rememberedBacklight_;
-    else return;
+    if (mode == 0)
+        on = false;
+    else if (mode == 1)
+        on = true;
+    else if (mode == 255)
+        on = rememberedBacklight_;
+    else
+        return;
     SendRaw(esc('V') + (on ? "A" : "@"));
     BacklightOn_ = on;
 }
@@ -104,7 +116,8 @@ void cRYN_Display_J10::setContrast(int16_t level) {
 }
 
 void cRYN_Display_J10::SetCursor(int row, int column) {
-    SendRaw(esc('I') + std::string(1, static_cast<char>(0x40 + row)) + std::string(1, static_cast<char>(0x40 + column)));
+    SendRaw(esc('I') + std::string(1, static_cast<char>(0x40 + row)) +
+            std::string(1, static_cast<char>(0x40 + column)));
 }
 
 void cRYN_Display_J10::Init(int32_t portNumber) {
@@ -271,14 +284,15 @@ void cRYN_Display_J10::ShowField(int n) {
             break;
         }
         case 1: {
-            const std::string v =
-                Signal_Current_ < 9999.995f ? core::formatFixed(Signal_Current_, 2) : core::formatFixed(Signal_Current_, 1);
+            const std::string v = Signal_Current_ < 9999.995f ? core::formatFixed(Signal_Current_, 2)
+                                                              : core::formatFixed(Signal_Current_, 1);
             SetCursor(1, 0);
             SendRaw("SIGNAL  " + rightCut(v, 4, 7) + " %");
             break;
         }
         case 2: {
-            const std::string v = Depth_ < 99.995f ? core::formatFixed(Depth_, 2) : core::formatFixed(Depth_, 1);
+            const std::string v =
+                Depth_ < 99.995f ? core::formatFixed(Depth_, 2) : core::formatFixed(Depth_, 1);
             SetCursor(2, 0);
             SendRaw("DEPTH     " + rightCut(v, 4, 5));
             SetCursor(2, 16);
@@ -286,16 +300,18 @@ void cRYN_Display_J10::ShowField(int n) {
             break;
         }
         case 3: {
-            const std::string m = Signal_MaxValue_ < 9999.5f ? core::formatFixed(Signal_MaxValue_, 0) : "9999";
-            const std::string d =
-                Signal_MaxDepth_ < 99.95f ? core::formatFixed(Signal_MaxDepth_, 1) : core::formatFixed(Signal_MaxDepth_, 0);
+            const std::string m =
+                Signal_MaxValue_ < 9999.5f ? core::formatFixed(Signal_MaxValue_, 0) : "9999";
+            const std::string d = Signal_MaxDepth_ < 99.95f ? core::formatFixed(Signal_MaxDepth_, 1)
+                                                            : core::formatFixed(Signal_MaxDepth_, 0);
             SetCursor(3, 0);
             SendRaw("MAX " + rightCut(m, 4, 4));
             SendRaw(" @" + rightCut(d, 4, 4));
             ShowTime();
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

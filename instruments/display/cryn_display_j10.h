@@ -17,7 +17,7 @@ class SerialPort;
 
 class cRYN_Display_J10 : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit cRYN_Display_J10(io::DeviceHost& host, QObject* parent = nullptr);
 
     int16_t contrast() const { return contrast_; }
@@ -58,11 +58,11 @@ public:
     // Local clock of ShowTime; replaceable by tests.
     void setLocalClock(std::function<QTime()> clock) { localClock_ = std::move(clock); }
 
-signals:
+  signals:
     void NewDisplayInput();
     void NewDisplaySend();
 
-private:
+  private:
     io::SerialPort& port();
     void ClearInputBuffer();
     void SendRaw(const std::string& bytes);

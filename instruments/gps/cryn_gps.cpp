@@ -14,7 +14,9 @@ namespace {
 constexpr double kFtPerM = 3.28084;
 constexpr size_t kBufferBound = 4096;
 
-std::optional<double> number(std::string_view s) { return core::parseDouble(s); }
+std::optional<double> number(std::string_view s) {
+    return core::parseDouble(s);
+}
 
 std::optional<int32_t> integer(std::string_view s) {
     const auto v = number(s);
@@ -41,13 +43,17 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
-double degToRad(double deg) { return deg * 0.0174532925199433; }
+double degToRad(double deg) {
+    return deg * 0.0174532925199433;
+}
 
 }  // namespace
 
 cRYN_GPS::cRYN_GPS(io::DeviceHost& host, QObject* parent) : QObject(parent), host_(host) {}
 
-io::SerialPort& cRYN_GPS::port() { return host_.comm(2); }
+io::SerialPort& cRYN_GPS::port() {
+    return host_.comm(2);
+}
 
 void cRYN_GPS::ClearInputBuffer() {
     if (!host_.hdSerial()) port().clearInput();
@@ -117,15 +123,18 @@ void cRYN_GPS::OnComm(const std::string& text) {
             // Text of other sentences only: keep no more than the tail from the last "$".
             if (rxBuffer_.size() > kBufferBound) {
                 const size_t last = rxBuffer_.rfind('$');
-                if (last == std::string::npos) rxBuffer_.clear();
-                else rxBuffer_.erase(0, last);
+                if (last == std::string::npos)
+                    rxBuffer_.clear();
+                else
+                    rxBuffer_.erase(0, last);
             }
             return;
         }
         a = rxBuffer_.find('*', s);
         if (a == std::string::npos || a + 2 >= rxBuffer_.size()) {
-            if (rxBuffer_.size() > kBufferBound) rxBuffer_.erase(0, s);  // what lies before the sentence is never used
-            if (rxBuffer_.size() > kBufferBound) fail();                  // a sentence this long is not NMEA
+            if (rxBuffer_.size() > kBufferBound)
+                rxBuffer_.erase(0, s);                    // what lies before the sentence is never used
+            if (rxBuffer_.size() > kBufferBound) fail();  // a sentence this long is not NMEA
             return;
         }
         unsigned sum = 0;
@@ -232,10 +241,14 @@ void cRYN_GPS::LL_UTM(float lat, float lon, float& easting, float& northing, int
     int z = static_cast<int>(std::floor((L + 180.0) / 6.0)) + 1;
     if (Lat >= 56.0 && Lat < 64.0 && L >= 3.0 && L < 12.0) z = 32;
     if (Lat >= 72.0 && Lat < 84.0) {
-        if (L >= 0.0 && L < 9.0) z = 31;
-        else if (L >= 9.0 && L < 21.0) z = 33;
-        else if (L >= 21.0 && L < 33.0) z = 35;
-        else if (L >= 33.0 && L < 42.0) z = 37;
+        if (L >= 0.0 && L < 9.0)
+            z = 31;
+        else if (L >= 9.0 && L < 21.0)
+            z = 33;
+        else if (L >= 21.0 && L < 33.0)
+            z = 35;
+        else if (L >= 33.0 && L < 42.0)
+            z = 37;
     }
     zone = static_cast<int16_t>(z);
     const double longOriginRad = degToRad((z - 1) * 6.0 - 180.0 + 3.0);

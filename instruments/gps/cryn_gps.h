@@ -17,7 +17,7 @@ class SerialPort;
 
 class cRYN_GPS : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit cRYN_GPS(io::DeviceHost& host, QObject* parent = nullptr);
 
     int32_t CommPort() const { return CommPort_; }
@@ -50,10 +50,10 @@ public:
     // Text of the receive buffer still waiting for a complete sentence.
     const std::string& pending() const { return rxBuffer_; }
 
-signals:
+  signals:
     void NewGPS();
 
-private:
+  private:
     struct Fix {
         std::string Text_Raw, UTC, Latitude, Longitude, BaseStationID;
         float Latitude_Dec = 0, Longitude_Dec = 0, HDOP = 0, Altitude_Ft = 0, Altitude_M = 0;

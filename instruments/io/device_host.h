@@ -11,7 +11,7 @@ namespace io {
 class SerialPort;
 
 class DeviceHost {
-public:
+  public:
     virtual ~DeviceHost() = default;
 
     // Serial port index 0 depth board, 1 display, 2 GPS, 3 aux depth, 4 pressure/flow, 5 monochromator.

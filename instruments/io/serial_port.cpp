@@ -23,29 +23,42 @@ bool parseSettings(const QString& text, LineSettings& out) {
     if (!ok || baud <= 0) return false;
     out.baud = baud;
     const QString parity = parts[1].trimmed().toLower();
-    if (parity == QLatin1String("n")) out.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("e")) out.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("o")) out.parity = QSerialPort::OddParity;
-    else if (parity == QLatin1String("m")) out.parity = QSerialPort::MarkParity;
-    else if (parity == QLatin1String("s")) out.parity = QSerialPort::SpaceParity;
-    else return false;
+    if (parity == QLatin1String("n"))
+        out.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e"))
+        out.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o"))
+        out.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m"))
+        out.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s"))
+        out.parity = QSerialPort::SpaceParity;
+    else
+        return false;
     const int bits = parts[2].trimmed().toInt(&ok);
     if (!ok || bits < 5 || bits > 8) return false;
     out.dataBits = static_cast<QSerialPort::DataBits>(bits);
     const QString stop = parts[3].trimmed();
-    if (stop == QLatin1String("1")) out.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5")) out.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2")) out.stopBits = QSerialPort::TwoStop;
-    else return false;
+    if (stop == QLatin1String("1"))
+        out.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        out.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        out.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
     return true;
 }
 
 QSerialPort::FlowControl flowFor(int code) {
     switch (code) {
-        case 1: return QSerialPort::SoftwareControl;
+        case 1:
+            return QSerialPort::SoftwareControl;
         case 2:
-        case 3: return QSerialPort::HardwareControl;
-        default: return QSerialPort::NoFlowControl;
+        case 3:
+            return QSerialPort::HardwareControl;
+        default:
+            return QSerialPort::NoFlowControl;
     }
 }
 
@@ -108,7 +121,9 @@ bool SerialPort::applySettings() {
     return ok;
 }
 
-bool SerialPort::portOpen() const { return line_->isOpen(); }
+bool SerialPort::portOpen() const {
+    return line_->isOpen();
+}
 
 bool SerialPort::setPortOpen(bool open) {
     if (!open) {
@@ -172,7 +187,9 @@ bool SerialPort::output(const QByteArray& bytes) {
     return true;
 }
 
-void SerialPort::setDeviceResolver(DeviceResolver resolver) { resolver_ = std::move(resolver); }
+void SerialPort::setDeviceResolver(DeviceResolver resolver) {
+    resolver_ = std::move(resolver);
+}
 
 QString SerialPort::deviceName() const {
     return resolver_ ? resolver_(commPort_) : defaultDeviceName(commPort_);

@@ -28,7 +28,7 @@ namespace io {
 
 class SerialPort : public QObject {
     Q_OBJECT
-public:
+  public:
     // Event codes of commEvent().
     static constexpr int comEvSend = 1;
     static constexpr int comEvReceive = 2;
@@ -86,11 +86,11 @@ public:
     // Text of the last refused operation, for diagnostics.
     QString lastError() const { return lastError_; }
 
-signals:
+  signals:
     // The receive event: raised when at least rThreshold() bytes are waiting.
     void comm();
 
-private:
+  private:
     void onReadyRead();
     void pullFromLine();
     bool applySettings();

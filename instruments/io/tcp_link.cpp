@@ -21,7 +21,9 @@ TcpLink::TcpLink(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this
     });
 }
 
-TcpLink::~TcpLink() { socket_->abort(); }
+TcpLink::~TcpLink() {
+    socket_->abort();
+}
 
 bool TcpLink::setRemoteHost(const QString& host) {
     if (state() != sckClosed) return false;
@@ -45,12 +47,17 @@ void TcpLink::connectToRemote() {
 
 int TcpLink::state() const {
     switch (socket_->state()) {
-        case QAbstractSocket::HostLookupState: return sckResolvingHost;
-        case QAbstractSocket::ConnectingState: return sckConnecting;
-        case QAbstractSocket::ConnectedState: return sckConnected;
-        case QAbstractSocket::ClosingState: return sckClosing;
+        case QAbstractSocket::HostLookupState:
+            return sckResolvingHost;
+        case QAbstractSocket::ConnectingState:
+            return sckConnecting;
+        case QAbstractSocket::ConnectedState:
+            return sckConnected;
+        case QAbstractSocket::ClosingState:
+            return sckClosing;
         case QAbstractSocket::BoundState:
-        case QAbstractSocket::ListeningState: return sckOpen;
+        case QAbstractSocket::ListeningState:
+            return sckOpen;
         case QAbstractSocket::UnconnectedState:
         default:
             if (failed_) return sckError;

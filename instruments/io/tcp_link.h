@@ -26,7 +26,7 @@ namespace io {
 
 class TcpLink : public QObject {
     Q_OBJECT
-public:
+  public:
     // State codes.
     static constexpr int sckClosed = 0;
     static constexpr int sckOpen = 1;
@@ -61,13 +61,13 @@ public:
 
     QString lastError() const { return lastError_; }
 
-signals:
+  signals:
     // Raised once per arrival with the number of bytes of that arrival.
     void dataArrival(qint64 bytes);
     // The state code changed (connected, peer closed, error).
     void stateChanged(int state);
 
-private:
+  private:
     void onReadyRead();
 
     QTcpSocket* socket_;

@@ -14,7 +14,9 @@ constexpr char kCodes[8] = {'8', 'C', '9', 'D', 'A', 'E', 'B', 'F'};
 
 clsPellarin::clsPellarin(io::DeviceHost& host, QObject* parent) : QObject(parent), host_(host) {}
 
-io::SerialPort& clsPellarin::port() { return host_.comm(4); }
+io::SerialPort& clsPellarin::port() {
+    return host_.comm(4);
+}
 
 int clsPellarin::channelOfCode(char code) {
     for (int i = 0; i < 8; ++i)
@@ -43,7 +45,8 @@ void clsPellarin::Init8Chan(int32_t portNumber) {
     if (p.portOpen()) p.setPortOpen(false);
     bool ok = true;
     if (!p.portOpen()) {
-        ok = p.setCommPort(portNumber) && p.setHandshaking(0) && p.setSettings(QStringLiteral("115200,n,8,1"));
+        ok =
+            p.setCommPort(portNumber) && p.setHandshaking(0) && p.setSettings(QStringLiteral("115200,n,8,1"));
         if (ok) {
             io::pauseMs(0);
             ok = p.setPortOpen(true);
@@ -85,14 +88,18 @@ void clsPellarin::ConfigRegisters() {
     SendZ();
 }
 
-void clsPellarin::SendZ() { SendCmd("Z\r"); }
+void clsPellarin::SendZ() {
+    SendCmd("Z\r");
+}
 
 void clsPellarin::SendCmd(const std::string& text) {
     port().output(QByteArray::fromStdString(text + "\r"));
     io::pauseMs(commandPauseMs_);
 }
 
-void clsPellarin::Int_CounterClear() { SendCmd("M"); }
+void clsPellarin::Int_CounterClear() {
+    SendCmd("M");
+}
 
 void clsPellarin::Int_StreamHalt() {
     if (!StatusOK_) return;
@@ -115,7 +122,7 @@ void clsPellarin::OnComm_Int(const std::string& text) {
     }
     std::vector<std::string> lines;
     if (!board::TakeLines(rxBuffer_, lines)) return;
-    std::array<bool, 8> taken {};
+    std::array<bool, 8> taken{};
     bool takenI = false, takenN = false;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::string& line = *it;

@@ -16,7 +16,7 @@ class SerialPort;
 
 class clsPellarin : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit clsPellarin(io::DeviceHost& host, QObject* parent = nullptr);
 
     bool PortOpen() const { return PortOpen_; }
@@ -40,7 +40,7 @@ public:
     // Channel of a reply code character ('8', 'C', '9', ...), or -1.
     static int channelOfCode(char code);
 
-private:
+  private:
     io::SerialPort& port();
     void SendCmd(const std::string& text);
     void ConfigRegisters();
@@ -53,8 +53,8 @@ private:
     int32_t Int_UpdateTimeMS_ = 0;
     int32_t CommPort_ = 0;
     bool StatusOK_ = false;
-    std::array<float, 8> Int_AValue_ {};
-    std::array<bool, 8> Chan_Enable_ {};
+    std::array<float, 8> Int_AValue_{};
+    std::array<bool, 8> Chan_Enable_{};
     std::string rxBuffer_;
     int commandPauseMs_ = 100;
 };

@@ -1,8 +1,9 @@
 // The serial-port set-up: rows loaded from the hub's ports, applied back on
 // close, and the Retry/Cancel question for a refused value.
+#include "acquisition/comm_setup.h"
+
 #include <gtest/gtest.h>
 
-#include "acquisition/comm_setup.h"
 #include "acquisition/fch.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -17,13 +18,15 @@ using acquisition::kCommSection;
 struct Rig {
     core::Settings settings;
     core::ScriptedPrompter prompter;
-    fCH hub {settings, prompter};
+    fCH hub{settings, prompter};
     sim::PtyDevice dev;
-    CommSetup window {hub, settings, prompter};
+    CommSetup window{hub, settings, prompter};
     Rig() {
         hub.setDeviceResolver([this](int) { return dev.slaveName(); });
     }
-    void set(const char* name, int row, const std::string& value) { settings.setText(kCommSection, name, row, value); }
+    void set(const char* name, int row, const std::string& value) {
+        settings.setText(kCommSection, name, row, value);
+    }
 };
 
 TEST(CommSetup, LoadShowsTheHubPortsAndCloseAppliesOnlyDifferences) {

@@ -1,8 +1,9 @@
 // The device hub: routing of serial, timer and driver events by index, the
 // display keys, the HD records conversion and the CAN-encoder readings.
+#include "acquisition/fch.h"
+
 #include <gtest/gtest.h>
 
-#include "acquisition/fch.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "instruments/depth/can_encoder.h"
@@ -22,11 +23,11 @@ namespace {
 
 // The HD board's waits at speed: each look at the clock moves it on by 200 ms.
 class QuickHdClock : public instruments::HdClock {
-public:
+  public:
     QDateTime now() override { return t_ = t_.addMSecs(200); }
     void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
 
-private:
+  private:
     QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
 };
 
@@ -34,13 +35,14 @@ struct Hub {
     core::Settings settings;
     core::ScriptedPrompter prompter;
     QuickHdClock hdClock;
-    fCH hub {settings, prompter, &hdClock};
+    fCH hub{settings, prompter, &hdClock};
     std::map<int, QString> devices;
     int stops = 0, yeses = 0, pauses = 0;
     bool questionOpen = false, fceVisible = true;
     std::vector<std::pair<std::string, bool>> replies;
     Hub() {
-        hub.setDeviceResolver([this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent"); });
+        hub.setDeviceResolver(
+            [this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent"); });
         auto& s = hub.services;
         s.RequestStop = [this] { ++stops; };
         s.zeroDepthQuestionOpen = [this] { return questionOpen; };
@@ -55,7 +57,8 @@ struct Hub {
 TEST(Hub, DesignTimePortsAndTimers) {
     Hub h;
     const int numbers[] = {5, 6, 7, 8, 1, 1};
-    const char* speeds[] = {"115200,n,8,1", "9600,n,8,1", "4800,n,8,1", "9600,n,8,1", "9600,n,8,1", "9600,n,8,1"};
+    const char* speeds[] = {"115200,n,8,1", "9600,n,8,1", "4800,n,8,1",
+                            "9600,n,8,1",   "9600,n,8,1", "9600,n,8,1"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(h.hub.Comm(i).commPort(), numbers[i]);
         EXPECT_EQ(h.hub.Comm(i).settings(), speeds[i]);
@@ -76,8 +79,8 @@ TEST(Hub, DisplayKeysReachTheAcquisitionSide) {
         int stops, yeses, pauses;
     };
     const Case cases[] = {
-        {"a", true, false, 1, 0, 0}, {"i", true, false, 1, 0, 0}, {"a", false, false, 0, 0, 0},
-        {"b", false, true, 0, 1, 0}, {"e", false, true, 0, 1, 0}, {"b", false, false, 0, 0, 0},
+        {"a", true, false, 1, 0, 0},  {"i", true, false, 1, 0, 0}, {"a", false, false, 0, 0, 0},
+        {"b", false, true, 0, 1, 0},  {"e", false, true, 0, 1, 0}, {"b", false, false, 0, 0, 0},
         {"*", false, false, 0, 0, 1}, {"*", true, false, 0, 0, 1}, {"A", true, true, 0, 0, 0},
         {"x", true, true, 0, 0, 0},
     };

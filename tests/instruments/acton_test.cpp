@@ -11,7 +11,7 @@ namespace {
 struct Rig {
     testsupport::FakeHost host;
     sim::ActonSim sim;
-    cRYN_Acton acton {host};
+    cRYN_Acton acton{host};
     Rig() {
         host.attach(2, sim);
         acton.setCommandPauseMs(1);
@@ -19,7 +19,7 @@ struct Rig {
     }
     // A clock that moves one second per look, so time-outs come at once.
     void fastClock() {
-        acton.setSecondsClock([t = int64_t {0}]() mutable { return t++; });
+        acton.setSecondsClock([t = int64_t{0}]() mutable { return t++; });
     }
 };
 
@@ -30,7 +30,7 @@ TEST(Acton, InitQueriesThePosition) {
     EXPECT_TRUE(rig.acton.PortOpen());
     EXPECT_TRUE(rig.acton.StatusOK());
     EXPECT_FLOAT_EQ(rig.acton.Wavelength(), 500.0f);
-    EXPECT_EQ(rig.sim.commands, QStringList {"?nm"});
+    EXPECT_EQ(rig.sim.commands, QStringList{"?nm"});
     EXPECT_EQ(rig.sim.received(), QByteArray("?nm\r"));
 
     // Init with another number while the port is open keeps the open port.
@@ -60,7 +60,7 @@ TEST(Acton, GotoClampsFormatsAndStepsFromTheLastPosition) {
         rig.acton.Acton_Goto(nm, result);
         EXPECT_EQ(result, 1) << c.command;
         EXPECT_FLOAT_EQ(nm, c.clamped) << c.command;
-        EXPECT_EQ(rig.sim.commands, QStringList {c.command});
+        EXPECT_EQ(rig.sim.commands, QStringList{c.command});
     }
     EXPECT_FLOAT_EQ(rig.acton.Wavelength(), 532.1f);
 
@@ -69,7 +69,7 @@ TEST(Acton, GotoClampsFormatsAndStepsFromTheLastPosition) {
     int16_t result = 0;
     rig.acton.Acton_Step(step, result);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(rig.sim.commands, QStringList {"532.60 <goto>"});
+    EXPECT_EQ(rig.sim.commands, QStringList{"532.60 <goto>"});
 
     // Replies in pieces are collected up to their line feed.
     rig.sim.splitReplies = true;
@@ -93,9 +93,9 @@ TEST(Acton, TimeOutsKeepTheLastKnownPosition) {
     rig.sim.silent = false;
     rig.sim.commands.clear();
     float step = 10.0f;
-    rig.acton.setSecondsClock([] { return int64_t {0}; });
+    rig.acton.setSecondsClock([] { return int64_t{0}; });
     rig.acton.Acton_Step(step, result);
-    EXPECT_EQ(rig.sim.commands, QStringList {"510.00 <goto>"});
+    EXPECT_EQ(rig.sim.commands, QStringList{"510.00 <goto>"});
     EXPECT_EQ(result, 1);
 }
 

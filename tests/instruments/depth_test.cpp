@@ -14,17 +14,19 @@ namespace {
 
 using testsupport::FakeHost;
 
-QStringList configPass(const QStringList& channels, const QString& din, const QString& counter, const QString& hi,
-                       const QString& lo) {
+QStringList configPass(const QStringList& channels, const QString& din, const QString& counter,
+                       const QString& hi, const QString& lo) {
     QStringList out = channels;
-    out << din << counter << "W0400" << "W0500" << hi << lo << "Z" << "";
+    out << din << counter << "W0400"
+        << "W0500" << hi << lo << "Z"
+        << "";
     return out;
 }
 
 struct BoardRig {
     FakeHost host;
     sim::BoardSim board;
-    cRYN_Depth depth {host};
+    cRYN_Depth depth{host};
     BoardRig() {
         host.attach(5, board);
         depth.setCommandPauseMs(1);
@@ -42,11 +44,11 @@ TEST(DepthBoard, InitSendsTwoConfigurationPassesThenTheCounterClear) {
     ASSERT_TRUE(rig.depth.PortOpen());
     EXPECT_EQ(rig.host.comm(0).settings(), "115200,n,8,1");
     ASSERT_TRUE(io::waitUntil([&] { return rig.board.commands().size() >= 23; }, 3000));
-    const QStringList pass =
-        configPass({"W1002", "W1102", "W1203"}, "W1900", "W1AFF", "W0401", "W054D");
-    EXPECT_EQ(rig.board.commands(), pass + pass + QStringList {"M"});
+    const QStringList pass = configPass({"W1002", "W1102", "W1203"}, "W1900", "W1AFF", "W0401", "W054D");
+    EXPECT_EQ(rig.board.commands(), pass + pass + QStringList{"M"});
     // The exact bytes: the apply command carries its own CR and receives the usual one.
-    EXPECT_TRUE(rig.board.received().startsWith("W1002\rW1102\rW1203\rW1900\rW1AFF\rW0400\rW0500\rW0401\rW054D\rZ\r\r"));
+    EXPECT_TRUE(rig.board.received().startsWith(
+        "W1002\rW1102\rW1203\rW1900\rW1AFF\rW0400\rW0500\rW0401\rW054D\rZ\r\r"));
     EXPECT_FALSE(rig.depth.StatusOK());
 
     // Streamed lines arriving through the real serial port: newest of each kind wins.
@@ -82,7 +84,7 @@ TEST(DepthBoard, ChannelListsAndIntervalClamping) {
         rig.depth.Init_Int(5);
         const QStringList pass = configPass(c.channels, c.din ? "W19FF" : "W1900", "W1A00", c.hi, c.lo);
         ASSERT_TRUE(io::waitUntil([&] { return rig.board.commands().size() >= 2 * pass.size() + 1; }, 3000));
-        EXPECT_EQ(rig.board.commands(), pass + pass + QStringList {"M"});
+        EXPECT_EQ(rig.board.commands(), pass + pass + QStringList{"M"});
         EXPECT_EQ(rig.depth.Int_UpdateTimeMS(), c.stored);
     }
 }
@@ -126,7 +128,7 @@ TEST(DepthBoard, HdSerialDropsCommandsAndRaisesCounterClear) {
 // pot reversed a reading of 3 V is 1 ft of raw travel.
 struct ParseRig {
     FakeHost host;
-    cRYN_Depth depth {host};
+    cRYN_Depth depth{host};
     explicit ParseRig(float calVal = 50.0f) {
         host.hdSerialFlag = true;
         host.reverse = true;
@@ -251,7 +253,8 @@ TEST(DepthCompute, PauseContinuousAndUpAcquire) {
     }
     {
         ParseRig rig;
-        rig.host.reverse = false;  // up-acquire reads the pot directly: raw ft = 8 - 8 + volts... with reverse off
+        rig.host.reverse =
+            false;  // up-acquire reads the pot directly: raw ft = 8 - 8 + volts... with reverse off
         auto& d = rig.depth;
         d.setUpAcquire(true);
         rig.feed(1.0);
@@ -269,7 +272,7 @@ TEST(DepthCompute, PauseContinuousAndUpAcquire) {
 // Emulated depth with a scripted clock.
 struct EmuRig {
     FakeHost host;
-    cRYN_Depth depth {host};
+    cRYN_Depth depth{host};
     double now = 1000.0;
     EmuRig() {
         depth.setClock([this] { return static_cast<float>(now); });
@@ -334,7 +337,7 @@ TEST(DepthCompute, RateAcrossMidnight) {
     EmuRig rig;
     rig.now = 86399.0;
     rig.depth.Push_Begin(true);
-    rig.step(0.5);       // 86399.5
+    rig.step(0.5);        // 86399.5
     rig.now = 0.3 - 1.0;  // next step lands at 0.3 s after midnight
     rig.step(1.0);
     // speed = 0.1 ft / 0.8 s, averaged over three entries
@@ -352,10 +355,10 @@ TEST(DepthCompute, BlowsPerDepthFromTheCounter) {
         auto& d = rig.depth;
         d.setEmulate_DepthDelta_Ft(0.125f);
         d.Push_Begin(true);
-        rig.step();                  // depth 0
-        d.OnComm_Int(c.counter);     // counter moves
-        rig.step();                  // 0.125: new maximum takes the counter change
-        rig.step();                  // 0.25: window span 0.25 ft
+        rig.step();               // depth 0
+        d.OnComm_Int(c.counter);  // counter moves
+        rig.step();               // 0.125: new maximum takes the counter change
+        rig.step();               // 0.25: window span 0.25 ft
         EXPECT_NEAR(d.Blows_In(), c.perFt / 12, 1e-3) << c.counter;
         EXPECT_NEAR(d.Blows_Cm(), c.perFt * 3.28084 / 100, 1e-3) << c.counter;
     }
@@ -389,7 +392,7 @@ TEST(DepthCompute, ConductivityPolynomial) {
 
 struct AuxRig {
     FakeHost host;
-    cRYN_Depth depth {host};
+    cRYN_Depth depth{host};
     AuxRig() {
         QObject::connect(&host.comm(3), &io::SerialPort::comm, [this] { depth.OnComm(3, 0); });
         QObject::connect(&host.comm(0), &io::SerialPort::comm, [this] { depth.OnComm(0, 0); });

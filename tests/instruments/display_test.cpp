@@ -12,14 +12,16 @@
 namespace {
 
 const QByteArray E("\x1B");
-QByteArray cur(int row, int col) { return E + "I" + char(0x40 + row) + char(0x40 + col); }
+QByteArray cur(int row, int col) {
+    return E + "I" + char(0x40 + row) + char(0x40 + col);
+}
 const QByteArray CLEAR = E + "E";
 const QByteArray ALERT = E + "V@" + E + "OB" + E + "VA";  // backlight remembered on
 
 // A display captured in HD-serial mode: every SendRaw piece is kept separately.
 struct Capture {
     testsupport::FakeHost host;
-    cRYN_Display_J10 d {host};
+    cRYN_Display_J10 d{host};
     QList<QByteArray> pieces;
     Capture() {
         host.hdSerialFlag = true;
@@ -47,7 +49,8 @@ TEST(Display, InitAndKeysThroughTheSerialPort) {
     d.Init(6);
     EXPECT_TRUE(d.PortOpen());
     EXPECT_FALSE(d.StatusOK());
-    const QByteArray init = E + "N" + E + "T@" + E + "S@" + CLEAR + E + "VA" + E + "i" + "Comm Established" + ALERT;
+    const QByteArray init =
+        E + "N" + E + "T@" + E + "S@" + CLEAR + E + "VA" + E + "i" + "Comm Established" + ALERT;
     ASSERT_TRUE(io::waitUntil([&] { return sim.received().size() >= init.size(); }, 3000));
     EXPECT_EQ(sim.received(), init);
     EXPECT_TRUE(d.BacklightOn());
@@ -87,7 +90,8 @@ TEST(Display, ScreensAsExactByteStrings) {
     Capture c;
     c.d.setHoleName("HOLE-1234567890123456789");  // 25 characters: first 20 shown
     c.d.Push_Ready();
-    EXPECT_EQ(c.all(), CLEAR + cur(0, 0) + "READY - Push DwnArrw" + cur(1, 0) + "HOLE-123456789012345" + ALERT);
+    EXPECT_EQ(c.all(),
+              CLEAR + cur(0, 0) + "READY - Push DwnArrw" + cur(1, 0) + "HOLE-123456789012345" + ALERT);
 
     c.pieces.clear();
     c.d.setHoleName("");
@@ -100,13 +104,15 @@ TEST(Display, ScreensAsExactByteStrings) {
     c.d.setDepth(3.456f);
     c.d.Push_Begin();  // resets the maximum, then fields 1..3
     const QByteArray f1 = cur(1, 0) + "SIGNAL    56.79 %";
-    EXPECT_EQ(c.all(), CLEAR + cur(0, 0) + "     START PUSH     " + f1 + cur(2, 0) + "DEPTH      3.46" + cur(2, 16) +
-                           "ft" + cur(3, 0) + "MAX    0" + " @ 0.0" + cur(3, 15) + "01:07" + cur(2, 19) + ALERT);
+    EXPECT_EQ(c.all(), CLEAR + cur(0, 0) + "     START PUSH     " + f1 + cur(2, 0) + "DEPTH      3.46" +
+                           cur(2, 16) + "ft" + cur(3, 0) + "MAX    0" + " @ 0.0" + cur(3, 15) + "01:07" +
+                           cur(2, 19) + ALERT);
 
     c.pieces.clear();
     c.d.Push_Update();  // maximum moves to 56.789 at 3.456
-    EXPECT_EQ(c.all(), cur(0, 0) + "RATE      12.3  " + cur(0, 16) + "in/s" + f1 + cur(2, 0) + "DEPTH      3.46" +
-                           cur(2, 16) + "ft" + cur(3, 0) + "MAX   57" + " @ 3.5" + cur(3, 15) + "01:07" + cur(2, 19));
+    EXPECT_EQ(c.all(), cur(0, 0) + "RATE      12.3  " + cur(0, 16) + "in/s" + f1 + cur(2, 0) +
+                           "DEPTH      3.46" + cur(2, 16) + "ft" + cur(3, 0) + "MAX   57" + " @ 3.5" +
+                           cur(3, 15) + "01:07" + cur(2, 19));
     EXPECT_FLOAT_EQ(c.d.Signal_MaxDepth(), 3.456f);
     c.d.setDepth(9.0f);
     c.d.Push_Update();  // equal signal: the maximum's depth stays
@@ -121,8 +127,8 @@ TEST(Display, ScreensAsExactByteStrings) {
     c.pieces.clear();
     c.d.setHoleName("H1");
     c.d.Push_End();
-    EXPECT_TRUE(c.all().startsWith(CLEAR + cur(0, 0) + "   PUSH COMPLETE    " + cur(1, 0) + "H1" + QByteArray(18, ' ') +
-                                   cur(2, 0)));
+    EXPECT_TRUE(c.all().startsWith(CLEAR + cur(0, 0) + "   PUSH COMPLETE    " + cur(1, 0) + "H1" +
+                                   QByteArray(18, ' ') + cur(2, 0)));
     EXPECT_TRUE(c.all().endsWith(ALERT));
 }
 
@@ -171,7 +177,7 @@ TEST(Display, ReferenceScreenContrastClockAndText) {
     c.d.Show_RE(2, 1.0f, 1.0f, 0.0f);  // no title, no ratio row
     EXPECT_EQ(c.all(), CLEAR + cur(1, 0) + "AREA         1 pVs" + cur(2, 0) + "SIGNAL    1.00 %" + ALERT);
 
-    const std::pair<int, int> levels[] = {{0, 0},  {1, 6},  {2, 13}, {3, 19}, {4, 25}, {5, 32},
+    const std::pair<int, int> levels[] = {{0, 0},  {1, 6},  {2, 13}, {3, 19}, {4, 25},  {5, 32},
                                           {6, 38}, {7, 44}, {8, 50}, {9, 57}, {10, 63}, {15, 63}};
     for (auto [level, sent] : levels) {
         c.pieces.clear();

@@ -13,7 +13,9 @@ namespace {
 
 const QByteArray kGga = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
 
-std::string sentence(const QByteArray& body) { return sim::nmeaSentence(body).toStdString(); }
+std::string sentence(const QByteArray& body) {
+    return sim::nmeaSentence(body).toStdString();
+}
 
 TEST(Gps, FixFromTheReceiverOnAPseudoTerminal) {
     testsupport::FakeHost host;
@@ -163,12 +165,9 @@ TEST(Gps, Utm) {
         bool north;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 31, 166021.44, 0.0, true},
-        {60.0f, 5.0f, 32, -1, -1, true},
-        {78.0f, 15.0f, 33, -1, -1, true},
-        {78.0f, -75.0f, 18, -1, -1, true},
-        {10.0f, 180.0f, 1, -1, -1, true},
-        {-33.9f, 18.4f, 34, -1, -1, false},
+        {0.0f, 0.0f, 31, 166021.44, 0.0, true}, {60.0f, 5.0f, 32, -1, -1, true},
+        {78.0f, 15.0f, 33, -1, -1, true},       {78.0f, -75.0f, 18, -1, -1, true},
+        {10.0f, 180.0f, 1, -1, -1, true},       {-33.9f, 18.4f, 34, -1, -1, false},
     };
     for (const Case& c : cases) {
         float e = -1, n = -1;

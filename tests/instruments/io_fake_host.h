@@ -14,7 +14,7 @@
 namespace testsupport {
 
 class FakeHost : public io::DeviceHost {
-public:
+  public:
     FakeHost() {
         for (auto& p : ports_) {
             p = std::make_unique<io::SerialPort>();
@@ -47,7 +47,7 @@ public:
          reverse = false;
     int fcePort = -1, fceId = -1;
 
-private:
+  private:
     std::array<std::unique_ptr<io::SerialPort>, 6> ports_;
     std::array<std::unique_ptr<QTimer>, 6> timers_;
     std::map<int, QString> devices_;

@@ -60,9 +60,10 @@ TEST(LineParsersFuzz, RandomBytesThenAValidLine) {
         // Random text streamed in pieces (appending), then a good sentence.
         gps.OnComm(junk + "\r\n");
         const std::string utc = std::to_string(round);
-        gps.OnComm(sim::nmeaSentence(QByteArray::fromStdString(
-                                         "GPGGA," + utc + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"))
-                       .toStdString());
+        gps.OnComm(
+            sim::nmeaSentence(QByteArray::fromStdString("GPGGA," + utc +
+                                                        ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"))
+                .toStdString());
         EXPECT_EQ(gps.UTC(), utc);
         EXPECT_EQ(gps.Latitude(), "48 07.038 N");
         EXPECT_LT(gps.pending().size(), 5000u);
@@ -115,7 +116,8 @@ TEST(LineParsersFuzz, PcuFramesAfterRandomBursts) {
         frame[18] = '\xFF';
         frame[19] = '\x57';
         pcu.send(frame);
-        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round + 1); }, 2000)) << round;
+        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round + 1); }, 2000))
+            << round;
     }
 }
 
@@ -158,7 +160,8 @@ TEST(LineParsersFuzz, Ad4CountsAfterRandomBursts) {
         QByteArray burst = QByteArray::fromStdString(randomBytes(rng, 100, false));
         const char count[4] = {static_cast<char>(round), 0, 0, 0};
         ad4.send(burst + QByteArray(count, 4));
-        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round); }, 2000)) << round;
+        ASSERT_TRUE(io::waitUntil([&] { return depth.RawDec() == static_cast<float>(round); }, 2000))
+            << round;
     }
 }
 

@@ -13,9 +13,9 @@ TEST(SerialPortSettings, AcceptsLineSettingsAndRefusesMalformedOnes) {
         bool ok;
     };
     const Case cases[] = {
-        {"115200,n,8,1", true}, {"9600,N,8,1", true}, {"4800,e,7,2", true}, {"19200,o,8,1.5", true},
+        {"115200,n,8,1", true}, {"9600,N,8,1", true},  {"4800,e,7,2", true},  {"19200,o,8,1.5", true},
         {"9600,n,8", false},    {"fast,n,8,1", false}, {"9600,x,8,1", false}, {"9600,n,9,1", false},
-        {"9600,n,8,3", false},  {"", false},           {"0,n,8,1", false},   {"9600,n,8,1,1", false},
+        {"9600,n,8,3", false},  {"", false},           {"0,n,8,1", false},    {"9600,n,8,1,1", false},
     };
     for (const Case& c : cases) {
         io::SerialPort port;

@@ -19,10 +19,10 @@ TEST(PresFlow, InitConfiguresThreeChannelsTwiceThenClearsTheCounter) {
     EXPECT_TRUE(p.PortOpen());
     EXPECT_FALSE(p.StatusOK());
     EXPECT_EQ(p.Int_UpdateTimeMS(), 333);
-    const QStringList pass {"W1003", "W1189", "W128A", "W138E", "W1900", "W1A00",
-                            "W0400", "W0500", "W0401", "W054D", "Z", ""};
+    const QStringList pass{"W1003", "W1189", "W128A", "W138E", "W1900", "W1A00",
+                           "W0400", "W0500", "W0401", "W054D", "Z",     ""};
     ASSERT_TRUE(io::waitUntil([&] { return module.commands().size() >= 25; }, 3000));
-    EXPECT_EQ(module.commands(), pass + pass + QStringList {"M"});
+    EXPECT_EQ(module.commands(), pass + pass + QStringList{"M"});
 
     // Streamed channels 2, 4, 5 through the port.
     module.send("U9800\rUA400\rUE000\r");

@@ -11,14 +11,14 @@
 namespace sim {
 
 class ActonSim : public PtyDevice {
-public:
+  public:
     explicit ActonSim(QObject* parent = nullptr);
     QStringList commands;
     double position = 500.0;
     bool silent = false;
     bool splitReplies = false;
 
-private:
+  private:
     void reply(const QByteArray& text);
     QByteArray partial_;
 };

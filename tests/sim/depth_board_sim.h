@@ -11,16 +11,19 @@
 namespace sim {
 
 class BoardSim : public PtyDevice {
-public:
+  public:
     explicit BoardSim(QObject* parent = nullptr);
 
     // Commands received so far, split at CR ("Z\r\r" gives "Z" and "").
     QStringList commands() const { return commands_; }
-    void clearCommands() { commands_.clear(); clearReceived(); }
+    void clearCommands() {
+        commands_.clear();
+        clearReceived();
+    }
     // A reply line "U2800" etc., sent with its CR.
     void sendLine(const QByteArray& line) { send(line + '\r'); }
 
-private:
+  private:
     QByteArray partial_;
     QStringList commands_;
 };
@@ -28,14 +31,14 @@ private:
 // The AD4 counter: answers "A" with a status text holding "4", each poll byte 01h
 // with the count as 4 bytes (least significant first), and 66h 04h zeroes the count.
 class Ad4Sim : public PtyDevice {
-public:
+  public:
     explicit Ad4Sim(QObject* parent = nullptr);
     qint32 count = 0;
     int polls = 0;
     int zeroes = 0;
     bool answerStatus = true;
 
-private:
+  private:
     QByteArray pending_;
 };
 

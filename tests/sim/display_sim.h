@@ -7,7 +7,7 @@
 namespace sim {
 
 class DisplaySim : public PtyDevice {
-public:
+  public:
     using PtyDevice::PtyDevice;
     void pressKey(char key) { send(QByteArray(1, key)); }
 };

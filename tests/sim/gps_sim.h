@@ -11,7 +11,7 @@ namespace sim {
 QByteArray nmeaSentence(const QByteArray& body);
 
 class GpsSim : public PtyDevice {
-public:
+  public:
     using PtyDevice::PtyDevice;
     void sendSentence(const QByteArray& body) { send(nmeaSentence(body)); }
 };

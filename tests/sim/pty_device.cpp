@@ -1,17 +1,18 @@
 #include "sim/pty_device.h"
 
-#include <QSocketNotifier>
-#include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
+#include <cerrno>
+
 namespace sim {
 
 PtyDevice::PtyDevice(QObject* parent) : QObject(parent) {
     char name[256] = {};
-    termios raw {};
+    termios raw{};
     cfmakeraw(&raw);
     if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
         master_ = slave_ = -1;
@@ -33,7 +34,8 @@ void PtyDevice::send(const QByteArray& bytes) {
     if (master_ < 0) return;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;

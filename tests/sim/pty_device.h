@@ -14,7 +14,7 @@ namespace sim {
 
 class PtyDevice : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PtyDevice(QObject* parent = nullptr);
     ~PtyDevice() override;
     PtyDevice(const PtyDevice&) = delete;
@@ -28,10 +28,10 @@ public:
     const QByteArray& received() const { return received_; }
     void clearReceived() { received_.clear(); }
 
-signals:
+  signals:
     void bytesReceived(const QByteArray& bytes);
 
-private:
+  private:
     void onReadable();
 
     int master_ = -1;
