@@ -55,12 +55,8 @@ void DrawLayer::PreparePictureTarget(Canvas& picture, bool& landscape, float& lo
     gTarget = &picture;
     picture.setBackColor(gInverseColors ? kBlack : kWhite);
     if (landscape) std::swap(longSide, shortSide);
-    if (keep && picture.ownsImage()) {
-        // Keep what is drawn: resize only when the size changes.
-        picture.resizeTwips(shortSide * 2500.0, longSide * 2500.0);
-    } else {
-        picture.resizeTwips(shortSide * 2500.0, longSide * 2500.0);
-    }
+    // A picture of the same size keeps what is drawn on it.
+    picture.resizeTwips(shortSide * 2500.0, longSide * 2500.0);
     picture.setUserScale(shortSide, longSide);
     if (!keep) ClearTarget();
     gOriginX = gOriginY = 0.6f;
