@@ -134,9 +134,17 @@ void clipSegment(double x1, double y1, double x2, double y2, double L, double R,
 }
 
 int toPixel(double v) {
-    // Keep far-away crossings within the device's coordinate range.
+    // Keep far-away crossings within the device's coordinate range; a value that is no number
+    // (a damaged table) lands on 0.
+    if (!(v == v)) v = 0;
     v = std::clamp(v, -1.0e6, 1.0e6);
     return static_cast<int>(std::nearbyint(v));
+}
+
+// A colour held in a table cell; a cell that holds no colour (damaged data) draws black.
+int32_t colourOf(float cell) {
+    if (!(cell >= 0.0f && cell <= 16777215.0f)) return kBlack;
+    return static_cast<int32_t>(cell);
 }
 
 }  // namespace
@@ -250,7 +258,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
             clipSegment(xPrev, yPrev, x, y, L, R, path);
             if (pass == 0) {
                 int32_t colour = fill;
-                if (a.perPointColours) colour = static_cast<int32_t>(table.at(a.colourColumn, r));
+                if (a.perPointColours) colour = colourOf(table.at(a.colourColumn, r));
                 if (cutColumn && static_cast<size_t>(r) < log.pointCut.size() && log.pointCut[r]) colour = kWhite;
                 t.fillColor = colour;
                 t.foreColor = colour;

@@ -17,7 +17,10 @@ struct Pt {
     double x, y;
 };
 
-int px(double v) { return static_cast<int>(std::nearbyint(std::clamp(v, -1.0e6, 1.0e6))); }
+int px(double v) {
+    if (!(v == v)) v = 0;  // a sample that is no number
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1.0e6, 1.0e6)));
+}
 
 void maskMargins(DrawLayer& layer, float top, float left, float height, float width) {
     const int32_t back = layer.gTarget->backColor();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace display;
@@ -246,6 +247,30 @@ TEST(CurveRows, PixelsOfBisectedWalkMatchTheFullWalk) {
     const QImage b = slow.draw(t, 3000).copy();
     EXPECT_GT(countColour(a, kBlackPx), 100);
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataCurve, DamagedTableValuesDrawWithoutFault) {
+    // Values, depths and colours that are no numbers or out of range, as a damaged log may hold.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Table t;
+    for (int i = 0; i <= 20; ++i) {
+        const float bad[] = {nan, inf, -inf, 3e38f, -5.0f};
+        t.add(i == 7 ? nan : static_cast<float>(i), i % 3 == 0 ? bad[i % 5] : 50.0f,
+              0);
+        t.cells[static_cast<size_t>(i) * 3 + 2] = i % 2 ? bad[i % 5] : static_cast<float>(0x00FF00);
+    }
+    for (bool logarithmic : {false, true}) {
+        Plot p;
+        p.args.logarithmic = logarithmic;
+        p.args.points = true;
+        const QImage& img = p.draw(t);
+        EXPECT_GT(countColour(img, kGreenPx), 0);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace display;
 using testsupport::countColour;
@@ -306,6 +307,27 @@ TEST(LogPlotAll, IntervalAveragesOverlayInRed) {
     s.settings.setChecked("WaveMath", "chkAvgInterval", true);
     ASSERT_TRUE(s.plot());
     EXPECT_GT(countColour(s.mainPic.image(), kRedPx), 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogPlotAll, ExtremeSettingsAndFiguresDoNotFault) {
+    Synth s;
+    s.record(3, 101, [](int i) { return i * 0.1f; }, [](int) { return 10.0f; });
+    s.rec.Signal_MaxValue = std::numeric_limits<float>::quiet_NaN();
+    s.rec.Rate_Max = std::numeric_limits<float>::infinity();
+    s.settings.setChecked("Tab", "chkManualScaleLog", true, 0);
+    s.settings.setText("Tab", "txtDepthMin", "1e39");
+    s.settings.setText("Tab", "txtDepthMax", "-1e39");
+    ASSERT_TRUE(s.plot());
+    EXPECT_GT(s.scale().gValueMax, s.scale().gValueMin);
+    s.settings.setText("Tab", "txtDepthMin", "5");
+    s.settings.setText("Tab", "txtDepthMax", "5.0000001");
+    s.settings.setChecked("Tab", "chkRElog", true);
+    ASSERT_TRUE(s.plot());
+    EXPECT_GT(s.scale().gDepthBottom, s.scale().gDepthTop);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace display;
@@ -159,6 +160,18 @@ TEST(Waveform, EmptyRangeOrWidthDrawsNothing) {
     DrawWaveform(q.layer, samples([](int) { return 50.0f; }), 0, 0, 100, 0, q.scale, 0, false, -1, kBounds);
     DrawWaveform(q.layer, std::vector<float>{1.0f}, 0, 0, 100, 200, q.scale, 0, false, -1, kBounds);
     EXPECT_EQ(countColour(q.canvas.image(), kWhitePx), 200 * 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Waveform, SamplesThatAreNoNumberDrawWithoutFault) {
+    WavePlot p;
+    const QImage& img = p.draw(samples([](int i) {
+        return i % 10 == 3 ? std::numeric_limits<float>::quiet_NaN() : i % 10 == 5 ? 1e30f : 40.0f;
+    }));
+    EXPECT_GT(countColour(img, kBluePx), 0);
 }
 
 }  // namespace
