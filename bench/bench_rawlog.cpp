@@ -75,7 +75,8 @@ void BM_RawLogWrite(benchmark::State& state) {
         if (!modFileIO::SaveRaw_LIF(s.ctx, path)) state.SkipWithError(s.ctx.lastError.c_str());
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(target)) / 1e6;
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(target)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(target)));
 }
 BENCHMARK(BM_RawLogWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

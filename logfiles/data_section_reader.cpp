@@ -11,11 +11,13 @@ namespace modFileIO {
 
 namespace {
 
-constexpr const char* kAlteredMessage = "Data has been altered or corrupted. A recovery attempt has been made.";
+constexpr const char* kAlteredMessage =
+    "Data has been altered or corrupted. A recovery attempt has been made.";
 constexpr const char* kMissingREMessage =
     "File is missing an RE waveform. Load is likely to fail, possibly crashing the program.";
 constexpr const char* kBaselineQuestion =
-    "This file has a stored baseline. Loading this file will replace the current baseline and will be used for "
+    "This file has a stored baseline. Loading this file will replace the current baseline and will be used "
+    "for "
     "any further acquistions.\r\nLoad baseline?";
 
 // A comma list of the DATA section. A list that does not parse whole is read
@@ -29,7 +31,8 @@ std::vector<float> parseList(const std::string& text, bool& damaged) {
     size_t at = 0;
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
-        const std::string_view piece(text.data() + at, (comma == std::string::npos ? text.size() : comma) - at);
+        const std::string_view piece(text.data() + at,
+                                     (comma == std::string::npos ? text.size() : comma) - at);
         out.push_back(core::parseSingle(piece).value_or(0.0f));
         if (comma == std::string::npos) break;
         at = comma + 1;
@@ -79,22 +82,27 @@ void allocate(Context& ctx, std::int32_t points) {
 bool fail(Context& ctx, const std::string& path, const std::string& why, bool showMessage) {
     ctx.lastError = why;
     if (showMessage)
-        ctx.prompter.info("The waveform data of this file cannot be read; the file has not been changed:\r\n" + path +
-                              "\r\n" + why,
-                          {}, core::MessageIcon::Exclamation);
+        ctx.prompter.info(
+            "The waveform data of this file cannot be read; the file has not been changed:\r\n" + path +
+                "\r\n" + why,
+            {}, core::MessageIcon::Exclamation);
     return false;
 }
 
 std::string blockProblem(const logfiles::OrdinaryBlock& b) {
     using S = logfiles::OrdinaryBlock::Status;
     switch (b.status) {
-        case S::CannotOpen: return "The file cannot be opened.";
-        case S::MarkerMissing: return "The line \"DATA=Binary Appended\" is missing.";
-        case S::BadCounts: return "The point or sample count of the header is not valid.";
+        case S::CannotOpen:
+            return "The file cannot be opened.";
+        case S::MarkerMissing:
+            return "The line \"DATA=Binary Appended\" is missing.";
+        case S::BadCounts:
+            return "The point or sample count of the header is not valid.";
         case S::LengthMismatch:
             return "The header counts do not match the file's length (" + std::to_string(b.fileLength) +
                    " bytes); the file may be truncated.";
-        case S::Ok: break;
+        case S::Ok:
+            break;
     }
     return {};
 }
@@ -102,11 +110,16 @@ std::string blockProblem(const logfiles::OrdinaryBlock& b) {
 std::string hdProblem(const logfiles::HdRecords& r) {
     using S = logfiles::HdRecords::Status;
     switch (r.status) {
-        case S::CannotOpen: return "The file cannot be read.";
-        case S::NoHeader: return "The HD record stream is missing.";
-        case S::NoFields: return "The HD record stream's header word selects no fields.";
-        case S::NoRecord: return "The HD record stream holds no whole record.";
-        case S::Ok: break;
+        case S::CannotOpen:
+            return "The file cannot be read.";
+        case S::NoHeader:
+            return "The HD record stream is missing.";
+        case S::NoFields:
+            return "The HD record stream's header word selects no fields.";
+        case S::NoRecord:
+            return "The HD record stream holds no whole record.";
+        case S::Ok:
+            break;
     }
     return {};
 }
@@ -248,7 +261,8 @@ bool ReadSection_DATA(Context& ctx) {
         // Depths: the offset and the unit change apply in memory only.
         std::vector<float> depths = parseList(ini::get(ini, "DEPTH"), damaged);
         if (ctx.settings.checked("AdvOptions", "chkDepthOffset")) {
-            const auto offset = static_cast<float>(core::leadingNumber(ctx.settings.text("AdvOptions", "txtDepthOffset")));
+            const auto offset =
+                static_cast<float>(core::leadingNumber(ctx.settings.text("AdvOptions", "txtDepthOffset")));
             for (float& x : depths) x = x + offset;
         }
         m.gUnitsConverted = false;
@@ -290,9 +304,11 @@ bool ReadSection_DATA(Context& ctx) {
             if (!o2Text.empty()) {
                 const std::vector<float> o2 = parseList(o2Text, damaged);
                 setColumn(a.gDataTable, core::kColSignal, o2);
-                const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(o2.size()), a.gDataTable.pointCount());
+                const auto n =
+                    std::min<std::int64_t>(static_cast<std::int64_t>(o2.size()), a.gDataTable.pointCount());
                 for (std::int32_t i = 0; i < n; ++i)
-                    a.gDataTable(core::kColColor, i) = static_cast<float>(ctx.hooks.o2ToColor(o2[static_cast<size_t>(i)]));
+                    a.gDataTable(core::kColColor, i) =
+                        static_cast<float>(ctx.hooks.o2ToColor(o2[static_cast<size_t>(i)]));
             }
         }
 
@@ -317,7 +333,8 @@ bool ReadSection_DATA(Context& ctx) {
             for (std::int32_t i = 0; i < points; ++i)
                 a.gPresFlowTable(0, i) = a.gDataTable(core::kColDepth, i) + offset;
             const float total = TotalFlow_FromTable(ctx, 4, 0);
-            ctx.hooks.showPresFlowFrames(true, core::regional::formatNumber(total / 1000.0f, "#0.000") + " L");
+            ctx.hooks.showPresFlowFrames(true,
+                                         core::regional::formatNumber(total / 1000.0f, "#0.000") + " L");
         } else {
             ctx.hooks.showPresFlowFrames(false, {});
             a.gPresFlowTable.clear();
@@ -346,7 +363,8 @@ bool ReadSection_DATA(Context& ctx) {
     return true;
 }
 
-void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records, const std::vector<float>* rateList) {
+void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
+                         const std::vector<float>* rateList) {
     core::cRYN_Data& d = ctx.data;
     auto& a = ctx.arrays;
     auto& m = ctx.modes;
@@ -391,7 +409,8 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records, const
         std::vector<float> counts(static_cast<size_t>(r), 0.0f);
         float mx = -666.0f;
         for (std::int32_t i = 1; i < r; ++i) {
-            counts[static_cast<size_t>(i)] = i == 1 ? field(1, 5 + shift) : field(i, 5 + shift) - field(i - 1, 5 + shift);
+            counts[static_cast<size_t>(i)] =
+                i == 1 ? field(1, 5 + shift) : field(i, 5 + shift) - field(i - 1, 5 + shift);
             mx = std::max(mx, counts[static_cast<size_t>(i)]);
         }
         setColumn(a.gBlowTable, 1, counts);
@@ -435,7 +454,8 @@ bool ReadSection_DATA_Color(Context& ctx) {
     const std::string path = ini::path(ini);
 
     const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(path, d.WavePoints(), d.DataPoints());
-    if (block.status != logfiles::OrdinaryBlock::Status::Ok) return fail(ctx, path, blockProblem(block), true);
+    if (block.status != logfiles::OrdinaryBlock::Status::Ok)
+        return fail(ctx, path, blockProblem(block), true);
     allocate(ctx, d.DataPoints() + 1);
 
     ini::select(ini, "DATA");
@@ -485,7 +505,8 @@ bool ReadSection_DATA_Color(Context& ctx) {
     if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
         !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
         return fail(ctx, path, "The waveform block cannot be read.", true);
-    if (damaged) ctx.prompter.info("Some values of the DATA section could not be read and were set to 0:\r\n" + path);
+    if (damaged)
+        ctx.prompter.info("Some values of the DATA section could not be read and were set to 0:\r\n" + path);
     return true;
 }
 

@@ -14,7 +14,9 @@ namespace modFileIO {
 
 namespace {
 
-std::string fixed3(float v) { return core::regional::formatNumber(v, "#0.000"); }
+std::string fixed3(float v) {
+    return core::regional::formatNumber(v, "#0.000");
+}
 
 void writeText(std::FILE* f, const std::string& line) {
     if (f == nullptr) return;
@@ -22,7 +24,9 @@ void writeText(std::FILE* f, const std::string& line) {
     std::fflush(f);
 }
 
-std::string dropTail(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, s.size() - n) : std::string(); }
+std::string dropTail(const std::string& s, size_t n) {
+    return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
+}
 
 // Whole seconds from a to b (negative when b lies before a).
 double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
@@ -51,8 +55,9 @@ bool GpsTxt_Open(Context& ctx) {
 }
 
 void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec) {
-    writeText(ctx.gpsFile, fixed3(depth) + "\t" + fixed3(signal) + "\t" + core::regional::formatGeneral(latitudeDec) +
-                               "\t" + core::regional::formatGeneral(longitudeDec) + "\r\n");
+    writeText(ctx.gpsFile, fixed3(depth) + "\t" + fixed3(signal) + "\t" +
+                               core::regional::formatGeneral(latitudeDec) + "\t" +
+                               core::regional::formatGeneral(longitudeDec) + "\r\n");
 }
 
 void GpsTxt_Close(Context& ctx) {
@@ -69,7 +74,8 @@ bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, floa
     const std::string line = q(core::regional::formatNumber(static_cast<double>(counter), "#0")) + "," +
                              q(core::regional::formatNumber(oxygen, "#0.00")) + "," +
                              q(core::regional::formatNumber(amplitude, "#0")) + "," +
-                             q(core::regional::formatNumber(phase, "#0.00")) + "," + q(fixed3(depth)) + "\r\n";
+                             q(core::regional::formatNumber(phase, "#0.00")) + "," + q(fixed3(depth)) +
+                             "\r\n";
     const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -118,11 +124,13 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     if (name == "0_00") name = timeStamp(now);
     ctx.gPPDTPath = base + " - " + name + ".ppdt.txt";
     std::error_code ec;
-    if (std::filesystem::exists(ctx.gPPDTPath, ec)) ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
+    if (std::filesystem::exists(ctx.gPPDTPath, ec))
+        ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
     ctx.ppdtFile = std::fopen(ctx.gPPDTPath.c_str(), "wb");
     if (ctx.ppdtFile == nullptr) return false;
     ctx.gPPDTStart = now;
-    writeText(ctx.ppdtFile, "Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() + "\tDepth: " + currentDepthText + "\r\n");
+    writeText(ctx.ppdtFile, "Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() +
+                                "\tDepth: " + currentDepthText + "\r\n");
     return true;
 }
 

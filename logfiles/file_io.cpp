@@ -4,8 +4,8 @@
 
 namespace modFileIO {
 
-Context::Context(core::cRYN_Data& data_, core::LogArrays& arrays_, core::Modes& modes_, core::Settings& settings_,
-                 core::Prompter& prompter_, FileIOHooks& hooks_)
+Context::Context(core::cRYN_Data& data_, core::LogArrays& arrays_, core::Modes& modes_,
+                 core::Settings& settings_, core::Prompter& prompter_, FileIOHooks& hooks_)
     : data(data_), arrays(arrays_), modes(modes_), settings(settings_), prompter(prompter_), hooks(hooks_) {}
 
 Context::~Context() {
@@ -67,7 +67,8 @@ void declareFileIOControls(core::Settings& settings) {
         {"WaveMath", "chkChannel", 3, "1"},
     };
     for (const Decl& d : decls)
-        if (!settings.declaration(d.section, d.name, d.index)) settings.declare(d.section, 0, d.name, d.index, d.value);
+        if (!settings.declaration(d.section, d.name, d.index))
+            settings.declare(d.section, 0, d.name, d.index, d.value);
 }
 
 }  // namespace modFileIO

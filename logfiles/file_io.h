@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/ini_file.h"
-#include "core/log_record.h"
-#include "core/regional.h"
 #include "core/log_arrays.h"
+#include "core/log_record.h"
 #include "core/modes.h"
 #include "core/prompter.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "logfiles/raw_log_file.h"
@@ -33,18 +33,18 @@ namespace modFileIO {
 // the windows. Every member has a harmless default so tests and headless runs
 // need to override only what they look at.
 class FileIOHooks {
-public:
+  public:
     virtual ~FileIOHooks() = default;
 
     // --- devices (through the hub) ---
-    virtual std::int32_t depthMode() { return 0; }        // cRYN_Depth.DepthMode
-    virtual std::int16_t hdDataStream() { return 0; }     // clsHD.DataStream
-    virtual std::int16_t hdStat() { return 0; }           // clsHD.Stat
-    virtual std::int16_t hdIntMS() { return 0; }          // clsHD.IntMS
-    virtual std::int16_t hdAverage() { return 0; }        // clsHD.Average
-    virtual std::int32_t o2ToColor(float /*oxygen*/) { return 0; }  // cRYN_O2.O2toColor
+    virtual std::int32_t depthMode() { return 0; }                        // cRYN_Depth.DepthMode
+    virtual std::int16_t hdDataStream() { return 0; }                     // clsHD.DataStream
+    virtual std::int16_t hdStat() { return 0; }                           // clsHD.Stat
+    virtual std::int16_t hdIntMS() { return 0; }                          // clsHD.IntMS
+    virtual std::int16_t hdAverage() { return 0; }                        // clsHD.Average
+    virtual std::int32_t o2ToColor(float /*oxygen*/) { return 0; }        // cRYN_O2.O2toColor
     virtual void colorProcessTweak(const std::vector<float>& /*mid*/) {}  // cRYN_ColorWaveform.Process_Tweak
-    virtual void colorNudgeZero() {}                                   // cRYN_ColorWaveform.Nudge_Zero
+    virtual void colorNudgeZero() {}                                      // cRYN_ColorWaveform.Nudge_Zero
 
     // --- waveform processor (cRYN_Waveform) ---
     // The RE of a loaded log: in oxygen mode Process_RE only; otherwise AcquireRE
@@ -71,13 +71,13 @@ public:
     virtual void exportPresFlowText() {}                          // modFileIO.Export_PresFlowTxt
     virtual void busy(bool /*on*/) {}                             // hourglass pointer
 
-private:
+  private:
     bool scatterMin_ = false;
 };
 
 // Hooks whose waveform-processor part is the program's cRYN_Waveform.
 class ProcessorHooks : public FileIOHooks {
-public:
+  public:
     explicit ProcessorHooks(core::cRYN_Waveform& wave) : wave_(wave) {}
     std::array<float, 3> processLoadedRE(std::vector<float>& re, bool o2Mode) override;
     void processBlank(std::vector<float>& blank) override;
@@ -88,7 +88,7 @@ public:
     void setWaveformHD(bool on) override { wave_.HD(on); }
     void setWaveDeltaX(float seconds) override { wave_.Wave_DeltaX(seconds); }
 
-private:
+  private:
     core::cRYN_Waveform& wave_;
 };
 
@@ -140,9 +140,9 @@ std::string NumToText(std::string_view text);
 
 // The raw-log file dialog of the current mode.
 struct RawFileDialog {
-    std::string extension;     // ".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"
-    std::string defaultExt;    // "*" + extension
-    std::string filter;        // "Raw Data (*<extension>)"
+    std::string extension;   // ".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"
+    std::string defaultExt;  // "*" + extension
+    std::string filter;      // "Raw Data (*<extension>)"
     int filterIndex = 1;
 };
 RawFileDialog SetupRawFileDialog(const Context& ctx);
@@ -188,7 +188,8 @@ bool ReadSection_DATA_INFO_Color(Context& ctx);
 bool ReadSection_DATA(Context& ctx);
 bool ReadSection_DATA_Color(Context& ctx);
 // Rebuilds the point table from HD records (already read and checked).
-void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records, const std::vector<float>* rateList);
+void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
+                         const std::vector<float>* rateList);
 void Load_AppendedStream_FillColumn(Context& ctx, const std::vector<float>& list, std::int32_t column);
 // The blow colour of a count per inch (per cm when metric).
 std::int32_t BlowColor(float blows, bool metric);

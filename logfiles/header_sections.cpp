@@ -24,7 +24,9 @@ void startSection(Context& ctx, const char* section) {
     ini::deleteSection(ctx.gLogIni);
 }
 
-std::string boolText(bool b) { return b ? "True" : "False"; }
+std::string boolText(bool b) {
+    return b ? "True" : "False";
+}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -56,7 +58,9 @@ std::optional<std::int32_t> toInt(std::string_view text) {
     return static_cast<std::int32_t>(r);
 }
 
-std::optional<float> toDecimal(std::string_view text) { return core::parseSingle(trimmed(text)); }
+std::optional<float> toDecimal(std::string_view text) {
+    return core::parseSingle(trimmed(text));
+}
 
 std::optional<float> toRegional(std::string_view text) {
     const auto n = core::regional::parseNumber(trimmed(text));
@@ -64,9 +68,13 @@ std::optional<float> toRegional(std::string_view text) {
     return static_cast<float>(*n);
 }
 
-float leading(std::string_view text) { return static_cast<float>(core::leadingNumber(text)); }
+float leading(std::string_view text) {
+    return static_cast<float>(core::leadingNumber(text));
+}
 
-std::string regionalNumber(float v) { return core::regional::formatGeneral(v); }
+std::string regionalNumber(float v) {
+    return core::regional::formatGeneral(v);
+}
 
 std::string environment(const char* a, const char* b) {
     if (const char* v = std::getenv(a)) return v;
@@ -261,8 +269,9 @@ void WriteSection_DATA_INFO(Context& ctx) {
     put(ctx, "Wave_Points", std::to_string(d.WavePoints()));
     put(ctx, "Wave_DeltaX", NumToText(d.Wave_DeltaX()));
     put(ctx, "Wave_Delay", NumToText(ctx.settings.text("Tab", "txtCutOffTime", 3)));
-    put(ctx, "Cutoff_Index", std::to_string(d.Cutoff_Index(0)) + "," + std::to_string(d.Cutoff_Index(1)) + "," +
-                                 std::to_string(d.Cutoff_Index(2)));
+    put(ctx, "Cutoff_Index",
+        std::to_string(d.Cutoff_Index(0)) + "," + std::to_string(d.Cutoff_Index(1)) + "," +
+            std::to_string(d.Cutoff_Index(2)));
     put(ctx, "DepthMode", std::to_string(ctx.hooks.depthMode()));
     put(ctx, "ScatterMin", boolText(ctx.hooks.scatterMin()));
     put(ctx, "Conductivity", boolText(ctx.modes.gCondOn));

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "core/file_system.h"
-
 #include "core/number_text.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
@@ -23,10 +22,14 @@ std::string cleanUnitName(const std::string& unit) {
     return s;
 }
 
-void put(Context& ctx, const std::string& key, const std::string& value) { ini::put(ctx.gLogIni, key, value); }
+void put(Context& ctx, const std::string& key, const std::string& value) {
+    ini::put(ctx.gLogIni, key, value);
+}
 
 // The default text of a Single with the regional decimal sign.
-std::string single(float v) { return core::regional::formatGeneral(v); }
+std::string single(float v) {
+    return core::regional::formatGeneral(v);
+}
 
 void writeCommon(Context& ctx, bool color) {
     core::cRYN_Data& d = ctx.data;
@@ -63,10 +66,15 @@ void writeCommon(Context& ctx, bool color) {
 std::string LogCatalogPath(const std::string& unitName, const core::DateTime& now, bool color) {
     char month[16];
     std::snprintf(month, sizeof month, "%04d_%02d", now.year, now.month);
-    return core::modTools::GetDataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month + (color ? ".clr.log" : ".lif.log");
+    return core::modTools::GetDataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month +
+           (color ? ".clr.log" : ".lif.log");
 }
 
-void WriteLogCatalog_LIF(Context& ctx) { writeCommon(ctx, false); }
-void WriteLogCatalog_Color(Context& ctx) { writeCommon(ctx, true); }
+void WriteLogCatalog_LIF(Context& ctx) {
+    writeCommon(ctx, false);
+}
+void WriteLogCatalog_Color(Context& ctx) {
+    writeCommon(ctx, true);
+}
 
 }  // namespace modFileIO

@@ -8,12 +8,24 @@
 
 namespace modFileIO::ini {
 
-inline void setPath(core::cInifile& ini, const std::string& path) { ini.setPath(path); }
-inline std::string path(const core::cInifile& ini) { return ini.path(); }
-inline void select(core::cInifile& ini, const std::string& section) { ini.setSection(section); }
-inline std::string section(const core::cInifile& ini) { return ini.Section(); }
-inline bool bigMode(const core::cInifile& ini) { return ini.BigGetString(); }
-inline void setBigMode(core::cInifile& ini, bool on) { ini.setBigGetString(on); }
+inline void setPath(core::cInifile& ini, const std::string& path) {
+    ini.setPath(path);
+}
+inline std::string path(const core::cInifile& ini) {
+    return ini.path();
+}
+inline void select(core::cInifile& ini, const std::string& section) {
+    ini.setSection(section);
+}
+inline std::string section(const core::cInifile& ini) {
+    return ini.Section();
+}
+inline bool bigMode(const core::cInifile& ini) {
+    return ini.BigGetString();
+}
+inline void setBigMode(core::cInifile& ini, bool on) {
+    ini.setBigGetString(on);
+}
 
 // Writes one key of the current section; false when the write failed.
 inline bool put(core::cInifile& ini, const std::string& key, const std::string& value) {

@@ -41,17 +41,22 @@ bool markerEndsAt(BinaryFile& file, int64_t textLength) {
         return std::string_view(bytes.data(), static_cast<size_t>(kMarkerSize)) == kDataMarkerLine;
     }
     if (!file.readAt(start - 1, bytes.data(), bytes.size())) return false;
-    return bytes[0] == '\n' && std::string_view(bytes.data() + 1, static_cast<size_t>(kMarkerSize)) == kDataMarkerLine;
+    return bytes[0] == '\n' &&
+           std::string_view(bytes.data() + 1, static_cast<size_t>(kMarkerSize)) == kDataMarkerLine;
 }
 
 }  // namespace
 
-std::string systemError(int err) { return std::strerror(err); }
+std::string systemError(int err) {
+    return std::strerror(err);
+}
 
 // ---------------------------------------------------------------------------
 // BinaryFile
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept : f_(other.f_) { other.f_ = nullptr; }
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept : f_(other.f_) {
+    other.f_ = nullptr;
+}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     if (this != &other) {
@@ -66,10 +71,18 @@ bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
     const char* m = "rb";
     switch (mode) {
-        case Mode::Read: m = "rb"; break;
-        case Mode::ReadWrite: m = "r+b"; break;
-        case Mode::Append: m = "ab"; break;
-        case Mode::Create: m = "w+b"; break;
+        case Mode::Read:
+            m = "rb";
+            break;
+        case Mode::ReadWrite:
+            m = "r+b";
+            break;
+        case Mode::Append:
+            m = "ab";
+            break;
+        case Mode::Create:
+            m = "w+b";
+            break;
     }
     f_ = std::fopen(path.c_str(), m);
     return f_ != nullptr;
@@ -426,6 +439,8 @@ bool HdStreamWriter::append(const float* values, size_t count) {
     return writeFloatsLE(file_, values, count) && std::fflush(file_.handle()) == 0;
 }
 
-bool HdStreamWriter::close() { return file_.close(); }
+bool HdStreamWriter::close() {
+    return file_.close();
+}
 
 }  // namespace logfiles

@@ -23,7 +23,7 @@ inline constexpr std::string_view kDataMarkerLine = "DATA=Binary Appended\r\n";
 
 // An open file with 64-bit positions; closes itself.
 class BinaryFile {
-public:
+  public:
     enum class Mode { Read, ReadWrite, Append, Create };
 
     BinaryFile() = default;
@@ -47,7 +47,7 @@ public:
     bool sync();
     std::FILE* handle() { return f_; }
 
-private:
+  private:
     std::FILE* f_ = nullptr;
 };
 
@@ -72,11 +72,11 @@ struct OrdinaryBlock {
         LengthMismatch,  // the counts do not fit the file's length
     };
     Status status = Status::CannotOpen;
-    int64_t textLength = 0;    // N: where the block starts
+    int64_t textLength = 0;  // N: where the block starts
     int64_t fileLength = 0;
-    int32_t trailer = 0;       // what the last four bytes say
-    bool trailerStale = false; // the trailer differs from N (the text part changed length)
-    int64_t values = 0;        // (W+1) x (P+1)
+    int32_t trailer = 0;        // what the last four bytes say
+    bool trailerStale = false;  // the trailer differs from N (the text part changed length)
+    int64_t values = 0;         // (W+1) x (P+1)
 };
 
 // Locates the block of an ordinary raw log with upper indices W (samples) and
@@ -114,7 +114,7 @@ HdRecords readHdRecords(const std::string& path, int64_t offset);
 // over the target on commit(), so the target is either the old file or the
 // complete new one. Without a commit the temporary file is removed.
 class AtomicReplace {
-public:
+  public:
     explicit AtomicReplace(std::string target);
     ~AtomicReplace();
     AtomicReplace(const AtomicReplace&) = delete;
@@ -129,7 +129,7 @@ public:
     void discard();
     const std::string& error() const { return error_; }
 
-private:
+  private:
     std::string target_;
     std::string temp_;
     std::string error_;
@@ -145,7 +145,7 @@ bool appendHdBlock(const std::string& path, const HdRecords& records, std::strin
 
 // The HD record stream written while an HD-board log is recorded.
 class HdStreamWriter {
-public:
+  public:
     // Starts an empty stream at `path` with the header word. An existing file of
     // that name is first renamed aside ("<path>.old", "<path>.old2", ...).
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
@@ -156,7 +156,7 @@ public:
     const std::string& path() const { return path_; }
     const std::string& movedAside() const { return movedAside_; }
 
-private:
+  private:
     BinaryFile file_;
     std::string path_;
     std::string movedAside_;

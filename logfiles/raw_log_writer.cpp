@@ -23,7 +23,8 @@ void put(Context& ctx, const std::string& key, const std::string& value) {
 }
 
 // A comma list of one column (fixed first index) of a table, points 0..last.
-std::string columnList(const core::PointTable<float>& table, std::int32_t column, std::int32_t last, int decimals) {
+std::string columnList(const core::PointTable<float>& table, std::int32_t column, std::int32_t last,
+                       int decimals) {
     if (table.empty()) return {};
     const auto src = core::ArraySource<float>::twoDim(table.data(), table.itemCount(), table.pointCount());
     return core::modTools::FormatSliceSingle(src, column, core::modTools::kNone, last, decimals);
@@ -32,10 +33,13 @@ std::string columnList(const core::PointTable<float>& table, std::int32_t column
 std::string vectorList(const std::vector<float>& v, std::int32_t last, int decimals) {
     if (v.empty()) return {};
     const auto src = core::ArraySource<float>::oneDim(v);
-    return core::modTools::FormatSliceSingle(src, core::modTools::kNone, core::modTools::kNone, last, decimals);
+    return core::modTools::FormatSliceSingle(src, core::modTools::kNone, core::modTools::kNone, last,
+                                             decimals);
 }
 
-std::string wholeList(const std::vector<float>& v, int decimals) { return vectorList(v, core::modTools::kNone, decimals); }
+std::string wholeList(const std::vector<float>& v, int decimals) {
+    return vectorList(v, core::modTools::kNone, decimals);
+}
 
 // The raw log that the DATA writer works on: the target of a save in progress,
 // else the file gLogIni names.
@@ -55,8 +59,8 @@ bool appendBlock(Context& ctx) {
         return false;
     }
     std::string error;
-    if (!logfiles::appendOrdinaryBlock(ini::path(ctx.gLogIni), m.data(), static_cast<size_t>(samples * points),
-                                       &error)) {
+    if (!logfiles::appendOrdinaryBlock(ini::path(ctx.gLogIni), m.data(),
+                                       static_cast<size_t>(samples * points), &error)) {
         ctx.lastError = error;
         return false;
     }
@@ -147,8 +151,12 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
 
 }  // namespace
 
-std::string NumToText(float value) { return core::formatGeneral(value); }
-std::string NumToText(double value) { return core::formatGeneral(value); }
+std::string NumToText(float value) {
+    return core::formatGeneral(value);
+}
+std::string NumToText(double value) {
+    return core::formatGeneral(value);
+}
 std::string NumToText(std::string_view text) {
     std::string s(text);
     for (char& c : s)
@@ -174,7 +182,9 @@ bool SaveRaw_LIF(Context& ctx, std::string& path) {
     return saveRaw(ctx, path, ctx.modes.gO2Mode ? kO2Ext : kLifExt, false);
 }
 
-bool SaveRaw_Color(Context& ctx, std::string& path) { return saveRaw(ctx, path, kColorExt, true); }
+bool SaveRaw_Color(Context& ctx, std::string& path) {
+    return saveRaw(ctx, path, kColorExt, true);
+}
 
 bool WriteSection_DATA(Context& ctx) {
     auto& a = ctx.arrays;
@@ -247,7 +257,8 @@ bool HDStream_Open(Context& ctx) {
     std::string error;
     if (!ctx.hdStream.open(ctx.gHDPath, header, &error)) {
         ctx.lastError = error;
-        ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {}, core::MessageIcon::Critical);
+        ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {},
+                          core::MessageIcon::Critical);
         return false;
     }
     return true;
@@ -258,6 +269,8 @@ bool HDStream_PutRecord(Context& ctx) {
     return ctx.hdStream.append(r.data(), r.size());
 }
 
-void HDStream_Close(Context& ctx) { ctx.hdStream.close(); }
+void HDStream_Close(Context& ctx) {
+    ctx.hdStream.close();
+}
 
 }  // namespace modFileIO

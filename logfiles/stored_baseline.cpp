@@ -9,7 +9,7 @@ namespace modFileIO {
 namespace {
 
 class KeepIniPlace {
-public:
+  public:
     explicit KeepIniPlace(core::cInifile& ini)
         : ini_(ini), path_(ini::path(ini)), section_(ini::section(ini)), big_(ini::bigMode(ini)) {}
     ~KeepIniPlace() {
@@ -20,7 +20,7 @@ public:
     KeepIniPlace(const KeepIniPlace&) = delete;
     KeepIniPlace& operator=(const KeepIniPlace&) = delete;
 
-private:
+  private:
     core::cInifile& ini_;
     std::string path_, section_;
     bool big_;

@@ -39,9 +39,10 @@ TEST(InfoSection, ModeNamesAndTheChannelOneBox) {
         int normalize;
         int ignore1st;
     };
-    for (const Case& c : {Case{"Dravlin", true, 1, 1, 0}, Case{"zanto", true, 0, 0, 0}, Case{"KILD 2", true, 0, 0, 0},
-                          Case{"\" ZANTO\"", true, 5, -1, 0}, Case{"Color", true, 5, -1, 0}, Case{"", true, 5, -1, 0},
-                          Case{"DRAVLIN", false, 0, 0, 1}}) {
+    for (const Case& c :
+         {Case{"Dravlin", true, 1, 1, 0}, Case{"zanto", true, 0, 0, 0}, Case{"KILD 2", true, 0, 0, 0},
+          Case{"\" ZANTO\"", true, 5, -1, 0}, Case{"Color", true, 5, -1, 0}, Case{"", true, 5, -1, 0},
+          Case{"DRAVLIN", false, 0, 0, 1}}) {
         SCOPED_TRACE(c.mode);
         Session s;
         s.modes.gProcessMode = 5;
@@ -61,8 +62,9 @@ TEST(InfoSection, UnitsUnitNameTimesVersionAndEmulate) {
         const char* unit;
         const char* unitRead;
     };
-    for (const Case& c : {Case{"M", true, "U7", "U7"}, Case{"m", false, "U7.-", "U7"}, Case{"ft", false, "--", "-"},
-                          Case{"", false, "", ""}, Case{" M", true, "A b!", "A b"}}) {
+    for (const Case& c :
+         {Case{"M", true, "U7", "U7"}, Case{"m", false, "U7.-", "U7"}, Case{"ft", false, "--", "-"},
+          Case{"", false, "", ""}, Case{" M", true, "A b!", "A b"}}) {
         SCOPED_TRACE(c.units);
         Session s;
         s.modes.gLogVersion = 320.0f;
@@ -96,7 +98,8 @@ TEST(InfoSection, NotesWithLineBreaksAndTimesRoundTrip) {
     EXPECT_NE(text.find("DGPS_Age=2,5\r\n"), std::string::npos);
     EXPECT_NE(text.find("Hammer_Offset=0.5\r\n"), std::string::npos);
     Session r;
-    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard)) << r.ctx.lastError << r.prompter.lastMessage();
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard))
+        << r.ctx.lastError << r.prompter.lastMessage();
     EXPECT_EQ(r.data.Note(), "first line\r\nsecond line");
     EXPECT_EQ(r.data.Site(), "Caf\xC3\xA9 yard");
     EXPECT_EQ(r.data.Time_Start(), w.data.Time_Start());
@@ -158,8 +161,9 @@ TEST(DataInfoSection, OptionalKeysAndTheirDefaults) {
 
     Session color;
     color.modes.gCondOn = true;
-    color.ctx.gLogIni.setPath(header(dir, "[DATA_INFO]\r\nData_Points=9\r\nData_Cols=3\r\nWave_Points=9\r\n"
-                                          "Wave_DeltaX=1\r\n"));
+    color.ctx.gLogIni.setPath(header(dir,
+                                     "[DATA_INFO]\r\nData_Points=9\r\nData_Cols=3\r\nWave_Points=9\r\n"
+                                     "Wave_DeltaX=1\r\n"));
     ASSERT_TRUE(modFileIO::ReadSection_DATA_INFO_Color(color.ctx));
     EXPECT_TRUE(color.modes.gCondOn);  // kept
     EXPECT_FLOAT_EQ(color.data.IntegrationTime(), 1.0f);
@@ -226,7 +230,8 @@ TEST(StoredBaseline, WrittenWithALogAndOfferedFromThePlotScheme) {
     EXPECT_LT(baseline, text.find("[DATA]"));
 
     Session r;  // the plot-scheme file has none: no question
-    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard)) << r.ctx.lastError << r.prompter.lastMessage();
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, rawlogtest::Kind::Standard))
+        << r.ctx.lastError << r.prompter.lastMessage();
     EXPECT_TRUE(r.prompter.records().empty());
     EXPECT_EQ(r.hooks.baselineToggles, (std::vector<std::pair<bool, bool>>{{false, false}}));
 
@@ -236,7 +241,8 @@ TEST(StoredBaseline, WrittenWithALogAndOfferedFromThePlotScheme) {
     ASSERT_TRUE(rawlogtest::loadLog(q, path, rawlogtest::Kind::Standard)) << q.ctx.lastError;
     ASSERT_EQ(q.prompter.records().size(), 1u);
     EXPECT_EQ(q.prompter.lastMessage(),
-              "This file has a stored baseline. Loading this file will replace the current baseline and will be used "
+              "This file has a stored baseline. Loading this file will replace the current baseline and will "
+              "be used "
               "for any further acquistions.\r\nLoad baseline?");
     EXPECT_EQ(q.arrays.gBaselineWave, (std::vector<float>{1.0f, 2.0f}));
     EXPECT_EQ(q.hooks.baselineToggles, (std::vector<std::pair<bool, bool>>{{true, true}}));
@@ -266,10 +272,22 @@ TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
     const std::string catalogue = modFileIO::LogCatalogPath("CatUnit", core::localNow(), false);
     const std::string text = slurp(catalogue);
     EXPECT_EQ(text.find("[ZN_003]"), text.rfind("[ZN_003]"));
-    const char* keys[] = {"Time_Start=", "Site=North yard", "Client=", "Mode=ZANTO", "Emulate=True",
-                          "Signal_MaxValue=84.5", "Signal_MaxDepth_Ft=", "Signal_MaxDepth_M=3.75",
-                          "Depth_Max_Ft=", "Depth_Max_M=9.5", "RE_Area=1523.25", "Background_Area=12.75",
-                          "Latitude=4807.038N", "Longitude=", "CoordSystem=WGS-84", "Data_Points=2"};
+    const char* keys[] = {"Time_Start=",
+                          "Site=North yard",
+                          "Client=",
+                          "Mode=ZANTO",
+                          "Emulate=True",
+                          "Signal_MaxValue=84.5",
+                          "Signal_MaxDepth_Ft=",
+                          "Signal_MaxDepth_M=3.75",
+                          "Depth_Max_Ft=",
+                          "Depth_Max_M=9.5",
+                          "RE_Area=1523.25",
+                          "Background_Area=12.75",
+                          "Latitude=4807.038N",
+                          "Longitude=",
+                          "CoordSystem=WGS-84",
+                          "Data_Points=2"};
     size_t at = 0;
     for (const char* key : keys) {
         const size_t found = text.find(key, at);
@@ -311,8 +329,9 @@ TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
     s.arrays.gDataRow = {3.456f, 0.0f, 0.0f, 0.0f};
     ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 12, 20.95f, 1234.0f, 45.67f));
     ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 13, 20.95f, 1234.0f, 45.67f));
-    EXPECT_EQ(slurp(dir.file("ZN_003.lif.raw.bin.rt.txt")),
-              "\"12\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n\"13\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n");
+    EXPECT_EQ(
+        slurp(dir.file("ZN_003.lif.raw.bin.rt.txt")),
+        "\"12\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n\"13\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n");
 
     ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));
     EXPECT_EQ(s.ctx.gPPDTPath, dir.file("ZN_003. - 12_35.ppdt.txt"));

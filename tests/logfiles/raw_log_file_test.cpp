@@ -64,7 +64,8 @@ TEST(RawLogMarker, FoundOnlyAsAWholeLineWhereverTheWindowsFall) {
     testsupport::TempDir dir;
     const std::string path = dir.file("m.lif.raw.bin");
     // Marker line starting at offsets around the 10 000-byte window edge.
-    for (size_t markerStart : {0u, 9977u, 9978u, 9990u, 9999u, 10000u, 10003u, 10009u, 10010u, 19978u, 30001u}) {
+    for (size_t markerStart :
+         {0u, 9977u, 9978u, 9990u, 9999u, 10000u, 10003u, 10009u, 10010u, 19978u, 30001u}) {
         std::string text;
         if (markerStart > 0) text = "[DATA]" + std::string(markerStart - 8, 'a') + "\r\n";
         ASSERT_EQ(text.size(), markerStart);
@@ -98,10 +99,12 @@ TEST(RawLogMarker, AppendedInsideAValueDoesNotMoveTheBlock) {
 TEST(RawLogMarker, MissingMarkerOrOnlyPartOfIt) {
     testsupport::TempDir dir;
     const std::string path = dir.file("m.lif.raw.bin");
-    for (const std::string& text : {std::string("[DATA]\r\nRE=1\r\n"), std::string("[DATA]\r\nDATA=Binary Appended"),
-                                    std::string("[DATA]\r\nDATA=Binary Appended\n"), std::string()}) {
+    for (const std::string& text :
+         {std::string("[DATA]\r\nRE=1\r\n"), std::string("[DATA]\r\nDATA=Binary Appended"),
+          std::string("[DATA]\r\nDATA=Binary Appended\n"), std::string()}) {
         spit(path, text);
-        EXPECT_EQ(logfiles::locateOrdinaryBlock(path, 0, 0).status, OrdinaryBlock::Status::MarkerMissing) << text;
+        EXPECT_EQ(logfiles::locateOrdinaryBlock(path, 0, 0).status, OrdinaryBlock::Status::MarkerMissing)
+            << text;
     }
 }
 
@@ -166,12 +169,12 @@ TEST(RawLogBlock, CountsThatDoNotFitTheFileAreRefusedWithoutWriting) {
         int64_t w, p;
         OrdinaryBlock::Status status;
     };
-    for (const Case& c : {Case{9, 5, OrdinaryBlock::Status::LengthMismatch},   // one point too many
-                          Case{9, 3, OrdinaryBlock::Status::LengthMismatch},   // one too few
-                          Case{9, 2000000000, OrdinaryBlock::Status::LengthMismatch},
-                          Case{2147483646, 2147483646, OrdinaryBlock::Status::LengthMismatch},
-                          Case{-1, 4, OrdinaryBlock::Status::BadCounts},
-                          Case{9, -7, OrdinaryBlock::Status::BadCounts}}) {
+    for (const Case& c :
+         {Case{9, 5, OrdinaryBlock::Status::LengthMismatch},  // one point too many
+          Case{9, 3, OrdinaryBlock::Status::LengthMismatch},  // one too few
+          Case{9, 2000000000, OrdinaryBlock::Status::LengthMismatch},
+          Case{2147483646, 2147483646, OrdinaryBlock::Status::LengthMismatch},
+          Case{-1, 4, OrdinaryBlock::Status::BadCounts}, Case{9, -7, OrdinaryBlock::Status::BadCounts}}) {
         const OrdinaryBlock b = logfiles::locateOrdinaryBlock(path, c.w, c.p);
         EXPECT_EQ(b.status, c.status) << c.w << "," << c.p;
         EXPECT_FALSE(logfiles::rewriteTrailer(path, b));
@@ -211,8 +214,9 @@ TEST(HdRecords, FieldCountFromHeaderWord) {
         int32_t header;
         int fields;
     };
-    for (const Case& c : {Case{0x7FF, 11}, Case{0x7FF | 0x4000, 15}, Case{0, 0}, Case{0x4000, 4},
-                          Case{0x1000 | 0x2000 | 0x8000, 0}, Case{-1, 16}, Case{static_cast<int16_t>(0x8FFF), 12}}) {
+    for (const Case& c :
+         {Case{0x7FF, 11}, Case{0x7FF | 0x4000, 15}, Case{0, 0}, Case{0x4000, 4},
+          Case{0x1000 | 0x2000 | 0x8000, 0}, Case{-1, 16}, Case{static_cast<int16_t>(0x8FFF), 12}}) {
         EXPECT_EQ(logfiles::hdFieldCount(c.header), c.fields) << std::hex << c.header;
     }
 }

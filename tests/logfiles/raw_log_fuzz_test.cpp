@@ -116,10 +116,11 @@ TEST(RawLogFuzz, ImpossibleCounts) {
         const char* key;
         const char* value;
     };
-    for (const Case& c : {Case{"Data_Points", "2000000000"}, Case{"Data_Points", "2147483647"},
-                          Case{"Data_Points", "-1"}, Case{"Data_Points", "1e30"}, Case{"Data_Points", ""},
-                          Case{"Wave_Points", "2000000000"}, Case{"Wave_Points", "3"}, Case{"Wave_Points", "0"},
-                          Case{"Data_Cols", "2147483647"}, Case{"Data_Cols", "-4"}, Case{"Wave_DeltaX", "x"}}) {
+    for (const Case& c :
+         {Case{"Data_Points", "2000000000"}, Case{"Data_Points", "2147483647"}, Case{"Data_Points", "-1"},
+          Case{"Data_Points", "1e30"}, Case{"Data_Points", ""}, Case{"Wave_Points", "2000000000"},
+          Case{"Wave_Points", "3"}, Case{"Wave_Points", "0"}, Case{"Data_Cols", "2147483647"},
+          Case{"Data_Cols", "-4"}, Case{"Wave_DeltaX", "x"}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         std::string bad = good;
         const std::string key = std::string(c.key) + "=";

@@ -201,15 +201,17 @@ void expectSameLog(const Session& w, const Session& r, Kind kind) {
         }
         if (kind == Kind::O2) {
             EXPECT_EQ(ra.gDataTable(core::kColSignal, p), wa.gDataTable(core::kColSignal, p));
-            EXPECT_EQ(ra.gDataTable(core::kColColor, p),
-                      static_cast<float>(static_cast<std::int32_t>(wa.gDataTable(core::kColSignal, p) * 100.0f)));
+            EXPECT_EQ(
+                ra.gDataTable(core::kColColor, p),
+                static_cast<float>(static_cast<std::int32_t>(wa.gDataTable(core::kColSignal, p) * 100.0f)));
         }
         if (kind != Kind::HD) {
             EXPECT_EQ(ra.gBlowTable(1, p), wa.gBlowTable(1, p));
             EXPECT_EQ(ra.gBlowTable(0, p), wa.gDataTable(core::kColDepth, p) + rd.Blow_Offset());
         }
         if (w.modes.gLogPresFlow) {
-            for (std::int32_t row = 1; row <= 4; ++row) EXPECT_EQ(ra.gPresFlowTable(row, p), wa.gPresFlowTable(row, p));
+            for (std::int32_t row = 1; row <= 4; ++row)
+                EXPECT_EQ(ra.gPresFlowTable(row, p), wa.gPresFlowTable(row, p));
             EXPECT_FLOAT_EQ(ra.gPresFlowTable(0, p), wa.gDataTable(core::kColDepth, p) + 0.708f);
         }
     }

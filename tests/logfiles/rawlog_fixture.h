@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/log_record.h"
 #include "core/log_arrays.h"
+#include "core/log_record.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -48,7 +48,9 @@ struct RecordingHooks : modFileIO::FileIOHooks {
     void setNormalizeByScatter(bool on) override { normalizeByScatter = on ? 1 : 0; }
     void setIgnore1st(bool on) override { ignore1st = on ? 1 : 0; }
     void baselineToggle(bool enable, bool on) override { baselineToggles.emplace_back(enable, on); }
-    void enablePlotREorBlank(int index, bool enabled) override { buttons[static_cast<size_t>(index)] = enabled; }
+    void enablePlotREorBlank(int index, bool enabled) override {
+        buttons[static_cast<size_t>(index)] = enabled;
+    }
     void showCutoffTimes(const std::array<std::string, 3>& texts) override { cutoffTexts = texts; }
     void showPresFlowFrames(bool show, const std::string& caption) override {
         presFlowShown = show;
@@ -71,7 +73,9 @@ struct Session {
 enum class Kind { Standard, DravlinCond, O2, Color, HD };
 
 // The value of sample s of point p: exact in a float and on the 2-decimal grid.
-inline float sampleValue(std::int32_t s, std::int32_t p) { return static_cast<float>((s * 7 + p * 3) % 400) * 0.25f - 20.0f; }
+inline float sampleValue(std::int32_t s, std::int32_t p) {
+    return static_cast<float>((s * 7 + p * 3) % 400) * 0.25f - 20.0f;
+}
 
 // Fills s with a log of `points` points of `samples` samples, as acquisition
 // leaves it at log end (arrays trimmed, record completed).
