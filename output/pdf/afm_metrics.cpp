@@ -32,7 +32,8 @@ bool parseMetricLine(const std::string& line, long& code, double& width) {
     code = std::strtol(a[1].c_str(), &end, 10);
     if (end == a[1].c_str()) return false;
     width = std::strtod(b[1].c_str(), &end);
-    return end != b[1].c_str();
+    // A width no font has (or not a number at all) marks a damaged line.
+    return end != b[1].c_str() && width >= -100000.0 && width <= 100000.0;
 }
 
 }  // namespace

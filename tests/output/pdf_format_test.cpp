@@ -73,3 +73,12 @@ TEST(PdfFormat, AfmWidthsCoverTheEncodedCodesOnly) {
     const pdf::AfmWidths none = pdf::parseAfmWidths("StartCharMetrics 1\nC 65 ; WX 667 ; N A ;\n");
     EXPECT_EQ(none.width[65], 0);  // no end line: every width is 0
 }
+
+TEST(PdfFormat, DamagedMetricLinesAreSkipped) {
+    const pdf::AfmWidths w = pdf::parseAfmWidths(
+        "StartCharMetrics 5\nC 65 ; WX nan ; N A ;\nC 66 ; WX 1e30 ; N B ;\nC 67\nC x ; WX 10 ;\n"
+        "C 68 ; WX 700 ; N D ;\nC 300 ; WX 10 ;\nEndCharMetrics\n");
+    EXPECT_EQ(w.width[65], 0);
+    EXPECT_EQ(w.width[66], 0);
+    EXPECT_EQ(w.width[68], 700);
+}

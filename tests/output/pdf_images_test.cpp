@@ -142,3 +142,49 @@ TEST_F(PdfImages, RefusedFilesLeaveThePageUntouched) {
     pdf.PDFEndDoc();
     EXPECT_EQ(pdftest::run("qpdf --check " + path), 0);
 }
+
+TEST_F(PdfImages, TruncatedAndGarbledFilesNeverBreakTheDocument) {
+    const std::vector<unsigned char> good = pdftest::encodeJpeg(48, 40, 3);
+    kqzPDF pdf(prompter, dir.path().string());
+    pdf.PDFFileName(path);
+    pdf.PDFBeginDoc();
+    const std::string jpg = dir.file("fuzz.jpg");
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    int placed = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> bytes = good;
+        if (round % 3 == 0) {
+            bytes.resize(2 + next() % bytes.size());  // truncated
+            if (round % 2 == 0 && bytes.size() > 4) {  // keep a valid end marker now and then
+                bytes[bytes.size() - 2] = 0xFF;
+                bytes[bytes.size() - 1] = 0xD9;
+            }
+        } else {
+            for (int k = 0; k < 1 + round % 7; ++k) {  // garbled header bytes, the end marker kept
+                const std::size_t at = 2 + next() % 200;
+                bytes[at] = static_cast<unsigned char>(round % 5 == 0 ? 0xFF : next() & 0xFF);
+            }
+        }
+        pdftest::writeBytes(jpg, bytes);
+        const int before = pdf.imageCount();
+        double x = 1, y = 1, w = 2, h = 0;
+        pdf.PDFImage(jpg, x, y, w, h);
+        placed += pdf.imageCount() - before;
+    }
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(prompter.records().size(), 0u);
+    pdf.PDFEndDoc();
+    // The structure is sound: qpdf's only complaints are about the damaged image
+    // data, which are the files' own (copied, not decoded).
+    const std::string report = dir.file("qpdf.txt");
+    const int status = std::system(("qpdf --check '" + path + "' > '" + report + "' 2>&1").c_str());
+    EXPECT_NE(WEXITSTATUS(status), 2);
+    std::istringstream lines(pdftest::readFile(report));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WARNING", 0) != 0) continue;
+        EXPECT_TRUE(line.find("error decoding stream data") != std::string::npos ||
+                    line.find("re-processed without filtering") != std::string::npos)
+            << line;
+    }
+}
