@@ -1,0 +1,155 @@
+// Tab-separated text exports of the data table of LIF, oxygen and colour logs.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "core/number_text.h"
+#include "core/regional.h"
+#include "core/wave_color.h"
+#include "core/waveform.h"
+#include "logfiles/log_open.h"
+
+namespace modFileIO {
+
+namespace {
+
+bool endsWithNoCase(const std::string& text, std::string_view tail) {
+    if (text.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
+                                                  std::toupper(static_cast<unsigned char>(b)); });
+}
+
+std::string f3(float v) { return core::regional::formatNumber(v, "#0.000"); }
+
+float cell(const core::PointTable<float>& t, std::int32_t item, std::int32_t point) {
+    return item < t.itemCount() && point < t.pointCount() ? t(item, point) : 0.0f;
+}
+
+}  // namespace
+
+bool WriteTextFile(const std::string& target, const std::string& bytes, std::string& error) {
+    logfiles::AtomicReplace file(target);
+    std::FILE* f = std::fopen(file.tempPath().c_str(), "wb");
+    if (f == nullptr) {
+        error = "cannot create " + file.tempPath();
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written) {
+        error = "cannot write " + file.tempPath();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
+
+std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color) {
+    const std::string ext = color ? ".clr.dat.txt" : ".lif.dat.txt";
+    if (!folder.empty()) return folder + "/" + ctx.data.File_Title_NoExt() + ext;
+    std::string base = ctx.data.File_FullPath();
+    for (std::string_view raw : {std::string_view(".clr.raw.bin"), std::string_view(".lif.raw.bin"),
+                                 std::string_view(".o2.raw.bin")})
+        if (endsWithNoCase(base, raw)) {
+            base.resize(base.size() - raw.size());
+            break;
+        }
+    return base + ext;
+}
+
+namespace {
+
+// The LIF table's text; blowDecimalsFirst is the pattern of the first line's blow count.
+std::string lifTable(Context& ctx, core::cRYN_Waveform& wave, const char* firstBlowPattern, bool& broken) {
+    const auto& a = ctx.arrays;
+    const auto& m = ctx.modes;
+    const auto& d = ctx.data;
+    const auto& s = ctx.settings;
+    const std::int32_t condCol = m.dravlin() ? 7 : 4;
+    const bool hasCond = m.gCondOn && a.gDataTable.itemCount() > condCol;
+    float reArea = d.RE_Area();
+    if (reArea == 0.0f) reArea = 0.001f;
+    const bool depthClip = s.checked("AdvOptions", "chkDepth_Clip");
+    const auto clipDepth = static_cast<float>(core::leadingNumber(s.text("AdvOptions", "txtDepth_Clip_Value")));
+    const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
+
+    std::string out;
+    for (std::int32_t i = 0; i <= last; ++i) {
+        const float depth = a.gDataTable(core::kColDepth, i);
+        if (depthClip && depth > clipDepth) break;
+        std::array<float, 4> c{};
+        for (std::int32_t j = 0; j < 4; ++j) {
+            const float area = cell(a.gChannelTable, j, i);
+            if (m.dravlin()) {
+                float v = area;
+                if (!m.gHDMode) v = static_cast<float>(static_cast<double>(v) / wave.Wave_DeltaX() / 1e9);
+                const float ref = j == 0 ? wave.RE_ScatSum(true) : wave.RE_FluorSum(true);
+                c[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(v) / ref * 100.0);
+            } else {
+                c[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(area) / reArea * 100.0);
+            }
+        }
+        const float cond = hasCond ? a.gDataTable(condCol, i) : 0.0f;
+        std::string line = f3(depth) + "\t" + f3(a.gDataTable(core::kColSignal, i));
+        for (float v : c) line += "\t" + f3(v);
+        line += "\t" + f3(a.gDataTable(core::kColRate, i)) + "\t" + f3(d.CondOffset() + depth) + "\t" + f3(cond) +
+                "\t" + f3(cell(a.gBlowTable, 0, i)) + "\t" +
+                core::regional::formatNumber(cell(a.gBlowTable, 1, i), i == 0 ? firstBlowPattern : "#0.000") + "\t" +
+                core::modColor::ColorToHexRGB(static_cast<std::int32_t>(std::nearbyint(a.gDataTable(core::kColColor, i))));
+        if (m.gLogPresFlow) {
+            if (i >= a.gPresFlowTable.pointCount() || a.gPresFlowTable.itemCount() < 5) {
+                ctx.prompter.info("PresFlow a = " + std::to_string(i));
+                broken = true;
+                break;
+            }
+            line += "\t";
+            for (std::int32_t r = 0; r < 5; ++r) line += (r ? "\t" : "") + f3(a.gPresFlowTable(r, i));
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Export_DatTxt_LIF(Context& ctx, core::cRYN_Waveform& wave, const std::string& folder) {
+    const std::string path = DatTxtPath(ctx, folder, false);
+    bool broken = false;
+    std::string text = lifTable(ctx, wave, "#0.000", broken);
+    // A table whose length is a multiple of 4 bytes is written with the first
+    // blow count to two decimals, one byte shorter.
+    if (!broken && !text.empty() && text.size() % 4 == 0) text = lifTable(ctx, wave, "#0.00", broken);
+    if (!WriteTextFile(path, text, ctx.lastError)) return false;
+    return true;
+}
+
+bool Export_DatTxt_Color(Context& ctx, const std::string& folder) {
+    const auto& a = ctx.arrays;
+    const auto& m = ctx.modes;
+    const auto& d = ctx.data;
+    const std::string path = DatTxtPath(ctx, folder, true);
+    const std::int32_t condCol = m.dravlin() ? 7 : 4;
+    const bool hasCond = m.gCondOn && a.gDataTable.itemCount() > condCol;
+    std::string text = "Depth\tRate\tX\tY\tZ\tRGB\tM_Hue\tM_Val\tM_Chr\tCnd_Depth\tCnd_Val\tHmr_Depth\tHmr_Rate\r\n";
+    const auto g = [](float v) { return core::regional::formatGeneral(v); };
+    const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
+    for (std::int32_t i = 0; i <= last; ++i) {
+        const float depth = a.gDataTable(core::kColDepth, i);
+        text += g(depth) + "\t" + g(a.gDataTable(core::kColRate, i));
+        for (std::int32_t r = 0; r < 3; ++r) text += "\t" + g(cell(a.gChannelTable, r, i));
+        text += "\t" + g(a.gDataTable(core::kColColor, i));
+        for (std::int32_t r = 0; r < 3; ++r) {
+            const auto& mt = a.gMunsellTable;
+            text += "\t" + (r < mt.itemCount() && i < mt.pointCount() ? mt(r, i) : std::string());
+        }
+        text += "\t" + f3(d.CondOffset() + depth) + "\t" + f3(hasCond ? a.gDataTable(condCol, i) : 0.0f) + "\t" +
+                f3(cell(a.gBlowTable, 0, i)) + "\t" + f3(cell(a.gBlowTable, 1, i)) + "\r\n";
+    }
+    return WriteTextFile(path, text, ctx.lastError);
+}
+
+}  // namespace modFileIO

@@ -1,0 +1,150 @@
+#pragma once
+// Opening a stored log: the two loaders, the reprocessing of every stored
+// waveform (fluorescence and colour), the interval averages and the text
+// exports of the data table.
+//
+// The loaders read a file into a fresh record and fresh arrays and take them
+// over only when the file has been read in full, so a file that cannot be
+// read leaves the log that was open before as it was. What these procedures
+// need of the windows, the event loop, the decay fits and the colour
+// processor comes through OpenServices, which the application wires.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/decay_fit_services.h"
+#include "logfiles/file_io.h"
+
+namespace core {
+class cRYN_Waveform;
+}
+
+namespace modFileIO {
+
+// The windows and the event loop, as the loaders and the reprocessing drive
+// them. Every member does nothing by default.
+class OpenDisplay {
+public:
+    virtual ~OpenDisplay() = default;
+
+    // Lets pending events run for about ms milliseconds without blocking the
+    // event loop (0: just the pending events). Replay and pause wait here.
+    virtual void wait(std::int32_t /*ms*/) {}
+
+    // --- log and waveform windows ---
+    virtual void Log_PlotAll() {}
+    virtual void Wave_Plot(bool /*flag*/) {}
+    virtual void Readout_Depth(float /*depth*/) {}
+    virtual void Readout_Signal(float /*signal*/) {}
+    virtual void SecondaryPlots_Init() {}
+    virtual void Display_AfterLoad() {}
+    virtual void Wave_PlotREorBlank(int /*index*/) {}
+    virtual void Callouts_Clear(int /*mode*/) {}
+    virtual void Crosshair_HideAll() {}
+    virtual void FileBrowser_ShowFile(const std::string& /*path*/) {}
+    virtual void defaultPointer() {}
+    virtual void busyPointer() {}
+
+    // --- progress window (frmProgress) ---
+    virtual void progressShow() {}
+    virtual void progressInfo(const std::string& /*caption*/) {}
+    virtual void progressText(const std::string& /*caption*/) {}
+    virtual void progressHide() {}
+
+    // --- replay window and options ---
+    virtual void replayShow() {}
+    virtual void Replay_End() {}
+
+    // --- neighbours of the loaders ---
+    // The options file's [RYN] InitDir.
+    virtual void setInitDir(const std::string& /*folder*/) {}
+    // The old-generation converter: fills the record and arrays from an ".fvd" log.
+    virtual void convertFvd(const std::string& /*path*/) {}
+    // The plot-scheme files of LIF and colour logs.
+    virtual void LoadPlotFile_LIF(bool& /*planFlag*/) {}
+    virtual void LoadPlotFile_Color(bool& /*planFlag*/) {}
+    // Empties the extra-plot slots.
+    virtual void ExtraPlot_Reset() {}
+};
+
+// The spectrometer's processor (cRYN_ColorWaveform) as the colour reprocessing uses it.
+class ColorProcessor {
+public:
+    virtual ~ColorProcessor() = default;
+    virtual void Process_Wave(std::span<float> wave, std::int32_t mode) = 0;
+    virtual std::int32_t RGB_Color() const = 0;
+    virtual float XYZ_x() const = 0;
+    virtual float XYZ_y() const = 0;
+    virtual float XYZ_z() const = 0;
+};
+
+// What opening a log uses beyond the Context.
+struct OpenServices {
+    OpenServices(core::cRYN_Waveform& wave_, OpenDisplay& display_) : wave(wave_), display(display_) {}
+
+    core::cRYN_Waveform& wave;                      // the program's waveform processor
+    OpenDisplay& display;                           // windows and event loop
+    core::DecayFitService* fits = nullptr;          // decay fits; required while gLifetimeOn
+    core::PointClassifier* classifier = nullptr;    // classification chart; optional
+    ColorProcessor* color = nullptr;                // required for colour logs
+
+    // Folders of the open dialog, kept for the program's run.
+    std::string gInitFile;
+    std::string gInitDir;
+    std::string gBrowseFolder;
+    int lifFilterIndex = 0;
+    int colorFilterIndex = 0;
+};
+
+// Results of the loaders.
+inline constexpr int kLoadRefused = 0;
+inline constexpr int kLoadDone = 1;
+inline constexpr int kLoadCancelled = 2;
+
+// Loads a LIF or oxygen raw log (path empty: the open dialog asks for one and
+// path receives the choice). A quiet load shows no corruption message, skips
+// the plot-scheme file, sets planFlag and writes the text export to
+// exportPath (empty: beside the log). A file that cannot be read gives 0 with
+// a message that says why; the log open before is kept.
+int LoadRawLog(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
+               bool& planFlag);
+int LoadRawLog_Color(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
+                     bool& planFlag);
+
+// Runs every stored waveform of the log through the processor with the
+// current settings and rewrites the derived columns; replays when asked.
+// Throws std::runtime_error when the decay table file cannot be written.
+void Reprocess_AllWaves(Context& ctx, OpenServices& svc);
+void Process_REWave(Context& ctx, OpenServices& svc);
+void DV_ColorScale(Context& ctx);
+// The zero-padded counter pattern of the progress caption for upper index n.
+std::string ProgressPattern(std::int32_t n);
+
+void Reprocess_AllWaves_Color(Context& ctx, OpenServices& svc);
+void Process_REWave_Color(Context& ctx, OpenServices& svc);
+
+// Rebuilds gIntervalAvg from the signal column and writes the interval file
+// when both overlay and output are ticked. Throws std::runtime_error when
+// the file cannot be written.
+void IntervalAverages(Context& ctx);
+void Write_IntAvgTxt(Context& ctx);
+
+// Text exports of the data table. Each file is written under a temporary name
+// and renamed over the target; false (ctx.lastError says why) on failure, the
+// old file kept. folder empty: beside the raw log.
+bool Export_DatTxt_LIF(Context& ctx, core::cRYN_Waveform& wave, const std::string& folder);
+bool Export_DatTxt_Color(Context& ctx, const std::string& folder);
+// Target path of the exports for a folder argument.
+std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color);
+
+// Writes bytes to a temporary file beside target and renames it over target;
+// false with error set (the old file kept) on failure.
+bool WriteTextFile(const std::string& target, const std::string& bytes, std::string& error);
+
+// The controls read by the loaders, the reprocessing and the exports, with
+// their design defaults, where their windows have not declared them yet.
+void declareOpenLogControls(core::Settings& settings);
+
+}  // namespace modFileIO

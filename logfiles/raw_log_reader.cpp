@@ -1,0 +1,251 @@
+// The two loaders of stored raw logs: LIF and oxygen logs, and colour logs.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/file_system.h"
+#include "logfiles/log_open.h"
+
+namespace modFileIO {
+
+namespace {
+
+constexpr const char* kLifExt = ".lif.raw.bin";
+constexpr const char* kColorExt = ".clr.raw.bin";
+constexpr const char* kO2Ext = ".o2.raw.bin";
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Clears the busy flag on every way out of a LIF load.
+struct LoadingFlag {
+    core::Modes& modes;
+    bool active;
+    ~LoadingFlag() {
+        if (active) modes.gLoading = false;
+    }
+};
+
+// Reads the header sections and DATA of path into a fresh copy of the log and
+// takes it over only when everything could be read. False (with a message
+// unless quiet, and ctx.lastError) when the file cannot be read.
+bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
+              bool quiet) {
+    core::cRYN_Data data = ctx.data;
+    core::Modes modes = ctx.modes;
+    core::LogArrays arrays;
+    {
+        // Everything but the old waveform block is copied, so that what the
+        // file does not carry (baseline, colour references, slots) stays.
+        core::PointTable<float> block = std::move(ctx.arrays.gWaveMatrix);
+        try {
+            arrays = ctx.arrays;
+        } catch (...) {
+            ctx.arrays.gWaveMatrix = std::move(block);
+            throw;
+        }
+        ctx.arrays.gWaveMatrix = std::move(block);
+    }
+    Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    data.File_FullPath(path);
+    data.File_Title(fileName);
+    data.File_Title_NoExt(fileName.substr(0, fileName.size() >= ext.size() ? fileName.size() - ext.size() : 0));
+    fresh.gLogIni.setPath(path);
+
+    bool ok = false;
+    std::string why;
+    try {
+        ReadSection_INFO(fresh);
+        if (color) {
+            ReadSection_STATS_Color(fresh);
+            ReadSection_GPS(fresh);
+            ok = ReadSection_DATA_INFO_Color(fresh) && ReadSection_DATA_Color(fresh);
+        } else {
+            ReadSection_STATS(fresh);
+            ReadSection_GPS(fresh);
+            ok = ReadSection_DATA_INFO(fresh) && ReadSection_DATA(fresh);
+        }
+        why = fresh.lastError;
+    } catch (const std::exception& e) {
+        ok = false;
+        why = e.what();
+    }
+    if (!ok) {
+        ctx.lastError = why.empty() ? "the file cannot be read" : why;
+        if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
+        return false;
+    }
+    ctx.data = std::move(data);
+    ctx.modes = modes;
+    ctx.arrays = std::move(arrays);
+    ctx.gLogIni.setPath(path);
+    ctx.lastError.clear();
+    (void)svc;
+    return true;
+}
+
+// Runs a step that may fail after the log has been taken over; the failure is
+// shown and the load goes on.
+template <class F>
+void guarded(Context& ctx, const std::string& what, F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ctx.lastError = e.what();
+        ctx.prompter.info(what + "\r\n" + e.what());
+    }
+}
+
+int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath, bool& planFlag,
+         bool color) {
+    auto& m = ctx.modes;
+    auto& s = ctx.settings;
+    OpenDisplay& ui = svc.display;
+    if (!color) {
+        m.gQuietLoad = quiet;
+        m.gLoading = true;
+    }
+    LoadingFlag flag{m, !color};
+
+    // A file of the other kind goes to the other loader.
+    if (!path.empty()) {
+        if (!color && endsWith(path, kColorExt)) {
+            if (!m.gColorMode)
+                ctx.prompter.info("Open the software in color mode prior to attempting to load this file");
+            else
+                LoadRawLog_Color(ctx, svc, path, quiet, exportPath, planFlag);
+            ui.defaultPointer();
+            return kLoadCancelled;
+        }
+        if (color && endsWith(path, kLifExt)) {
+            if (m.gColorMode)
+                ctx.prompter.info("Open the software in LIF mode prior to attempting to load this file");
+            else
+                LoadRawLog(ctx, svc, path, quiet, exportPath, planFlag);
+            ui.defaultPointer();
+            return kLoadCancelled;
+        }
+    }
+
+    s.setChecked("AdvOptions", "chkReplay_InProgress", true);
+    if (s.checked("AdvOptions", "chkReplay")) {
+        ui.replayShow();
+        ui.Callouts_Clear(2);
+    }
+    ui.Crosshair_HideAll();
+
+    const std::string ext = color ? kColorExt : (m.gO2Mode ? kO2Ext : (m.gColorMode ? kColorExt : kLifExt));
+    int& filterIndex = color ? svc.colorFilterIndex : svc.lifFilterIndex;
+    for (;;) {
+        if (filterIndex == 0) filterIndex = 1;
+        if (path.empty()) {
+            std::string filter = "Raw Data (*" + ext + ")";
+            if (!color && !m.gO2Mode) filter += ";;FVD Data (*.fvd)";
+            if (svc.gInitFile.empty()) svc.gInitFile = svc.gInitDir;
+            if (svc.gInitFile.empty()) svc.gInitFile = svc.gBrowseFolder;
+            if (svc.gInitFile.empty()) {
+                std::error_code ec;
+                svc.gInitFile = std::filesystem::current_path(ec).string();
+            }
+            const auto chosen = ctx.prompter.openPath("Load raw log data...", svc.gInitFile, filter);
+            if (!chosen || chosen->empty()) {
+                ui.defaultPointer();
+                return kLoadCancelled;
+            }
+            path = *chosen;
+            std::string name, folder;
+            core::modTools::SplitPath(path, name, folder);
+            svc.gInitFile = folder;
+            svc.gBrowseFolder = folder;
+            ui.setInitDir(folder);
+        }
+
+        const bool fvd = !color && path.size() >= 3 && upper(path.substr(path.size() - 3)) == "FVD";
+        if (fvd) {
+            ui.convertFvd(path);
+        } else {
+            if (!fileExists(path)) {
+                ctx.prompter.info("File does not exist:\r\n" + path);
+                return kLoadRefused;
+            }
+            if (!endsWith(upper(path), upper(ext))) {
+                ctx.prompter.info("Invalid file:\r\n" + path);
+                return kLoadRefused;
+            }
+            ui.busyPointer();
+            if (!readInto(ctx, svc, path, ext, color, quiet)) {
+                ui.defaultPointer();
+                return kLoadRefused;
+            }
+            if (!color) ui.FileBrowser_ShowFile(path);
+            ui.ExtraPlot_Reset();
+            guarded(ctx, "The log was read but could not be reprocessed:", [&] {
+                if (color)
+                    Reprocess_AllWaves_Color(ctx, svc);
+                else
+                    Reprocess_AllWaves(ctx, svc);
+            });
+            if (quiet)
+                planFlag = true;
+            else if (color)
+                ui.LoadPlotFile_Color(planFlag);
+            else
+                ui.LoadPlotFile_LIF(planFlag);
+        }
+
+        guarded(ctx, "The reference waveform could not be processed:", [&] {
+            if (color)
+                Process_REWave_Color(ctx, svc);
+            else
+                Process_REWave(ctx, svc);
+        });
+        ui.Display_AfterLoad();
+        if (!color && !m.gO2Mode) ui.Wave_PlotREorBlank(0);
+        ui.defaultPointer();
+
+        if (quiet) {
+            const bool exported = color ? Export_DatTxt_Color(ctx, exportPath)
+                                        : Export_DatTxt_LIF(ctx, svc.wave, exportPath);
+            if (!exported)
+                ctx.prompter.info("The data table could not be written:\r\n" + DatTxtPath(ctx, exportPath, color) +
+                                  "\r\n" + ctx.lastError);
+        }
+
+        // The replay loop reads the file again until the option is cleared.
+        if (!s.checked("AdvOptions", "chkReplay_Loop")) break;
+        ui.wait(0);
+        if (!s.checked("AdvOptions", "chkReplay_Loop")) break;
+    }
+
+    ui.Replay_End();
+    s.setChecked("AdvOptions", "chkReplay_InProgress", false);
+    return kLoadDone;
+}
+
+}  // namespace
+
+int LoadRawLog(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
+               bool& planFlag) {
+    return load(ctx, svc, path, quiet, exportPath, planFlag, false);
+}
+
+int LoadRawLog_Color(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
+                     bool& planFlag) {
+    return load(ctx, svc, path, quiet, exportPath, planFlag, true);
+}
+
+}  // namespace modFileIO
