@@ -67,26 +67,30 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
     fresh.gLogIni.setPath(path);
 
     bool ok = false;
+    bool reported = false;  // the DATA readers show their own message
     std::string why;
     try {
         ReadSection_INFO(fresh);
         if (color) {
             ReadSection_STATS_Color(fresh);
             ReadSection_GPS(fresh);
-            ok = ReadSection_DATA_INFO_Color(fresh) && ReadSection_DATA_Color(fresh);
+            ok = ReadSection_DATA_INFO_Color(fresh);
+            if (ok) reported = !(ok = ReadSection_DATA_Color(fresh));
         } else {
             ReadSection_STATS(fresh);
             ReadSection_GPS(fresh);
-            ok = ReadSection_DATA_INFO(fresh) && ReadSection_DATA(fresh);
+            ok = ReadSection_DATA_INFO(fresh);
+            if (ok) reported = !(ok = ReadSection_DATA(fresh));
         }
         why = fresh.lastError;
     } catch (const std::exception& e) {
         ok = false;
+        reported = false;
         why = e.what();
     }
     if (!ok) {
         ctx.lastError = why.empty() ? "the file cannot be read" : why;
-        if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
+        if (!quiet && !reported) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
         return false;
     }
     ctx.data = std::move(data);
