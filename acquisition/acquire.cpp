@@ -1,0 +1,470 @@
+// Recording of one log: start, the acquisition loop as a chain of passes on
+// the event loop, the stop request and the end.
+#include "acquisition/acquire.h"
+
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "acquisition/fch.h"
+#include "core/log_record.h"
+#include "core/number_text.h"
+#include "core/prompter.h"
+#include "core/regional.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/io/event_wait.h"
+#include "instruments/scope/cryn_scope.h"
+#include "logfiles/file_io.h"
+
+namespace acq {
+
+namespace {
+const char* const kDepthNotOk = "Depth status is not ok, acquisition canceled, investigate problem";
+const char* const kFirstPush =
+    "This is the first acquisition since the software has been loaded.\r\nCheck the info tab for accuracy.\r\n"
+    "Cancel to edit the info, OK to proceed with acquisition.";
+const char* const kScatterRatio =
+    "Scatter ratio is not 8 (range 7.5-8.5). Acquisition will be allowed to continue, but RE is suspect.\r\n"
+    "Cancel to acquire a new RE, OK to proceed with acquisition.";
+const char* const kOldRe =
+    "The current RE is at least one acquisition old.\r\nCancel to acquire a new RE, OK to proceed with acquisition.";
+const char* const kEndFailed = "An error occurred while ending the log: ";
+
+void declareIfMissing(core::Settings& s, const char* section, int position, const char* name, int index,
+                      const char* value) {
+    if (!s.declaration(section, name, index)) s.declare(section, position, name, index, value);
+}
+
+float numberOf(const std::string& text) {
+    double v = 0.0;
+    try {
+        v = std::stod(text);
+    } catch (...) {
+        v = 0.0;
+    }
+    return static_cast<float>(v);
+}
+}  // namespace
+
+void declareRecordControls(core::Settings& s) {
+    declareIfMissing(s, "Tab", 900, "chkAutoEnd", -1, "0");
+    declareIfMissing(s, "Tab", 901, "txtAutoEnd", -1, "3.5");
+    declareIfMissing(s, "Tab", 902, "txtEmulate_Increment", -1, "0.1");
+    declareIfMissing(s, "Tab", 903, "chkEmulate_Fixed", -1, "0");
+    declareIfMissing(s, "Tab", 904, "txtEmulate_Fixed", -1, "10");
+    declareIfMissing(s, "Tab", 905, "chkConductivity", -1, "0");
+    declareIfMissing(s, "Tab", 906, "chkConductivity_NoLaser", -1, "0");
+    declareIfMissing(s, "Tab", 907, "optMode", 0, "True");
+    declareIfMissing(s, "Tab", 907, "optMode", 1, "False");
+    declareIfMissing(s, "Tab", 907, "optMode", 2, "False");
+    declareIfMissing(s, "Tab", 908, "chkPhosph", -1, "0");
+    declareIfMissing(s, "WaveMath", 900, "chkChannel", 0, "1");
+}
+
+Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter,
+                   HubUi& ui, RecordFiles& recordFiles, QObject* parent)
+    : QObject(parent),
+      hub_(hub),
+      files_(files),
+      settings_(settings),
+      prompter_(prompter),
+      ui_(ui),
+      recordFiles_(recordFiles) {
+    declareRecordControls(settings_);
+}
+
+void Recorder::RequestStop() {
+    if (gStopRequested) return;
+    gStopRequested = true;
+    hub_.modes.gAcquiring = false;
+    // A stop while the zero-depth question is open abandons the start.
+    if (questionOpen_) {
+        questionOpen_ = false;
+        ui_.closeZeroDepth();
+        ui_.displayRecordStop();
+        abandonStart();
+    }
+}
+
+void Recorder::abandonStart() {
+    if (!settings_.selected("Tab", "optGPStoInfo", 2)) ui_.clearPosition();
+    ui_.setAcquireDateTime("", "");
+    ui_.setRecordEnabled(true);
+    if (settings_.checked("Tab", "chkPhosph")) {
+        ui_.setPhosphEnabled(true);
+        hub_.cScope().PhosphMode(false);
+    }
+    if (hdStreamOpened_) {
+        modFileIO::HDStream_Close(files_);
+        std::remove(files_.gHDPath.c_str());
+        hdStreamOpened_ = false;
+    }
+    if (scopeLocked_) {
+        hub_.cScope().Tek_Lock(false);
+        scopeLocked_ = false;
+    }
+    starting_ = false;
+    hub_.modes.gAcquiring = false;
+}
+
+bool Recorder::RecordLog_Start() {
+    if (busy()) return false;
+    auto& m = hub_.modes;
+    auto& depth = hub_.cDepth();
+    auto& data = hub_.cData();
+    auto& wave = hub_.cWave();
+    starting_ = true;
+    hdStreamOpened_ = scopeLocked_ = false;
+
+    ui_.setContinuousCounter(gContinuousLog);
+    ui_.setRecordEnabled(false);
+    if (!m.gHDMode && !depth.StatusOK()) {
+        prompter_.info(kDepthNotOk, "");
+        abandonStart();
+        return false;
+    }
+    if (!gFirstPushDone && !gContinuousLog) {
+        ui_.showInfoTab();
+        if (!prompter_.okCancel(kFirstPush, "First Push")) {
+            abandonStart();
+            return false;
+        }
+    }
+    if (!gContinuousLog && m.gProcessMode == 1) {
+        const float ratio = wave.RE_Ratio();
+        if (!(ratio >= 7.5f && ratio <= 8.5f) && !prompter_.okCancel(kScatterRatio, "Scatter Ratio")) {
+            abandonStart();
+            return false;
+        }
+    }
+    if (!m.gColorMode) {
+        if (!gREFresh && !gContinuousLog &&
+            !prompter_.okCancel(kOldRe, "Old RE")) {
+            abandonStart();
+            return false;
+        }
+        if (!gBlankFresh) {
+            data.Blank_Area(0.0f);
+            hub_.arrays.gBlankWave.clear();
+            ui_.enablePlotREorBlank(1, false);
+            ui_.enablePlotREorBlank(3, false);
+        }
+        gREFresh = gBlankFresh = false;
+    }
+    if (recordFiles_.chooseRawLog() == 2) {
+        abandonStart();
+        return false;
+    }
+    if (m.gHDMode) hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+    gStopRequested = false;
+
+    if (settings_.selected("Tab", "optMode", 0)) {
+        m.gProcessMode = 0;
+    } else if (settings_.selected("Tab", "optMode", 1)) {
+        m.gProcessMode = settings_.checked("WaveMath", "chkChannel", 0) ? 1 : 0;
+    }
+
+    // Emulation settings; a period outside the 16-bit range is limited to it.
+    const double period = std::nearbyint(numberOf(settings_.text("Tab", "txtEmulate_Fixed")));
+    gEmuPausePeriod = static_cast<std::int16_t>(period < -32768.0 ? -32768.0 : (period > 32767.0 ? 32767.0 : period));
+    gEmuPauseOn = settings_.checked("Tab", "chkEmulate_Fixed");
+    depth.setEmulate_DepthDelta_Ft(numberOf(settings_.text("Tab", "txtEmulate_Increment")));
+    if (depth.Emulate_DepthDelta_Ft() == 0.0f) depth.setEmulate_DepthDelta_Ft(0.1f);
+    gEmuStep = 0;
+    ui_.emulationLabels(gEmuPauseOn ? std::to_string(gEmuPausePeriod) + " per" : std::string(), "0");
+
+    std::int32_t dataSets = 3;
+    if (m.gProcessMode == 1) dataSets = 6;
+    wave.NormalizeByScatter(m.gProcessMode == 1);
+    wave.ScatterMin(m.gProcessMode == 1);
+    auto& scope = hub_.cScope();
+    if (m.gHDMode) {
+        wave.Wave_DeltaX(1.0f);
+        data.Wave_DeltaX(1.0f);
+    } else {
+        scope.Tek_ChOn("REF1", false);
+        scope.Tek_ChOn("REF2", false);
+        if (!gScopeUnlock) {
+            scope.Tek_Lock(true);
+            scopeLocked_ = true;
+        }
+        scope.Tek_Average(gScopeAverages);
+        scope.Tek_Wave_Info();
+        wave.Wave_DeltaX(scope.Wave_DeltaX());
+        scope.Tek_StopAfter(true);
+        if (settings_.checked("Tab", "chkPhosph")) {
+            ui_.setPhosphEnabled(false);
+            scope.PhosphMode(true);
+        }
+    }
+    m.gCondOn = settings_.checked("Tab", "chkConductivity");
+    if (m.gCondOn) ++dataSets;
+    hub_.arrays.gDataSets = dataSets;
+    const std::int32_t length = m.gHDMode ? 3 : scope.RecordLength();
+    hub_.arrays.allocateForRecording(dataSets, length, m.gPresFlowOn, m.gColorMode);
+    hub_.arrays.gIntervalAvg.assign(2, 1);
+    data.ZeroData();
+    data.DataSets(dataSets);
+    data.WavePoints(length);
+    hub_.arrays.gDataIndex = 0;
+    core::SystemLogClock clock;
+    data.Fill_Info_Start(m, hub_.depthReadout(), clock);
+    hub_.cDisplay().setHoleName(data.File_Title_NoExt());
+
+    ui_.displayRecordStart();
+    ui_.secondaryPlotsInit();
+    hub_.cDisplay().Push_Ready();
+
+    if (depth.DepthMode() != 0) {
+        questionOpen_ = true;
+        ui_.askZeroDepth(m.gPresFlowOn, [this](ZeroAnswer a) {
+            if (!questionOpen_) return;  // answered after a stop abandoned the start
+            questionOpen_ = false;
+            ui_.closeZeroDepth();
+            continueStart(a);
+        });
+        return starting_;
+    }
+    continueStart(ZeroAnswer::Yes);
+    return true;
+}
+
+void Recorder::continueStart(ZeroAnswer answer) {
+    auto& m = hub_.modes;
+    auto& depth = hub_.cDepth();
+    if (answer == ZeroAnswer::Cancel) {
+        ui_.displayRecordStop();
+        abandonStart();
+        return;
+    }
+    const bool zero = answer == ZeroAnswer::Yes;
+    if (m.gHDMode) {
+        hub_.cHD().Stream_Go();
+        io::pauseMs(1000);
+    }
+    if (depth.DepthMode() == 0) ui_.showEmulation();
+    const core::DateTime now = core::localNow();
+    char date[16], time[8];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
+    std::snprintf(time, sizeof time, "%02d:%02d", now.hour, now.minute);
+    ui_.setAcquireDateTime(date, time);
+    if (gGPSLog) {
+        modFileIO::GpsTxt_Open(files_);
+    } else {
+        hub_.cGPS().setPortOpen(false);
+    }
+    ui_.setRecordEnabled(true);
+    depth.Push_Begin(zero);
+    m.gLogPresFlow = m.gPresFlowOn;
+    m.gAcquiring = true;
+    starting_ = false;
+    recording_ = true;
+    AcquireLoop();
+}
+
+bool Recorder::noLaser() const {
+    return settings_.checked("Tab", "chkConductivity_NoLaser") && hub_.modes.gCondOn;
+}
+
+void Recorder::AcquireLoop() {
+    auto& depth = hub_.cDepth();
+    stopDepth_ = numberOf(settings_.text("Tab", "txtAutoEnd"));
+    lastDepth_ = -0.00001f;
+    if (depth.Offset_Ft() < 0.0f) lastDepth_ = depth.Offset_Ft() * -1.0f - 0.00001f;
+    hub_.modes.gLoopRunning = true;
+    firstPassDone_ = false;
+    hdWaiting_ = false;
+    recordFiles_.tempOpen();
+    // Priming wait; its result is not used.
+    if (!noLaser()) {
+        if (hub_.modes.gHDMode) {
+            io::pauseMs(1000);
+        } else {
+            hub_.cScope().Tek_Wave_Acq(true, true);
+        }
+    }
+    schedulePass();
+}
+
+void Recorder::schedulePass(int delayMs) { QTimer::singleShot(delayMs, this, [this] { pass(); }); }
+
+void Recorder::pass() {
+    auto& m = hub_.modes;
+    if (!m.gAcquiring) {
+        afterLoop();
+        return;
+    }
+    auto& depth = hub_.cDepth();
+    // 1. Wait for the source.
+    if (noLaser()) {
+        io::pauseMs(500);
+    } else if (m.gHDMode) {
+        if (!hub_.cHD().DataNew()) {
+            if (!hdWaiting_) {
+                hdWaiting_ = true;
+                hdWait_.start();
+            }
+            // A board that stopped sending: the pass is skipped and the wait starts again.
+            if (hdWait_.elapsed() > hdWaitTimeoutMs) hdWaiting_ = false;
+            schedulePass(10);
+            return;
+        }
+        hdWaiting_ = false;
+    } else if (hub_.cScope().Tek_Wave_Acq(true, true) == instruments::cRYN_Scope::kNoCurve) {
+        schedulePass();
+        return;
+    }
+
+    // 2. Time, from a monotonic clock.
+    float rate = 1.0f;
+    bool slow = false;
+    if (!firstPassDone_) {
+        clock_.start();
+        previousTime_ = 0.0f;
+        hub_.cDisplay().Push_Begin();
+        ui_.beep();
+        firstPassDone_ = true;
+    } else {
+        const float tRelNow = static_cast<float>(static_cast<double>(clock_.nsecsElapsed()) / 1e9);
+        float dt = tRelNow - previousTime_;
+        if (dt == 0.0f) dt = 0.5f;
+        rate = 1.0f / dt;
+        if (rate < 0.0f) rate = 1.0f;
+        slow = dt > 0.8f;
+        previousTime_ = tRelNow;
+    }
+    ui_.readoutDataRate(rate);
+    const float tRel = previousTime_;
+    io::pauseMs(0);
+
+    // 4-5. Depth test and storage.
+    const float current = depth.Depth_Current_Ft();
+    const bool newStep = lastDepth_ < current || m.gContinuousDepth;
+    if (newStep && hub_.arrays.gDataIndex < core::kMaxLogPoints) {
+        lastDepth_ = current;
+        StoreStep(true, tRel);
+        ++hub_.arrays.gDataIndex;
+        if (m.gHDMode) {
+            modFileIO::HDStream_PutRecord(files_);
+        } else {
+            recordFiles_.tempAppend();
+        }
+        if (depth.DepthMode() == 0) {
+            ++gEmuStep;
+            ui_.emulationCount(std::to_string(gEmuStep));
+            if (gEmuPauseOn && gEmuStep == gEmuPausePeriod) {
+                gEmuStep = 0;
+                if (depth.EmulatePause()) {
+                    depth.Emulate_Play();
+                } else {
+                    depth.Emulate_Pause();
+                }
+                ui_.beep();
+            }
+        }
+        if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
+            prompter_.info(kLogFullMessage, "");
+            RequestStop();
+        }
+    } else {
+        StoreStep(false, 0.0f);
+    }
+    if (slow || !m.gHDMode) {
+        UpdateStepDisplays();
+        hub_.cDisplay().Push_Update();
+    }
+    if (depth.DepthMode() == 0) depth.Emulate_Increment();
+    io::pauseMs(0);
+    if (settings_.checked("Tab", "chkAutoEnd")) {
+        const float d = m.gMetric ? depth.Depth_Current_M() : depth.Depth_Current_Ft();
+        if (d > stopDepth_) RequestStop();
+    }
+    schedulePass();
+}
+
+void Recorder::afterLoop() {
+    if (!hub_.modes.gHDMode) recordFiles_.tempClose();
+    hub_.modes.gLoopRunning = false;
+    hub_.cHD().Stream_Stop();
+    RecordLog_End();
+}
+
+void Recorder::RecordLog_End() {
+    auto& m = hub_.modes;
+    auto& data = hub_.cData();
+    auto& depth = hub_.cDepth();
+    auto& scope = hub_.cScope();
+    const bool scopeMode = !m.gColorMode && !m.gHDMode;
+    lastWriteOk_ = false;
+    ui_.busy(true);
+    // Each step runs even when an earlier one failed; the first error is reported at the end.
+    std::string error;
+    auto step = [&error](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            if (error.empty()) error = e.what();
+        } catch (...) {
+            if (error.empty()) error = "unknown error";
+        }
+    };
+    step([&] { depth.setUpAcquire(false); });
+    step([&] { data.Time_Stop(core::localNow()); });
+    if (scopeMode) step([&] { scope.Tek_Lock(false); });
+    scopeLocked_ = false;
+    if (hub_.arrays.gDataIndex > 0) {
+        step([&] {
+            hub_.arrays.trimToDataPoints(data.DataPoints());
+            core::ProgramVersion version;
+            data.Fill_Info(m, settings_, hub_.cWave(), hub_.scopeReadout(), version);
+            std::string path = data.File_FullPath();
+            lastWriteOk_ = modFileIO::SaveRaw_LIF(files_, path);
+        });
+        // The recovery stream stays for a log that could not be written.
+        if (!lastWriteOk_) prompter_.info(kRecoveryKeptMessage, "");
+    } else {
+        recordFiles_.tempDelete();
+    }
+    step([&] { depth.Push_End(); });
+    ui_.beep();
+    gSessionFootage += depth.Depth_Current_Ft();
+    if (gGPSLog) {
+        step([&] { modFileIO::GpsTxt_Close(files_); });
+    } else {
+        step([&] { hub_.cGPS().Restart(); });
+    }
+    ui_.displayRecordStop();
+    step([&] { hub_.cDisplay().Push_End(); });
+    if (scopeMode) {
+        if (settings_.checked("Tab", "chkPhosph")) {
+            ui_.setPhosphEnabled(true);
+            step([&] { scope.PhosphMode(false); });
+        }
+        step([&] { scope.Tek_VertScale("CH2", static_cast<float>(gREVScale) / 1000.0f); });
+        step([&] { scope.Tek_StopAfter(false); });
+        step([&] { scope.Tek_State_Run(); });
+    }
+    if (m.gHDMode) step([&] { modFileIO::HDStream_Close(files_); });
+    if (!m.gColorMode) {
+        step([&] { recordFiles_.intervalAverages(); });
+        ui_.displayRefresh();
+    }
+    gFirstPushDone = true;
+    if (lastWriteOk_) step([&] { recordFiles_.exportDatTxt(); });
+    ui_.busy(false);
+    recording_ = false;
+    if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");
+    emit logEnded();
+}
+
+void Recorder::waitForEnd() {
+    io::waitUntil([this] { return !busy(); }, -1, 10);
+}
+
+}  // namespace acq

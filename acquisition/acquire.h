@@ -1,0 +1,118 @@
+#pragma once
+// modAcquire: the recording of one log (one push). The start checks and
+// prepares, the acquisition loop runs as a chain of passes on the event loop
+// (one pass per averaged waveform), each new depth step is stored into the log
+// arrays and appended to the recovery stream, and the end writes the raw log
+// and puts the instruments and windows back.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acquisition/hub_ui.h"
+
+class fCH;
+namespace core {
+class Prompter;
+class Settings;
+}  // namespace core
+namespace modFileIO {
+struct Context;
+}
+
+namespace acq {
+
+// Declares the control-panel and option settings the recording reads, where no window did.
+void declareRecordControls(core::Settings& settings);
+
+// Message shown when the log has no room for another point.
+inline constexpr const char* kLogFullMessage =
+    "The log is full (10001 points). Recording has ended and the log is being saved.";
+
+// Message shown when the raw log could not be written at the end of a push.
+inline constexpr const char* kRecoveryKeptMessage =
+    "The log could not be written. Its points are kept in the recovery file beside it (\".temp\") "
+    "and can be recovered from there.";
+
+class Recorder : public QObject {
+    Q_OBJECT
+  public:
+    Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter,
+             HubUi& ui, RecordFiles& recordFiles, QObject* parent = nullptr);
+
+    // --- program-wide state of the recording ---
+    bool gStopRequested = false;
+    bool gFirstPushDone = false;
+    bool gREFresh = false;
+    bool gBlankFresh = false;
+    bool gContinuousLog = false;
+    bool gGPSLog = false;
+    bool gScopeUnlock = false;
+    std::int32_t gScopeAverages = 64;
+    std::int32_t gREVScale = 50;
+    std::int16_t gEmuPausePeriod = 0;
+    bool gEmuPauseOn = false;
+    std::int16_t gEmuStep = 0;
+    float gCurrentRate = 0.0f;
+    float gCurrentBlows = 0.0f;
+    float gSessionFootage = 0.0f;
+    // Longest wait for the HD board's next records before the pass is skipped, in ms.
+    int hdWaitTimeoutMs = 10000;
+
+    // --- step storage ---
+    // Processes the newest waveform into the current row; with newStep stores it as point gDataIndex.
+    // Returns false (storing nothing) when newStep is set and the log has no room left.
+    bool StoreStep(bool newStep, float elapsed);
+    void FillRowFromWave();
+    void UpdateStepDisplays();
+    // Blow colour (GDI value) of a blow count per inch.
+    static std::int32_t blowColor(float blowsIn);
+
+    // --- recording ---
+    // Starts a log; the loop then runs on the event loop. Returns false when the start was abandoned
+    // (at once or later at the zero-depth question: see starting()).
+    bool RecordLog_Start();
+    void RequestStop();
+    // A start is waiting for the zero-depth answer, or a log is being recorded or written.
+    bool busy() const { return starting_ || recording_; }
+    bool starting() const { return starting_; }
+    // Runs the event loop until the running log has ended (tests and tools).
+    void waitForEnd();
+    // One pass of the loop (the chain calls it; public for the benchmark).
+    void pass();
+    // The raw log was written by the last end.
+    bool lastWriteOk() const { return lastWriteOk_; }
+
+  signals:
+    void logEnded();
+
+  private:
+    void abandonStart();
+    void continueStart(ZeroAnswer answer);
+    void AcquireLoop();
+    void schedulePass(int delayMs = 0);
+    void afterLoop();
+    void RecordLog_End();
+    bool noLaser() const;
+
+    fCH& hub_;
+    modFileIO::Context& files_;
+    core::Settings& settings_;
+    core::Prompter& prompter_;
+    HubUi& ui_;
+    RecordFiles& recordFiles_;
+
+    bool starting_ = false, recording_ = false, questionOpen_ = false;
+    bool hdStreamOpened_ = false, scopeLocked_ = false;
+    bool lastWriteOk_ = false;
+    // Loop state.
+    float stopDepth_ = 0.0f, lastDepth_ = 0.0f, previousTime_ = 0.0f;
+    bool firstPassDone_ = false;
+    QElapsedTimer clock_;
+    QElapsedTimer hdWait_;
+    bool hdWaiting_ = false;
+};
+
+}  // namespace acq

@@ -1,0 +1,71 @@
+#pragma once
+// What the recording procedures use of the windows (command window, control
+// panel, waveform window, zero-depth question, emulation window, read-outs)
+// and of the log files that are not plain modFileIO calls (raw-log dialog,
+// recovery stream, text export). The defaults are the headless behaviour:
+// nothing is shown, the zero-depth question answers Yes at once, and no
+// recovery stream is kept. The real windows bind to this in the app.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace acq {
+
+enum class ZeroAnswer { Yes, No, Cancel };
+
+class HubUi {
+  public:
+    virtual ~HubUi() = default;
+
+    // --- command window and main window ---
+    virtual void setRecordEnabled(bool /*enabled*/) {}          // cmdRecordLog(0)
+    virtual void setContinuousCounter(bool /*visible*/) {}      // lblContinuous (caption + 1 when visible)
+    virtual void displayRecordStart() {}                        // main window to recording
+    virtual void displayRecordStop() {}                         // main window back to viewing
+    virtual void secondaryPlotsInit() {}
+    virtual void showInfoTab() {}                               // control panel tab 2
+    virtual void setAcquireDateTime(const std::string& /*date*/, const std::string& /*time*/) {}
+    virtual void clearPosition() {}                             // latitude, longitude, elevation, system
+    virtual void setPhosphEnabled(bool /*enabled*/) {}          // chkPhosph
+    virtual void busy(bool /*on*/) {}                           // hourglass
+    virtual void beep() {}
+
+    // --- zero-depth question (modeless): answer is called once, later or at once ---
+    virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) {
+        answer(ZeroAnswer::Yes);
+    }
+    virtual void closeZeroDepth() {}
+
+    // --- emulation window ---
+    virtual void showEmulation() {}
+    virtual void emulationLabels(const std::string& /*fixed*/, const std::string& /*count*/) {}
+    virtual void emulationCount(const std::string& /*count*/) {}
+
+    // --- read-outs and plots ---
+    virtual void readoutDataRate(float /*rate*/) {}
+    // Read-outs of the row just processed (depth, signal, rate, live conductivity, blows) and the redraw.
+    virtual void updateStepDisplays(float /*depth*/, float /*signal*/, float /*rate*/, bool /*condOn*/,
+                                    float /*conductivity*/, float /*blows*/) {}
+    virtual void displayRefresh() {}
+    virtual void enablePlotREorBlank(int /*index*/, bool /*enabled*/) {}
+    virtual void enableRecord() {}                              // Record button after a fresh RE
+};
+
+// Log files of a recording beyond the raw-log writer.
+class RecordFiles {
+  public:
+    virtual ~RecordFiles() = default;
+    // Raw-log file dialog: 1 a path is in the log record, 2 the log must not start.
+    virtual std::int32_t chooseRawLog() { return 2; }
+    // Recovery stream of the log being recorded.
+    virtual bool tempOpen() { return true; }
+    virtual bool tempAppend() { return true; }
+    virtual void tempClose() {}
+    virtual void tempDelete() {}
+    // Interval averages and the ".lif.dat.txt" export beside the raw log.
+    virtual void intervalAverages() {}
+    virtual bool exportDatTxt() { return true; }
+};
+
+}  // namespace acq

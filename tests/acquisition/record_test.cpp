@@ -1,0 +1,241 @@
+// Recording a log end to end against the oscilloscope simulator with emulated
+// depth: start, the pass chain, step storage, stop, the raw log and its
+// recovery stream.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "acquisition/acquire.h"
+#include "acquisition/fch.h"
+#include "core/log_record.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/io/event_wait.h"
+#include "instruments/scope/cryn_scope.h"
+#include "logfiles/file_io.h"
+#include "sim/scope_sim.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Windows that record what they were asked, and stop the log after a given count of stored steps.
+struct TestUi : acq::HubUi {
+    acq::Recorder* rec = nullptr;
+    int stopAt = -1;
+    int stored = 0;
+    bool recordEnabled = true;
+    std::string date = "x", time = "x";
+    int recordStops = 0;
+    std::function<void(std::function<void(acq::ZeroAnswer)>)> zero;
+    void setRecordEnabled(bool e) override { recordEnabled = e; }
+    void setAcquireDateTime(const std::string& d, const std::string& t) override { date = d, time = t; }
+    void displayRecordStop() override { ++recordStops; }
+    void emulationCount(const std::string& c) override {
+        stored = std::stoi(c);
+        if (stored == stopAt && rec) rec->RequestStop();  // the End button, pressed during the pass
+    }
+    void askZeroDepth(bool, std::function<void(acq::ZeroAnswer)> answer) override {
+        if (zero) {
+            zero(std::move(answer));
+        } else {
+            answer(acq::ZeroAnswer::Yes);
+        }
+    }
+};
+
+// A recovery stream of the raw log's name + ".temp", one line per stored depth.
+struct TestFiles : acq::RecordFiles {
+    fCH* hub = nullptr;
+    std::string path;
+    std::ofstream out;
+    int appended = 0, deleted = 0;
+    std::int32_t chooseRawLog() override {
+        if (path.empty()) return 2;
+        hub->cData().File_FullPath(path);
+        return 1;
+    }
+    bool tempOpen() override {
+        out.open(path + ".temp", std::ios::binary | std::ios::trunc);
+        return out.good();
+    }
+    bool tempAppend() override {
+        const auto i = hub->arrays.gDataIndex - 1;
+        out << hub->arrays.gDataTable(0, i) << "\n";
+        out.flush();
+        ++appended;
+        return true;
+    }
+    void tempClose() override { out.close(); }
+    void tempDelete() override {
+        out.close();
+        std::filesystem::remove(path + ".temp");
+        ++deleted;
+    }
+};
+
+bool sent(sim::ScopeSim& sim, const std::string& what) {
+    sim.settle();
+    for (const auto& c : sim.commands())
+        if (c.find(what) != std::string::npos) return true;
+    return false;
+}
+
+struct Rig {
+    testsupport::TempDir dir;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    fCH hub{settings, prompter};
+    modFileIO::ProcessorHooks hooks{hub.cWave()};
+    modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
+    TestUi ui;
+    TestFiles recFiles;
+    acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
+    sim::ScopeSim sim;
+
+    explicit Rig(bool scope = true) {
+        ui.rec = &rec;
+        recFiles.hub = &hub;
+        recFiles.path = dir.file("PUSH1.lif.raw.bin");
+        if (scope) {
+            sim.curve = sim::ScopeSim::syntheticPulseTrain();
+            std::string resource = sim.resource();
+            hub.cScope().Init(resource);
+        }
+        hub.cDepth().Init_Emulate(false);
+        hub.cDepth().Emulate_Play();
+        rec.gFirstPushDone = true;
+        rec.gREFresh = true;
+    }
+    // Reads the written log back into a fresh record and arrays.
+    struct Readback {
+        core::Settings settings;
+        core::ScriptedPrompter prompter;
+        core::cRYN_Data data;
+        core::LogArrays arrays;
+        core::Modes modes;
+        core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+        modFileIO::ProcessorHooks hooks{wave};
+        modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+        bool load(const std::string& path) {
+            data.File_FullPath(path);
+            ctx.gLogIni.setPath(path);
+            modFileIO::ReadSection_INFO(ctx);
+            modFileIO::ReadSection_STATS(ctx);
+            return modFileIO::ReadSection_DATA_INFO(ctx) && modFileIO::ReadSection_DATA(ctx);
+        }
+    };
+};
+
+TEST(Record, EmulatedPushOfTwentyFiveStepsIsWrittenAndReadsBack) {
+    Rig r;
+    r.ui.stopAt = 25;
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    EXPECT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 25);
+    EXPECT_EQ(r.recFiles.appended, 25);
+    EXPECT_TRUE(std::filesystem::exists(r.recFiles.path));
+    EXPECT_FALSE(std::filesystem::exists(r.recFiles.path + ".temp"));
+    EXPECT_TRUE(r.rec.gFirstPushDone);
+    EXPECT_TRUE(r.ui.recordEnabled);
+    EXPECT_FALSE(r.hub.modes.gAcquiring);
+    EXPECT_FALSE(r.hub.modes.gLoopRunning);
+    // The instrument runs freely again.
+    EXPECT_TRUE(sent(r.sim, "LOC NON"));
+
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    ASSERT_EQ(back.data.DataPoints(), 24);
+    for (int p = 0; p < 25; ++p) {
+        EXPECT_NEAR(back.arrays.gDataTable(0, p), 0.1 * p, 1e-3) << p;
+        EXPECT_EQ(back.arrays.gDataTable(3, p), 1.0f) << p;  // emulated rate
+    }
+    EXPECT_EQ(back.arrays.gWaveMatrix.values(), r.hub.arrays.gWaveMatrix.values());
+    EXPECT_EQ(r.hub.cData().Rate_Max(), 1.0f);
+}
+
+TEST(Record, UnwritableFolderKeepsTheRecoveryStream) {
+    Rig r;
+    r.ui.stopAt = 5;
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    // While the push runs a folder takes the raw log's name: the log cannot be renamed into place
+    // (whatever the rights of the user running the tests).
+    std::filesystem::create_directories(r.recFiles.path + "/x");
+    r.rec.waitForEnd();
+    EXPECT_FALSE(r.rec.lastWriteOk());
+    EXPECT_TRUE(std::filesystem::exists(r.recFiles.path + ".temp"));
+    EXPECT_EQ(r.recFiles.deleted, 0);
+    bool told = false;
+    for (const auto& m : r.prompter.records()) told = told || m.text == acq::kRecoveryKeptMessage;
+    EXPECT_TRUE(told);
+    // The end still restored the instrument and the windows.
+    EXPECT_TRUE(r.rec.gFirstPushDone);
+    EXPECT_GE(r.ui.recordStops, 1);
+    EXPECT_TRUE(sent(r.sim, "LOC NON"));
+    std::ifstream in(r.recFiles.path + ".temp");
+    int lines = 0;
+    for (std::string l; std::getline(in, l);) ++lines;
+    EXPECT_EQ(lines, 5);
+}
+
+TEST(Record, AutoEndStopsAfterTheStepBeyondTheStopDepth) {
+    Rig r;
+    r.settings.setChecked("Tab", "chkAutoEnd", true);
+    r.settings.setText("Tab", "txtAutoEnd", "0.45");
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    // The emulated depth moves on after the storage of each pass: 0.4 is stored, the step to 0.5
+    // passes the stop depth and ends the log before 0.5 is stored.
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 5);
+    EXPECT_NEAR(r.hub.arrays.gDataTable(0, 4), 0.4, 1e-4);
+    EXPECT_TRUE(r.rec.lastWriteOk());
+}
+
+TEST(Record, StopDuringZeroDepthQuestionAbandonsTheStart) {
+    // HD mode with the interface board as depth source: the question is asked, the .hd stream is open.
+    Rig r(false);
+    r.hub.modes.gHDMode = true;
+    r.hub.cDepth().Init_Int(1);
+    std::function<void(acq::ZeroAnswer)> pending;
+    r.ui.zero = [&](std::function<void(acq::ZeroAnswer)> a) { pending = std::move(a); };
+    EXPECT_TRUE(r.rec.RecordLog_Start());
+    EXPECT_TRUE(r.rec.starting());
+    const std::string hd = modFileIO::HDStreamPath(r.recFiles.path);
+    EXPECT_TRUE(std::filesystem::exists(hd));
+    r.rec.RequestStop();
+    EXPECT_FALSE(r.rec.busy());
+    EXPECT_TRUE(r.ui.recordEnabled);
+    EXPECT_EQ(r.ui.date, "");
+    EXPECT_EQ(r.ui.recordStops, 1);
+    EXPECT_FALSE(std::filesystem::exists(hd));
+    ASSERT_TRUE(pending);
+    pending(acq::ZeroAnswer::Yes);  // a late answer does nothing
+    EXPECT_FALSE(r.hub.modes.gAcquiring);
+    EXPECT_FALSE(r.rec.busy());
+}
+
+TEST(Record, AbandonPathsLeaveRecordEnabledAndNoLoop) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> set;
+    };
+    const Case cases[] = {
+        {"first push cancelled", [](Rig& r) { r.rec.gFirstPushDone = false; r.prompter.answerBool(false); }},
+        {"old RE cancelled", [](Rig& r) { r.rec.gREFresh = false; r.prompter.answerBool(false); }},
+        {"no file", [](Rig& r) { r.recFiles.path.clear(); }},
+    };
+    for (const auto& c : cases) {
+        Rig r(false);
+        c.set(r);
+        EXPECT_FALSE(r.rec.RecordLog_Start()) << c.name;
+        EXPECT_FALSE(r.rec.busy()) << c.name;
+        EXPECT_TRUE(r.ui.recordEnabled) << c.name;
+        EXPECT_FALSE(r.hub.modes.gAcquiring) << c.name;
+    }
+}
+
+}  // namespace
