@@ -412,7 +412,8 @@ bool cInifile::flush() {
                                 .string();
     int out = -1;
     if (ok) {
-        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Never more open than the file it replaces, even for the moment before fchmod.
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (old.st_mode & 0777) : 0666);
         ok = out >= 0;
     }
     auto writeAll = [&](const char* p, size_t n) {
