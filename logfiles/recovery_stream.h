@@ -1,0 +1,63 @@
+#pragma once
+// The recovery stream: every stored point of the log being recorded is
+// appended to "<raw log path>.temp" (data-table row, the pressure and flow row
+// when that module is on, the waveform; raw little-endian floats, no header),
+// so an interrupted push can be rebuilt into a raw log later (TempRecovery).
+//
+// The stream is flushed at every point. A stream left by an earlier push of
+// the same path is moved aside at the first append of a new log (renamed
+// "<title>_Interrupted<n><ext>.temp"), never appended to.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "logfiles/file_io.h"
+
+namespace modFileIO {
+
+// The open stream of the log being recorded (gTempFileNo).
+struct TempStream {
+    std::FILE* file = nullptr;
+    std::string path;        // the stream open in `file`
+    std::string movedAside;  // where a stale stream was moved at the first append, if any
+    ~TempStream();
+    TempStream() = default;
+    TempStream(const TempStream&) = delete;
+    TempStream& operator=(const TempStream&) = delete;
+};
+
+// The stream of a raw log path.
+std::string TempStreamPath(const std::string& rawPath);
+
+// Appends one record (gDataRow, gPresFlowRow when gPresFlowOn, gWave) to the
+// stream of File_FullPath and flushes it. False (ctx.lastError says why) when
+// the stream cannot be opened or written; the recording loop decides.
+bool TempStream_Append(Context& ctx, TempStream& stream);
+// Closes the stream without deleting it (the raw log writer removes it once
+// the new log is safely on disk).
+void TempStream_Close(TempStream& stream);
+// Closes and deletes the stream of File_FullPath; harmless when there is none.
+void TempStream_Delete(Context& ctx, TempStream& stream);
+
+// Dialog filters of the recovery window.
+inline constexpr const char* kTempRecoveryStreamFilter = "Temp file (*.lif.raw.bin.temp)";
+inline constexpr const char* kTempRecoveryLogFilter = "Data file (*.lif.raw.bin)";
+
+// The quiet load of a raw log (path, quiet, empty export folder): 1 loaded.
+using QuietLoader = std::function<int(const std::string& path)>;
+
+// A log holds at most this many points; a longer stream is refused.
+inline constexpr std::int64_t kMaxRecoveredRecords = 10001;
+
+// Rebuilds the points of a stream (tempPath, "*.lif.raw.bin.temp") on the
+// header, RE and background of a complete log (completePath) into
+// "<title>_Recovered.lif.raw.bin" beside the stream, and leaves it loaded.
+// Returns the written path, or "" with a message when nothing was written
+// (the complete log does not load, the stream holds no complete record or
+// more than 10,001, the name is not a stream's, or a write fails).
+std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath,
+                         const QuietLoader& load);
+
+}  // namespace modFileIO

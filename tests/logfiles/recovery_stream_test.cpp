@@ -1,0 +1,161 @@
+#include "logfiles/recovery_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rawlog_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using rawlogtest::Kind;
+using rawlogtest::Session;
+
+constexpr std::int32_t kSamples = 8;
+
+// The point p of a push: row (depth, signal, colour, rate), pressure and flow row, waveform.
+void storePoint(Session& s, std::int32_t p) {
+    auto& a = s.arrays;
+    a.gDataRow = {5.0f + static_cast<float>(p) * 0.5f, 0.0f, 255.0f, 1.25f};
+    a.gPresFlowRow = {5.0f + static_cast<float>(p) * 0.5f, static_cast<float>(p),
+                      10.0f + static_cast<float>(p), 3.0f, 40.0f + static_cast<float>(p)};
+    a.gWave.assign(kSamples, 0.0f);
+    for (std::int32_t i = 0; i < kSamples; ++i)
+        a.gWave[static_cast<size_t>(i)] = static_cast<float>(i + p * 10);
+}
+
+// The quiet load as the program runs it: the sections, then a reprocessing
+// that makes the signal of each point its waveform's first sample minus 15.
+int quietLoad(Session& s, const std::string& path) {
+    if (!rawlogtest::loadLog(s, path, Kind::Standard)) return 0;
+    for (std::int32_t p = 0; p <= s.data.DataPoints(); ++p)
+        s.arrays.gDataTable(core::kColSignal, p) = s.arrays.gWaveMatrix(0, p) - 15.0f;
+    return 1;
+}
+
+TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
+    testsupport::TempDir dir;
+    Session rec;
+    rec.data.File_FullPath(dir.file("ZN_003.lif.raw.bin"));
+    rec.modes.gPresFlowOn = true;
+    const std::string stream = dir.file("ZN_003.lif.raw.bin.temp");
+    rawlogtest::spit(stream, "an earlier push");
+
+    modFileIO::TempStream ts;
+    storePoint(rec, 0);
+    ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    const std::uintmax_t record = 4 * (4 + 5 + kSamples);
+    // On disk while the stream is still open.
+    EXPECT_EQ(std::filesystem::file_size(stream), record);
+    EXPECT_EQ(ts.movedAside, dir.file("ZN_003_Interrupted.lif.raw.bin.temp"));
+    EXPECT_EQ(rawlogtest::slurp(ts.movedAside), "an earlier push");
+    storePoint(rec, 1);
+    ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    EXPECT_EQ(std::filesystem::file_size(stream), 2 * record);
+
+    // A second stale stream of the same title gets the next free name.
+    modFileIO::TempStream_Close(ts);
+    modFileIO::TempStream second;
+    ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, second));
+    EXPECT_EQ(second.movedAside, dir.file("ZN_003_Interrupted2.lif.raw.bin.temp"));
+
+    modFileIO::TempStream_Delete(rec.ctx, second);
+    EXPECT_FALSE(std::filesystem::exists(stream));
+    modFileIO::TempStream_Delete(rec.ctx, second);  // a second delete finds nothing
+    EXPECT_EQ(second.file, nullptr);
+}
+
+TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
+    testsupport::TempDir dir;
+    // The complete (bottom) log of the hole.
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    std::string completePath = dir.file("ZN_004.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+
+    // The interrupted push: three points and half of the fourth.
+    Session rec;
+    rec.data.File_FullPath(dir.file("ZN_003.lif.raw.bin"));
+    rec.modes.gPresFlowOn = true;
+    modFileIO::TempStream ts;
+    for (std::int32_t p = 0; p < 3; ++p) {
+        storePoint(rec, p);
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    modFileIO::TempStream_Close(ts);
+    std::string tempPath = dir.file("ZN_003.lif.raw.bin.temp");
+    {
+        std::string bytes = rawlogtest::slurp(tempPath);
+        bytes += bytes.substr(0, bytes.size() / 6);  // half a record
+        rawlogtest::spit(tempPath, bytes);
+    }
+
+    Session s;
+    const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                                    [&](const std::string& p) { return quietLoad(s, p); });
+    ASSERT_EQ(out, dir.file("ZN_003_Recovered.lif.raw.bin"));
+    EXPECT_TRUE(s.prompter.records().empty());
+    EXPECT_TRUE(std::filesystem::exists(tempPath));  // the stream stays for the operator
+
+    // What is loaded now is the recovered log read back from disk.
+    ASSERT_EQ(s.data.DataPoints(), 2);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f);
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColRate, p), 1.25f);
+        EXPECT_FLOAT_EQ(s.arrays.gPresFlowTable(2, p), 10.0f + static_cast<float>(p));
+        EXPECT_FLOAT_EQ(s.arrays.gPresFlowTable(4, p), 40.0f + static_cast<float>(p));
+        for (std::int32_t i = 0; i < kSamples; ++i)
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(i, p), static_cast<float>(i + p * 10));
+    }
+    // Header, RE and background of the complete log; no GPS fix; the statistics of the points.
+    EXPECT_EQ(s.data.Site(), "North yard");
+    EXPECT_EQ(s.arrays.gREWave, complete.arrays.gREWave);
+    EXPECT_EQ(s.data.Latitude(), "");
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxValue(), 5.0f);  // point 2: 20 - 15
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxDepth_Ft(), 6.0f);
+    EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 6.0f);
+}
+
+TEST(RecoveryStream, RefusedStreamsWriteNothing) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 2, kSamples);
+    std::string completePath = dir.file("C.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    const std::uintmax_t record = 4 * (4 + 5 + kSamples);
+
+    struct Case {
+        const char* name;
+        std::uintmax_t bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short.lif.raw.bin.temp", record - 1, "holds no complete point"},
+        {"long.lif.raw.bin.temp", record * 10002, "holds 10002 points, more than the 10,001 a log can hold"},
+        {"wrong.temp", record, "is not a recovery stream"},
+    };
+    for (const Case& c : cases) {
+        std::string tempPath = dir.file(c.name);
+        rawlogtest::spit(tempPath, "");
+        std::filesystem::resize_file(tempPath, c.bytes);
+        Session s;
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                          [&](const std::string& p) { return quietLoad(s, p); }),
+                  "");
+        EXPECT_NE(s.prompter.lastMessage().find(c.message), std::string::npos) << s.prompter.lastMessage();
+    }
+    // Exactly 10,001 records are still recovered.
+    std::string tempPath = dir.file("full.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, "");
+    std::filesystem::resize_file(tempPath, record * 10001);
+    Session s;
+    EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                      [&](const std::string& p) { return quietLoad(s, p); }),
+              dir.file("full_Recovered.lif.raw.bin"));
+    EXPECT_EQ(s.data.DataPoints(), 10000);
+    for (const char* gone : {"short_Recovered.lif.raw.bin", "long_Recovered.lif.raw.bin"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(gone))) << gone;
+}
+
+}  // namespace
