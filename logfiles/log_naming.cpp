@@ -1,0 +1,179 @@
+// The name of the next raw log.
+#include "logfiles/log_naming.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file_system.h"
+#include "core/number_text.h"
+#include "core/options_file.h"
+
+namespace modFileIO {
+
+namespace {
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(tail[i])))
+            return false;
+    return true;
+}
+
+// The decimal text of a run of digits plus one, without leading zeros.
+std::string incremented(std::string digits) {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+        if (digits[static_cast<size_t>(i)] == '9') {
+            digits[static_cast<size_t>(i)] = '0';
+        } else {
+            ++digits[static_cast<size_t>(i)];
+            break;
+        }
+    }
+    if (i < 0) digits.insert(digits.begin(), '1');
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+std::string two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+}  // namespace
+
+std::string RawLogExtension(const core::Modes& m) {
+    if (m.gO2Mode) return ".o2.raw.bin";
+    if (m.gColorMode) return ".clr.raw.bin";
+    return ".lif.raw.bin";
+}
+
+std::string PlotSchemeExtension(const core::Modes& m) {
+    if (m.gO2Mode) return ".o2.plt";
+    if (m.gColorMode) return ".clr.plt";
+    return ".lif.plt";
+}
+
+std::string FirstLogName(const core::Modes& m) {
+    if (m.gO2Mode) return "O2_001";
+    if (m.gColorMode) return "Clr_001";
+    return m.gProcessMode == core::kProcessDravlin ? "DV_001" : "ZN_001";
+}
+
+std::string ProposeNextName(const std::string& lastTitle, const core::Modes& modes) {
+    if (lastTitle.find_first_not_of(' ') == std::string::npos) return FirstLogName(modes);
+    size_t start = lastTitle.size();
+    while (start > 0 && lastTitle[start - 1] >= '0' && lastTitle[start - 1] <= '9') --start;
+    if (start == lastTitle.size()) return lastTitle + "_01";
+    const std::string run = lastTitle.substr(start);
+    const std::string sum = incremented(run);
+    std::string text = sum;
+    if (sum.size() < run.size()) {
+        const std::string padded = "0000000" + sum;
+        text = padded.substr(padded.size() - std::min(padded.size(), run.size()));
+    }
+    return lastTitle.substr(0, start) + text;
+}
+
+std::string GpsLogName(const core::DateTime& t, float longitudeDec, float latitudeDec) {
+    auto number = [](float v) {
+        std::string s = core::formatNumber(v, "#0.00000");
+        std::replace(s.begin(), s.end(), '.', 'd');
+        std::replace(s.begin(), s.end(), ',', 'd');
+        return s;
+    };
+    return std::to_string(t.year) + two(t.month) + two(t.day) + " " + two(t.hour) + two(t.minute) +
+           two(t.second) + " " + number(longitudeDec) + " " + number(latitudeDec);
+}
+
+std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks) {
+    std::string proposal = ProposeNextName(state.gLastTitle, ctx.modes);
+    const bool gps = ctx.settings.checkState("Tab", "chkGPS_Filename") == 1;
+    std::string gpsName;
+    if (gps) {
+        if (!state.namedOnce)
+            ctx.prompter.info(
+                "You have chosen to auto-name based on GPS. Select a folder in the following dialog. "
+                "Filename "
+                "does not matter.");
+        gpsName = GpsLogName(hooks.now(), hooks.longitudeDec(), hooks.latitudeDec());
+        proposal = state.gKeepLastTitle ? gpsName : "GPS auto";
+    }
+
+    std::error_code ec;
+    if (folders.gInitDir.empty()) folders.gInitDir = folders.gBrowseFolder;
+    if (folders.gInitDir.empty()) folders.gInitDir = std::filesystem::current_path(ec).string();
+
+    const RawFileDialog dialog = SetupRawFileDialog(ctx);
+    const std::string& ext = dialog.extension;
+    std::string path, fileName;
+    if (state.gKeepLastTitle) {
+        fileName = proposal + ext;
+        path = folders.gInitDir + "/" + fileName;
+        if (std::filesystem::exists(path, ec)) {
+            ctx.prompter.info("File exists, record cancelled");
+            return kNamingCancelled;
+        }
+    } else {
+        const auto chosen = ctx.prompter.savePath("Save raw log data as...",
+                                                  folders.gInitDir + "/" + proposal, dialog.filter);
+        if (!chosen || chosen->empty()) return kNamingCancelled;
+        path = *chosen;
+        if (endsWith(path, ".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
+        // The dialog's default extension, for a name typed without it.
+        if (!endsWithNoCase(path, ext)) path += ext;
+        std::string folder;
+        core::modTools::SplitPath(path, fileName, folder);
+        if (folder.empty()) return kNamingCancelled;
+        folders.gInitDir = folder;
+        if (gps) {
+            fileName = gpsName + ext;
+            path = folders.gInitDir + "/" + fileName;
+        }
+    }
+    if (fileName.size() <= ext.size()) return kNamingCancelled;
+
+    folders.gBrowseFolder = folders.gInitDir;
+    modIni::SetInitDir(folders.gOptionsIni, folders.gInitDir);
+    ctx.settings.setText("Tab", "Dir1", folders.gInitDir);
+    ctx.settings.setText("Tab", "drvList", modIni::DriveOf(folders.gInitDir));
+
+    ctx.data.File_FullPath(path);
+    ctx.data.File_Title(fileName);
+    const std::string title = fileName.substr(0, fileName.size() - ext.size());
+    state.gLastTitle = title;
+    ctx.data.File_Title_NoExt(title);
+    modIni::SetInitFile(folders.gOptionsIni, title);
+
+    // Kept until the new log is on disk.
+    state.stalePlotScheme = path.substr(0, path.size() - ext.size()) + PlotSchemeExtension(ctx.modes);
+
+    hooks.Caption_Set();
+    state.namedOnce = true;
+    if (gps) state.gKeepLastTitle = true;
+    return kNamingDone;
+}
+
+void PlotScheme_RemoveStale(NamingState& state, bool saved) {
+    if (saved && !state.stalePlotScheme.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(state.stalePlotScheme, ec);
+    }
+    state.stalePlotScheme.clear();
+}
+
+void declareNamingControls(core::Settings& settings) {
+    if (!settings.declaration("Tab", "chkGPS_Filename"))
+        settings.declare("Tab", 0, "chkGPS_Filename", -1, "0");
+}
+
+}  // namespace modFileIO

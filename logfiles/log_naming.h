@@ -1,0 +1,70 @@
+#pragma once
+// Naming the next raw log at recording start: the proposal after the last
+// log's title, the save dialog (or, in repeated GPS naming, a name without
+// one), and the file defaults kept in the options file.
+//
+// The plot-scheme file of an earlier log of the chosen title is not removed
+// when the name is chosen, only once the new log has really been saved
+// (PlotScheme_RemoveStale, called by the recording end after the writer).
+
+#include <cstdint>
+#include <string>
+
+#include "core/ini_file.h"
+#include "core/modes.h"
+#include "core/regional.h"
+#include "logfiles/file_io.h"
+
+namespace modFileIO {
+
+// Naming state kept for the program's run.
+struct NamingState {
+    std::string gLastTitle;       // base of the next proposal ([RYN] InitFile at start)
+    bool gKeepLastTitle = false;  // repeated GPS naming: no dialog
+    bool namedOnce = false;       // a log has been named in this run
+    // The plot-scheme file of an earlier log of the title just chosen; removed
+    // only when the new log has been saved.
+    std::string stalePlotScheme;
+};
+
+// What naming uses of the GPS, the clock and the main window.
+class NamingHooks {
+  public:
+    virtual ~NamingHooks() = default;
+    virtual float latitudeDec() { return 0.0f; }   // cRYN_GPS.Latitude_Dec
+    virtual float longitudeDec() { return 0.0f; }  // cRYN_GPS.Longitude_Dec
+    virtual core::DateTime now() { return core::localNow(); }
+    virtual void Caption_Set() {}  // modGUI.Caption_Set with an empty text
+};
+
+// The folders and the options file that naming reads and writes.
+struct NamingFolders {
+    std::string& gInitDir;
+    std::string& gBrowseFolder;
+    core::cInifile& gOptionsIni;
+};
+
+// Extensions and first names by mode (oxygen wins over colour).
+std::string RawLogExtension(const core::Modes& modes);
+std::string PlotSchemeExtension(const core::Modes& modes);
+std::string FirstLogName(const core::Modes& modes);
+
+// The name proposed after lastTitle ("" or blanks: the mode's first name).
+std::string ProposeNextName(const std::string& lastTitle, const core::Modes& modes);
+// "YYYYMMDD HHnnSS <longitude> <latitude>", numbers "#0.00000" with "d" for the point.
+std::string GpsLogName(const core::DateTime& now, float longitudeDec, float latitudeDec);
+
+inline constexpr std::int32_t kNamingDone = 1;
+inline constexpr std::int32_t kNamingCancelled = 2;
+
+// modFileIO.SaveRawLog_Dialog: 1 a file was chosen and recorded; 2 the log must not start.
+std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks);
+
+// Removes the plot-scheme file of an earlier log of the same title once the
+// new log has been saved (saved false: it is kept). Failures are ignored.
+void PlotScheme_RemoveStale(NamingState& state, bool saved);
+
+// Declares frmTab.chkGPS_Filename (design value 0) where the window has not.
+void declareNamingControls(core::Settings& settings);
+
+}  // namespace modFileIO

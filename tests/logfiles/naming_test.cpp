@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/options_file.h"
+#include "logfiles/log_naming.h"
+#include "rawlog_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using rawlogtest::Session;
+
+TEST(Naming, ProposalAfterTheLastTitle) {
+    core::Modes m;
+    const std::pair<const char*, const char*> cases[] = {
+        {"ZN_009", "ZN_010"},
+        {"ZN_099", "ZN_100"},
+        {"A_0099", "A_0100"},
+        {"Site7", "Site8"},
+        {"123", "124"},
+        {"Hole", "Hole_01"},
+        {"Hole_01", "Hole_02"},
+        {"0000000009", "000000010"},  // at most seven zeros in front
+        {"ZN_003 ", "ZN_003 _01"},    // the scan stops at the blank
+        {"", "ZN_001"},
+        {"   ", "ZN_001"},
+        {"Log99999999999999999999", "Log100000000000000000000"},  // longer than any integer type
+    };
+    for (const auto& [last, next] : cases) EXPECT_EQ(modFileIO::ProposeNextName(last, m), next) << last;
+
+    m.gProcessMode = core::kProcessDravlin;
+    EXPECT_EQ(modFileIO::ProposeNextName("", m), "DV_001");
+    m.gColorMode = true;
+    EXPECT_EQ(modFileIO::ProposeNextName("", m), "Clr_001");
+    m.gO2Mode = true;  // oxygen wins over colour
+    EXPECT_EQ(modFileIO::ProposeNextName("", m), "O2_001");
+    EXPECT_EQ(modFileIO::RawLogExtension(m), ".o2.raw.bin");
+}
+
+TEST(Naming, GpsNames) {
+    EXPECT_EQ(modFileIO::GpsLogName({2014, 3, 7, 14, 25, 30}, -1.5f, 52.25f),
+              "20140307 142530 -1d50000 52d25000");
+    EXPECT_EQ(modFileIO::GpsLogName({2014, 3, 7, 4, 5, 6}, 0.0f, 0.0f), "20140307 040506 0d00000 0d00000");
+}
+
+struct FixedHooks : modFileIO::NamingHooks {
+    core::DateTime t{2014, 3, 7, 14, 25, 30};
+    int captions = 0;
+    core::DateTime now() override { return t; }
+    float longitudeDec() override { return -1.5f; }
+    float latitudeDec() override { return 52.25f; }
+    void Caption_Set() override { ++captions; }
+};
+
+struct NamingSession : Session {
+    modFileIO::NamingState state;
+    std::string initDir, browseFolder;
+    core::cInifile options;
+    modFileIO::NamingFolders folders{initDir, browseFolder, options};
+    FixedHooks hooks;
+    int name() { return modFileIO::SaveRawLog_Dialog(ctx, state, folders, hooks); }
+};
+
+TEST(Naming, DialogRecordsTheFileAndKeepsTheOldSchemeUntilSaved) {
+    testsupport::TempDir dir;
+    NamingSession s;
+    s.state.gLastTitle = "ZN_002";
+    s.initDir = dir.path().string();
+    const std::string oldPlot = dir.file("ZN_003.lif.plt");
+    rawlogtest::spit(oldPlot, "[PLOT_1]\r\n");
+
+    s.prompter.answerText(dir.file("ZN_003.lif.raw.lif.raw.bin"));  // the doubled extension is repaired
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    ASSERT_EQ(s.prompter.records().size(), 1u);
+    EXPECT_EQ(s.prompter.records()[0].text, "Save raw log data as...");
+    EXPECT_EQ(s.prompter.records()[0].initial, dir.file("ZN_003"));
+    EXPECT_EQ(s.data.File_FullPath(), dir.file("ZN_003.lif.raw.bin"));
+    EXPECT_EQ(s.data.File_Title(), "ZN_003.lif.raw.bin");
+    EXPECT_EQ(s.data.File_Title_NoExt(), "ZN_003");
+    EXPECT_EQ(s.state.gLastTitle, "ZN_003");
+    EXPECT_EQ(s.browseFolder, dir.path().string());
+    EXPECT_EQ(s.settings.text("Tab", "Dir1"), dir.path().string());
+    EXPECT_EQ(modIni::GetInitDir(s.options), dir.path().string());
+    EXPECT_EQ(modIni::GetInitFile(s.options), "ZN_003");
+    EXPECT_EQ(s.hooks.captions, 1);
+
+    // Naming alone keeps the old scheme; a failed save too; a real save removes it.
+    EXPECT_TRUE(std::filesystem::exists(oldPlot));
+    modFileIO::PlotScheme_RemoveStale(s.state, false);
+    EXPECT_TRUE(std::filesystem::exists(oldPlot));
+    s.prompter.answerText(dir.file("ZN_003.lif.raw.bin"));
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    modFileIO::PlotScheme_RemoveStale(s.state, true);
+    EXPECT_FALSE(std::filesystem::exists(oldPlot));
+
+    // Cancel, or a name no longer than the extension: the log does not start.
+    s.prompter.answerText(std::nullopt);
+    EXPECT_EQ(s.name(), modFileIO::kNamingCancelled);
+    s.prompter.answerText(dir.file(".lif.raw.bin"));
+    EXPECT_EQ(s.name(), modFileIO::kNamingCancelled);
+    EXPECT_EQ(s.state.gLastTitle, "ZN_003");
+}
+
+TEST(Naming, ColourPathWithTheDoubledColourExtensionIsKept) {
+    testsupport::TempDir dir;
+    NamingSession s;
+    s.modes.gColorMode = true;
+    s.initDir = dir.path().string();
+    s.prompter.answerText(dir.file("A.clr.raw.clr.raw.bin"));
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    EXPECT_EQ(s.state.gLastTitle, "A.clr.raw");
+}
+
+TEST(Naming, GpsNamingAsksOnceThenNamesWithoutADialog) {
+    testsupport::TempDir dir;
+    NamingSession s;
+    s.initDir = dir.path().string();
+    s.settings.setChecked("Tab", "chkGPS_Filename", true);
+    s.prompter.answerText(dir.file("whatever.lif.raw.bin"));
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    ASSERT_EQ(s.prompter.records().size(), 2u);
+    EXPECT_EQ(
+        s.prompter.records()[0].text,
+        "You have chosen to auto-name based on GPS. Select a folder in the following dialog. Filename does "
+        "not matter.");
+    EXPECT_EQ(s.prompter.records()[1].initial, s.initDir + "/GPS auto");
+    EXPECT_EQ(s.data.File_FullPath(), dir.file("20140307 142530 -1d50000 52d25000.lif.raw.bin"));
+    EXPECT_TRUE(s.state.gKeepLastTitle);
+
+    // The next one, a second later, needs no dialog and no note.
+    s.prompter.clear();
+    s.hooks.t.second = 31;
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    EXPECT_TRUE(s.prompter.records().empty());
+    EXPECT_EQ(s.data.File_Title_NoExt(), "20140307 142531 -1d50000 52d25000");
+
+    // Within the same second, onto a file that exists: refused.
+    rawlogtest::spit(s.data.File_FullPath(), "log");
+    EXPECT_EQ(s.name(), modFileIO::kNamingCancelled);
+    EXPECT_EQ(s.prompter.lastMessage(), "File exists, record cancelled");
+}
+
+}  // namespace
