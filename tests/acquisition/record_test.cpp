@@ -26,6 +26,7 @@ namespace {
 struct TestUi : acq::HubUi {
     acq::Recorder* rec = nullptr;
     int stopAt = -1;
+    std::function<void(int)> onStored;
     int stored = 0;
     bool recordEnabled = true;
     std::string date = "x", time = "x";
@@ -37,6 +38,7 @@ struct TestUi : acq::HubUi {
     void emulationCount(const std::string& c) override {
         stored = std::stoi(c);
         if (stored == stopAt && rec) rec->RequestStop();  // the End button, pressed during the pass
+        if (onStored) onStored(stored);
     }
     void askZeroDepth(bool, std::function<void(acq::ZeroAnswer)> answer) override {
         if (zero) {
@@ -193,6 +195,26 @@ TEST(Record, AutoEndStopsAfterTheStepBeyondTheStopDepth) {
     EXPECT_EQ(r.hub.arrays.gDataIndex, 5);
     EXPECT_NEAR(r.hub.arrays.gDataTable(0, 4), 0.4, 1e-4);
     EXPECT_TRUE(r.rec.lastWriteOk());
+}
+
+TEST(Record, TheLastPointOfTheLogEndsItAndTheLogIsWritten) {
+    Rig r;
+    // Skip most of the push: after the second step the log is one point short of full.
+    r.ui.onStored = [&](int n) {
+        if (n == 2) r.hub.arrays.gDataIndex = core::kMaxLogPoints - 1;
+    };
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    EXPECT_EQ(r.hub.arrays.gDataIndex, core::kMaxLogPoints);
+    EXPECT_EQ(r.ui.stored, 3);
+    bool told = false;
+    for (const auto& m : r.prompter.records()) told = told || m.text == acq::kLogFullMessage;
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    EXPECT_EQ(back.data.DataPoints(), core::kMaxLogPoints - 1);
+    EXPECT_NEAR(back.arrays.gDataTable(0, core::kMaxLogPoints - 1), 0.2, 1e-4);
 }
 
 TEST(Record, StopDuringZeroDepthQuestionAbandonsTheStart) {
