@@ -1,10 +1,11 @@
 # RYN: set-up and everyday commands. Each target installs what it needs first.
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
+ASAN_DIR    ?= build-asan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test sanitize bench clean
 
 deps:
 	scripts/install-deps
@@ -21,10 +22,16 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The tests again under the address and undefined-behaviour sanitizers (slower; not part of CI).
+sanitize: deps
+	cmake $(GENERATOR) -B $(ASAN_DIR) -S . -DRYN_WERROR=ON -DRYN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+
 bench: deps
 	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=Release -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench
 	$(BENCH_DIR)/bench/ryn_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR)
