@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "logfiles/log_open.h"
+
 namespace modFileIO {
 
 static_assert(std::endian::native == std::endian::little, "the stream holds little-endian floats");
@@ -63,6 +65,14 @@ class BusyPointer {
 
 TempStream::~TempStream() {
     TempStream_Close(*this);
+}
+
+QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
+    return [&ctx, &svc](const std::string& path) {
+        std::string p = path, exportPath;
+        bool quiet = true, planFlag = false;
+        return LoadRawLog(ctx, svc, p, quiet, exportPath, planFlag);
+    };
 }
 
 std::string TempStreamPath(const std::string& rawPath) {

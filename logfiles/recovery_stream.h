@@ -47,6 +47,9 @@ inline constexpr const char* kTempRecoveryLogFilter = "Data file (*.lif.raw.bin)
 
 // The quiet load of a raw log (path, quiet, empty export folder): 1 loaded.
 using QuietLoader = std::function<int(const std::string& path)>;
+struct OpenServices;
+// The program's quiet load: modFileIO::LoadRawLog with quiet set and an empty export folder.
+QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc);
 
 // A log holds at most this many points; a longer stream is refused.
 inline constexpr std::int64_t kMaxRecoveredRecords = 10001;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "open_fixture.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +157,51 @@ TEST(RecoveryStream, RefusedStreamsWriteNothing) {
     EXPECT_EQ(s.data.DataPoints(), 10000);
     for (const char* gone : {"short_Recovered.lif.raw.bin", "long_Recovered.lif.raw.bin"})
         EXPECT_FALSE(std::filesystem::exists(dir.file(gone))) << gone;
+}
+
+TEST(RecoveryStream, RecoveredLogOpensWithTheProgramsLoader) {
+    testsupport::TempDir dir;
+    std::string completePath = dir.file("B.lif.raw.bin");
+    opentest::writeExampleLog(completePath, 6, 250);
+
+    // The stream of the top part: three points (the complete log's waveforms) and half of a fourth.
+    opentest::OpenSession probe;
+    ASSERT_EQ(probe.load(completePath, true), 1);
+    const std::int32_t dataSets = probe.data.DataSets();
+    const bool presFlow = probe.data.PresFlow();
+    std::string bytes;
+    auto put = [&](float v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (std::int32_t k = 0; k < 4; ++k) {
+        const size_t before = bytes.size();
+        put(0.25f * static_cast<float>(k));
+        for (std::int32_t c = 1; c <= dataSets; ++c) put(0.0f);
+        if (presFlow)
+            for (int r = 0; r < 5; ++r) put(static_cast<float>(r));
+        for (float v : probe.arrays.gWaveMatrix.point(k)) put(v);
+        if (k == 3) bytes.resize(before + (bytes.size() - before) / 2);
+    }
+    std::string tempPath = dir.file("A.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, bytes);
+
+    opentest::OpenSession s;
+    const std::string out =
+        modFileIO::TempRecovery(s.pctx, tempPath, completePath, modFileIO::QuietRawLogLoader(s.pctx, s.svc));
+    ASSERT_EQ(out, dir.file("A_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+    ASSERT_EQ(s.data.DataPoints(), 2);
+    float max = 0.0f;
+    for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), 0.25f * static_cast<float>(k));
+        max = std::max(max, s.arrays.gDataTable(core::kColSignal, k));
+    }
+    EXPECT_GT(max, 0.0f);
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxValue(), max);
+    EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 0.5f);
+
+    // A fresh start opens it as any other log.
+    opentest::OpenSession again;
+    ASSERT_EQ(again.load(out, true), 1);
+    EXPECT_EQ(again.data.DataPoints(), 2);
+    EXPECT_FLOAT_EQ(again.data.Signal_MaxValue(), max);
 }
 
 }  // namespace
