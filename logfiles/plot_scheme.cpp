@@ -330,6 +330,18 @@ void LoadPlotFile_Color(Context& ctx, PlotFileHooks& hooks, bool& quiet) {
     loadPlotFile(ctx, hooks, quiet, true);
 }
 
+void declarePlotSchemeControls(core::Settings& settings) {
+    auto declare = [&](const char* section, const char* name, int index, const char* value) {
+        if (!settings.declaration(section, name, index)) settings.declare(section, 0, name, index, value);
+    };
+    for (int i = 0; i < 5; ++i) {
+        declare("Callout", "txtWave", i, "");
+        declare("Callout", "txtNote", i, "");
+        declare("Callout", "chkTxt", i, "0");
+    }
+    declare("AdvOptions", "chkReplay_Loop", -1, "0");
+}
+
 std::vector<std::string> PlotChoiceEntries(Context& ctx) {
     std::vector<std::string> entries;
     auto& ini = ctx.gLogIni;

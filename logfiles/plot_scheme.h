@@ -80,6 +80,10 @@ void LoadPlotScheme_Color(Context& ctx, PlotFileHooks& hooks, std::int32_t& n);
 void LoadPlotFile_LIF(Context& ctx, PlotFileHooks& hooks, bool& quiet);
 void LoadPlotFile_Color(Context& ctx, PlotFileHooks& hooks, bool& quiet);
 
+// Declares the callout window's boxes (txtWave, txtNote, chkTxt 0..4) and the
+// replay-loop box with their design values, where their windows have not.
+void declarePlotSchemeControls(core::Settings& settings);
+
 // The entries of the plot choice list for the file gLogIni names.
 std::vector<std::string> PlotChoiceEntries(Context& ctx);
 

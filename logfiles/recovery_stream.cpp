@@ -79,30 +79,34 @@ std::string TempStreamPath(const std::string& rawPath) {
     return rawPath + ".temp";
 }
 
-bool TempStream_Append(Context& ctx, TempStream& stream) {
-    auto& a = ctx.arrays;
-    if (!stream.file) {
-        const std::string path = TempStreamPath(ctx.data.File_FullPath());
-        std::error_code ec;
-        stream.movedAside.clear();
-        // A stream of an earlier push of this path is kept for its own recovery.
-        if (std::filesystem::exists(path, ec)) {
-            const std::string aside = asideName(path);
-            std::filesystem::rename(path, aside, ec);
-            if (ec) {
-                ctx.lastError =
-                    "the earlier recovery stream " + path + " could not be moved aside: " + ec.message();
-                return false;
-            }
-            stream.movedAside = aside;
-        }
-        stream.file = std::fopen(path.c_str(), "ab");
-        if (!stream.file) {
-            ctx.lastError = "the recovery stream " + path + " could not be created";
+bool TempStream_Open(Context& ctx, TempStream& stream) {
+    if (stream.file) return true;
+    const std::string path = TempStreamPath(ctx.data.File_FullPath());
+    std::error_code ec;
+    stream.movedAside.clear();
+    // A stream of an earlier push of this path is kept for its own recovery.
+    if (std::filesystem::exists(path, ec)) {
+        const std::string aside = asideName(path);
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            ctx.lastError =
+                "the earlier recovery stream " + path + " could not be moved aside: " + ec.message();
             return false;
         }
-        stream.path = path;
+        stream.movedAside = aside;
     }
+    stream.file = std::fopen(path.c_str(), "ab");
+    if (!stream.file) {
+        ctx.lastError = "the recovery stream " + path + " could not be created";
+        return false;
+    }
+    stream.path = path;
+    return true;
+}
+
+bool TempStream_Append(Context& ctx, TempStream& stream) {
+    auto& a = ctx.arrays;
+    if (!TempStream_Open(ctx, stream)) return false;
     if (ctx.modes.gPresFlowOn && a.gPresFlowRow.size() < 5) {
         ctx.lastError = "the pressure and flow row has fewer than five values";
         return false;

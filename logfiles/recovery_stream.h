@@ -31,9 +31,13 @@ struct TempStream {
 // The stream of a raw log path.
 std::string TempStreamPath(const std::string& rawPath);
 
+// Opens the stream of File_FullPath for appending; a stream already there (an
+// earlier push of this path) is moved aside first. True when open.
+bool TempStream_Open(Context& ctx, TempStream& stream);
 // Appends one record (gDataRow, gPresFlowRow when gPresFlowOn, gWave) to the
 // stream of File_FullPath and flushes it. False (ctx.lastError says why) when
 // the stream cannot be opened or written; the recording loop decides.
+// Opens the stream first when it is not open.
 bool TempStream_Append(Context& ctx, TempStream& stream);
 // Closes the stream without deleting it (the raw log writer removes it once
 // the new log is safely on disk).
