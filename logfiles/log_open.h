@@ -96,6 +96,10 @@ struct OpenServices {
     std::string gBrowseFolder;
     int lifFilterIndex = 0;
     int colorFilterIndex = 0;
+
+    // The waveform block of the log replaced by the last load, kept so that
+    // the next load reads into memory that is already mapped.
+    core::PointTable<float> spareBlock;
 };
 
 // Results of the loaders.

@@ -58,6 +58,7 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         }
         ctx.arrays.gWaveMatrix = std::move(block);
     }
+    arrays.gWaveMatrix = std::move(svc.spareBlock);
     Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
     std::string fileName, folder;
     core::modTools::SplitPath(path, fileName, folder);
@@ -89,16 +90,17 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         why = e.what();
     }
     if (!ok) {
+        svc.spareBlock = std::move(arrays.gWaveMatrix);
         ctx.lastError = why.empty() ? "the file cannot be read" : why;
         if (!quiet && !reported) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
         return false;
     }
+    svc.spareBlock = std::move(ctx.arrays.gWaveMatrix);
     ctx.data = std::move(data);
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);
     ctx.gLogIni.setPath(path);
     ctx.lastError.clear();
-    (void)svc;
     return true;
 }
 

@@ -1,0 +1,107 @@
+// Opening a full-length log: 10,001 points of 500-sample waveforms read,
+// reprocessed and handed over, with decay fitting off and on, against the
+// time it takes just to read the file's bytes.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/channel_fits.h"
+#include "analysis/decay_fit_service.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "logfiles/example_log.h"
+#include "logfiles/log_open.h"
+
+namespace {
+
+constexpr std::int32_t kPoints = 10001;
+constexpr std::int32_t kSamples = 500;
+
+struct OpenSession {
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+    modFileIO::ProcessorHooks hooks{wave};
+    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+    modFileIO::OpenDisplay display;
+    modFileIO::OpenServices svc{wave, display};
+    modFitting::ChannelFits fits;
+    analysis::ChannelDecayFitService fitService{fits, wave, modes};
+    OpenSession() {
+        core::declareWaveformControls(settings);
+        modFileIO::declareFileIOControls(settings);
+        modFileIO::declareOpenLogControls(settings);
+        svc.fits = &fitService;
+    }
+};
+
+const std::string& benchLog() {
+    static const std::string path = [] {
+        const auto folder = std::filesystem::temp_directory_path() / ("ryn-bench-open-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "log");
+        setenv("RYN_DATA_ROOT", folder.c_str(), 1);
+        std::string p = (folder / "Bench_001.lif.raw.bin").string();
+        OpenSession w;
+        modFileIO::FillExampleLog(w.ctx, w.wave, kPoints, kSamples);
+        if (!modFileIO::SaveRaw_LIF(w.ctx, p)) std::abort();
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+    const std::string& path = benchLog();
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> buffer(size);
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        in.read(buffer.data(), static_cast<std::streamsize>(size));
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLog(benchmark::State& state) {
+    const std::string& path = benchLog();
+    OpenSession s;
+    s.modes.gLifetimeOn = state.range(0) != 0;
+    for (auto _ : state) {
+        std::string p = path;
+        bool quiet = false, plan = false;
+        std::string exportPath;
+        if (modFileIO::LoadRawLog(s.ctx, s.svc, p, quiet, exportPath, plan) != modFileIO::kLoadDone)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(s.arrays.gDataTable.data());
+    }
+    state.SetLabel(s.modes.gLifetimeOn ? "decay fitting on" : "decay fitting off");
+}
+// The reprocessing pass alone (fitting off), on a log already in memory.
+void BM_ReprocessOnly(benchmark::State& state) {
+    OpenSession s;
+    std::string p = benchLog();
+    bool quiet = false, plan = false;
+    std::string exportPath;
+    if (modFileIO::LoadRawLog(s.ctx, s.svc, p, quiet, exportPath, plan) != modFileIO::kLoadDone)
+        state.SkipWithError("load failed");
+    for (auto _ : state) modFileIO::Reprocess_AllWaves(s.ctx, s.svc);
+}
+BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
