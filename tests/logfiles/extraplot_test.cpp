@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "logfiles/extra_plot.h"
 #include "rawlog_fixture.h"
@@ -191,6 +192,27 @@ TEST(ExtraPlot, MunsellHues) {
     EXPECT_FLOAT_EQ(modFileIO::MunsellHue("5PB"), 140.0f);
     EXPECT_FLOAT_EQ(modFileIO::MunsellHue("10P"), 10.0f);
     EXPECT_FLOAT_EQ(modFileIO::MunsellHue("N"), 0.0f);  // a grey has no family
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExtraPlot, GarbledFilesNeverCrash) {
+    std::mt19937 rng(7);
+    const std::string good = "depth\tv\tw\n1\t5\t7\n2\t6\t8\n3,5\t7\t9\n";
+    for (int round = 0; round < 200; ++round) {
+        std::string text = good.substr(0, rng() % (good.size() + 1));
+        for (int k = 0; k < 3; ++k)
+            if (!text.empty()) text[rng() % text.size()] = static_cast<char>(rng() % 256);
+        PlotSession s({1.0f, 2.0f, 3.0f});
+        const bool hvc = round % 3 == 0;
+        if (s.load(text, round % 2 ? "1,2,3" : "2,1", hvc)) {
+            EXPECT_EQ(s.arrays.gExtraPlotData.pointCount(), 3);
+        } else {
+            EXPECT_EQ(s.arrays.gExtraPlotCount, 0);
+        }
+    }
 }
 
 }  // namespace

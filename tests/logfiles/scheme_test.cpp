@@ -180,3 +180,28 @@ TEST(PlotScheme, PlotFileChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotScheme, GarbledSchemesNeitherStopNorDamage) {
+    const char* files[] = {
+        "[PLOT_1]\r\nIndex C0=abc,\r\nRange C0=x,y\r\n",
+        "[PLOT_1]\r\nIndex C0=99999,1\r\nRange C0=1\r\nNote C0=a\r\n",
+        "[PLOT_]\r\n[PLOT_-3]\r\nRange C0=,\r\n[PLOT_1.5]\r\n",
+        "\x01\x02[PLOT_1\r\nRange C0=1,2\r\n=\r\n",
+    };
+    for (const char* f : files) {
+        SchemeSession s;
+        rawlogtest::spit(s.plt(), f);
+        bool quiet = true;
+        modFileIO::LoadPlotFile_LIF(s.ctx, s.display, quiet);
+        std::int32_t n = 1;
+        modFileIO::LoadPlotScheme(s.ctx, s.display, n);
+        s.callouts();
+        const std::string saved = s.save(true);
+        EXPECT_FALSE(saved.empty()) << f;
+        EXPECT_EQ(rawlogtest::slurp(s.plt()).rfind(f, 0), 0u) << f;  // what was there is kept
+    }
+}
+
+}  // namespace
