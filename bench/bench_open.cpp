@@ -48,9 +48,20 @@ struct OpenSession {
     }
 };
 
+// The benchmark's folder, removed when the program ends.
+struct BenchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ryn-bench-open-" + std::to_string(::getpid()));
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& benchLog() {
+    static const BenchFolder where;
     static const std::string path = [] {
-        const auto folder = std::filesystem::temp_directory_path() / ("ryn-bench-open-" + std::to_string(::getpid()));
+        const auto& folder = where.path;
         std::filesystem::create_directories(folder / "log");
         setenv("RYN_DATA_ROOT", folder.c_str(), 1);
         std::string p = (folder / "Bench_001.lif.raw.bin").string();

@@ -94,6 +94,13 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
     if (static_cast<std::int32_t>(a.gDataRow.size()) < cols) a.gDataRow.resize(static_cast<size_t>(cols), 0.0f);
     if (a.gPointCut.size() < static_cast<size_t>(last + 1)) a.gPointCut.resize(static_cast<size_t>(last + 1), false);
 
+    // Outside a replay no events run during the pass, so the replay boxes are
+    // read once; while replaying they are read at every point.
+    const auto replaying = [&s] {
+        return s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel");
+    };
+    const bool replayAtStart = replaying();
+
     float largest = 0.0f;
     for (std::int32_t i = 0; i <= last; ++i) {
         std::span<float> stored = a.gWaveMatrix.point(i);
@@ -182,7 +189,7 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
         }
 
         // Replay: show the point, then wait in the event loop.
-        if (s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel")) {
+        if (replayAtStart && replaying()) {
             ui.defaultPointer();
             d.DataPoints(i);
             for (std::int32_t k = 0; k < cols; ++k) a.gDataRow[static_cast<size_t>(k)] = a.gDataTable(k, i);
