@@ -153,3 +153,33 @@ bool Export_DatTxt_Color(Context& ctx, const std::string& folder) {
 }
 
 }  // namespace modFileIO
+
+namespace modFileIO {
+
+bool SaveWaveformText(Context& ctx, OpenServices& svc, const core::DateTime& now) {
+    const bool color = ctx.modes.gColorMode;
+    const std::string ext = color ? ".clr.wav.txt" : ".lif.wav.txt";
+    if (svc.waveTextFolder.empty()) svc.waveTextFolder = svc.gInitDir;
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d", now.year % 10000, now.month % 100, now.day % 100,
+                  now.hour % 100, now.minute % 100, now.second % 100);
+    const std::string initial = svc.waveTextFolder.empty() ? std::string(name) : svc.waveTextFolder + "/" + name;
+    const auto chosen = ctx.prompter.savePath("Save waveform as...", initial, "Waveform (*" + ext + ")");
+    if (!chosen || chosen->empty()) return false;
+
+    double step = 0.0;
+    if (color) {
+        step = ctx.data.Wave_DeltaX();
+    } else {
+        const float dx = svc.wave.Wave_DeltaX() != 0.0f ? svc.wave.Wave_DeltaX() : ctx.data.Wave_DeltaX();
+        step = static_cast<double>(dx) * 1e9;
+    }
+    std::string text;
+    const auto& w = ctx.arrays.gWave;
+    for (size_t i = 0; i < w.size(); ++i)
+        text += core::regional::formatNumber(static_cast<double>(i) * step, "#0.0") + "\t" +
+                core::regional::formatNumber(w[i], "#0.000") + "\r\n";
+    return WriteTextFile(*chosen, text, ctx.lastError);
+}
+
+}  // namespace modFileIO

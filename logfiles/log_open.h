@@ -100,6 +100,9 @@ struct OpenServices {
     // The waveform block of the log replaced by the last load, kept so that
     // the next load reads into memory that is already mapped.
     core::PointTable<float> spareBlock;
+
+    // Folder of the waveform text export, remembered for the program's run.
+    std::string waveTextFolder;
 };
 
 // Results of the loaders.
@@ -140,6 +143,10 @@ void Write_IntAvgTxt(Context& ctx);
 // old file kept. folder empty: beside the raw log.
 bool Export_DatTxt_LIF(Context& ctx, core::cRYN_Waveform& wave, const std::string& folder);
 bool Export_DatTxt_Color(Context& ctx, const std::string& folder);
+// The waveform on display (gWave) as text, to a file chosen in the save dialog
+// (default name: now as "YYYYMMDD_HHMMSS"). False, without a message, when the
+// dialog is cancelled or the file cannot be written.
+bool SaveWaveformText(Context& ctx, OpenServices& svc, const core::DateTime& now);
 // Target path of the exports for a folder argument.
 std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color);
 

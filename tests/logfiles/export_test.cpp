@@ -121,3 +121,28 @@ TEST(Export, FailureIsReportedAndTheOldFileKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportWaveform, SampleTimesAndCancel) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    testsupport::TempDir dir;
+    opentest::OpenSession s;
+    s.wave.Wave_DeltaX(0.5e-9f);
+    s.arrays.gWave.assign(500, 1.25f);
+    s.svc.gInitDir = dir.path().string();
+    s.prompter.answerText(dir.file("w.lif.wav.txt"));
+    ASSERT_TRUE(modFileIO::SaveWaveformText(s.pctx, s.svc, core::DateTime{2026, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(s.prompter.records().back().initial, dir.path().string() + "/20260304_050607");
+    const std::string text = rawlogtest::slurp(dir.file("w.lif.wav.txt"));
+    EXPECT_EQ(text.rfind("0.0\t1.250\r\n0.5\t1.250\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\n249.5\t1.250\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 500);
+
+    // Cancelled: nothing written, no message.
+    s.prompter.clear();
+    EXPECT_FALSE(modFileIO::SaveWaveformText(s.pctx, s.svc, core::DateTime{}));
+    EXPECT_EQ(s.prompter.records().size(), 1u);
+}
+
+}  // namespace
