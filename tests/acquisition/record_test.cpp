@@ -8,6 +8,8 @@
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
+#include "acquisition/record_files.h"
+#include "logfiles/recovery_stream.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -258,6 +260,55 @@ TEST(Record, AbandonPathsLeaveRecordEnabledAndNoLoop) {
         EXPECT_TRUE(r.ui.recordEnabled) << c.name;
         EXPECT_FALSE(r.hub.modes.gAcquiring) << c.name;
     }
+}
+
+// The program's own recovery stream and text export.
+TEST(Record, RecoveryStreamIsRemovedAfterTheWriteOrRecoversTheLog) {
+    Rig r;
+    std::string path = r.dir.file("PUSH3.lif.raw.bin");
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
+        r.hub.cData().File_FullPath(path);
+        return 1;
+    });
+    acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};
+    rec.gFirstPushDone = rec.gREFresh = true;
+    r.ui.rec = &rec;
+    r.ui.stopAt = 25;
+    ASSERT_TRUE(rec.RecordLog_Start());
+    rec.waitForEnd();
+    ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+    const std::string complete = path;
+    EXPECT_TRUE(std::filesystem::exists(complete));
+    EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH3.lif.dat.txt")));
+    EXPECT_FALSE(std::filesystem::exists(complete + ".temp"));
+
+    // A second push whose log cannot be put in place.
+    path = r.dir.file("PUSH4.lif.raw.bin");
+    r.ui.stopAt = 7;
+    rec.gREFresh = true;
+    r.hub.cDepth().Emulate_Play();  // the emulation window's play button
+    ASSERT_TRUE(rec.RecordLog_Start());
+    std::filesystem::create_directories(path + "/x");
+    rec.waitForEnd();
+    EXPECT_FALSE(rec.lastWriteOk());
+    std::string temp = path + ".temp";
+    ASSERT_TRUE(std::filesystem::exists(temp));
+    std::vector<float> depths;
+    for (int p = 0; p < 7; ++p) depths.push_back(r.hub.arrays.gDataTable(0, p));
+
+    std::string base = complete;
+    const std::string recovered = modFileIO::TempRecovery(r.files, temp, base, [&](const std::string& p) {
+        r.hub.cData().File_FullPath(p);
+        r.files.gLogIni.setPath(p);
+        modFileIO::ReadSection_INFO(r.files);
+        modFileIO::ReadSection_STATS(r.files);
+        return modFileIO::ReadSection_DATA_INFO(r.files) && modFileIO::ReadSection_DATA(r.files) ? 1 : 0;
+    });
+    ASSERT_FALSE(recovered.empty()) << r.prompter.lastMessage();
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(recovered)) << back.ctx.lastError;
+    ASSERT_EQ(back.data.DataPoints(), 6);
+    for (int p = 0; p < 7; ++p) EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), depths[p]) << p;
 }
 
 }  // namespace
