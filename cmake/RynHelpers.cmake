@@ -1,3 +1,20 @@
+# With Ninja, moc is not run again when a file is only added to a target's
+# glob: its step depends on the files it parsed last time. A list of the
+# target's sources is kept; when it changes at configure time, the moc step's
+# timestamp is removed so that the next build runs it again.
+function(ryn_autogen_follows_sources target)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  string(REPLACE ";" "\n" content "${ARGN}")
+  set(old "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE "${list_file}" "${content}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
+endfunction()
+
 # ryn_add_library(<target> [QT] [LINK <targets...>])
 #
 # One static library per subsystem folder. Sources are collected from the
@@ -18,6 +35,7 @@ function(ryn_add_library target)
     if(ARG_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_link_libraries(${target} PUBLIC Qt6::Core)
+      ryn_autogen_follows_sources(${target} ${sources} ${headers})
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -40,6 +58,7 @@ function(ryn_add_test_suite subsystem)
   set(target test_${subsystem})
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  ryn_autogen_follows_sources(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LINK} ryn_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE

@@ -50,7 +50,7 @@ std::string trimBlanks(const std::string& s) {
 
 void declareLogRecordControls(Settings& settings) {
     auto declare = [&settings](const char* name, int index, const char* value) {
-        if (!settings.declaration(kTab, name, index)) settings.declare(kTab, 0, name, index, value);
+        settings.declareDefault(kTab, 0, name, index, value);
     };
     for (const char* name : {"txtInfo_SiteName", "txtInfo_ClientName", "txtInfo_JobNumber",
                              "txtInfo_Operator", "txtInfo_LogNotes"})

@@ -50,6 +50,13 @@ void Settings::declare(std::string section, int position, std::string name, int 
     declare(ControlDecl{std::move(section), position, std::move(name), index, std::move(defaultValue)});
 }
 
+bool Settings::declareDefault(std::string section, int position, std::string name, int index,
+                              std::string defaultValue) {
+    if (decls_.count(makeKey(section, name, index)) > 0) return false;
+    declare(std::move(section), position, std::move(name), index, std::move(defaultValue));
+    return true;
+}
+
 std::vector<ControlDecl> Settings::controls(std::string_view section) const {
     std::vector<ControlDecl> out;
     const std::string s = lower(section);

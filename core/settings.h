@@ -42,6 +42,10 @@ public:
     std::vector<ControlDecl> controls(std::string_view section) const;
     std::vector<std::string> sections() const;
     std::optional<ControlDecl> declaration(std::string_view section, std::string_view name, int index = -1) const;
+    // Declares a control only when no declaration exists yet, so a window that
+    // declares its controls with their real positions is never overridden by the
+    // design defaults that headless readers declare. Returns true when it declared.
+    bool declareDefault(std::string section, int position, std::string name, int index, std::string defaultValue);
 
     // Raw text access. A value never set reads as its declared default, or "".
     std::string text(std::string_view section, std::string_view name, int index = -1) const;

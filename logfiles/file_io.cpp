@@ -66,9 +66,7 @@ void declareFileIOControls(core::Settings& settings) {
         {"WaveMath", "chkChannel", 2, "1"},
         {"WaveMath", "chkChannel", 3, "1"},
     };
-    for (const Decl& d : decls)
-        if (!settings.declaration(d.section, d.name, d.index))
-            settings.declare(d.section, 0, d.name, d.index, d.value);
+    for (const Decl& d : decls) settings.declareDefault(d.section, 0, d.name, d.index, d.value);
 }
 
 }  // namespace modFileIO

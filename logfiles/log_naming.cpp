@@ -172,8 +172,7 @@ void PlotScheme_RemoveStale(NamingState& state, bool saved) {
 }
 
 void declareNamingControls(core::Settings& settings) {
-    if (!settings.declaration("Tab", "chkGPS_Filename"))
-        settings.declare("Tab", 0, "chkGPS_Filename", -1, "0");
+    settings.declareDefault("Tab", 0, "chkGPS_Filename", -1, "0");
 }
 
 }  // namespace modFileIO

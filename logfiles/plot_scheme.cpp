@@ -332,7 +332,7 @@ void LoadPlotFile_Color(Context& ctx, PlotFileHooks& hooks, bool& quiet) {
 
 void declarePlotSchemeControls(core::Settings& settings) {
     auto declare = [&](const char* section, const char* name, int index, const char* value) {
-        if (!settings.declaration(section, name, index)) settings.declare(section, 0, name, index, value);
+        settings.declareDefault(section, 0, name, index, value);
     };
     for (int i = 0; i < 5; ++i) {
         declare("Callout", "txtWave", i, "");

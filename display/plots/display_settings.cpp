@@ -8,7 +8,7 @@ namespace display {
 
 void declareIfNew(core::Settings& s, const std::string& section, int position, const std::string& name, int index,
                   const std::string& defaultValue) {
-    if (!s.declaration(section, name, index)) s.declare(section, position, name, index, defaultValue);
+    s.declareDefault(section, position, name, index, defaultValue);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "instruments/depth/board_port.h"
 #include "instruments/depth/board_protocol.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
@@ -123,21 +124,7 @@ void cRYN_Depth::Init_Int(int32_t port) {
     if (host_.hdMode()) return;
     io::SerialPort& p = boardPort();
     if (!host_.hdSerial()) {
-        p.setRThreshold(1);
-        if (p.portOpen()) p.setPortOpen(false);
-        bool ok = true;
-        if (!p.portOpen()) {
-            ok = p.setCommPort(port) && p.setHandshaking(0) && p.setSettings(QStringLiteral("115200,n,8,1"));
-            if (ok) {
-                io::pauseMs(0);
-                ok = p.setPortOpen(true);
-                io::pauseMs(0);
-                p.setPortOpen(false);
-                io::pauseMs(0);
-                ok = ok && p.setPortOpen(true);
-            }
-        }
-        if (!ok) {
+        if (!board::OpenBoardPort(p, port)) {
             StatusOK_ = false;
             PortOpen_ = false;
             return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "instruments/depth/board_port.h"
 #include "instruments/depth/board_protocol.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
@@ -41,22 +42,7 @@ void clsPellarin::Init8Chan(int32_t portNumber) {
     CommPort_ = portNumber;
     bound_ = true;
     io::SerialPort& p = port();
-    p.setRThreshold(1);
-    if (p.portOpen()) p.setPortOpen(false);
-    bool ok = true;
-    if (!p.portOpen()) {
-        ok =
-            p.setCommPort(portNumber) && p.setHandshaking(0) && p.setSettings(QStringLiteral("115200,n,8,1"));
-        if (ok) {
-            io::pauseMs(0);
-            ok = p.setPortOpen(true);
-            io::pauseMs(0);
-            p.setPortOpen(false);
-            io::pauseMs(0);
-            ok = ok && p.setPortOpen(true);
-        }
-    }
-    if (!ok) {
+    if (!board::OpenBoardPort(p, portNumber)) {
         StatusOK_ = false;
         PortOpen_ = false;
         return;
