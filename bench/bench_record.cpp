@@ -1,0 +1,73 @@
+// Recording: the time our code spends per stored step (processing of a
+// 400-sample waveform, storage into the log tables, the recovery-stream
+// append), over pushes of 2,000 steps with emulated depth, no device waits
+// and no redraw.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "acquisition/acquire.h"
+#include "acquisition/fch.h"
+#include "acquisition/record_files.h"
+#include "core/log_record.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "instruments/depth/cryn_depth.h"
+
+namespace {
+
+constexpr int kSteps = 2000;
+constexpr std::int32_t kSamples = 399;
+
+void BM_RecordStoredStep(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    const auto folder = std::filesystem::temp_directory_path() / ("ryn-bench-record-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("RYN_DATA_ROOT", folder.c_str(), 1);
+
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    fCH hub{settings, prompter};
+    modFileIO::ProcessorHooks hooks{hub.cWave()};
+    modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
+    acq::HubUi ui;
+    acq::StreamRecordFiles recFiles(files, hub.cWave(), nullptr);
+    acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
+    hub.cDepth().Init_Emulate(false);
+    hub.cDepth().Emulate_Play();
+    hub.cWave().Wave_DeltaX(4e-10f);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        hub.arrays.allocateForRecording(3, kSamples, false, false);
+        hub.cData().ZeroData();
+        hub.cData().File_FullPath((folder / "BENCH.lif.raw.bin").string());
+        std::filesystem::remove(folder / "BENCH.lif.raw.bin.temp");
+        recFiles.tempOpen();
+        hub.cDepth().Push_Begin(true);
+        state.ResumeTiming();
+        for (int i = 0; i < kSteps; ++i) {
+            hub.cDepth().Emulate_Increment();
+            rec.StoreStep(true, static_cast<float>(i));
+            ++hub.arrays.gDataIndex;
+            recFiles.tempAppend();
+        }
+        state.PauseTiming();
+        recFiles.tempDelete();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSteps);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RecordStoredStep)->Unit(benchmark::kMillisecond);
