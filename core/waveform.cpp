@@ -123,10 +123,6 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " +
                                 std::to_string(n) + ")");
 
-    // Scatter floor.
-    float scatterFloor = 10.0f;
-    if (settings_.checked(kSection, "chkDVnomin")) scatterFloor = 1.0f;
-    if (hd_) scatterFloor = 0.0001f;
 
     // Fresh results; the last two samples contribute nothing.
     std::array<float, 4> s{};
@@ -150,17 +146,30 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     // A sample that is not a finite number (a damaged waveform) counts as nothing.
     const std::array<std::int32_t, 4> first{0, c0 + 1, c1 + 1, c2 + 1};
     const std::array<std::int32_t, 4> last{c0, c1, c2, end4};
+    //
+    // Each sum is rounded to float after every addition. A double sum of two
+    // floats rounded to float equals the float sum (double has more than twice
+    // float's precision), so the additions are done in float, in sample order.
+    // A skipped sample adds +0, which leaves a sum unchanged (a sum started at
+    // +0 never becomes -0), and never raises a maximum (both start at 0).
+    const float* const data = w.data();
+    float channelMax[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (std::size_t k = 0; k < 4; ++k) {
         const std::int32_t from = std::max({first[k], 0, last[k] - sumValley_});
-        double sum = s[k];
+        float sum = s[k];
+        float top = 0.0f;
         for (std::int32_t i = from; i <= last[k]; ++i) {
-            const float v = w[static_cast<std::size_t>(i)];
-            if (!std::isfinite(v)) continue;
-            sum = static_cast<float>(sum + v);
-            if (v > waveMax) waveMax = v;
-            if (k > 0 && v > fluorMax) fluorMax = v;
+            float v = data[i];
+            if (!std::isfinite(v)) v = 0.0f;
+            sum += v;
+            top = v > top ? v : top;
         }
-        s[k] = static_cast<float>(sum);
+        s[k] = sum;
+        channelMax[k] = top;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (channelMax[k] > waveMax) waveMax = channelMax[k];
+        if (k > 0 && channelMax[k] > fluorMax) fluorMax = channelMax[k];
     }
 
     // Channels left out.
@@ -172,15 +181,24 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     // (RE_FluorSum 0) the correction has no reference and is not applied.
     float scat = s[0];
     if (!NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
-        (settings_.checked(kSection, "chkForceBackground") || modes_.gLogVersion > 214.0f) &&
-        settings_.checkState(kSection, "chkDVnoCorrect") == 0 && re_.fluorSum != 0.0f) {
+        re_.fluorSum != 0.0f &&
+        (modes_.gLogVersion > 214.0f || settings_.checked(kSection, "chkForceBackground")) &&
+        settings_.checkState(kSection, "chkDVnoCorrect") == 0) {
         scat = single(static_cast<double>(scat) -
                       (static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0));
     }
 
     // A zero sum is never stored: 0 reads as 0.01.
     if (scat == 0.0f) scat = 0.01f;
-    if (normalizeByScatter_ && scatterMin_ && scat < scatterFloor) scat = scatterFloor;
+    if (normalizeByScatter_ && scatterMin_) {
+        // The scatter floor; the setting is only read when the floor applies.
+        float scatterFloor = 10.0f;
+        if (hd_)
+            scatterFloor = 0.0001f;
+        else if (settings_.checked(kSection, "chkDVnomin"))
+            scatterFloor = 1.0f;
+        if (scat < scatterFloor) scat = scatterFloor;
+    }
     float fluor = single(static_cast<double>(s[1]) + s[2] + s[3]);
     if (fluor == 0.0f) fluor = 0.01f;
     float total = single(static_cast<double>(fluor) + scat);
