@@ -38,7 +38,7 @@ const char* const kEndFailed = "An error occurred while ending the log: ";
 
 void declareIfMissing(core::Settings& s, const char* section, int position, const char* name, int index,
                       const char* value) {
-    if (!s.declaration(section, name, index)) s.declare(section, position, name, index, value);
+    s.declareDefault(section, position, name, index, value);
 }
 
 float numberOf(const std::string& text) {

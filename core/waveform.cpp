@@ -39,7 +39,7 @@ float single(double v) {
 void declareWaveformControls(Settings& settings) {
     // The window's own declaration (with its control positions) takes precedence.
     auto declare = [&settings](const char* name, const char* value) {
-        if (!settings.declaration(kSection, name)) settings.declare(kSection, 0, name, -1, value);
+        settings.declareDefault(kSection, 0, name, -1, value);
     };
     declare("chkDVnomin", "0");
     declare("chkDVnoCorrect", "0");

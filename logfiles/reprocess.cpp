@@ -339,8 +339,7 @@ void declareOpenLogControls(core::Settings& settings) {
         {"WaveMath", "chkAvgInterval", -1, "0"},
         {"WaveMath", "chkAvgOutput", -1, "0"},
     };
-    for (const Decl& d : decls)
-        if (!settings.declaration(d.section, d.name, d.index)) settings.declare(d.section, 0, d.name, d.index, d.value);
+    for (const Decl& d : decls) settings.declareDefault(d.section, 0, d.name, d.index, d.value);
 }
 
 }  // namespace modFileIO
