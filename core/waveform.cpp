@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/log_arrays.h"
 #include "core/modes.h"
@@ -32,6 +37,83 @@ float arrayMax(std::span<const float> a) {
 
 float single(double v) {
     return static_cast<float>(v);
+}
+
+// Waveforms whose channel sums run side by side.
+constexpr std::size_t kLanes = 8;
+
+// Sums and maxima of the four channels of kLanes waveforms: [channel][lane].
+struct LaneSums {
+    float sum[4][kLanes];
+    float top[4][kLanes];
+};
+
+// The channel sums of kLanes waveforms (rows), each over samples from[k]..to[k]
+// of channel k, with base[i] subtracted from sample i when Subtract. Lane l
+// does for rows[l] exactly what the one-waveform loop does: per sample one
+// float subtraction, the non-finite test, one float addition and the maximum,
+// in sample order.
+template <bool Subtract>
+void sumLanes(const float* const* rows, const std::array<std::int32_t, 4>& from,
+              const std::array<std::int32_t, 4>& to, const float* base, LaneSums& out) {
+#if defined(__SSE2__)
+    static_assert(kLanes == 8);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    auto add = [&](__m128 v, std::int32_t i, __m128& sum, __m128& top) {
+        if constexpr (Subtract) v = _mm_sub_ps(v, _mm_set1_ps(base[i]));
+        // |v| < inf is false for infinities and NaN: those count as +0.
+        v = _mm_and_ps(v, _mm_cmplt_ps(_mm_and_ps(v, absMask), infinity));
+        sum = _mm_add_ps(sum, v);
+        top = _mm_max_ps(v, top);  // v > top ? v : top
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        __m128 sumA = _mm_setzero_ps(), sumB = _mm_setzero_ps();
+        __m128 topA = _mm_setzero_ps(), topB = _mm_setzero_ps();
+        std::int32_t i = from[k];
+        const std::int32_t end = to[k];
+        for (; i + 3 <= end; i += 4) {
+            __m128 a0 = _mm_loadu_ps(rows[0] + i), a1 = _mm_loadu_ps(rows[1] + i);
+            __m128 a2 = _mm_loadu_ps(rows[2] + i), a3 = _mm_loadu_ps(rows[3] + i);
+            __m128 b0 = _mm_loadu_ps(rows[4] + i), b1 = _mm_loadu_ps(rows[5] + i);
+            __m128 b2 = _mm_loadu_ps(rows[6] + i), b3 = _mm_loadu_ps(rows[7] + i);
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            add(a0, i, sumA, topA);
+            add(b0, i, sumB, topB);
+            add(a1, i + 1, sumA, topA);
+            add(b1, i + 1, sumB, topB);
+            add(a2, i + 2, sumA, topA);
+            add(b2, i + 2, sumB, topB);
+            add(a3, i + 3, sumA, topA);
+            add(b3, i + 3, sumB, topB);
+        }
+        for (; i <= end; ++i) {
+            add(_mm_setr_ps(rows[0][i], rows[1][i], rows[2][i], rows[3][i]), i, sumA, topA);
+            add(_mm_setr_ps(rows[4][i], rows[5][i], rows[6][i], rows[7][i]), i, sumB, topB);
+        }
+        _mm_storeu_ps(out.sum[k], sumA);
+        _mm_storeu_ps(out.sum[k] + 4, sumB);
+        _mm_storeu_ps(out.top[k], topA);
+        _mm_storeu_ps(out.top[k] + 4, topB);
+    }
+#else
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            float sum = 0.0f;
+            float top = 0.0f;
+            for (std::int32_t i = from[k]; i <= to[k]; ++i) {
+                float v = rows[l][i];
+                if constexpr (Subtract) v = v - base[i];
+                if (!std::isfinite(v)) v = 0.0f;
+                sum += v;
+                top = v > top ? v : top;
+            }
+            out.sum[k][l] = sum;
+            out.top[k][l] = top;
+        }
+    }
+#endif
 }
 
 }  // namespace
@@ -104,8 +186,7 @@ void cRYN_Waveform::Process_Wave(std::span<float> wave) {
     Wave_Analyze(wave, false);
 }
 
-void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
-    const std::int32_t n = static_cast<std::int32_t>(w.size()) - 1;
+cRYN_Waveform::ChannelPlan cRYN_Waveform::planChannels(std::int32_t n) {
     const std::int32_t c0 = hd_ ? 0 : cutoff_[0];
     const std::int32_t c1 = hd_ ? 1 : cutoff_[1];
     const std::int32_t c2 = hd_ ? 2 : cutoff_[2];
@@ -123,17 +204,7 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         throw std::out_of_range("End of channel 4 beyond the waveform (upper sample index " +
                                 std::to_string(n) + ")");
 
-
-    // Fresh results; the last two samples contribute nothing.
-    std::array<float, 4> s{};
-    float waveMax = 0.0f;
-    float fluorMax = 0.0f;
-    if (hd_) {
-        cutoff_ = {0, 1, 2};
-    } else {
-        if (n >= 0) w[static_cast<std::size_t>(n)] = 0.0f;
-        if (n >= 1) w[static_cast<std::size_t>(n - 1)] = 0.0f;
-    }
+    if (hd_) cutoff_ = {0, 1, 2};
     if (!valley) {
         // Every sample counts. The upper index stored here is remembered as such,
         // so a short waveform (n <= 100) is not read as a valley width next time.
@@ -141,11 +212,96 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         valleyIsWholeWave_ = true;
     }
 
-    // Channel sums. A sample i of a channel ending at e counts when
-    // e - i <= SumValley; boundaries below 0 leave their channels empty.
-    // A sample that is not a finite number (a damaged waveform) counts as nothing.
+    // A sample i of a channel ending at e counts when e - i <= SumValley;
+    // boundaries below 0 leave their channels empty.
+    ChannelPlan plan;
+    plan.n = n;
     const std::array<std::int32_t, 4> first{0, c0 + 1, c1 + 1, c2 + 1};
-    const std::array<std::int32_t, 4> last{c0, c1, c2, end4};
+    plan.last = {c0, c1, c2, end4};
+    for (std::size_t k = 0; k < 4; ++k) plan.from[k] = std::max({first[k], 0, plan.last[k] - sumValley_});
+    return plan;
+}
+
+cRYN_Waveform::Corrections cRYN_Waveform::corrections(bool NoCorrect) const {
+    Corrections c;
+    // The Dravlin background correction. Without an RE (RE_FluorSum 0) it has
+    // no reference and is not applied.
+    c.background = !NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
+                   re_.fluorSum != 0.0f &&
+                   (modes_.gLogVersion > 214.0f || settings_.checked(kSection, "chkForceBackground")) &&
+                   settings_.checkState(kSection, "chkDVnoCorrect") == 0;
+    // The scatter floor; the setting is only read when the floor applies.
+    c.floor = normalizeByScatter_ && scatterMin_;
+    if (c.floor) {
+        if (hd_)
+            c.scatterFloor = 0.0001f;
+        else if (settings_.checked(kSection, "chkDVnomin"))
+            c.scatterFloor = 1.0f;
+    }
+    return c;
+}
+
+void cRYN_Waveform::Process_Waves(std::span<const float> block, std::int32_t samples,
+                                  const std::function<void(std::int32_t)>& done) {
+    if (samples <= 0 || block.size() % static_cast<std::size_t>(samples) != 0)
+        throw std::invalid_argument("Process_Waves: the block is not a whole number of waveforms");
+    const std::size_t count = block.size() / static_cast<std::size_t>(samples);
+    if (count == 0) return;
+    const std::int32_t n = samples - 1;
+    const ChannelPlan plan = planChannels(n);
+    const Corrections corr = corrections(false);
+
+    // What Process_Wave does to its copy, done on the way: the baseline is
+    // subtracted (in float, which gives the bits of the double subtraction
+    // rounded to float; beyond the baseline's end a +0 is subtracted, which
+    // changes nothing) and the last two samples, cleared, are left out.
+    const bool subtract = modes_.gBaselineOn;
+    std::vector<float> base;
+    if (subtract) {
+        base.assign(static_cast<std::size_t>(samples), 0.0f);
+        const std::size_t m = std::min(base.size(), arrays_.gBaselineWave.size());
+        std::copy_n(arrays_.gBaselineWave.begin(), m, base.begin());
+    }
+    std::array<std::int32_t, 4> to = plan.last;
+    if (!hd_)
+        for (auto& e : to) e = std::min(e, n - 2);
+    auto firstSample = [&](const float* row) {
+        if (!hd_ && n <= 1) return 0.0f;
+        return subtract ? row[0] - base[0] : row[0];
+    };
+
+    LaneSums lanes;
+    const float* rows[kLanes];
+    for (std::size_t j = 0; j < count; j += kLanes) {
+        // A short last group repeats its last waveform in the lanes left over.
+        const std::size_t used = std::min(kLanes, count - j);
+        for (std::size_t l = 0; l < kLanes; ++l)
+            rows[l] = block.data() + (j + std::min(l, used - 1)) * static_cast<std::size_t>(samples);
+        if (subtract)
+            sumLanes<true>(rows, plan.from, to, base.data(), lanes);
+        else
+            sumLanes<false>(rows, plan.from, to, nullptr, lanes);
+        for (std::size_t l = 0; l < used; ++l) {
+            finishAnalysis({lanes.sum[0][l], lanes.sum[1][l], lanes.sum[2][l], lanes.sum[3][l]},
+                           {lanes.top[0][l], lanes.top[1][l], lanes.top[2][l], lanes.top[3][l]},
+                           firstSample(rows[l]), corr);
+            done(static_cast<std::int32_t>(j + l));
+        }
+    }
+}
+
+void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
+    const std::int32_t n = static_cast<std::int32_t>(w.size()) - 1;
+    const ChannelPlan plan = planChannels(n);
+
+    // The last two samples contribute nothing.
+    if (!hd_) {
+        if (n >= 0) w[static_cast<std::size_t>(n)] = 0.0f;
+        if (n >= 1) w[static_cast<std::size_t>(n - 1)] = 0.0f;
+    }
+
+    // Channel sums and maxima. A sample that is not a finite number (a damaged
+    // waveform) counts as nothing.
     //
     // Each sum is rounded to float after every addition. A double sum of two
     // floats rounded to float equals the float sum (double has more than twice
@@ -153,12 +309,12 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     // A skipped sample adds +0, which leaves a sum unchanged (a sum started at
     // +0 never becomes -0), and never raises a maximum (both start at 0).
     const float* const data = w.data();
-    float channelMax[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::array<float, 4> s{};
+    std::array<float, 4> channelMax{};
     for (std::size_t k = 0; k < 4; ++k) {
-        const std::int32_t from = std::max({first[k], 0, last[k] - sumValley_});
-        float sum = s[k];
+        float sum = 0.0f;
         float top = 0.0f;
-        for (std::int32_t i = from; i <= last[k]; ++i) {
+        for (std::int32_t i = plan.from[k]; i <= plan.last[k]; ++i) {
             float v = data[i];
             if (!std::isfinite(v)) v = 0.0f;
             sum += v;
@@ -167,6 +323,13 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
         s[k] = sum;
         channelMax[k] = top;
     }
+    finishAnalysis(s, channelMax, n >= 0 ? w[0] : 0.0f, corrections(NoCorrect));
+}
+
+void cRYN_Waveform::finishAnalysis(std::array<float, 4> s, const std::array<float, 4>& channelMax, float first,
+                                   const Corrections& corr) {
+    float waveMax = 0.0f;
+    float fluorMax = 0.0f;
     for (std::size_t k = 0; k < 4; ++k) {
         if (channelMax[k] > waveMax) waveMax = channelMax[k];
         if (k > 0 && channelMax[k] > fluorMax) fluorMax = channelMax[k];
@@ -177,28 +340,15 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     for (std::size_t k = 0; k < 4; ++k)
         if (channelIgnore_[k]) s[k] = 0.0f;
 
-    // Scatter sum with the Dravlin background correction. Without an RE
-    // (RE_FluorSum 0) the correction has no reference and is not applied.
+    // Scatter sum with the Dravlin background correction.
     float scat = s[0];
-    if (!NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
-        re_.fluorSum != 0.0f &&
-        (modes_.gLogVersion > 214.0f || settings_.checked(kSection, "chkForceBackground")) &&
-        settings_.checkState(kSection, "chkDVnoCorrect") == 0) {
+    if (corr.background)
         scat = single(static_cast<double>(scat) -
                       (static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0));
-    }
 
     // A zero sum is never stored: 0 reads as 0.01.
     if (scat == 0.0f) scat = 0.01f;
-    if (normalizeByScatter_ && scatterMin_) {
-        // The scatter floor; the setting is only read when the floor applies.
-        float scatterFloor = 10.0f;
-        if (hd_)
-            scatterFloor = 0.0001f;
-        else if (settings_.checked(kSection, "chkDVnomin"))
-            scatterFloor = 1.0f;
-        if (scat < scatterFloor) scat = scatterFloor;
-    }
+    if (corr.floor && scat < corr.scatterFloor) scat = corr.scatterFloor;
     float fluor = single(static_cast<double>(s[1]) + s[2] + s[3]);
     if (fluor == 0.0f) fluor = 0.01f;
     float total = single(static_cast<double>(fluor) + scat);
@@ -241,7 +391,7 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     } else if (re_.waveSum != 0.0f) {
         signal = single(static_cast<double>(total) / re_.waveSum * 100.0);
     }
-    if (modes_.gO2Mode) signal = n >= 0 ? w[0] : 0.0f;
+    if (modes_.gO2Mode) signal = first;
     if (!std::isfinite(signal)) signal = 0.0f;
     wave_.signal = signal;
 }

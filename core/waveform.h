@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -171,6 +172,17 @@ class cRYN_Waveform {
     void Process_Blank(std::span<float> wave);
     // One stored step: baseline subtraction (Modes::gBaselineOn), then the analysis.
     void Process_Wave(std::span<float> wave);
+    // A run of stored steps: the waveforms lying one after another in block,
+    // each `samples` long, analysed in order exactly as Process_Wave analyses a
+    // copy of each, while the stored samples are only read. After waveform j's
+    // analysis done(j) runs with its results current. The settings are read
+    // once, at the start: no events may run in between. Several waveforms go
+    // through the channel sums side by side, each with the same float
+    // operations in the same order as alone, so every figure has the same bits.
+    // Refused like Process_Wave (std::out_of_range) before the first analysis;
+    // std::invalid_argument when block is not a whole number of waveforms.
+    void Process_Waves(std::span<const float> block, std::int32_t samples,
+                       const std::function<void(std::int32_t)>& done);
     // Finds the channel boundaries on an RE waveform.
     void Process_Cutoffs(std::span<const float> wave, bool NoBackOff = false);
     // Copies the current results into callout slot i.
@@ -218,8 +230,28 @@ class cRYN_Waveform {
         return (i < 0 || i >= count) ? 0u : static_cast<std::size_t>(i);
     }
     static float nonZero(float v, bool nz) { return (nz && v == 0.0f) ? 1.0f : v; }
+    // The sample ranges the four channel sums run over, inclusive.
+    struct ChannelPlan {
+        std::int32_t n = 0;  // upper sample index
+        std::array<std::int32_t, 4> from{};
+        std::array<std::int32_t, 4> last{};
+    };
+    // The scatter corrections in force.
+    struct Corrections {
+        bool background = false;  // Dravlin background correction
+        bool floor = false;       // scatter floor
+        float scatterFloor = 10.0f;
+    };
+
     const CalloutSlot& slot(std::int32_t i) const;
     void Wave_Analyze(std::span<float> wave, bool NoCorrect);
+    // Checks the boundaries against upper index n (std::out_of_range, nothing
+    // changed) and fixes the counting window for an analysis.
+    ChannelPlan planChannels(std::int32_t n);
+    Corrections corrections(bool NoCorrect) const;
+    // Everything after the channel sums; first is the processed sample 0.
+    void finishAnalysis(std::array<float, 4> sums, const std::array<float, 4>& channelMax, float first,
+                        const Corrections& corr);
     std::int32_t FindSlopeIndex(std::span<const float> wave, float range, float threshold, std::int32_t start,
                                 std::int32_t end) const;
     std::int32_t searchEdge(std::span<const float> wave, float range, float threshold,

@@ -71,7 +71,14 @@ void allocate(Context& ctx, std::int32_t points) {
     a.gDataTable.assign(cols, points);
     a.gPointCut.assign(static_cast<size_t>(points), false);
     a.gChannelTable.assign(4, points);
-    a.gWaveMatrix.assign(samples, points);
+    // The whole table is overwritten next (by the block read, or by the HD
+    // stream's loader, which shapes it anew), and a failed read discards it:
+    // a spare block of the same waveform length keeps its memory and is not
+    // cleared first.
+    if (a.gWaveMatrix.itemCount() == samples)
+        a.gWaveMatrix.resizePoints(points);
+    else
+        a.gWaveMatrix.assign(samples, points);
     a.gBlowTable.assign(3, points);
     a.gWave.assign(static_cast<size_t>(samples), 0.0f);
     a.gDataRow.assign(static_cast<size_t>(cols), 0.0f);

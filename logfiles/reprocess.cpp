@@ -102,19 +102,23 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
     const bool replayAtStart = replaying();
 
     float largest = 0.0f;
-    for (std::int32_t i = 0; i <= last; ++i) {
+    // 1. Baseline: the mean of samples 2..25 taken off the stored waveform itself.
+    auto correctBaseline = [&](std::int32_t i) {
+        if (!baseline || samples < 26) return;
         std::span<float> stored = a.gWaveMatrix.point(i);
-        // 1. Baseline: the mean of samples 2..25 taken off the stored waveform itself.
-        if (baseline && samples >= 26) {
-            double sum = 0.0;
-            for (std::int32_t k = 2; k <= 25; ++k) sum += stored[static_cast<size_t>(k)];
-            const double mean = sum / 24.0;
-            for (float& x : stored) x = single(x - mean);
-        }
-        // 2. Process a copy.
+        double sum = 0.0;
+        for (std::int32_t k = 2; k <= 25; ++k) sum += stored[static_cast<size_t>(k)];
+        const double mean = sum / 24.0;
+        for (float& x : stored) x = single(x - mean);
+    };
+    // 2. Process a copy.
+    auto processCopy = [&](std::int32_t i) {
+        const std::span<const float> stored = a.gWaveMatrix.point(i);
         a.gWave.assign(stored.begin(), stored.end());
         wave.Process_Wave(a.gWave);
-
+    };
+    // 3. The point's figures from the processor's results.
+    auto store = [&](std::int32_t i) {
         float fitSignal = 0.0f;
         if (!m.gO2Mode) {
             a.gDataTable(core::kColSignal, i) = wave.Wave_Signal();
@@ -199,6 +203,37 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
             ui.Readout_Signal(a.gDataRow[1]);
             ui.wait(static_cast<std::int32_t>(std::nearbyint(delay)));
             while (s.checked("AdvOptions", "chkReplay_Pause")) ui.wait(20);
+        }
+    };
+
+    if (lifetime || replayAtStart || samples <= 0) {
+        // The fits and the replay use the processed copy of every point.
+        for (std::int32_t i = 0; i <= last; ++i) {
+            correctBaseline(i);
+            processCopy(i);
+            store(i);
+        }
+    } else if (last >= 0) {
+        // The first point alone fixes the processor's counting window (and is
+        // refused when the channels do not fit); the last one alone leaves its
+        // processed copy in gWave. Those between are analysed where they are
+        // stored, several side by side, in runs short enough to stay in cache
+        // after the baseline correction.
+        correctBaseline(0);
+        processCopy(0);
+        store(0);
+        constexpr std::int32_t kRun = 64;
+        for (std::int32_t from = 1; from < last; from += kRun) {
+            const std::int32_t to = std::min(from + kRun, last);  // exclusive
+            for (std::int32_t i = from; i < to; ++i) correctBaseline(i);
+            const std::span<const float> run(a.gWaveMatrix.point(from).data(),
+                                             static_cast<size_t>(to - from) * static_cast<size_t>(samples));
+            wave.Process_Waves(run, samples, [&](std::int32_t j) { store(from + j); });
+        }
+        if (last > 0) {
+            correctBaseline(last);
+            processCopy(last);
+            store(last);
         }
     }
 

@@ -1,0 +1,238 @@
+// A run of stored waveforms analysed side by side (Process_Waves) against each
+// waveform analysed alone on a copy (Process_Wave): every figure must have the
+// same bits, in every mode, for damaged, huge, short and odd-sized runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/log_arrays.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+
+namespace {
+
+using core::cRYN_Waveform;
+
+std::string hex(float v) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    char t[12];
+    std::snprintf(t, sizeof t, "%08x", b);
+    return t;
+}
+
+struct Rig {
+    core::Modes modes;
+    core::LogArrays arrays;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    cRYN_Waveform wave{modes, arrays, settings, prompter};
+    std::uint32_t seed = 777u;
+
+    Rig() {
+        core::declareWaveformControls(settings);
+        wave.Wave_DeltaX(0.2e-9f);
+        wave.Color_IndexBlue(0);
+        wave.Color_IndexGreen(1);
+        wave.Color_IndexOffColor(2);
+        wave.Color_IndexRed(3);
+        wave.SetupColor(core::modColor::RGB(255, 102, 0));
+    }
+    float noise() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(seed >> 8) % 2001 - 1000) * 0.0137f;
+    }
+    std::vector<float> make(std::array<float, 4> amps, std::int32_t samples, float offset = 0.0f) {
+        std::vector<float> w;
+        std::int16_t c0 = 60, c1 = 120, c2 = 180;
+        wave.Wave_Create(w, amps, c0, c1, c2, samples - 1, 10);
+        for (float& v : w) v = v + noise() + offset;
+        return w;
+    }
+    void re(std::int32_t samples = 500) {
+        arrays.gREWave = make({400, 300, 200, 100}, samples);
+        wave.Process_Cutoffs(arrays.gREWave);
+        wave.Process_RE(arrays.gREWave, true, false);
+    }
+    void dravlin() {
+        modes.gProcessMode = core::kProcessDravlin;
+        modes.gLogVersion = 215.0f;
+        wave.NormalizeByScatter(true);
+        wave.ScatterMin(true);
+        re();
+        std::vector<float> blank = make({20, 1, 1, 1}, 500);
+        wave.Process_Blank(blank);
+    }
+    // Every figure the analysis leaves, as bits.
+    std::string figures() const {
+        std::string r;
+        for (float v : {wave.Wave_ScatSum(), wave.Wave_FluorSum(), wave.Wave_WaveSum(), wave.Wave_Area(),
+                        wave.Wave_Signal(), wave.Wave_Color(), wave.Wave_WaveMax(), wave.Wave_FluorMax(),
+                        wave.Wave_Area_Ch1(), wave.Wave_Area_Ch2(), wave.Wave_Area_Ch3(), wave.Wave_Area_Ch4(),
+                        wave.ChanRatio(0), wave.ChanRatio(1), wave.ChanRatio(2), wave.ChanRatio(3)})
+            r += hex(v) + " ";
+        return r + std::to_string(wave.Wave_ColorInvert()) + " " + std::to_string(wave.SumValley());
+    }
+};
+
+// A block of `count` waveforms: a family of shapes from weak to strong, with
+// some samples that are not numbers, huge ones, and ones in the cleared tail.
+std::vector<float> makeBlock(Rig& r, std::int32_t count, std::int32_t samples, float offset) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> block;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const float f = static_cast<float>((j * 37) % 311);
+        std::vector<float> w;
+        if (samples >= 200) {
+            w = r.make({300.0f + f, 10.0f + 3 * f, 5.0f + 2 * f, 2.0f + f}, samples, offset);
+        } else {
+            for (std::int32_t i = 0; i < samples; ++i) w.push_back(r.noise() * 100.0f + offset);
+        }
+        const auto at = [&](std::int32_t i) -> float& {
+            return w[static_cast<std::size_t>(((i % samples) + samples) % samples)];
+        };
+        switch (j % 7) {
+            case 1: at(5 + 61 * (j % 4)) = nan; break;
+            case 2: at(70 + 40 * (j % 4)) = (j % 2) ? inf : -inf; break;
+            case 3: at(0) = nan; break;
+            case 4:
+                for (std::int32_t i = 100; i < 130; ++i) at(i) = j % 3 ? 3.3e38f : -3e37f;
+                break;
+            case 5:
+                at(samples - 1) = nan;
+                at(samples - 2) = inf;
+                break;
+            case 6: at(samples / 2) = -0.0f; break;
+            default: break;
+        }
+        block.insert(block.end(), w.begin(), w.end());
+    }
+    return block;
+}
+
+struct Mode {
+    const char* name;
+    std::function<void(Rig&)> setup;
+    std::int32_t samples = 500;
+    float offset = 0.0f;
+};
+
+const std::vector<Mode>& modes() {
+    static const std::vector<Mode> table = {
+        {"standard", [](Rig& r) { r.re(); }},
+        {"standard, negative offset", [](Rig& r) { r.re(); }, 500, -3.5f},
+        {"no RE", [](Rig&) {}},
+        {"valley window", [](Rig& r) { r.re(); r.wave.SumValley(20); }},
+        {"channels left out",
+         [](Rig& r) {
+             r.re();
+             r.wave.Ignore1st(true);
+             r.wave.ChannelIgnore(2, true);
+         }},
+        {"baseline waveform shorter than the waveforms",
+         [](Rig& r) {
+             r.re();
+             r.modes.gBaselineOn = true;
+             for (int i = 0; i < 300; ++i) r.arrays.gBaselineWave.push_back(0.25f + r.noise());
+             r.arrays.gBaselineWave[7] = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"baseline waveform longer than the waveforms",
+         [](Rig& r) {
+             r.re(250);
+             r.modes.gBaselineOn = true;
+             for (int i = 0; i < 600; ++i) r.arrays.gBaselineWave.push_back(r.noise());
+         },
+         250},
+        {"dravlin", [](Rig& r) { r.dravlin(); }},
+        {"dravlin, red limit and floor of 1",
+         [](Rig& r) {
+             r.dravlin();
+             r.wave.DVredlimit(true);
+             r.settings.setChecked("WaveMath", "chkDVnomin", true);
+         },
+         500, -0.2f},
+        {"dravlin, no correction",
+         [](Rig& r) {
+             r.dravlin();
+             r.settings.setChecked("WaveMath", "chkDVnoCorrect", true);
+         }},
+        {"oxygen", [](Rig& r) { r.modes.gO2Mode = true; r.re(); }, 500, 1.5f},
+        {"integrator values",
+         [](Rig& r) {
+             r.wave.HD(true);
+             r.wave.Process_Cutoffs({});
+         },
+         6},
+        {"one sample", [](Rig&) {}, 1},
+        {"two samples, oxygen", [](Rig& r) { r.modes.gO2Mode = true; }, 2},
+        {"five samples", [](Rig&) {}, 5},
+    };
+    return table;
+}
+
+TEST(WaveformLockstep, EveryFigureMatchesTheOneWaveformAnalysis) {
+    for (const Mode& mode : modes()) {
+        for (std::int32_t count : {1, 7, 8, 9, 23}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(count) + " waveforms");
+            Rig alone;
+            Rig together;
+            mode.setup(alone);
+            mode.setup(together);
+            const std::vector<float> block = makeBlock(alone, count, mode.samples, mode.offset);
+            const std::vector<float> stored = block;
+            const auto samples = static_cast<std::size_t>(mode.samples);
+
+            std::vector<std::string> expected;
+            for (std::int32_t j = 0; j < count; ++j) {
+                std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
+                                        block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
+                alone.wave.Process_Wave(copy);
+                expected.push_back(alone.figures());
+            }
+
+            std::vector<std::string> got;
+            std::vector<std::int32_t> order;
+            together.wave.Process_Waves(block, mode.samples, [&](std::int32_t j) {
+                order.push_back(j);
+                got.push_back(together.figures());
+            });
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::int32_t j = 0; j < count; ++j) {
+                EXPECT_EQ(order[static_cast<std::size_t>(j)], j);
+                EXPECT_EQ(got[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)]) << "waveform " << j;
+            }
+            // The stored samples are only read.
+            EXPECT_EQ(std::memcmp(block.data(), stored.data(), block.size() * sizeof(float)), 0);
+        }
+    }
+}
+
+TEST(WaveformLockstep, RefusesBeforeAnyAnalysis) {
+    Rig r;
+    r.re();
+    r.wave.SumValley(20);
+    const std::vector<float> block = makeBlock(r, 3, 100, 0.0f);
+    int calls = 0;
+    EXPECT_THROW(r.wave.Process_Waves(block, 100, [&](std::int32_t) { ++calls; }), std::out_of_range);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(r.wave.SumValley(), 20);  // the counting window is left as it was
+    EXPECT_THROW(r.wave.Process_Waves(block, 7, [&](std::int32_t) { ++calls; }), std::invalid_argument);
+    EXPECT_THROW(r.wave.Process_Waves(block, 0, [&](std::int32_t) { ++calls; }), std::invalid_argument);
+    EXPECT_EQ(calls, 0);
+    r.wave.Process_Waves({}, 100, [&](std::int32_t) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
