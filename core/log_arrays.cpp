@@ -28,7 +28,7 @@ void LogArrays::allocateForRecording(std::int32_t dataSets, std::int32_t wavePoi
     gWave.assign(static_cast<std::size_t>(samples), 0.0f);
     gWaveMatrix.assign(samples, kMaxLogPoints);
     gCalloutWaves.assign(samples, kCalloutSlots);
-    gBlankWave.clear();
+    gCounterList.assign(kMaxLogPoints, 0.0f);
     gDataIndex = 0;
 }
 

@@ -99,10 +99,11 @@ struct LogArrays {
     std::array<std::string, kExtraPlotSlots> gExtraPlotTitle{};
     std::int16_t gExtraPlotCount = 0;
 
-    // Log start: the per-point tables for kMaxLogPoints points, the waveform
-    // arrays for wavePoints + 1 samples, gIntervalAvg to a single zero entry
-    // (0..1, 0..0), the pressure and flow table only with presFlowOn, the
-    // Munsell tables only in colour mode; erases gBlankWave. Sets gDataIndex 0.
+    // Log start: the per-point tables (gCounterList too) for kMaxLogPoints
+    // points, the waveform arrays for wavePoints + 1 samples, gIntervalAvg to a
+    // single zero entry (0..1, 0..0), the pressure and flow table only with
+    // presFlowOn, the Munsell tables only in colour mode. The background
+    // waveform is left alone: a fresh one belongs to the new log. Sets gDataIndex 0.
     // The record's statistics are zeroed by the caller (cRYN_Data::ZeroData).
     void allocateForRecording(std::int32_t dataSets, std::int32_t wavePoints, bool presFlowOn,
                               bool colorMode);

@@ -36,7 +36,8 @@ TEST(LogArrays, RecordingAllocationAndTrimAtLogEnd) {
     EXPECT_EQ(a.gCalloutWaves.pointCount(), core::kCalloutSlots);
     EXPECT_EQ(a.gIntervalAvg.itemCount(), 2);
     EXPECT_EQ(a.gIntervalAvg.pointCount(), 1);
-    EXPECT_TRUE(a.gBlankWave.empty());
+    EXPECT_EQ(a.gBlankWave, std::vector<float>(500, 1.0f));  // a fresh background stays with the log
+    EXPECT_EQ(a.gCounterList.size(), static_cast<size_t>(core::kMaxLogPoints));
     EXPECT_TRUE(a.gPresFlowTable.empty());
     EXPECT_TRUE(a.gMunsellTable.empty());
 
