@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "acquisition/fch.h"
 #include "core/log_record.h"
@@ -21,6 +23,7 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
+#include "logfiles/reference_files.h"
 
 namespace acq {
 
@@ -65,6 +68,10 @@ void declareRecordControls(core::Settings& s) {
     declareIfMissing(s, "Tab", 907, "optMode", 2, "False");
     declareIfMissing(s, "Tab", 908, "chkPhosph", -1, "0");
     declareIfMissing(s, "WaveMath", 900, "chkChannel", 0, "1");
+    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 0, "True");
+    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 1, "False");
+    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 2, "False");
+    declareIfMissing(s, "Tab", 910, "chk_GPS_AutoElevation", -1, "1");
 }
 
 Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter,
@@ -143,7 +150,23 @@ bool Recorder::RecordLog_Start() {
             return false;
         }
     }
-    if (!m.gColorMode) {
+    if (m.gColorMode) {
+        if (color_ == nullptr) {
+            prompter_.info(kNoSpectrometerMessage, "");
+            abandonStart();
+            return false;
+        }
+        auto& a = hub_.arrays;
+        const std::pair<std::int16_t, std::vector<float>*> refs[] = {
+            {0, &a.gColorRefCal}, {1, &a.gColorRefCalWhite}, {2, &a.gColorRefBlack},
+            {3, &a.gColorRefWhite}, {5, &a.gColorRefMid}};
+        for (auto [index, spectrum] : refs) modFileIO::LoadColorReference(files_, index, *spectrum);
+        if (!a.gColorRefMid.empty()) {
+            color_->Process_Tweak(a.gColorRefMid);
+        } else {
+            color_->Nudge_Zero();
+        }
+    } else {
         if (!gREFresh && !gContinuousLog &&
             !prompter_.okCancel(kOldRe, "Old RE")) {
             abandonStart();
@@ -180,11 +203,18 @@ bool Recorder::RecordLog_Start() {
     ui_.emulationLabels(gEmuPauseOn ? std::to_string(gEmuPausePeriod) + " per" : std::string(), "0");
 
     std::int32_t dataSets = 3;
-    if (m.gProcessMode == 1) dataSets = 6;
-    wave.NormalizeByScatter(m.gProcessMode == 1);
-    wave.ScatterMin(m.gProcessMode == 1);
     auto& scope = hub_.cScope();
-    if (m.gHDMode) {
+    if (m.gColorMode) {
+        color_->Ocean_GetInfo();
+        wave.Wave_DeltaX(color_->Wave_DeltaX());
+    } else {
+        if (m.gProcessMode == 1) dataSets = 6;
+        wave.NormalizeByScatter(m.gProcessMode == 1);
+        wave.ScatterMin(m.gProcessMode == 1);
+    }
+    if (m.gColorMode) {
+        // The spectrometer is the source; the oscilloscope is left alone.
+    } else if (m.gHDMode) {
         wave.Wave_DeltaX(1.0f);
         data.Wave_DeltaX(1.0f);
     } else {
@@ -206,7 +236,7 @@ bool Recorder::RecordLog_Start() {
     m.gCondOn = settings_.checked("Tab", "chkConductivity");
     if (m.gCondOn) ++dataSets;
     hub_.arrays.gDataSets = dataSets;
-    const std::int32_t length = m.gHDMode ? 3 : scope.RecordLength();
+    const std::int32_t length = m.gColorMode ? color_->RecordLength() : (m.gHDMode ? 3 : scope.RecordLength());
     hub_.arrays.allocateForRecording(dataSets, length, m.gPresFlowOn, m.gColorMode);
     hub_.arrays.gIntervalAvg.assign(2, 1);
     data.ZeroData();
@@ -259,6 +289,7 @@ void Recorder::continueStart(ZeroAnswer answer) {
     } else {
         hub_.cGPS().setPortOpen(false);
     }
+    positionToHeader();
     ui_.setRecordEnabled(true);
     depth.Push_Begin(zero);
     m.gLogPresFlow = m.gPresFlowOn;
@@ -266,6 +297,31 @@ void Recorder::continueStart(ZeroAnswer answer) {
     starting_ = false;
     recording_ = true;
     AcquireLoop();
+}
+
+void Recorder::positionToHeader() {
+    auto& data = hub_.cData();
+    const bool manual = settings_.selected("Tab", "optGPStoInfo", 2);
+    if (!manual && !settings_.selected("Tab", "optGPStoInfo", 0)) return;  // manual transfer
+    if (manual) {
+        data.GPS_Clear();
+        data.Latitude(settings_.text("Tab", "txtInfo_Latitude"));
+        data.Longitude(settings_.text("Tab", "txtInfo_Longitude"));
+        data.CoordSystem(settings_.text("Tab", "txtInfo_CoordSystem"));
+    } else {
+        core::SystemLogClock clock;
+        data.GPS_Fill(hub_.gpsReadout(), clock);
+    }
+    // The elevation typed on the Info tab, unless the receiver's is taken.
+    if (manual || !settings_.checked("Tab", "chk_GPS_AutoElevation")) {
+        const float elevation = numberOf(settings_.text("Tab", "txtInfo_Elevation"));
+        if (hub_.modes.gMetric) {
+            data.Altitude_M(elevation);
+        } else {
+            data.Altitude_Ft(elevation);
+        }
+    }
+    if (!manual) ui_.gpsTransferToHeader();
 }
 
 bool Recorder::noLaser() const {
@@ -283,7 +339,9 @@ void Recorder::AcquireLoop() {
     recordFiles_.tempOpen();
     // Priming wait; its result is not used.
     if (!noLaser()) {
-        if (hub_.modes.gHDMode) {
+        if (hub_.modes.gColorMode) {
+            color_->Ocean_Wave_Acq();
+        } else if (hub_.modes.gHDMode) {
             io::pauseMs(1000);
         } else {
             hub_.cScope().Tek_Wave_Acq(true, true);
@@ -304,6 +362,11 @@ void Recorder::pass() {
     // 1. Wait for the source.
     if (noLaser()) {
         io::pauseMs(500);
+    } else if (m.gColorMode) {
+        if (color_->Ocean_Wave_Acq() == 2) {
+            schedulePass();
+            return;
+        }
     } else if (m.gHDMode) {
         if (!hub_.cHD().DataNew()) {
             if (!hdWaiting_) {
@@ -360,13 +423,19 @@ void Recorder::pass() {
             ui_.emulationCount(std::to_string(gEmuStep));
             if (gEmuPauseOn && gEmuStep == gEmuPausePeriod) {
                 gEmuStep = 0;
-                if (depth.EmulatePause()) {
-                    depth.Emulate_Play();
-                } else {
-                    depth.Emulate_Pause();
-                }
+                // The emulation window's pause button, so its buttons follow the depth.
+                ui_.pressEmulatePause([&depth] {
+                    if (depth.EmulatePause()) {
+                        depth.Emulate_Play();
+                    } else {
+                        depth.Emulate_Pause();
+                    }
+                });
                 ui_.beep();
             }
+        } else if (depth.DepthMode() == 2) {
+            const auto k = static_cast<std::size_t>(hub_.arrays.gDataIndex - 1);
+            if (k < hub_.arrays.gCounterList.size()) hub_.arrays.gCounterList[k] = depth.RawDec();
         }
         if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
             prompter_.info(kLogFullMessage, "");
@@ -424,7 +493,8 @@ void Recorder::RecordLog_End() {
             core::ProgramVersion version;
             data.Fill_Info(m, settings_, hub_.cWave(), hub_.scopeReadout(), version);
             std::string path = data.File_FullPath();
-            lastWriteOk_ = modFileIO::SaveRaw_LIF(files_, path);
+            lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
+                                        : modFileIO::SaveRaw_LIF(files_, path);
         });
         // The recovery stream stays for a log that could not be written.
         if (!lastWriteOk_) prompter_.info(kRecoveryKeptMessage, "");
@@ -457,6 +527,8 @@ void Recorder::RecordLog_End() {
     }
     gFirstPushDone = true;
     if (lastWriteOk_) step([&] { recordFiles_.exportDatTxt(); });
+    // With the pressure and flow module the written log is opened again from disk.
+    if (m.gPresFlowOn && lastWriteOk_) step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
     ui_.busy(false);
     recording_ = false;
     if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");

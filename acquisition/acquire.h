@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "acquisition/color_devices.h"
 #include "acquisition/hub_ui.h"
 
 class fCH;
@@ -36,6 +37,10 @@ inline constexpr const char* kRecoveryKeptMessage =
     "The log could not be written. Its points are kept in the recovery file beside it (\".temp\") "
     "and can be recovered from there.";
 
+// Message shown when a colour log is started without a spectrometer bound.
+inline constexpr const char* kNoSpectrometerMessage =
+    "No spectrometer is connected: a color log cannot be recorded.";
+
 class Recorder : public QObject {
     Q_OBJECT
   public:
@@ -60,6 +65,9 @@ class Recorder : public QObject {
     float gSessionFootage = 0.0f;
     // Longest wait for the HD board's next records before the pass is skipped, in ms.
     int hdWaitTimeoutMs = 10000;
+
+    // The spectrometer and colour computation of colour mode (none: colour logs cannot start).
+    void setColorDevices(ColorDevices* devices) { color_ = devices; }
 
     // --- step storage ---
     // Processes the newest waveform into the current row; with newStep stores it as point gDataIndex.
@@ -94,6 +102,8 @@ class Recorder : public QObject {
     void AcquireLoop();
     void schedulePass(int delayMs = 0);
     void afterLoop();
+    // The log's position into the header at the start, as the control panel's transfer option says.
+    void positionToHeader();
     void RecordLog_End();
     bool noLaser() const;
 
@@ -103,6 +113,7 @@ class Recorder : public QObject {
     core::Prompter& prompter_;
     HubUi& ui_;
     RecordFiles& recordFiles_;
+    ColorDevices* color_ = nullptr;
 
     bool starting_ = false, recording_ = false, questionOpen_ = false;
     bool hdStreamOpened_ = false, scopeLocked_ = false;

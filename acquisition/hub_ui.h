@@ -42,6 +42,13 @@ class HubUi {
     virtual void emulationLabels(const std::string& /*fixed*/, const std::string& /*count*/) {}
     virtual void emulationCount(const std::string& /*count*/) {}
 
+    // --- recording loop: automatic emulation pause ---
+    // Presses the emulation window's pause control (cmdEmulate index 1) so that its buttons and
+    // the emulated depth agree. Headless (no window bound): toggle is the press's effect on the depth.
+    virtual void pressEmulatePause(const std::function<void()>& toggle) { toggle(); }
+    // The header's position shown in the Info fields after the automatic transfer at the start.
+    virtual void gpsTransferToHeader() {}
+
     // --- read-outs and plots ---
     virtual void readoutDataRate(float /*rate*/) {}
     // Read-outs of the row just processed (depth, signal, rate, live conductivity, blows) and the redraw.
@@ -66,6 +73,8 @@ class RecordFiles {
     // Interval averages and the ".lif.dat.txt" export beside the raw log.
     virtual void intervalAverages() {}
     virtual bool exportDatTxt() { return true; }
+    // Opens the log just written again through the normal loader (pressure and flow logs).
+    virtual bool reopenLog(const std::string& /*path*/) { return true; }
 };
 
 }  // namespace acq

@@ -1,8 +1,18 @@
 #include "acquisition/record_files.h"
 
+#include "acquisition/fch.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/cls_hd.h"
 #include "logfiles/log_open.h"
 
 namespace acq {
+
+HubFileHooks::HubFileHooks(fCH& hub) : modFileIO::ProcessorHooks(hub.cWave()), hub_(hub) {}
+std::int32_t HubFileHooks::depthMode() { return hub_.cDepth().DepthMode(); }
+std::int16_t HubFileHooks::hdDataStream() { return hub_.cHD().DataStream(); }
+std::int16_t HubFileHooks::hdStat() { return hub_.cHD().Stat(); }
+std::int16_t HubFileHooks::hdIntMS() { return hub_.cHD().IntMS(); }
+std::int16_t HubFileHooks::hdAverage() { return hub_.cHD().Average(); }
 
 bool StreamRecordFiles::tempAppend() {
     if (modFileIO::TempStream_Append(ctx_, stream_)) return true;
@@ -14,8 +24,18 @@ bool StreamRecordFiles::tempAppend() {
     return false;
 }
 
+bool StreamRecordFiles::reopenLog(const std::string& path) {
+    if (open_ == nullptr) return false;
+    std::string p = path, exportPath;
+    bool quiet = false, plan = false;
+    return modFileIO::LoadRawLog(ctx_, *open_, p, quiet, exportPath, plan) == modFileIO::kLoadDone;
+}
+
 void StreamRecordFiles::intervalAverages() { modFileIO::IntervalAverages(ctx_); }
 
-bool StreamRecordFiles::exportDatTxt() { return modFileIO::Export_DatTxt_LIF(ctx_, wave_, ""); }
+bool StreamRecordFiles::exportDatTxt() {
+    if (ctx_.modes.gColorMode) return modFileIO::Export_DatTxt_Color(ctx_, "");
+    return modFileIO::Export_DatTxt_LIF(ctx_, wave_, "");
+}
 
 }  // namespace acq

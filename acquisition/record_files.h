@@ -7,13 +7,35 @@
 #include <functional>
 
 #include "acquisition/hub_ui.h"
+#include "logfiles/file_io.h"
 #include "logfiles/recovery_stream.h"
+
+class fCH;
+namespace modFileIO {
+struct OpenServices;
+}
 
 namespace core {
 class cRYN_Waveform;
 }
 
 namespace acq {
+
+// The log files' view of the hub's devices: the depth source's mode and the HD
+// board's stream settings (the .hd stream's header word, the header keys), on
+// top of the hub's waveform processor.
+class HubFileHooks : public modFileIO::ProcessorHooks {
+  public:
+    explicit HubFileHooks(fCH& hub);
+    std::int32_t depthMode() override;
+    std::int16_t hdDataStream() override;
+    std::int16_t hdStat() override;
+    std::int16_t hdIntMS() override;
+    std::int16_t hdAverage() override;
+
+  private:
+    fCH& hub_;
+};
 
 class StreamRecordFiles : public RecordFiles {
   public:
@@ -29,7 +51,11 @@ class StreamRecordFiles : public RecordFiles {
     void tempClose() override { modFileIO::TempStream_Close(stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
     void intervalAverages() override;
+    // ".lif.dat.txt", or ".clr.dat.txt" in colour mode.
     bool exportDatTxt() override;
+    // The loader's services for reopening a written log; without them nothing is reopened.
+    void setOpenServices(modFileIO::OpenServices* svc) { open_ = svc; }
+    bool reopenLog(const std::string& path) override;
     // The first append that failed in this log: shown once.
     bool appendFailed() const { return appendFailed_; }
 
@@ -38,6 +64,7 @@ class StreamRecordFiles : public RecordFiles {
     core::cRYN_Waveform& wave_;
     std::function<std::int32_t()> chooser_;
     modFileIO::TempStream stream_;
+    modFileIO::OpenServices* open_ = nullptr;
     bool appendFailed_ = false;
 };
 

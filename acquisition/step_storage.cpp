@@ -40,26 +40,41 @@ bool Recorder::StoreStep(bool newStep, float elapsed) {
     if (newStep && (i < 0 || i >= a.gDataTable.pointCount() || i >= a.gWaveMatrix.pointCount())) return false;
 
     // 1. Waveform and processing.
-    wave.Wave_DeltaX(hub_.cScope().Wave_DeltaX());
-    if (m.gHDMode) {
-        a.gWave = hub_.cHD().IntG(false);
-    } else {
-        a.gWave = hub_.cScope().Waveform();
-    }
-    // The stored waveform always has the log's sample count.
     const auto samples = static_cast<std::size_t>(a.gWaveMatrix.itemCount());
-    if (samples > 0 && a.gWave.size() != samples) a.gWave.resize(samples, 0.0f);
-    wave.Process_Wave(a.gWave);
     auto& row = a.gDataRow;
-    row[1] = wave.Wave_Signal();
-    row[2] = wave.Wave_Color();
+    const bool color = m.gColorMode && color_ != nullptr;
     const bool dravlin = m.gProcessMode == 1 && !m.gColorMode && row.size() > 6;
-    if (dravlin) {
-        row[4] = static_cast<float>(static_cast<double>(wave.Wave_ScatSum(false)) / wave.RE_ScatSum(true) * 100.0);
-        row[5] = static_cast<float>(static_cast<double>(wave.Wave_FluorSum()) / wave.RE_FluorSum(true) * 100.0);
-        row[6] = static_cast<float>(wave.Wave_ColorInvert());
+    if (color) {
+        a.gWave = color_->Waveform();
+        // The stored spectrum always has the log's band count.
+        if (samples > 0 && a.gWave.size() != samples) a.gWave.resize(samples, 0.0f);
+        color_->Process_Wave(a.gWave, false);
+        if (a.gChannelRow.size() < 4) a.gChannelRow.resize(4, 0.0f);
+        a.gChannelRow[0] = color_->XYZ_x();
+        a.gChannelRow[1] = color_->XYZ_y();
+        a.gChannelRow[2] = color_->XYZ_z();
+        row[1] = 1.0f;
+        row[2] = static_cast<float>(color_->RGB_Color());
+        a.gMunsellRow = {color_->Munsell_Hue(), color_->Munsell_Value(), color_->Munsell_Chroma()};
+    } else {
+        wave.Wave_DeltaX(hub_.cScope().Wave_DeltaX());
+        if (m.gHDMode) {
+            a.gWave = hub_.cHD().IntG(false);
+        } else {
+            a.gWave = hub_.cScope().Waveform();
+        }
+        // The stored waveform always has the log's sample count.
+        if (samples > 0 && a.gWave.size() != samples) a.gWave.resize(samples, 0.0f);
+        wave.Process_Wave(a.gWave);
+        row[1] = wave.Wave_Signal();
+        row[2] = wave.Wave_Color();
+        if (dravlin) {
+            row[4] = static_cast<float>(static_cast<double>(wave.Wave_ScatSum(false)) / wave.RE_ScatSum(true) * 100.0);
+            row[5] = static_cast<float>(static_cast<double>(wave.Wave_FluorSum()) / wave.RE_FluorSum(true) * 100.0);
+            row[6] = static_cast<float>(wave.Wave_ColorInvert());
+        }
+        a.gChannelRow = {wave.Wave_Area_Ch1(), wave.Wave_Area_Ch2(), wave.Wave_Area_Ch3(), wave.Wave_Area_Ch4()};
     }
-    a.gChannelRow = {wave.Wave_Area_Ch1(), wave.Wave_Area_Ch2(), wave.Wave_Area_Ch3(), wave.Wave_Area_Ch4()};
 
     // 2. Depth, rate, blows.
     if (m.gMetric) {
@@ -99,6 +114,8 @@ bool Recorder::StoreStep(bool newStep, float elapsed) {
         a.gBlowTable(1, i) = gCurrentBlows;
         if (gCurrentBlows > data.Blow_Max()) data.Blow_Max(gCurrentBlows);
         a.gBlowTable(2, i) = static_cast<float>(blowColor(depth.Blows_In()));
+        if (color && a.gMunsellTable.pointCount() > i && a.gMunsellRow.size() >= 3)
+            std::copy_n(a.gMunsellRow.begin(), 3, a.gMunsellTable.point(i).begin());
 
         if (depth.Depth_Max_Ft() > data.Depth_Max_Ft()) data.Depth_Max_Ft(depth.Depth_Max_Ft());
         if (row[1] > data.Signal_MaxValue()) {

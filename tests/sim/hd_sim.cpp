@@ -12,9 +12,15 @@ HdSim::HdSim(QObject* parent) : QObject(parent) {
                 [this, i] { onConnection(i); });
         servers_[static_cast<std::size_t>(i)].listen(QHostAddress::LocalHost, 0);
     }
+    connect(&streamTimer_, &QTimer::timeout, this, [this] {
+        if (!recordAt || !clients_[0]) return;
+        send(0, recordAt(recordsSent_++));
+        ++activity_;
+    });
 }
 
 HdSim::~HdSim() {
+    streamTimer_.stop();
     for (QTcpSocket*& c : clients_) {
         if (!c) continue;
         c->disconnect(this);
@@ -68,6 +74,8 @@ void HdSim::onData(int index) {
         commands_.push_back(command);
         if (replyToCommands) send(3, QByteArray::fromStdString(command + "\rOK\r"));
         if (command == "Go" && !streamOnGo.isEmpty()) send(0, streamOnGo);
+        if (command == "Go" && recordAt && streamIntervalMs > 0) streamTimer_.start(streamIntervalMs);
+        if (command == "Stop") streamTimer_.stop();
     }
 }
 
@@ -95,6 +103,26 @@ void HdSim::putY4L(QByteArray& out, std::int32_t value) {
     out.append(static_cast<char>(u & 0xFF));
     out.append(static_cast<char>((u >> 24) & 0xFF));
     out.append(static_cast<char>((u >> 16) & 0xFF));
+}
+
+QByteArray HdSim::encodeRecord(std::int32_t dataStream, bool statMode, const Record& r) {
+    QByteArray out;
+    for (int bit = 0; bit < 12; ++bit) {
+        if ((dataStream & (1 << bit)) == 0) continue;
+        if (bit == 0) {
+            putY4L(out, r.time);
+        } else if (bit <= 4) {
+            putY4L(out, r.integrator[static_cast<std::size_t>(bit - 1)]);
+            if (statMode) putY4L(out, r.second[static_cast<std::size_t>(bit - 1)]);
+        } else if (bit <= 6) {
+            putY4L(out, r.quad[static_cast<std::size_t>(bit - 5)]);
+        } else if (bit == 7) {
+            putY2L(out, r.counter);
+        } else {
+            putY2L(out, r.analog[static_cast<std::size_t>(bit - 8)]);
+        }
+    }
+    return out;
 }
 
 void HdSim::putY2L(QByteArray& out, std::int16_t value) {

@@ -2,13 +2,16 @@
 // HD board simulator: four TCP servers on 127.0.0.1 (ephemeral ports) in the
 // board's order: data stream, remote-display line, GPS line, commands.
 // Commands end with a carriage return and are answered with the command text,
-// CR, "OK", CR. On "Go" the data stream sends streamOnGo (when set).
+// CR, "OK", CR. On "Go" the data stream sends streamOnGo (when set) and, with
+// a record maker and an interval, one record per interval until "Stop".
 
 #include <QByteArray>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,24 @@ class HdSim : public QObject {
 
     bool replyToCommands = true;
     QByteArray streamOnGo;
+    // Continuous stream after "Go": recordAt(n) is the n-th record (n from 0), sent every
+    // streamIntervalMs until "Stop". Records sent so far: recordsSent().
+    std::function<QByteArray(int n)> recordAt;
+    int streamIntervalMs = 0;
+    int recordsSent() const { return recordsSent_; }
+    bool streaming() const { return streamTimer_.isActive(); }
+
+    // Field values of one record, raw as the board sends them.
+    struct Record {
+        std::int32_t time = 0;                    // bit 0
+        std::array<std::int32_t, 4> integrator{};  // bits 1..4 (value x 10000)
+        std::array<std::int32_t, 4> second{};      // their second words in stat mode
+        std::array<std::int32_t, 2> quad{};        // bits 5, 6
+        std::int16_t counter = 0;                  // bit 7
+        std::array<std::int16_t, 4> analog{};      // bits 8..11 (raw of 4096)
+    };
+    // The bytes of a record for a data-stream word and stat mode, fields in bit order.
+    static QByteArray encodeRecord(std::int32_t dataStream, bool statMode, const Record& r);
 
     // Runs the event loop until nothing more arrives.
     void settle();
@@ -58,6 +79,8 @@ class HdSim : public QObject {
     std::vector<std::string> commands_;
     QByteArray displayBytes_;
     int activity_ = 0;
+    QTimer streamTimer_;
+    int recordsSent_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,324 @@
+// Recording in the other modes and with the field devices: a colour log from a
+// simulated spectrometer, an HD log from the board simulator, the position in
+// the header at the start, the pressure and flow log reopened at the end, and
+// the emulation window's automatic pause.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+
+#include "acquisition/color_devices.h"
+#include "acquisition/emulate_logic.h"
+#include "acquisition/record_files.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/io/serial_port.h"
+#include "instruments/presflow/cls_pellarin.h"
+#include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
+#include "logfiles/recovery_stream.h"
+#include "logfiles/reference_files.h"
+#include "record_rig.h"
+#include "sim/gps_sim.h"
+#include "sim/hd_sim.h"
+
+namespace {
+
+using recordtest::Rig;
+
+// A spectrometer whose n-th spectrum is 100 n + band, and a colour computation that
+// reads its figures straight off the spectrum.
+struct SimSpectrometer : acq::ColorDevices {
+    int shots = 0, nudges = 0;
+    std::vector<float> spectrum = std::vector<float>(131, 0.0f);
+    std::vector<float> last = std::vector<float>(131, 0.0f);
+    std::vector<float> tweak;
+    void Ocean_GetInfo() override {}
+    float Wave_DeltaX() const override { return 5.0f; }
+    std::int32_t RecordLength() const override { return 130; }
+    std::int32_t Ocean_Wave_Acq() override {
+        ++shots;
+        for (std::size_t k = 0; k < spectrum.size(); ++k) spectrum[k] = 100.0f * static_cast<float>(shots) + static_cast<float>(k);
+        return 1;
+    }
+    const std::vector<float>& Waveform() const override { return spectrum; }
+    void Process_Tweak(const std::vector<float>& mid) override { tweak = mid; }
+    void Nudge_Zero() override { ++nudges; }
+    void Process_Wave(const std::vector<float>& s, bool) override { last = s; }
+    float XYZ_x() const override { return last[10]; }
+    float XYZ_y() const override { return last[50]; }
+    float XYZ_z() const override { return last[90]; }
+    std::int32_t RGB_Color() const override { return static_cast<std::int32_t>(last[0]) * 3; }
+    std::string Munsell_Hue() const override { return "5YR"; }
+    std::string Munsell_Value() const override { return std::to_string(static_cast<int>(last[0])); }
+    std::string Munsell_Chroma() const override { return "2"; }
+};
+
+TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
+    Rig r(false);
+    r.hub.modes.gColorMode = true;
+    // Dravlin and conductivity chosen: a colour log still has four columns, conductivity last.
+    r.settings.select("Tab", "optMode", 1);
+    r.settings.setChecked("Tab", "chkConductivity", true);
+    std::vector<float> mid(131, 0.5f);
+    std::int16_t midIndex = 5;
+    ASSERT_TRUE(modFileIO::SaveColorReference(r.files, midIndex, mid));
+
+    SimSpectrometer spec;
+    std::string path = r.dir.file("PUSH1.clr.raw.bin");
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
+        r.hub.cData().File_FullPath(path);
+        return 1;
+    });
+    acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};
+    rec.gFirstPushDone = true;
+    r.ui.rec = &rec;
+    r.ui.stopAt = 5;
+
+    // Without a spectrometer the log does not start.
+    EXPECT_FALSE(rec.RecordLog_Start());
+    EXPECT_EQ(r.prompter.lastMessage(), acq::kNoSpectrometerMessage);
+    EXPECT_TRUE(r.ui.recordEnabled);
+
+    rec.setColorDevices(&spec);
+    ASSERT_TRUE(rec.RecordLog_Start());
+    rec.waitForEnd();
+    ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(spec.tweak, mid);
+    EXPECT_EQ(spec.nudges, 0);
+    EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH1.clr.dat.txt")));
+    EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+
+    const auto& a = r.hub.arrays;
+    for (int p = 0; p < 5; ++p) {
+        const float first = a.gWaveMatrix(0, p);
+        EXPECT_EQ(a.gChannelTable(0, p), first + 10.0f) << p;  // XYZ from the colour computation
+        EXPECT_EQ(a.gChannelTable(3, p), 0.0f) << p;            // not written in colour mode
+        EXPECT_EQ(a.gMunsellTable(1, p), std::to_string(static_cast<int>(first))) << p;
+    }
+
+    Rig::Readback back;
+    back.modes.gColorMode = true;
+    ASSERT_TRUE(back.load(path)) << back.ctx.lastError;
+    ASSERT_EQ(back.data.DataPoints(), 4);
+    EXPECT_EQ(back.data.WavePoints(), 130);
+    ASSERT_EQ(back.arrays.gDataTable.itemCount(), 5);
+    EXPECT_EQ(back.arrays.gWaveMatrix.values(), a.gWaveMatrix.values());
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_NEAR(back.arrays.gDataTable(0, p), 0.1 * p, 1e-3) << p;
+        EXPECT_EQ(a.gDataTable(1, p), 1.0f) << p;
+        EXPECT_EQ(a.gDataTable(2, p), a.gWaveMatrix(0, p) * 3.0f) << p;
+        EXPECT_EQ(back.arrays.gDataTable(3, p), 1.0f) << p;
+    }
+}
+
+TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
+    Rig r(false);
+    sim::HdSim board;
+    instruments::declareHdControls(r.settings);
+    r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+    for (int i = 0; i < 4; ++i)
+        r.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+    r.hub.modes.gHDMode = true;
+    r.hub.cWave().HD(true);  // as the board's reference left it
+    ASSERT_TRUE(r.hub.cHD().Init());
+    ASSERT_EQ(r.hub.cHD().DataStream(), 1439);
+    ASSERT_GT(r.hub.cHD().Stat(), 0);  // stat mode: each integrator has a second word
+
+    // Record n: integrators n+1, 2(n+1), 3(n+1), 4(n+1).
+    board.recordAt = [](int n) {
+        sim::HdSim::Record rec;
+        rec.time = n * 1000;
+        for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        rec.analog = {2048, 0, 1000, 0};
+        return sim::HdSim::encodeRecord(1439, true, rec);
+    };
+    board.streamIntervalMs = 40;
+
+    const std::string hd = modFileIO::HDStreamPath(r.recFiles.path);
+    std::vector<std::int64_t> before;  // records in the stream before each stored step
+    std::int64_t total = 0;
+    logfiles::HdRecords during;
+    r.ui.onStored = [&](int n) {
+        before.push_back(total);
+        total += r.hub.arrays.gHDRecords.pointCount();
+        if (n == 3) during = logfiles::readHdRecords(hd, 0);
+    };
+    r.ui.stopAt = 6;
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, 3000));
+
+    // While recording: the stream's header word is the data-stream word with the stat flag.
+    ASSERT_EQ(during.status, logfiles::HdRecords::Status::Ok);
+    EXPECT_EQ(during.header, 1439 + 16384);
+    EXPECT_EQ(during.fields, 12);
+    EXPECT_GE(during.records, 3);
+    // The written log took the stream in; the stream is gone.
+    EXPECT_FALSE(std::filesystem::exists(hd));
+
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    EXPECT_TRUE(back.modes.gHDMode);
+    ASSERT_EQ(back.data.DataPoints() + 1, total);
+    ASSERT_EQ(back.arrays.gWaveMatrix.itemCount(), 4);
+    const auto& a = r.hub.arrays;
+    ASSERT_EQ(before.size(), 6u);
+    for (int p = 0; p < 6; ++p) {
+        const auto k = static_cast<std::int32_t>(before[static_cast<std::size_t>(p)]);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(back.arrays.gWaveMatrix(s, k), a.gWaveMatrix(s, p)) << p << " " << s;
+        EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, k), a.gDataTable(0, p)) << p;
+        EXPECT_FLOAT_EQ(a.gWaveMatrix(1, p), 2.0f * a.gWaveMatrix(0, p)) << p;
+    }
+}
+
+struct GpsCase {
+    const char* name;
+    int option;          // optGPStoInfo
+    bool autoElevation;  // chk_GPS_AutoElevation
+    bool metric;
+    const char* latitude;
+    const char* coordSystem;
+    float altitudeFt, altitudeM;  // expected (0: not checked)
+};
+
+TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
+    const GpsCase cases[] = {
+        {"automatic, receiver's elevation", 0, true, false, "48 07.038 N", "WGS-84", 0.0f, 545.4f},
+        {"automatic, typed elevation in ft", 0, false, false, "48 07.038 N", "WGS-84", 123.0f, 0.0f},
+        {"automatic, typed elevation in m", 0, false, true, "48 07.038 N", "WGS-84", 0.0f, 123.0f},
+        {"typed on the Info tab", 2, true, false, "47 00.000 N", "UTM 32", 123.0f, 0.0f},
+        {"manual transfer", 1, true, false, "", "", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        sim::GpsSim rx;
+        r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : QStringLiteral("/nonexistent"); });
+        r.hub.cGPS().Init(7);
+        ASSERT_TRUE(r.hub.cGPS().PortOpen());
+        rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+
+        r.hub.modes.gMetric = c.metric;
+        r.settings.select("Tab", "optGPStoInfo", c.option);
+        r.settings.setChecked("Tab", "chk_GPS_AutoElevation", c.autoElevation);
+        r.settings.setText("Tab", "txtInfo_Elevation", "123");
+        r.settings.setText("Tab", "txtInfo_Latitude", "47 00.000 N");
+        r.settings.setText("Tab", "txtInfo_Longitude", "008 00.000 E");
+        r.settings.setText("Tab", "txtInfo_CoordSystem", "UTM 32");
+        int transfers = 0;
+        struct : recordtest::TestUi {
+            int* count = nullptr;
+            void gpsTransferToHeader() override { ++*count; }
+        } ui;
+        ui.count = &transfers;
+        acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, ui, r.recFiles};
+        rec.gFirstPushDone = rec.gREFresh = true;
+        ui.rec = &rec;
+        ui.stopAt = 2;
+        ASSERT_TRUE(rec.RecordLog_Start());
+        rec.waitForEnd();
+        ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+        EXPECT_EQ(transfers, c.option == 0 ? 1 : 0);
+        // The port closed for the push is open again.
+        EXPECT_TRUE(r.hub.cGPS().PortOpen());
+
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+        EXPECT_EQ(back.data.Latitude(), c.latitude);
+        EXPECT_EQ(back.data.CoordSystem(), c.coordSystem);
+        if (c.altitudeFt != 0.0f) {
+            EXPECT_NEAR(back.data.Altitude_Ft(), c.altitudeFt, 1e-3);
+        }
+        if (c.altitudeM != 0.0f) {
+            EXPECT_NEAR(back.data.Altitude_M(), c.altitudeM, 1e-3);
+        }
+    }
+}
+
+// The loader's windows: count the loads that reached the display.
+struct LoadCounter : modFileIO::OpenDisplay {
+    int afterLoad = 0;
+    void Display_AfterLoad() override { ++afterLoad; }
+};
+
+TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
+    Rig r;
+    r.hub.modes.gPresFlowOn = true;
+    // Channel 2 at 2.5 V (flow), 4 at 1.25 V (pressure up), 5 at 0 V (pressure down).
+    r.hub.cPellarin().OnComm_Int("U9800\rUA400\rUE000\r");
+    std::string path = r.dir.file("PF.lif.raw.bin");
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
+        r.hub.cData().File_FullPath(path);
+        return 1;
+    });
+    LoadCounter display;
+    modFileIO::declareOpenLogControls(r.settings);
+    modFileIO::OpenServices svc{r.hub.cWave(), display};
+    files.setOpenServices(&svc);
+    acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};
+    rec.gFirstPushDone = rec.gREFresh = true;
+    r.ui.rec = &rec;
+    r.ui.stopAt = 3;
+    ASSERT_TRUE(rec.RecordLog_Start());
+    rec.waitForEnd();
+    ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(display.afterLoad, 1);
+
+    // What is shown now came from the file.
+    const auto& a = r.hub.arrays;
+    ASSERT_EQ(r.hub.cData().DataPoints(), 2);
+    ASSERT_EQ(a.gPresFlowTable.pointCount(), 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_NEAR(a.gPresFlowTable(0, p), 0.1 * p + 0.708, 1e-3) << p;
+        EXPECT_NEAR(a.gPresFlowTable(2, p), 25.0, 1e-3) << p;
+        EXPECT_NEAR(a.gPresFlowTable(3, p), 0.0, 1e-3) << p;
+        EXPECT_NEAR(a.gPresFlowTable(4, p), 250.0, 1e-3) << p;
+    }
+    EXPECT_LE(a.gPresFlowTable(1, 0), a.gPresFlowTable(1, 2));  // elapsed time
+}
+
+TEST(RecordModes, AutomaticPausePressesTheEmulationWindowsButton) {
+    Rig r;
+    acq::EmulateLogic win{r.hub.cDepth()};
+    struct : recordtest::TestUi {
+        acq::EmulateLogic* win = nullptr;
+        int presses = 0;
+        void pressEmulatePause(const std::function<void()>&) override {
+            ++presses;
+            win->click(1);
+        }
+    } ui;
+    ui.win = &win;
+    r.hub.cDepth().Emulate_Pause();
+    win.click(0);  // the operator starts the emulated push
+    r.settings.setChecked("Tab", "chkEmulate_Fixed", true);
+    r.settings.setText("Tab", "txtEmulate_Fixed", "3");
+    acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, ui, r.recFiles};
+    rec.gFirstPushDone = rec.gREFresh = true;
+    ui.rec = &rec;
+    // The third step pauses the push: nothing more is stored until the operator presses play.
+    int calls = 0;
+    ui.onStored = [&](int) {
+        if (++calls == 3) {
+            QTimer::singleShot(200, [&] {
+                EXPECT_EQ(ui.presses, 1);
+                EXPECT_TRUE(win.playVisible());
+                EXPECT_TRUE(r.hub.cDepth().EmulatePause());
+                EXPECT_EQ(r.hub.arrays.gDataIndex, 3);
+                win.click(0);
+            });
+        }
+        if (calls == 5) rec.RequestStop();
+    };
+    ASSERT_TRUE(rec.RecordLog_Start());
+    rec.waitForEnd();
+    EXPECT_EQ(ui.presses, 1);
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 5);
+    EXPECT_TRUE(win.pauseVisible());
+}
+
+}  // namespace

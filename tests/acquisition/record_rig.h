@@ -1,0 +1,155 @@
+#pragma once
+// A recording on the hub with doubles of the windows and a simple recovery
+// stream: the windows record what they were asked and can end the log after a
+// given count of stored steps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "acquisition/acquire.h"
+#include "acquisition/fch.h"
+#include "acquisition/record_files.h"
+#include "core/log_record.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/hd_clock.h"
+#include "instruments/io/event_wait.h"
+#include "instruments/scope/cryn_scope.h"
+#include "logfiles/file_io.h"
+#include "sim/scope_sim.h"
+#include "support/temp_dir.h"
+
+namespace recordtest {
+
+// Windows that record what they were asked, and stop the log after a given count of stored steps.
+struct TestUi : acq::HubUi {
+    acq::Recorder* rec = nullptr;
+    int stopAt = -1;
+    std::function<void(int)> onStored;
+    int stored = 0;
+    bool recordEnabled = true;
+    std::string date = "x", time = "x";
+    int recordStops = 0;
+    std::function<void(std::function<void(acq::ZeroAnswer)>)> zero;
+    void setRecordEnabled(bool e) override { recordEnabled = e; }
+    void setAcquireDateTime(const std::string& d, const std::string& t) override { date = d, time = t; }
+    void displayRecordStop() override { ++recordStops; }
+    void emulationCount(const std::string& c) override {
+        stored = std::stoi(c);
+        if (stored == stopAt && rec) rec->RequestStop();  // the End button, pressed during the pass
+        if (onStored) onStored(stored);
+    }
+    void askZeroDepth(bool, std::function<void(acq::ZeroAnswer)> answer) override {
+        if (zero) {
+            zero(std::move(answer));
+        } else {
+            answer(acq::ZeroAnswer::Yes);
+        }
+    }
+};
+
+// A recovery stream of the raw log's name + ".temp", one line per stored depth.
+struct TestFiles : acq::RecordFiles {
+    fCH* hub = nullptr;
+    std::string path;
+    std::ofstream out;
+    int appended = 0, deleted = 0;
+    std::int32_t chooseRawLog() override {
+        if (path.empty()) return 2;
+        hub->cData().File_FullPath(path);
+        return 1;
+    }
+    bool tempOpen() override {
+        out.open(path + ".temp", std::ios::binary | std::ios::trunc);
+        return out.good();
+    }
+    bool tempAppend() override {
+        const auto i = hub->arrays.gDataIndex - 1;
+        out << hub->arrays.gDataTable(0, i) << "\n";
+        out.flush();
+        ++appended;
+        return true;
+    }
+    void tempClose() override { out.close(); }
+    void tempDelete() override {
+        out.close();
+        std::filesystem::remove(path + ".temp");
+        ++deleted;
+    }
+};
+
+inline bool sent(sim::ScopeSim& sim, const std::string& what) {
+    sim.settle();
+    for (const auto& c : sim.commands())
+        if (c.find(what) != std::string::npos) return true;
+    return false;
+}
+
+// The HD board's waits at speed: each look at the clock moves it on by 200 ms.
+class QuickHdClock : public instruments::HdClock {
+  public:
+    QDateTime now() override { return t_ = t_.addMSecs(200); }
+    void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
+
+  private:
+    QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+};
+
+struct Rig {
+    testsupport::TempDir dir;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    QuickHdClock hdClock;
+    fCH hub{settings, prompter, &hdClock};
+    acq::HubFileHooks hooks{hub};
+    modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
+    TestUi ui;
+    TestFiles recFiles;
+    acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
+    sim::ScopeSim sim;
+
+    explicit Rig(bool scope = true) {
+        ui.rec = &rec;
+        recFiles.hub = &hub;
+        recFiles.path = dir.file("PUSH1.lif.raw.bin");
+        if (scope) {
+            sim.curve = sim::ScopeSim::syntheticPulseTrain();
+            std::string resource = sim.resource();
+            hub.cScope().Init(resource);
+        }
+        hub.cDepth().Init_Emulate(false);
+        hub.cDepth().Emulate_Play();
+        rec.gFirstPushDone = true;
+        rec.gREFresh = true;
+    }
+    // Reads the written log back into a fresh record and arrays.
+    struct Readback {
+        core::Settings settings;
+        core::ScriptedPrompter prompter;
+        core::cRYN_Data data;
+        core::LogArrays arrays;
+        core::Modes modes;
+        core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+        modFileIO::ProcessorHooks hooks{wave};
+        modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+        bool load(const std::string& path) {
+            data.File_FullPath(path);
+            ctx.gLogIni.setPath(path);
+            modFileIO::ReadSection_INFO(ctx);
+            if (modes.gColorMode) {
+                modFileIO::ReadSection_STATS_Color(ctx);
+                return modFileIO::ReadSection_DATA_INFO_Color(ctx) && modFileIO::ReadSection_DATA_Color(ctx);
+            }
+            modFileIO::ReadSection_STATS(ctx);
+            modFileIO::ReadSection_GPS(ctx);
+            return modFileIO::ReadSection_DATA_INFO(ctx) && modFileIO::ReadSection_DATA(ctx);
+        }
+    };
+};
+
+}  // namespace recordtest
