@@ -57,6 +57,20 @@ class HubUi {
     virtual void displayRefresh() {}
     virtual void enablePlotREorBlank(int /*index*/, bool /*enabled*/) {}
     virtual void enableRecord() {}                              // Record button after a fresh RE
+
+    // --- reference and test acquisitions ---
+    virtual void channelLabelsSet(std::int32_t /*processMode*/) {}           // channel labels by mode
+    virtual void showRatioFields(bool /*visible*/) {}                         // frmWave.txtRatio, txtTarget
+    virtual void setRatioText(const std::string& /*text*/) {}                 // frmWave.txtRatio
+    // frmWave.txtCounter ("0" and shown) with its counter timer on; off hides it and stops the timer.
+    virtual void acquisitionCounter(bool /*on*/) {}
+    virtual void setAcquireWaveEnabled(int /*index*/, bool /*enabled*/) {}    // frmCommand.cmdAcquireWave
+    virtual bool acquireWaveEnabled(int /*index*/) const { return true; }
+    virtual void resetContinuousCounter() {}                                  // lblContinuous caption "0"
+    // frmTab.cmdWave_Acq and cmdWave_Save; with hdAcquire also cmdHD_Acq1.
+    virtual void enableTestButtons(bool /*hdAcquire*/) {}
+    virtual void wavePlot(bool /*flag*/) {}                                   // the waveform window's plot
+    virtual void readoutSignal(float /*signal*/) {}                           // the signal read-out
 };
 
 // Log files of a recording beyond the raw-log writer.

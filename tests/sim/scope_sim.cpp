@@ -69,6 +69,32 @@ std::vector<std::int16_t> ScopeSim::syntheticPulseTrain() {
     return points;
 }
 
+double ScopeSim::reFrontSample() const {
+    const double dx = std::stod(xIncrement);
+    return (reFrontTime - std::stod(horizontalDelay)) / dx;
+}
+
+void ScopeSim::placeReFront(double sample) {
+    reFrontTime = std::stod(horizontalDelay) + sample * std::stod(xIncrement);
+}
+
+std::vector<std::int16_t> ScopeSim::liveCurve() const {
+    if (!reModel) return curve;
+    const double front = reFrontSample();
+    const int count = std::max(dataStop - dataStart + 1, 1);
+    std::vector<std::int16_t> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        double v = -22938.0 + 20.0 * std::sin(i * 0.7);
+        for (std::size_t k = 0; k < rePulseOffsets.size() && k < rePulseShares.size(); ++k) {
+            const double x = i - front - rePulseOffsets[k];
+            if (x > 0.0) v += reAmplitude * rePulseShares[k] * std::exp(-x / 12.0) * (1.0 - std::exp(-x / 1.5));
+        }
+        points[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
+    }
+    return points;
+}
+
 std::string ScopeSim::curveBlock(const std::vector<std::int16_t>& points) {
     std::string data;
     for (const std::int16_t p : points) {
@@ -160,10 +186,47 @@ void ScopeSim::handle(QTcpSocket* socket, const std::string& message) {
         ch2Scale = cmd.substr(9);
         return;
     }
+    if (startsWith(u, ":SAV:WAVE ")) {
+        const std::string args = u.substr(10);
+        const std::size_t comma = args.find(',');
+        if (comma != std::string::npos) {
+            const std::string source = args.substr(0, comma);
+            const std::string target = args.substr(comma + 1);
+            if (startsWith(source, "REF")) {
+                const auto it = memories.find(source);
+                if (it != memories.end()) memories[target] = it->second;
+            } else {
+                memories[target] = liveCurve();
+            }
+        }
+        return;
+    }
+    if (startsWith(u, ":DATA:SOU ")) {
+        dataSource = u.substr(10);
+        return;
+    }
+    if (startsWith(u, ":HOR:DEL:TIM ")) {
+        horizontalDelay = cmd.substr(13);
+        return;
+    }
+    if (u == ":TRIG:A:SETL") {
+        if (!setLevelResult.empty()) triggerLevel = setLevelResult;
+        return;
+    }
+    if (startsWith(u, ":TRIG:A:LEV ")) {
+        triggerLevel = cmd.substr(12);
+        return;
+    }
+    if (u == "CURVE?" && startsWith(dataSource, "REF")) {
+        const auto it = memories.find(dataSource);
+        return reply(it == memories.end() ? std::string("#10\n") : curveBlock(it->second));
+    }
+    if (u == "CURVE?" && goodCurves == 0) return reply("garbage\n");
+    if (u == "CURVE?" && goodCurves > 0) --goodCurves;
     if (u == "CURVE?") {
         switch (curveMode) {
             case CurveMode::Normal:
-                return reply(curveBlock(curve));
+                return reply(curveBlock(liveCurve()));
             case CurveMode::Garbage:
                 return reply("garbage\n");
             case CurveMode::Custom:

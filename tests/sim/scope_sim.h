@@ -58,6 +58,31 @@ class ScopeSim : public QObject {
     int replyDelayMs = 0;
     // Raw 16-bit points of the curve block (the record of "CURVE?").
     std::vector<std::int16_t> curve;
+    // "CURVE?" replies of the live channel left before they turn to garbage (-1: never).
+    int goodCurves = -1;
+    // The level ":TRIG:A:SETL" sets (the reply of later ":TRIG:A:LEV?"); empty keeps triggerLevel.
+    std::string setLevelResult;
+
+    // A reference-emitter response in place of `curve`: four pulses (scatter and three
+    // fluorescence pulses) whose rising front lies at reFrontTime seconds after the trigger,
+    // so the sample it falls on follows the horizontal delay and the sample interval.
+    bool reModel = false;
+    double reFrontTime = 0.0;
+    double reAmplitude = 8000.0;  // counts of the first pulse's peak region
+    std::vector<double> rePulseOffsets{0.0, 50.0, 100.0, 150.0};  // samples after the front
+    std::vector<double> rePulseShares{1.0, 0.5, 0.35, 0.2};
+    // Places the RE front at a sample for the current delay and sample interval.
+    void placeReFront(double sample);
+    // Sample of the RE front for the current delay and sample interval.
+    double reFrontSample() const;
+    // The live curve as the instrument would deliver it now.
+    std::vector<std::int16_t> liveCurve() const;
+
+    // Reference memories written by ":SAV:WAVE <source>,REFn" (and set by tests), and the
+    // source of the next curve transfer (":DATA:SOU"). A memory never written answers an
+    // empty block.
+    std::map<std::string, std::vector<std::int16_t>> memories;
+    std::string dataSource = "CH2";
 
     // A train of fluorescence pulses on a flat baseline, 400 points.
     static std::vector<std::int16_t> syntheticPulseTrain();
