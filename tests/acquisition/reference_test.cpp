@@ -279,6 +279,60 @@ TEST(ReferenceScope, ReInPositionIsSavedProcessedAndEnablesRecord) {
     EXPECT_EQ(r.sim.memories.at("REF3"), r.sim.liveCurve());
 }
 
+TEST(ReferenceScope, LowTriggerIsForcedWithAWarningAndCustomScalesAreKept) {
+    Rig r;
+    r.sim.setLevelResult = "0.012";
+    r.settings.setChecked("WaveMath", "chkREy", true);
+    r.settings.setChecked("WaveMath", "chkYScale", true);
+    r.rec.gREVScale = 100;
+    r.refs.gWaveYScale = 2;
+    r.refs.AcquireReference(0);
+    EXPECT_EQ(r.prompter.messages(), std::vector<std::string>{"Trigger level is very low or not present. "
+                                                              "Forced to 30mV. Investigate problem."});
+    EXPECT_TRUE(r.sent(":TRIG:A:LEV 0.03"));
+    EXPECT_EQ(r.rec.gREVScale, 100);
+    EXPECT_EQ(r.refs.gWaveYScale, 2);
+    EXPECT_TRUE(r.sent(":CH2:SCA 0.1"));
+    EXPECT_TRUE(r.ui.recordEnabled);
+    // Dravlin without the custom boxes: 20 mV/div for the RE, 10 mV/div floor.
+    Rig d;
+    d.settings.select("Tab", "optMode", 1);
+    d.sim.reAmplitude = 1800.0;
+    d.refs.AcquireReference(0);
+    EXPECT_EQ(d.rec.gREVScale, 20);
+    EXPECT_EQ(d.refs.gWaveYScale, 10);
+    EXPECT_TRUE(d.sent(":CH2:SCA 0.02"));
+}
+
+// A waveform the current channel boundaries do not fit (the record was shortened on the
+// instrument): a message, no crash, the previous references and the buttons as they were.
+TEST(ReferenceScope, WaveformTooShortForTheBoundariesIsReported) {
+    Rig r;
+    r.refs.AcquireReference(0);
+    ASSERT_TRUE(r.prompter.records().empty()) << r.prompter.lastMessage();
+    const std::vector<float> re = r.hub.arrays.gREWave;
+    r.hub.arrays.gBlankWave.assign(400, 0.5f);
+    r.rec.gREFresh = r.rec.gBlankFresh = false;
+    r.sim.dataStop = 60;  // 60 samples: the RE's boundaries lie beyond
+    for (const int index : {0, 1}) {
+        r.prompter.clear();
+        r.ui.acquire[1] = false;
+        r.refs.AcquireReference(index);
+        ASSERT_EQ(r.prompter.records().size(), 1u) << index;
+        EXPECT_EQ(r.prompter.lastMessage().rfind(std::string(acq::kRefAcquisitionFailed) + "\r\n", 0), 0u)
+            << r.prompter.lastMessage();
+        EXPECT_EQ(r.hub.arrays.gREWave, re) << index;
+        EXPECT_EQ(r.hub.arrays.gBlankWave, std::vector<float>(400, 0.5f)) << index;
+        EXPECT_FALSE(r.rec.gREFresh || r.rec.gBlankFresh) << index;
+        EXPECT_FALSE(r.hub.cWave().AcquireRE()) << index;
+        EXPECT_TRUE(r.ui.acquire[0]) << index;
+        EXPECT_FALSE(r.ui.acquire[1]) << index;
+        EXPECT_FALSE(r.ui.busyNow) << index;
+        EXPECT_FALSE(r.ui.counterOn) << index;
+    }
+    EXPECT_EQ(r.count(":SAV:WAVE CH2,REF3"), 1);  // only the first, accepted RE
+}
+
 TEST(ReferenceScope, AreaChecksByModeWithTheirMessages) {
     struct Case {
         int option;
