@@ -184,7 +184,14 @@ bool Recorder::RecordLog_Start() {
         abandonStart();
         return false;
     }
-    if (m.gHDMode) hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+    if (m.gHDMode) {
+        // The board's records are the log: without their stream nothing could be written (it told why).
+        hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+        if (!hdStreamOpened_) {
+            abandonStart();
+            return false;
+        }
+    }
     gStopRequested = false;
 
     if (settings_.selected("Tab", "optMode", 0)) {
@@ -336,6 +343,7 @@ void Recorder::AcquireLoop() {
     hub_.modes.gLoopRunning = true;
     firstPassDone_ = false;
     hdWaiting_ = false;
+    hdAppendFailed_ = false;
     recordFiles_.tempOpen();
     // Priming wait; its result is not used.
     if (!noLaser()) {
@@ -414,7 +422,10 @@ void Recorder::pass() {
         StoreStep(true, tRel);
         ++hub_.arrays.gDataIndex;
         if (m.gHDMode) {
-            modFileIO::HDStream_PutRecord(files_);
+            if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
+                hdAppendFailed_ = true;
+                prompter_.info(std::string(kHdStreamWriteMessage) + files_.gHDPath, "");
+            }
         } else {
             recordFiles_.tempAppend();
         }
@@ -497,7 +508,7 @@ void Recorder::RecordLog_End() {
                                         : modFileIO::SaveRaw_LIF(files_, path);
         });
         // The recovery stream stays for a log that could not be written.
-        if (!lastWriteOk_) prompter_.info(kRecoveryKeptMessage, "");
+        if (!lastWriteOk_) prompter_.info(m.gHDMode ? kHdStreamKeptMessage : kRecoveryKeptMessage, "");
     } else {
         recordFiles_.tempDelete();
     }

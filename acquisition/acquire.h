@@ -37,6 +37,12 @@ inline constexpr const char* kRecoveryKeptMessage =
     "The log could not be written. Its points are kept in the recovery file beside it (\".temp\") "
     "and can be recovered from there.";
 
+// HD mode: the board's record stream (".hd") is what the raw log is written from.
+inline constexpr const char* kHdStreamKeptMessage =
+    "The log could not be written. Its records are kept in the HD record file beside it (\".hd\").";
+inline constexpr const char* kHdStreamWriteMessage =
+    "The HD record file cannot be written; the points from now on will be missing from the log:\r\n";
+
 // Message shown when a colour log is started without a spectrometer bound.
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";
@@ -124,6 +130,7 @@ class Recorder : public QObject {
     QElapsedTimer clock_;
     QElapsedTimer hdWait_;
     bool hdWaiting_ = false;
+    bool hdAppendFailed_ = false;
 };
 
 }  // namespace acq

@@ -6,6 +6,7 @@
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "core/log_record.h"
+#include "core/regional.h"
 #include "core/waveform.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
@@ -102,6 +103,8 @@ bool Recorder::StoreStep(bool newStep, float elapsed) {
                               static_cast<float>(p.Int_AValue(5) / 5.0 * 100.0),
                               static_cast<float>(p.Int_AValue(2) * 100.0)};
             std::copy(a.gPresFlowRow.begin(), a.gPresFlowRow.end(), a.gPresFlowTable.point(i).begin());
+            const float total = modFileIO::TotalFlow_FromTable(files_, 4, i);
+            ui_.totalFlowCaption(core::regional::formatNumber(total / 1000.0f, "#0.000") + " L");
         }
         auto wp = a.gWaveMatrix.point(i);
         std::copy_n(a.gWave.begin(), std::min(a.gWave.size(), wp.size()), wp.begin());

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <filesystem>
+#include <regex>
 
 #include "acquisition/color_devices.h"
 #include "acquisition/emulate_logic.h"
@@ -267,6 +268,9 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
     rec.waitForEnd();
     ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
     EXPECT_EQ(display.afterLoad, 1);
+    // The total-flow read-out followed each step, in litres (its value depends on the clock).
+    ASSERT_EQ(r.ui.flowCaptions.size(), 3u);
+    for (const auto& c : r.ui.flowCaptions) EXPECT_TRUE(std::regex_match(c, std::regex("[0-9]+\\.[0-9]{3} L"))) << c;
 
     // What is shown now came from the file.
     const auto& a = r.hub.arrays;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
@@ -39,6 +40,8 @@ struct TestUi : acq::HubUi {
     void setRecordEnabled(bool e) override { recordEnabled = e; }
     void setAcquireDateTime(const std::string& d, const std::string& t) override { date = d, time = t; }
     void displayRecordStop() override { ++recordStops; }
+    std::vector<std::string> flowCaptions;
+    void totalFlowCaption(const std::string& c) override { flowCaptions.push_back(c); }
     void emulationCount(const std::string& c) override {
         stored = std::stoi(c);
         if (stored == stopAt && rec) rec->RequestStop();  // the End button, pressed during the pass

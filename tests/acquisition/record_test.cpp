@@ -167,6 +167,11 @@ TEST(Record, AbandonPathsLeaveRecordEnabledAndNoLoop) {
         {"first push cancelled", [](Rig& r) { r.rec.gFirstPushDone = false; r.prompter.answerBool(false); }},
         {"old RE cancelled", [](Rig& r) { r.rec.gREFresh = false; r.prompter.answerBool(false); }},
         {"no file", [](Rig& r) { r.recFiles.path.clear(); }},
+        {"HD stream cannot be created",
+         [](Rig& r) {
+             r.hub.modes.gHDMode = true;
+             r.recFiles.path = r.dir.file("missing/PUSH.lif.raw.bin");
+         }},
     };
     for (const auto& c : cases) {
         Rig r(false);
