@@ -586,6 +586,7 @@ TEST(ReferenceScope, PushOnFreshReferencesIsWrittenAndReadsBack) {
     for (std::size_t i = 0; i < arrays.gREWave.size(); ++i)
         EXPECT_NEAR(arrays.gREWave[i], r.hub.arrays.gREWave[i], 0.006) << i;
     EXPECT_NEAR(data.RE_Area(), reArea, std::fabs(reArea) * 1e-4);
+    EXPECT_EQ(arrays.gBlankWave.size(), 400u);  // the fresh background went with the log
 }
 
 // ---------------------------------------------------------------- HD board
@@ -605,7 +606,8 @@ QByteArray hdRecord(std::int32_t integrator) {
 
 struct HdRig : Rig {
     sim::HdSim board;
-    HdRig() : Rig(false) {
+    // The oscilloscope is connected as well: HD references must not touch it.
+    HdRig() : Rig(true) {
         instruments::declareHdControls(settings);
         settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
         const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
@@ -633,8 +635,6 @@ TEST(ReferenceHd, ShotsBecomeTheReferenceFileAndAFailedShotKeepsIt) {
     EXPECT_TRUE(r.ui.recordEnabled);
     const std::string stored = r.referenceFile();
     EXPECT_NE(stored.find("[HD-RE]"), std::string::npos);
-    r.board.settle();
-    for (const auto& c : r.board.commands()) EXPECT_EQ(c.find("SAV"), std::string::npos);  // no scope traffic
 
     // A background shot: captured as the board's background, no noise test.
     r.board.streamOnGo = hdRecord(1000);
@@ -643,6 +643,7 @@ TEST(ReferenceHd, ShotsBecomeTheReferenceFileAndAFailedShotKeepsIt) {
     EXPECT_FALSE(r.hub.cHD().HD_background());
     EXPECT_GT(r.hub.cHD().Background()[0], 0.0f);
     EXPECT_NE(r.referenceFile().find("[HD-BK]"), std::string::npos);
+    EXPECT_EQ(r.commands(), std::vector<std::string>{});  // no oscilloscope traffic
     const std::string both = r.referenceFile();
     const auto boardBackground = r.hub.cHD().Background();
 
