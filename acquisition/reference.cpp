@@ -32,6 +32,8 @@ constexpr std::int32_t kFrontTarget = 40;
 constexpr std::int32_t kReferenceAverages = 256;
 // Minimum samples of a background for its noise figure (samples 2 to 25 are used).
 constexpr std::size_t kNoiseSamples = 26;
+// The ranging floor of the oscilloscope without references (mV/div).
+constexpr std::int32_t kDefaultWaveYScale = 5;
 
 }  // namespace
 
@@ -94,6 +96,11 @@ ReferenceAcquisition::ReferenceAcquisition(fCH& hub, Recorder& recorder, modFile
                                            core::Settings& settings, core::Prompter& prompter, HubUi& ui)
     : hub_(hub), rec_(recorder), files_(files), settings_(settings), prompter_(prompter), ui_(ui) {
     declareReferenceControls(settings_);
+    hub_.cScope().setWaveYScaleSource([this] { return gWaveYScale; });
+}
+
+ReferenceAcquisition::~ReferenceAcquisition() {
+    hub_.cScope().setWaveYScaleSource([] { return kDefaultWaveYScale; });
 }
 
 float ReferenceAcquisition::versionNumber() const {

@@ -69,12 +69,16 @@ std::string boxNumber(float value);
 
 class ReferenceAcquisition {
   public:
+    // Makes gWaveYScale the floor of the oscilloscope's automatic ranging for as long as it lives.
     ReferenceAcquisition(fCH& hub, Recorder& recorder, modFileIO::Context& files, core::Settings& settings,
                          core::Prompter& prompter, HubUi& ui);
+    ~ReferenceAcquisition();
+    ReferenceAcquisition(const ReferenceAcquisition&) = delete;
+    ReferenceAcquisition& operator=(const ReferenceAcquisition&) = delete;
 
     // The running program's version; every reference sets the log version back to it.
     core::ProgramVersion programVersion{3, 1, 12};
-    // Floor of the oscilloscope's automatic ranging in mV/div (the program wires the scope to it).
+    // Floor of the oscilloscope's automatic ranging in mV/div.
     std::int32_t gWaveYScale = 5;
 
     // Acquires, checks and processes one reference; always ends in FinishReference.

@@ -302,6 +302,14 @@ TEST(ReferenceScope, LowTriggerIsForcedWithAWarningAndCustomScalesAreKept) {
     EXPECT_EQ(d.rec.gREVScale, 20);
     EXPECT_EQ(d.refs.gWaveYScale, 10);
     EXPECT_TRUE(d.sent(":CH2:SCA 0.02"));
+    // The logging auto-scale then stops at the new floor: a weak curve asks two steps down
+    // from 20 mV/div, and gets 10.
+    d.sim.reModel = false;
+    d.sim.curve.assign(400, -22938);
+    d.sim.clearLog();
+    ASSERT_EQ(d.hub.cScope().Tek_Wave_Acq(false, true), instruments::cRYN_Scope::kNewCurve);
+    EXPECT_TRUE(d.sent(":CH2:SCA 0.01"));
+    EXPECT_FALSE(d.sent(":CH2:SCA 0.005"));
 }
 
 // A waveform the current channel boundaries do not fit (the record was shortened on the
