@@ -266,7 +266,7 @@ bool Recorder::RecordLog_Start() {
             ui_.closeZeroDepth();
             continueStart(a);
         });
-        return starting_;
+        return busy();  // waiting for the answer, or answered at once and recording
     }
     continueStart(ZeroAnswer::Yes);
     return true;
@@ -300,7 +300,8 @@ void Recorder::continueStart(ZeroAnswer answer) {
     ui_.setRecordEnabled(true);
     depth.Push_Begin(zero);
     m.gLogPresFlow = m.gPresFlowOn;
-    m.gAcquiring = true;
+    // A stop requested while the start waited for the board ends the log at once (a later one would be ignored).
+    m.gAcquiring = !gStopRequested;
     starting_ = false;
     recording_ = true;
     AcquireLoop();

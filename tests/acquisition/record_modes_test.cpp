@@ -20,6 +20,7 @@
 #include "logfiles/recovery_stream.h"
 #include "logfiles/reference_files.h"
 #include "record_rig.h"
+#include "sim/depth_board_sim.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
 
@@ -113,9 +114,9 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
     }
 }
 
-TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
-    Rig r(false);
-    sim::HdSim board;
+// The board simulator as the HD board of the rig, streaming record n with integrators
+// n+1, 2(n+1), 3(n+1), 4(n+1) every 40 ms after "Go".
+void useBoard(Rig& r, sim::HdSim& board) {
     instruments::declareHdControls(r.settings);
     r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
     const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
@@ -126,8 +127,6 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     ASSERT_TRUE(r.hub.cHD().Init());
     ASSERT_EQ(r.hub.cHD().DataStream(), 1439);
     ASSERT_GT(r.hub.cHD().Stat(), 0);  // stat mode: each integrator has a second word
-
-    // Record n: integrators n+1, 2(n+1), 3(n+1), 4(n+1).
     board.recordAt = [](int n) {
         sim::HdSim::Record rec;
         rec.time = n * 1000;
@@ -136,6 +135,12 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
         return sim::HdSim::encodeRecord(1439, true, rec);
     };
     board.streamIntervalMs = 40;
+}
+
+TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
+    Rig r(false);
+    sim::HdSim board;
+    useBoard(r, board);
 
     const std::string hd = modFileIO::HDStreamPath(r.recFiles.path);
     std::vector<std::int64_t> before;  // records in the stream before each stored step
@@ -173,6 +178,55 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
         EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, k), a.gDataTable(0, p)) << p;
         EXPECT_FLOAT_EQ(a.gWaveMatrix(1, p), 2.0f * a.gWaveMatrix(0, p)) << p;
     }
+}
+
+TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
+    Rig r(false);
+    sim::HdSim board;
+    useBoard(r, board);
+    QTimer::singleShot(300, &r.rec, [&] { r.rec.RequestStop(); });  // the End button, during the board's second
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    ASSERT_TRUE(io::waitUntil([&] { return !r.rec.busy(); }, 10000));
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 0);
+    EXPECT_FALSE(r.hub.modes.gAcquiring);
+    EXPECT_TRUE(r.rec.gFirstPushDone);
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, 3000));
+}
+
+TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
+    Rig r;
+    sim::Ad4Sim ad4;
+    r.hub.setDeviceResolver([&](int n) { return n == 8 ? ad4.slaveName() : QStringLiteral("/nonexistent"); });
+    auto& depth = r.hub.cDepth();
+    depth.setAD4_CountsPerFt(1000.0f);
+    depth.Init(2, 8, false);
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, 3000));
+    ad4.count = 5000;
+    // The counter moves 0.1 ft (100 counts) a little slower than it is polled; the fourth point ends the log.
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        ad4.count += 100;
+        if (r.hub.arrays.gDataIndex >= 4) r.rec.RequestStop();
+    });
+    mover.start(700);
+    ASSERT_TRUE(r.rec.RecordLog_Start());  // the zero-depth question answers yes: the count restarts at 0
+    r.rec.waitForEnd();
+    mover.stop();
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(ad4.zeroes, 1);
+    const auto& a = r.hub.arrays;
+    const std::int32_t n = a.gDataIndex;
+    ASSERT_GE(n, 4);
+    for (std::int32_t p = 0; p < n; ++p) {
+        // Each point keeps the count its depth came from.
+        EXPECT_NEAR(a.gCounterList[static_cast<std::size_t>(p)], a.gDataTable(0, p) * 1000.0f, 0.5f) << p;
+        if (p > 0) {
+            EXPECT_GT(a.gCounterList[static_cast<std::size_t>(p)], a.gCounterList[static_cast<std::size_t>(p - 1)]);
+        }
+    }
+    std::ifstream in(r.recFiles.path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("COUNTER=" + std::to_string(static_cast<int>(a.gCounterList[0])) + ","), std::string::npos);
 }
 
 struct GpsCase {
