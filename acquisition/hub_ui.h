@@ -48,6 +48,8 @@ class HubUi {
     virtual void pressEmulatePause(const std::function<void()>& toggle) { toggle(); }
     // The header's position shown in the Info fields after the automatic transfer at the start.
     virtual void gpsTransferToHeader() {}
+    // The GPS status read-out after a point went to the GPS side file.
+    virtual void gpsShowStatus() {}
     // Caption of the total-flow read-out (frmRate.lblTotalFlow) after each stored pressure-and-flow step.
     virtual void totalFlowCaption(const std::string& /*caption*/) {}
 

@@ -135,6 +135,7 @@ bool Recorder::StoreStep(bool newStep, float elapsed) {
         if (gGPSLog) {
             const auto& g = hub_.gpsReadout();
             modFileIO::GpsTxt_AppendLine(files_, row[0], row[1], g.Latitude_Dec(), g.Longitude_Dec());
+            ui_.gpsShowStatus();
         }
     }
 

@@ -99,6 +99,8 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
         EXPECT_EQ(a.gMunsellTable(1, p), std::to_string(static_cast<int>(first))) << p;
     }
 
+    std::filesystem::remove(modFileIO::ColorReferencePath());
+
     Rig::Readback back;
     back.modes.gColorMode = true;
     ASSERT_TRUE(back.load(path)) << back.ctx.lastError;
@@ -234,6 +236,7 @@ struct GpsCase {
     int option;          // optGPStoInfo
     bool autoElevation;  // chk_GPS_AutoElevation
     bool metric;
+    bool sideFile;       // gGPSLog: one line per point in "<title>.lif.gps.txt"
     const char* latitude;
     const char* coordSystem;
     float altitudeFt, altitudeM;  // expected (0: not checked)
@@ -241,11 +244,12 @@ struct GpsCase {
 
 TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
     const GpsCase cases[] = {
-        {"automatic, receiver's elevation", 0, true, false, "48 07.038 N", "WGS-84", 0.0f, 545.4f},
-        {"automatic, typed elevation in ft", 0, false, false, "48 07.038 N", "WGS-84", 123.0f, 0.0f},
-        {"automatic, typed elevation in m", 0, false, true, "48 07.038 N", "WGS-84", 0.0f, 123.0f},
-        {"typed on the Info tab", 2, true, false, "47 00.000 N", "UTM 32", 123.0f, 0.0f},
-        {"manual transfer", 1, true, false, "", "", 0.0f, 0.0f},
+        {"automatic, receiver's elevation", 0, true, false, false, "48 07.038 N", "WGS-84", 0.0f, 545.4f},
+        {"automatic, typed elevation in ft", 0, false, false, false, "48 07.038 N", "WGS-84", 123.0f, 0.0f},
+        {"automatic, typed elevation in m", 0, false, true, false, "48 07.038 N", "WGS-84", 0.0f, 123.0f},
+        {"typed on the Info tab", 2, true, false, false, "47 00.000 N", "UTM 32", 123.0f, 0.0f},
+        {"manual transfer", 1, true, false, false, "", "", 0.0f, 0.0f},
+        {"automatic, with the side file", 0, true, false, true, "48 07.038 N", "WGS-84", 0.0f, 545.4f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,22 +268,40 @@ TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
         r.settings.setText("Tab", "txtInfo_Latitude", "47 00.000 N");
         r.settings.setText("Tab", "txtInfo_Longitude", "008 00.000 E");
         r.settings.setText("Tab", "txtInfo_CoordSystem", "UTM 32");
-        int transfers = 0;
+        int transfers = 0, statuses = 0;
+        bool portOpenDuringPush = false;
         struct : recordtest::TestUi {
-            int* count = nullptr;
+            int *count = nullptr, *status = nullptr;
             void gpsTransferToHeader() override { ++*count; }
+            void gpsShowStatus() override { ++*status; }
         } ui;
         ui.count = &transfers;
+        ui.status = &statuses;
+        ui.onStored = [&](int) { portOpenDuringPush = r.hub.cGPS().PortOpen(); };
         acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, ui, r.recFiles};
         rec.gFirstPushDone = rec.gREFresh = true;
+        rec.gGPSLog = c.sideFile;
         ui.rec = &rec;
         ui.stopAt = 2;
         ASSERT_TRUE(rec.RecordLog_Start());
         rec.waitForEnd();
         ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
         EXPECT_EQ(transfers, c.option == 0 ? 1 : 0);
-        // The port closed for the push is open again.
+        // Without the side file the port is closed for the push and open again after it.
+        EXPECT_EQ(portOpenDuringPush, c.sideFile);
         EXPECT_TRUE(r.hub.cGPS().PortOpen());
+        const std::string side = r.dir.file("PUSH1.lif.gps.txt");
+        EXPECT_EQ(std::filesystem::exists(side), c.sideFile);
+        if (c.sideFile) {
+            EXPECT_EQ(statuses, 2);
+            std::ifstream in(side);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[0].rfind("Depth\tSignal\tLat\tLong", 0), 0u);
+            EXPECT_EQ(lines[2].rfind("0.100\t", 0), 0u);
+            EXPECT_NE(lines[2].find("\t48.117"), std::string::npos);
+        }
 
         Rig::Readback back;
         ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
