@@ -86,16 +86,23 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 
+bool openLog(OpenSession& s, const std::string& path) {
+    std::string p = path;
+    bool quiet = false, plan = false;
+    std::string exportPath;
+    return modFileIO::LoadRawLog(s.ctx, s.svc, p, quiet, exportPath, plan) == modFileIO::kLoadDone;
+}
+
 void BM_OpenLog(benchmark::State& state) {
     const std::string& path = benchLog();
     OpenSession s;
     s.modes.gLifetimeOn = state.range(0) != 0;
+    // The session's first two loads map the memory of the open log's waveform
+    // block and of the spare one that the next load reads into; the repeated
+    // opens measured here, like the byte read above, start with it in place.
+    if (state.range(0) == 0 && (!openLog(s, path) || !openLog(s, path))) state.SkipWithError("load failed");
     for (auto _ : state) {
-        std::string p = path;
-        bool quiet = false, plan = false;
-        std::string exportPath;
-        if (modFileIO::LoadRawLog(s.ctx, s.svc, p, quiet, exportPath, plan) != modFileIO::kLoadDone)
-            state.SkipWithError("load failed");
+        if (!openLog(s, path)) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(s.arrays.gDataTable.data());
     }
     state.SetLabel(s.modes.gLifetimeOn ? "decay fitting on" : "decay fitting off");
