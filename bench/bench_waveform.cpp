@@ -1,9 +1,11 @@
-// Reprocessing a full log: 10,001 waveforms of 500 samples through Process_Wave,
+// Reprocessing a full log: 10,001 waveforms of 500 samples through Process_Wave
+// one at a time, and through Process_Waves side by side where they are stored,
 // in standard and in Dravlin processing (with the background correction).
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/log_arrays.h"
@@ -75,6 +77,45 @@ void processLog(benchmark::State& state, bool dravlin) {
         benchmark::Counter(static_cast<double>(state.iterations()) * core::kMaxLogPoints,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void processLogSideBySide(benchmark::State& state, bool dravlin) {
+    Rig rig(dravlin);
+    const auto& block = rig.arrays.gWaveMatrix;
+    for (auto _ : state) {
+        float total = 0.0f;
+        rig.wave.Process_Waves(std::span<const float>(block.data(), block.size()), kSamples,
+                               [&](std::int32_t) { total += rig.wave.Wave_Signal(); });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * core::kMaxLogPoints);
+    state.counters["per_waveform"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * core::kMaxLogPoints,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ProcessWaves_Standard(benchmark::State& state) {
+    processLogSideBySide(state, false);
+}
+void BM_ProcessWaves_Dravlin(benchmark::State& state) {
+    processLogSideBySide(state, true);
+}
+BENCHMARK(BM_ProcessWaves_Standard)->Unit(benchmark::kMillisecond);
+void BM_HotProcessWaves(benchmark::State& state) {
+    Rig rig(false);
+    rig.wave.WideVectors(state.range(0) != 0);
+    const auto& block = rig.arrays.gWaveMatrix;
+    for (auto _ : state) {
+        float total = 0.0f;
+        rig.wave.Process_Waves(std::span<const float>(block.data(), 256 * 500), kSamples,
+                               [&](std::int32_t) { total += rig.wave.Wave_Signal(); });
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["per_waveform"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 256,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HotProcessWaves)->Arg(0)->Arg(1);
+BENCHMARK(BM_ProcessWaves_Dravlin)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessWave_Standard(benchmark::State& state) {
     processLog(state, false);

@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -39,8 +41,29 @@ float single(double v) {
     return static_cast<float>(v);
 }
 
+// Sums and maxima of the four channels of one waveform, each over samples
+// from[k]..to[k], with base[i] subtracted from sample i when base is given: per
+// sample one float subtraction, the non-finite test, one float addition and the
+// maximum, in sample order, as the one-waveform analysis does.
+void sumOne(const float* row, const std::array<std::int32_t, 4>& from, const std::array<std::int32_t, 4>& to,
+            const float* base, float* sum, float* top) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        float s = 0.0f;
+        float t = 0.0f;
+        for (std::int32_t i = from[k]; i <= to[k]; ++i) {
+            float v = row[i];
+            if (base != nullptr) v = v - base[i];
+            if (!std::isfinite(v)) v = 0.0f;
+            s += v;
+            t = v > t ? v : t;
+        }
+        sum[k] = s;
+        top[k] = t;
+    }
+}
+
 // Waveforms whose channel sums run side by side.
-constexpr std::size_t kLanes = 8;
+constexpr std::size_t kLanes = 16;
 
 // Sums and maxima of the four channels of kLanes waveforms: [channel][lane].
 struct LaneSums {
@@ -48,72 +71,183 @@ struct LaneSums {
     float top[4][kLanes];
 };
 
-// The channel sums of kLanes waveforms (rows), each over samples from[k]..to[k]
-// of channel k, with base[i] subtracted from sample i when Subtract. Lane l
-// does for rows[l] exactly what the one-waveform loop does: per sample one
-// float subtraction, the non-finite test, one float addition and the maximum,
-// in sample order.
+using Channels = std::array<std::int32_t, 4>;
+
+// The side-by-side channel sums of kLanes waveforms (rows) as sumOne gives
+// them. Lane l adds the samples of rows[l] with the same float operations in
+// the same order, but without the non-finite test: as long as every sample is
+// finite that test changes nothing, and a sample that is not finite leaves a
+// sum that is not finite either (an infinity or NaN never turns finite again);
+// finishLanes sums such a lane again with sumOne. The maximum is taken as
+// max(v, top), which is v > top ? v : top.
 template <bool Subtract>
-void sumLanes(const float* const* rows, const std::array<std::int32_t, 4>& from,
-              const std::array<std::int32_t, 4>& to, const float* base, LaneSums& out) {
+void sumLanesBaseline(const float* const* rows, const Channels& from, const Channels& to, const float* base,
+                      LaneSums& out) {
 #if defined(__SSE2__)
-    static_assert(kLanes == 8);
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    auto add = [&](__m128 v, std::int32_t i, __m128& sum, __m128& top) {
-        if constexpr (Subtract) v = _mm_sub_ps(v, _mm_set1_ps(base[i]));
-        // |v| < inf is false for infinities and NaN: those count as +0.
-        v = _mm_and_ps(v, _mm_cmplt_ps(_mm_and_ps(v, absMask), infinity));
-        sum = _mm_add_ps(sum, v);
-        top = _mm_max_ps(v, top);  // v > top ? v : top
-    };
+    constexpr std::size_t kVectors = kLanes / 4;
     for (std::size_t k = 0; k < 4; ++k) {
-        __m128 sumA = _mm_setzero_ps(), sumB = _mm_setzero_ps();
-        __m128 topA = _mm_setzero_ps(), topB = _mm_setzero_ps();
+        __m128 sum[kVectors];
+        __m128 top[kVectors];
+        for (std::size_t g = 0; g < kVectors; ++g) sum[g] = top[g] = _mm_setzero_ps();
+        auto add = [&](std::size_t g, __m128 v, std::int32_t i) {
+            if constexpr (Subtract) v = _mm_sub_ps(v, _mm_set1_ps(base[i]));
+            sum[g] = _mm_add_ps(sum[g], v);
+            top[g] = _mm_max_ps(v, top[g]);
+        };
         std::int32_t i = from[k];
         const std::int32_t end = to[k];
         for (; i + 3 <= end; i += 4) {
-            __m128 a0 = _mm_loadu_ps(rows[0] + i), a1 = _mm_loadu_ps(rows[1] + i);
-            __m128 a2 = _mm_loadu_ps(rows[2] + i), a3 = _mm_loadu_ps(rows[3] + i);
-            __m128 b0 = _mm_loadu_ps(rows[4] + i), b1 = _mm_loadu_ps(rows[5] + i);
-            __m128 b2 = _mm_loadu_ps(rows[6] + i), b3 = _mm_loadu_ps(rows[7] + i);
-            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-            add(a0, i, sumA, topA);
-            add(b0, i, sumB, topB);
-            add(a1, i + 1, sumA, topA);
-            add(b1, i + 1, sumB, topB);
-            add(a2, i + 2, sumA, topA);
-            add(b2, i + 2, sumB, topB);
-            add(a3, i + 3, sumA, topA);
-            add(b3, i + 3, sumB, topB);
+            for (std::size_t g = 0; g < kVectors; ++g) {
+                const float* const* r = rows + 4 * g;
+                __m128 x0 = _mm_loadu_ps(r[0] + i), x1 = _mm_loadu_ps(r[1] + i);
+                __m128 x2 = _mm_loadu_ps(r[2] + i), x3 = _mm_loadu_ps(r[3] + i);
+                _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+                add(g, x0, i);
+                add(g, x1, i + 1);
+                add(g, x2, i + 2);
+                add(g, x3, i + 3);
+            }
         }
-        for (; i <= end; ++i) {
-            add(_mm_setr_ps(rows[0][i], rows[1][i], rows[2][i], rows[3][i]), i, sumA, topA);
-            add(_mm_setr_ps(rows[4][i], rows[5][i], rows[6][i], rows[7][i]), i, sumB, topB);
+        for (; i <= end; ++i)
+            for (std::size_t g = 0; g < kVectors; ++g) {
+                const float* const* r = rows + 4 * g;
+                add(g, _mm_setr_ps(r[0][i], r[1][i], r[2][i], r[3][i]), i);
+            }
+        for (std::size_t g = 0; g < kVectors; ++g) {
+            _mm_storeu_ps(out.sum[k] + 4 * g, sum[g]);
+            _mm_storeu_ps(out.top[k] + 4 * g, top[g]);
         }
-        _mm_storeu_ps(out.sum[k], sumA);
-        _mm_storeu_ps(out.sum[k] + 4, sumB);
-        _mm_storeu_ps(out.top[k], topA);
-        _mm_storeu_ps(out.top[k] + 4, topB);
     }
 #else
     for (std::size_t k = 0; k < 4; ++k) {
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            float sum = 0.0f;
-            float top = 0.0f;
-            for (std::int32_t i = from[k]; i <= to[k]; ++i) {
+        float sum[kLanes] = {};
+        float top[kLanes] = {};
+        for (std::int32_t i = from[k]; i <= to[k]; ++i)
+            for (std::size_t l = 0; l < kLanes; ++l) {
                 float v = rows[l][i];
                 if constexpr (Subtract) v = v - base[i];
-                if (!std::isfinite(v)) v = 0.0f;
-                sum += v;
-                top = v > top ? v : top;
+                sum[l] += v;
+                top[l] = v > top[l] ? v : top[l];
             }
-            out.sum[k][l] = sum;
-            out.top[k][l] = top;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            out.sum[k][l] = sum[l];
+            out.top[k][l] = top[l];
         }
     }
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RYN_WIDE_LANES 1
+// The same with eight lanes to a vector, for processors with AVX (chosen at
+// run time): the same single-precision additions and maxima, lane by lane.
+// Eight waveforms a vector: lanes 0-3 and 4-7 come from two four-sample loads
+// put side by side, then transposed within each half.
+#define RYN_WIDE_TRANSPOSE(x0, x1, x2, x3)            \
+    do {                                              \
+        const __m256 t0 = _mm256_unpacklo_ps(x0, x1); \
+        const __m256 t1 = _mm256_unpacklo_ps(x2, x3); \
+        const __m256 t2 = _mm256_unpackhi_ps(x0, x1); \
+        const __m256 t3 = _mm256_unpackhi_ps(x2, x3); \
+        x0 = _mm256_shuffle_ps(t0, t1, 0x44);         \
+        x1 = _mm256_shuffle_ps(t0, t1, 0xEE);         \
+        x2 = _mm256_shuffle_ps(t2, t3, 0x44);         \
+        x3 = _mm256_shuffle_ps(t2, t3, 0xEE);         \
+    } while (false)
+
+template <bool Subtract>
+__attribute__((target("avx"))) void sumLanesWide(const float* const* rows, const Channels& from,
+                                                 const Channels& to, const float* base, LaneSums& out) {
+    constexpr std::size_t kVectors = kLanes / 8;
+    for (std::size_t k = 0; k < 4; ++k) {
+        __m256 sum[kVectors];
+        __m256 top[kVectors];
+        for (std::size_t g = 0; g < kVectors; ++g) sum[g] = top[g] = _mm256_setzero_ps();
+        std::int32_t i = from[k];
+        const std::int32_t end = to[k];
+#define RYN_WIDE_ADD(g, x, at)                                                  \
+    do {                                                                        \
+        __m256 v = (x);                                                         \
+        if constexpr (Subtract) v = _mm256_sub_ps(v, _mm256_set1_ps(base[at])); \
+        sum[g] = _mm256_add_ps(sum[g], v);                                      \
+        top[g] = _mm256_max_ps(v, top[g]);                                      \
+    } while (false)
+        for (; i + 3 <= end; i += 4) {
+            for (std::size_t g = 0; g < kVectors; ++g) {
+                const float* const* r = rows + 8 * g;
+                __m256 x0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r[0] + i)),
+                                                 _mm_loadu_ps(r[4] + i), 1);
+                __m256 x1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r[1] + i)),
+                                                 _mm_loadu_ps(r[5] + i), 1);
+                __m256 x2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r[2] + i)),
+                                                 _mm_loadu_ps(r[6] + i), 1);
+                __m256 x3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r[3] + i)),
+                                                 _mm_loadu_ps(r[7] + i), 1);
+                RYN_WIDE_TRANSPOSE(x0, x1, x2, x3);
+                RYN_WIDE_ADD(g, x0, i);
+                RYN_WIDE_ADD(g, x1, i + 1);
+                RYN_WIDE_ADD(g, x2, i + 2);
+                RYN_WIDE_ADD(g, x3, i + 3);
+            }
+        }
+        for (; i <= end; ++i)
+            for (std::size_t g = 0; g < kVectors; ++g) {
+                const float* const* r = rows + 8 * g;
+                RYN_WIDE_ADD(
+                    g, _mm256_setr_ps(r[0][i], r[1][i], r[2][i], r[3][i], r[4][i], r[5][i], r[6][i], r[7][i]),
+                    i);
+            }
+#undef RYN_WIDE_ADD
+        for (std::size_t g = 0; g < kVectors; ++g) {
+            _mm256_storeu_ps(out.sum[k] + 8 * g, sum[g]);
+            _mm256_storeu_ps(out.top[k] + 8 * g, top[g]);
+        }
+    }
+}
+#undef RYN_WIDE_TRANSPOSE
+
+bool wideLanesAvailable() {
+    static const bool available = __builtin_cpu_supports("avx");
+    return available;
+}
+#endif
+
+// Sums again, one at a time, the lanes whose side-by-side sums are not finite.
+void finishLanes(const float* const* rows, const Channels& from, const Channels& to, const float* base,
+                 LaneSums& out) {
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        if (std::isfinite(out.sum[0][l]) && std::isfinite(out.sum[1][l]) && std::isfinite(out.sum[2][l]) &&
+            std::isfinite(out.sum[3][l]))
+            continue;
+        float sum[4];
+        float top[4];
+        sumOne(rows[l], from, to, base, sum, top);
+        for (std::size_t k = 0; k < 4; ++k) {
+            out.sum[k][l] = sum[k];
+            out.top[k][l] = top[k];
+        }
+    }
+}
+
+void sumLanes(const float* const* rows, const Channels& from, const Channels& to, const float* base,
+              bool wide, LaneSums& out) {
+#if defined(RYN_WIDE_LANES)
+    if (wide && wideLanesAvailable()) {
+        if (base != nullptr)
+            sumLanesWide<true>(rows, from, to, base, out);
+        else
+            sumLanesWide<false>(rows, from, to, nullptr, out);
+        finishLanes(rows, from, to, base, out);
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    if (base != nullptr)
+        sumLanesBaseline<true>(rows, from, to, base, out);
+    else
+        sumLanesBaseline<false>(rows, from, to, nullptr, out);
+    finishLanes(rows, from, to, base, out);
 }
 
 }  // namespace
@@ -277,10 +411,16 @@ void cRYN_Waveform::Process_Waves(std::span<const float> block, std::int32_t sam
         const std::size_t used = std::min(kLanes, count - j);
         for (std::size_t l = 0; l < kLanes; ++l)
             rows[l] = block.data() + (j + std::min(l, used - 1)) * static_cast<std::size_t>(samples);
-        if (subtract)
-            sumLanes<true>(rows, plan.from, to, base.data(), lanes);
-        else
-            sumLanes<false>(rows, plan.from, to, nullptr, lanes);
+        sumLanes(rows, plan.from, to, subtract ? base.data() : nullptr, wideVectors_, lanes);
+        // The next group is fetched while this one is finished: sixteen rows
+        // read side by side are more streams than the hardware follows.
+        if (j + kLanes < count) {
+            const char* next = reinterpret_cast<const char*>(
+                block.data() + (j + kLanes) * static_cast<std::size_t>(samples));
+            const std::size_t bytes =
+                std::min(kLanes, count - j - kLanes) * static_cast<std::size_t>(samples) * sizeof(float);
+            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
+        }
         for (std::size_t l = 0; l < used; ++l) {
             finishAnalysis({lanes.sum[0][l], lanes.sum[1][l], lanes.sum[2][l], lanes.sum[3][l]},
                            {lanes.top[0][l], lanes.top[1][l], lanes.top[2][l], lanes.top[3][l]},
@@ -326,8 +466,8 @@ void cRYN_Waveform::Wave_Analyze(std::span<float> w, bool NoCorrect) {
     finishAnalysis(s, channelMax, n >= 0 ? w[0] : 0.0f, corrections(NoCorrect));
 }
 
-void cRYN_Waveform::finishAnalysis(std::array<float, 4> s, const std::array<float, 4>& channelMax, float first,
-                                   const Corrections& corr) {
+void cRYN_Waveform::finishAnalysis(std::array<float, 4> s, const std::array<float, 4>& channelMax,
+                                   float first, const Corrections& corr) {
     float waveMax = 0.0f;
     float fluorMax = 0.0f;
     for (std::size_t k = 0; k < 4; ++k) {

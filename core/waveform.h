@@ -183,6 +183,9 @@ class cRYN_Waveform {
     // std::invalid_argument when block is not a whole number of waveforms.
     void Process_Waves(std::span<const float> block, std::int32_t samples,
                        const std::function<void(std::int32_t)>& done);
+    // Process_Waves uses the processor's wider vector instructions where it has
+    // them (AVX); false keeps it to the x86-64 baseline (SSE2). Same bits either way.
+    void WideVectors(bool on) { wideVectors_ = on; }
     // Finds the channel boundaries on an RE waveform.
     void Process_Cutoffs(std::span<const float> wave, bool NoBackOff = false);
     // Copies the current results into callout slot i.
@@ -293,6 +296,7 @@ class cRYN_Waveform {
     std::array<bool, 4> chanRatioInclude_{};
     ColorMapping colorMap_;
     std::int32_t fitColor_ = 0;
+    bool wideVectors_ = true;
 };
 
 }  // namespace core

@@ -1,6 +1,8 @@
 // A run of stored waveforms analysed side by side (Process_Waves) against each
 // waveform analysed alone on a copy (Process_Wave): every figure must have the
-// same bits, in every mode, for damaged, huge, short and odd-sized runs.
+// same bits, in every mode, for damaged, huge, short and odd-sized runs, with
+// the baseline vector instructions and with the wider ones where the processor
+// has them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -77,10 +79,11 @@ struct Rig {
     // Every figure the analysis leaves, as bits.
     std::string figures() const {
         std::string r;
-        for (float v : {wave.Wave_ScatSum(), wave.Wave_FluorSum(), wave.Wave_WaveSum(), wave.Wave_Area(),
-                        wave.Wave_Signal(), wave.Wave_Color(), wave.Wave_WaveMax(), wave.Wave_FluorMax(),
-                        wave.Wave_Area_Ch1(), wave.Wave_Area_Ch2(), wave.Wave_Area_Ch3(), wave.Wave_Area_Ch4(),
-                        wave.ChanRatio(0), wave.ChanRatio(1), wave.ChanRatio(2), wave.ChanRatio(3)})
+        for (float v :
+             {wave.Wave_ScatSum(), wave.Wave_FluorSum(), wave.Wave_WaveSum(), wave.Wave_Area(),
+              wave.Wave_Signal(), wave.Wave_Color(), wave.Wave_WaveMax(), wave.Wave_FluorMax(),
+              wave.Wave_Area_Ch1(), wave.Wave_Area_Ch2(), wave.Wave_Area_Ch3(), wave.Wave_Area_Ch4(),
+              wave.ChanRatio(0), wave.ChanRatio(1), wave.ChanRatio(2), wave.ChanRatio(3)})
             r += hex(v) + " ";
         return r + std::to_string(wave.Wave_ColorInvert()) + " " + std::to_string(wave.SumValley());
     }
@@ -104,9 +107,15 @@ std::vector<float> makeBlock(Rig& r, std::int32_t count, std::int32_t samples, f
             return w[static_cast<std::size_t>(((i % samples) + samples) % samples)];
         };
         switch (j % 7) {
-            case 1: at(5 + 61 * (j % 4)) = nan; break;
-            case 2: at(70 + 40 * (j % 4)) = (j % 2) ? inf : -inf; break;
-            case 3: at(0) = nan; break;
+            case 1:
+                at(5 + 61 * (j % 4)) = nan;
+                break;
+            case 2:
+                at(70 + 40 * (j % 4)) = (j % 2) ? inf : -inf;
+                break;
+            case 3:
+                at(0) = nan;
+                break;
             case 4:
                 for (std::int32_t i = 100; i < 130; ++i) at(i) = j % 3 ? 3.3e38f : -3e37f;
                 break;
@@ -114,8 +123,11 @@ std::vector<float> makeBlock(Rig& r, std::int32_t count, std::int32_t samples, f
                 at(samples - 1) = nan;
                 at(samples - 2) = inf;
                 break;
-            case 6: at(samples / 2) = -0.0f; break;
-            default: break;
+            case 6:
+                at(samples / 2) = -0.0f;
+                break;
+            default:
+                break;
         }
         block.insert(block.end(), w.begin(), w.end());
     }
@@ -134,7 +146,11 @@ const std::vector<Mode>& modes() {
         {"standard", [](Rig& r) { r.re(); }},
         {"standard, negative offset", [](Rig& r) { r.re(); }, 500, -3.5f},
         {"no RE", [](Rig&) {}},
-        {"valley window", [](Rig& r) { r.re(); r.wave.SumValley(20); }},
+        {"valley window",
+         [](Rig& r) {
+             r.re();
+             r.wave.SumValley(20);
+         }},
         {"channels left out",
          [](Rig& r) {
              r.re();
@@ -168,7 +184,12 @@ const std::vector<Mode>& modes() {
              r.dravlin();
              r.settings.setChecked("WaveMath", "chkDVnoCorrect", true);
          }},
-        {"oxygen", [](Rig& r) { r.modes.gO2Mode = true; r.re(); }, 500, 1.5f},
+        {"oxygen",
+         [](Rig& r) {
+             r.modes.gO2Mode = true;
+             r.re();
+         },
+         500, 1.5f},
         {"integrator values",
          [](Rig& r) {
              r.wave.HD(true);
@@ -184,37 +205,42 @@ const std::vector<Mode>& modes() {
 
 TEST(WaveformLockstep, EveryFigureMatchesTheOneWaveformAnalysis) {
     for (const Mode& mode : modes()) {
-        for (std::int32_t count : {1, 7, 8, 9, 23}) {
-            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(count) + " waveforms");
-            Rig alone;
-            Rig together;
-            mode.setup(alone);
-            mode.setup(together);
-            const std::vector<float> block = makeBlock(alone, count, mode.samples, mode.offset);
-            const std::vector<float> stored = block;
-            const auto samples = static_cast<std::size_t>(mode.samples);
+        for (std::int32_t count : {1, 15, 16, 17, 41}) {
+            for (bool wide : {false, true}) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(count) + " waveforms" +
+                             (wide ? ", wide vectors" : ", baseline vectors"));
+                Rig alone;
+                Rig together;
+                mode.setup(alone);
+                mode.setup(together);
+                together.wave.WideVectors(wide);
+                const std::vector<float> block = makeBlock(alone, count, mode.samples, mode.offset);
+                const std::vector<float> stored = block;
+                const auto samples = static_cast<std::size_t>(mode.samples);
 
-            std::vector<std::string> expected;
-            for (std::int32_t j = 0; j < count; ++j) {
-                std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
-                                        block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
-                alone.wave.Process_Wave(copy);
-                expected.push_back(alone.figures());
-            }
+                std::vector<std::string> expected;
+                for (std::int32_t j = 0; j < count; ++j) {
+                    std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
+                                            block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
+                    alone.wave.Process_Wave(copy);
+                    expected.push_back(alone.figures());
+                }
 
-            std::vector<std::string> got;
-            std::vector<std::int32_t> order;
-            together.wave.Process_Waves(block, mode.samples, [&](std::int32_t j) {
-                order.push_back(j);
-                got.push_back(together.figures());
-            });
-            ASSERT_EQ(got.size(), expected.size());
-            for (std::int32_t j = 0; j < count; ++j) {
-                EXPECT_EQ(order[static_cast<std::size_t>(j)], j);
-                EXPECT_EQ(got[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)]) << "waveform " << j;
+                std::vector<std::string> got;
+                std::vector<std::int32_t> order;
+                together.wave.Process_Waves(block, mode.samples, [&](std::int32_t j) {
+                    order.push_back(j);
+                    got.push_back(together.figures());
+                });
+                ASSERT_EQ(got.size(), expected.size());
+                for (std::int32_t j = 0; j < count; ++j) {
+                    EXPECT_EQ(order[static_cast<std::size_t>(j)], j);
+                    EXPECT_EQ(got[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)])
+                        << "waveform " << j;
+                }
+                // The stored samples are only read.
+                EXPECT_EQ(std::memcmp(block.data(), stored.data(), block.size() * sizeof(float)), 0);
             }
-            // The stored samples are only read.
-            EXPECT_EQ(std::memcmp(block.data(), stored.data(), block.size() * sizeof(float)), 0);
         }
     }
 }
