@@ -40,6 +40,8 @@ struct TestUi : acq::HubUi {
     void setRecordEnabled(bool e) override { recordEnabled = e; }
     void setAcquireDateTime(const std::string& d, const std::string& t) override { date = d, time = t; }
     void displayRecordStop() override { ++recordStops; }
+    int clearPositions = 0;
+    void clearPosition() override { ++clearPositions; }
     std::vector<std::string> flowCaptions;
     void totalFlowCaption(const std::string& c) override { flowCaptions.push_back(c); }
     void emulationCount(const std::string& c) override {
@@ -117,6 +119,8 @@ struct Rig {
     sim::ScopeSim sim;
 
     explicit Rig(bool scope = true) {
+        // No serial device of the machine is ever opened; tests attach their simulators.
+        hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent"); });
         ui.rec = &rec;
         recFiles.hub = &hub;
         recFiles.path = dir.file("PUSH1.lif.raw.bin");

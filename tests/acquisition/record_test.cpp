@@ -3,6 +3,7 @@
 // recovery stream.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,94 @@ TEST(Record, AbandonPathsLeaveRecordEnabledAndNoLoop) {
         EXPECT_FALSE(r.rec.busy()) << c.name;
         EXPECT_TRUE(r.ui.recordEnabled) << c.name;
         EXPECT_FALSE(r.hub.modes.gAcquiring) << c.name;
+        EXPECT_EQ(r.ui.date, "") << c.name;
+        EXPECT_EQ(r.ui.clearPositions, 1) << c.name;
+    }
+    // A position typed on the Info tab stays.
+    Rig r(false);
+    r.recFiles.path.clear();
+    r.settings.select("Tab", "optGPStoInfo", 2);
+    EXPECT_FALSE(r.rec.RecordLog_Start());
+    EXPECT_EQ(r.ui.clearPositions, 0);
+}
+
+bool titled(const core::ScriptedPrompter& p, const std::string& title) {
+    for (const auto& m : p.records())
+        if (m.title == title) return true;
+    return false;
+}
+
+TEST(Record, StartChecksByModeBeforeTheFileIsChosen) {
+    // Each start ends at the file dialog (no file), so only the checks before it run.
+    struct Case {
+        const char* name;
+        std::int32_t processMode;
+        bool continuous, hd, depthOk;
+        std::array<float, 4> re;  // RE of the board: ratio = (b + c + d) / a
+        bool depthMessage, ratioMessage, firstPush;
+    };
+    const Case cases[] = {
+        {"ratio 7.5", 1, false, false, true, {2, 5, 5, 5}, false, false, false},
+        {"ratio 8.5", 1, false, false, true, {2, 7, 5, 5}, false, false, false},
+        {"ratio 7.49", 1, false, false, true, {100, 249, 250, 250}, false, true, false},
+        {"ratio 8.51", 1, false, false, true, {100, 301, 300, 250}, false, true, false},
+        {"standard mode", 0, false, false, true, {100, 249, 250, 250}, false, false, false},
+        {"continuous log", 1, true, false, true, {100, 249, 250, 250}, false, false, false},
+        {"continuous log, depth not ok", 0, true, false, false, {2, 5, 5, 5}, true, false, false},
+        {"HD, depth not ok", 0, false, true, false, {2, 5, 5, 5}, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r(false);
+        r.recFiles.path.clear();
+        r.rec.gFirstPushDone = c.firstPush ? false : true;
+        r.prompter.setDefaultBool(true);
+        r.rec.gContinuousLog = c.continuous;
+        r.hub.modes.gHDMode = c.hd;
+        if (!c.depthOk) r.hub.cDepth().Init_Int(1);  // no board behind the port
+        r.hub.cWave().HD(true);
+        std::vector<float> re(c.re.begin(), c.re.end());
+        r.hub.cWave().Process_RE(re);
+        r.hub.modes.gProcessMode = c.processMode;
+        EXPECT_FALSE(r.rec.RecordLog_Start());
+        EXPECT_EQ(r.prompter.saw("Depth status is not ok, acquisition canceled, investigate problem"), c.depthMessage);
+        EXPECT_EQ(titled(r.prompter, "Scatter Ratio"), c.ratioMessage);
+        EXPECT_EQ(titled(r.prompter, "First Push"), c.firstPush);
+        EXPECT_FALSE(titled(r.prompter, "Old RE"));
+        EXPECT_TRUE(r.ui.recordEnabled);
+    }
+}
+
+TEST(Record, ColumnsAndEmulationStepFromTheControlPanel) {
+    struct Case {
+        const char* name;
+        int optMode;
+        bool channel1, cond;
+        const char* increment;
+        std::int32_t dataSets;
+        float step;
+    };
+    const Case cases[] = {
+        {"standard", 0, true, false, "0.2", 3, 0.2f},
+        {"Dravlin", 1, true, false, "0", 6, 0.1f},
+        {"Dravlin without CH 1", 1, false, false, "abc", 3, 0.1f},
+        {"Dravlin without CH 1, conductivity", 1, false, true, "0.1", 4, 0.1f},
+        {"Dravlin with conductivity", 1, true, true, "0.1", 7, 0.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.settings.select("Tab", "optMode", c.optMode);
+        r.settings.setChecked("WaveMath", "chkChannel", c.channel1, 0);
+        r.settings.setChecked("Tab", "chkConductivity", c.cond);
+        r.settings.setText("Tab", "txtEmulate_Increment", c.increment);
+        r.ui.stopAt = 2;
+        ASSERT_TRUE(r.rec.RecordLog_Start());
+        r.rec.waitForEnd();
+        EXPECT_EQ(r.hub.arrays.gDataSets, c.dataSets);
+        EXPECT_EQ(r.hub.arrays.gDataTable.itemCount(), c.dataSets + 1);
+        EXPECT_FLOAT_EQ(r.hub.cDepth().Emulate_DepthDelta_Ft(), c.step);
+        EXPECT_NEAR(r.hub.arrays.gDataTable(0, 1), c.step, 1e-5);
     }
 }
 
