@@ -57,7 +57,9 @@ struct SimSpectrometer : acq::ColorDevices {
 };
 
 TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
-    Rig r(false);
+    Rig r;  // the oscilloscope is there but is left alone
+    r.sim.settle();
+    const std::size_t scopeCommands = r.sim.commands().size();
     r.hub.modes.gColorMode = true;
     // Dravlin and conductivity chosen: a colour log still has four columns, conductivity last.
     r.settings.select("Tab", "optMode", 1);
@@ -87,6 +89,8 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
     rec.waitForEnd();
     ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
     EXPECT_EQ(spec.tweak, mid);
+    r.sim.settle();
+    EXPECT_EQ(r.sim.commands().size(), scopeCommands);
     EXPECT_EQ(spec.nudges, 0);
     EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH1.clr.dat.txt")));
     EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
@@ -191,7 +195,11 @@ TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
     ASSERT_TRUE(io::waitUntil([&] { return !r.rec.busy(); }, 10000));
     EXPECT_EQ(r.hub.arrays.gDataIndex, 0);
     EXPECT_FALSE(r.hub.modes.gAcquiring);
+    // No point, no log; the push still ended and counted.
+    EXPECT_FALSE(r.rec.lastWriteOk());
+    EXPECT_FALSE(std::filesystem::exists(r.recFiles.path));
     EXPECT_TRUE(r.rec.gFirstPushDone);
+    EXPECT_EQ(r.rec.gSessionFootage, r.hub.cDepth().Depth_Current_Ft());
     EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, 3000));
 }
 
