@@ -86,6 +86,23 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 
+// The same read into two buffers in turn, as opening does: a load reads into
+// the spare block while the open log keeps its own, so the two alternate.
+void BM_ReadFileBytesTwoBuffers(benchmark::State& state) {
+    const std::string& path = benchLog();
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> buffers[2] = {std::vector<char>(size), std::vector<char>(size)};
+    int turn = 0;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        in.read(buffers[turn].data(), static_cast<std::streamsize>(size));
+        benchmark::DoNotOptimize(buffers[turn].data());
+        turn ^= 1;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ReadFileBytesTwoBuffers)->Unit(benchmark::kMillisecond);
+
 bool openLog(OpenSession& s, const std::string& path) {
     std::string p = path;
     bool quiet = false, plan = false;

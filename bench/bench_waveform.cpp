@@ -100,22 +100,26 @@ void BM_ProcessWaves_Dravlin(benchmark::State& state) {
     processLogSideBySide(state, true);
 }
 BENCHMARK(BM_ProcessWaves_Standard)->Unit(benchmark::kMillisecond);
-void BM_HotProcessWaves(benchmark::State& state) {
+BENCHMARK(BM_ProcessWaves_Dravlin)->Unit(benchmark::kMillisecond);
+
+// The same on the first 256 waveforms (1 MB, in cache after the first pass):
+// the arithmetic alone, without the memory traffic; argument 0 keeps to the
+// baseline vector instructions, 1 uses the wider ones where the processor has them.
+void BM_ProcessWaves_InCache(benchmark::State& state) {
+    constexpr std::int32_t kCount = 256;
     Rig rig(false);
     rig.wave.WideVectors(state.range(0) != 0);
     const auto& block = rig.arrays.gWaveMatrix;
     for (auto _ : state) {
         float total = 0.0f;
-        rig.wave.Process_Waves(std::span<const float>(block.data(), 256 * 500), kSamples,
-                               [&](std::int32_t) { total += rig.wave.Wave_Signal(); });
+        rig.wave.Process_Waves(std::span<const float>(block.data(), static_cast<std::size_t>(kCount) * kSamples),
+                               kSamples, [&](std::int32_t) { total += rig.wave.Wave_Signal(); });
         benchmark::DoNotOptimize(total);
     }
-    state.counters["per_waveform"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 256,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_waveform"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCount,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HotProcessWaves)->Arg(0)->Arg(1);
-BENCHMARK(BM_ProcessWaves_Dravlin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessWaves_InCache)->Arg(0)->Arg(1);
 
 void BM_ProcessWave_Standard(benchmark::State& state) {
     processLog(state, false);
