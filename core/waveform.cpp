@@ -364,6 +364,8 @@ cRYN_Waveform::Corrections cRYN_Waveform::corrections(bool NoCorrect) const {
                    re_.fluorSum != 0.0f &&
                    (modes_.gLogVersion > 214.0f || settings_.checked(kSection, "chkForceBackground")) &&
                    settings_.checkState(kSection, "chkDVnoCorrect") == 0;
+    if (c.background)
+        c.backgroundScatter = static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0;
     // The scatter floor; the setting is only read when the floor applies.
     c.floor = normalizeByScatter_ && scatterMin_;
     if (c.floor) {
@@ -482,9 +484,7 @@ void cRYN_Waveform::finishAnalysis(std::array<float, 4> s, const std::array<floa
 
     // Scatter sum with the Dravlin background correction.
     float scat = s[0];
-    if (corr.background)
-        scat = single(static_cast<double>(scat) -
-                      (static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0));
+    if (corr.background) scat = single(static_cast<double>(scat) - corr.backgroundScatter);
 
     // A zero sum is never stored: 0 reads as 0.01.
     if (scat == 0.0f) scat = 0.01f;

@@ -241,8 +241,9 @@ class cRYN_Waveform {
     };
     // The scatter corrections in force.
     struct Corrections {
-        bool background = false;  // Dravlin background correction
-        bool floor = false;       // scatter floor
+        bool background = false;         // Dravlin background correction
+        double backgroundScatter = 0.0;  // what it takes off the scatter sum
+        bool floor = false;              // scatter floor
         float scatterFloor = 10.0f;
     };
 
