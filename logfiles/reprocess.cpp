@@ -217,18 +217,18 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
         // The first point alone fixes the processor's counting window (and is
         // refused when the channels do not fit); the last one alone leaves its
         // processed copy in gWave. Those between are analysed where they are
-        // stored, several side by side, in runs short enough to stay in cache
-        // after the baseline correction.
+        // stored, several side by side; with the baseline correction in runs
+        // short enough to stay in cache between the correction and the analysis.
         correctBaseline(0);
         processCopy(0);
         store(0);
-        constexpr std::int32_t kRun = 64;
-        for (std::int32_t from = 1; from < last; from += kRun) {
-            const std::int32_t to = std::min(from + kRun, last);  // exclusive
+        const std::int32_t run = baseline && samples >= 26 ? 64 : std::max(last - 1, 1);
+        for (std::int32_t from = 1; from < last; from += run) {
+            const std::int32_t to = std::min(from + run, last);  // exclusive
             for (std::int32_t i = from; i < to; ++i) correctBaseline(i);
-            const std::span<const float> run(a.gWaveMatrix.point(from).data(),
-                                             static_cast<size_t>(to - from) * static_cast<size_t>(samples));
-            wave.Process_Waves(run, samples, [&](std::int32_t j) { store(from + j); });
+            const std::span<const float> stored(a.gWaveMatrix.point(from).data(),
+                                                static_cast<size_t>(to - from) * static_cast<size_t>(samples));
+            wave.Process_Waves(stored, samples, [&](std::int32_t j) { store(from + j); });
         }
         if (last > 0) {
             correctBaseline(last);
