@@ -287,11 +287,14 @@ void ReferenceAcquisition::ProcessReference(std::int32_t index, bool rescued) {
         FinishReference(index, true);
         return;
     }
+    // The new RE replaces the old one only once its analysis went through, so a waveform the
+    // boundaries do not fit leaves the RE of the log, and its freshness, as they were.
+    std::vector<float> re = a.gWave;
+    wave.Process_Cutoffs(re, false);
+    wave.Process_RE(re, true, false);
+    a.gREWave = std::move(re);
     rec_.gREFresh = true;
     ui_.resetContinuousCounter();
-    a.gREWave = a.gWave;
-    wave.Process_Cutoffs(a.gREWave, false);
-    wave.Process_RE(a.gREWave, true, false);
     processed_ = true;
     if (!m.gHDMode) {
         auto& scope = hub_.cScope();

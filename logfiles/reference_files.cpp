@@ -59,7 +59,7 @@ std::string ColorReferenceSection(std::int16_t index) {
 }
 
 bool SaveREReference(Context& ctx, std::int16_t& index) {
-    auto& ini = ctx.gLogIni;
+    core::cInifile ini;  // its own object: the open log's INI stays pointed at the log
     pointAt(ini, REReferencePath());
     if (ctx.arrays.gWave.size() < 4) return false;
     ini.BeginUpdate();
@@ -73,7 +73,7 @@ bool SaveREReference(Context& ctx, std::int16_t& index) {
 
 bool LoadREReference(Context& ctx, core::cRYN_Waveform& wave, std::int16_t& index,
                      const std::function<void(std::int16_t index)>& processReference) {
-    auto& ini = ctx.gLogIni;
+    core::cInifile ini;  // its own object: the open log's INI stays pointed at the log
     ini::setPath(ini, REReferencePath());
     ini::select(ini, REReferenceSection(index));
     ini.setDefault("");
@@ -97,7 +97,7 @@ bool LoadREReference(Context& ctx, core::cRYN_Waveform& wave, std::int16_t& inde
 }
 
 bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<float>& spectrum) {
-    auto& ini = ctx.gLogIni;
+    core::cInifile ini;  // its own object: the open log's INI stays pointed at the log
     pointAt(ini, ColorReferencePath());
     const std::string section = ColorReferenceSection(index);
     if (section.empty()) return false;
@@ -113,7 +113,7 @@ bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<flo
 }
 
 void LoadColorReference(Context& ctx, std::int16_t& index, std::vector<float>& spectrum) {
-    auto& ini = ctx.gLogIni;
+    core::cInifile ini;  // its own object: the open log's INI stays pointed at the log
     ini::setPath(ini, ColorReferencePath());
     const std::string section = ColorReferenceSection(index);
     if (section.empty()) return;

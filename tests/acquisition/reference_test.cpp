@@ -339,6 +339,13 @@ TEST(ReferenceScope, WaveformTooShortForTheBoundariesIsReported) {
         EXPECT_FALSE(r.ui.counterOn) << index;
     }
     EXPECT_EQ(r.count(":SAV:WAVE CH2,REF3"), 1);  // only the first, accepted RE
+
+    // A flat, short read-back gets the generic boundaries, which its analysis cannot reach: the
+    // error goes to the caller and the RE of the log is still the accepted one, not fresh.
+    r.hub.arrays.gWave.assign(150, 1.0f);
+    EXPECT_THROW(r.refs.ProcessReference(0, true), std::out_of_range);
+    EXPECT_EQ(r.hub.arrays.gREWave, re);
+    EXPECT_FALSE(r.rec.gREFresh);
 }
 
 TEST(ReferenceScope, AreaChecksByModeWithTheirMessages) {

@@ -20,6 +20,7 @@ struct RefSession : Session {
 TEST(ReferenceFiles, HdReferenceRoundTrip) {
     RefSession s;
     core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    s.ctx.gLogIni.setPath("/nowhere/open.lif.raw.bin");
     s.arrays.gWave = {12.5f, 3.0f, 0.25f, 1000.0f};
     std::int16_t re = 0, bk = 1;
     ASSERT_TRUE(modFileIO::SaveREReference(s.ctx, re));  // the "ref" folder is made when missing
@@ -35,6 +36,8 @@ TEST(ReferenceFiles, HdReferenceRoundTrip) {
     ASSERT_TRUE(modFileIO::LoadREReference(s.ctx, wave, re, [&](std::int16_t i) { handed.push_back(i); }));
     EXPECT_EQ(s.arrays.gWave, (std::vector<float>{12.5f, 3.0f, 0.25f, 1000.0f}));
     EXPECT_EQ(handed, (std::vector<std::int16_t>{0}));
+    // The reference file has its own INI object: the open log's stays where it was.
+    EXPECT_EQ(s.ctx.gLogIni.path(), "/nowhere/open.lif.raw.bin");
 
     // A missing key stops before anything reaches the processor.
     rawlogtest::spit(modFileIO::REReferencePath(), "[HD-RE]\r\nCH1=1\r\nCH2=2\r\nCH3=x\r\n");
