@@ -1,6 +1,9 @@
 // Reading the DATA section and the waveform block of a raw log.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "core/number_text.h"
 #include "core/regional.h"
@@ -20,11 +23,45 @@ constexpr const char* kBaselineQuestion =
     "for "
     "any further acquistions.\r\nLoad baseline?";
 
+// A list of plain decimals ("-12.345", the form the writer gives), read with
+// the conversion SplitToSingles makes of such a piece, in one pass over the
+// text. False, with out unchanged, for anything else (blanks, signs, exponents,
+// empty or unreadable pieces), which SplitToSingles then reads.
+bool parsePlainList(std::string_view text, std::vector<float>& out) {
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1);
+    const char* piece = text.data();
+    const char* const end = piece + text.size();
+    for (;;) {
+        const char* stop = static_cast<const char*>(std::memchr(piece, ',', static_cast<size_t>(end - piece)));
+        if (stop == nullptr) stop = end;
+        const char* c = piece;
+        if (c != stop && *c == '-') ++c;
+        bool digits = false;
+        for (; c != stop; ++c) {
+            if (*c >= '0' && *c <= '9')
+                digits = true;
+            else if (*c != '.')
+                return false;
+        }
+        if (!digits) return false;
+        float v = 0.0f;
+        const auto r = std::from_chars(piece, stop, v, std::chars_format::general);
+        if (r.ec != std::errc() || r.ptr != stop || !std::isfinite(v)) return false;
+        values.push_back(v);
+        if (stop == end) break;
+        piece = stop + 1;
+    }
+    out = std::move(values);
+    return true;
+}
+
 // A comma list of the DATA section. A list that does not parse whole is read
 // piece by piece, unreadable pieces as 0, and `damaged` is set.
 std::vector<float> parseList(const std::string& text, bool& damaged) {
     std::vector<float> out;
     if (text.empty()) return out;
+    if (parsePlainList(text, out)) return out;
     if (core::modTools::SplitToSingles(text, out, ",")) return out;
     damaged = true;
     out.clear();

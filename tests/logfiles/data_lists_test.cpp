@@ -1,0 +1,84 @@
+// The number lists of a raw log's DATA section: plain decimals, the writer's
+// form, are read in one pass; every other form goes through the shared number
+// parser. Either way each value has the bits the shared parser gives it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ini_file.h"
+#include "core/number_text.h"
+#include "rawlog_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using rawlogtest::Kind;
+using rawlogtest::Session;
+
+std::uint32_t bits(float v) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
+    struct Case {
+        const char* depths;
+        bool damaged;  // some piece unreadable: read as 0, with the message
+    };
+    const Case cases[] = {
+        {"1.000,-2.125,3.5,0", false},
+        {"0.1,16777217,0.30000001192092896,-0.0", false},  // rounding to float, negative zero
+        {"123456789012,.5,7.,-0.000001", false},
+        {" 1.5,+2,1e3,4.25\t", false},  // blanks, a sign and an exponent: the shared parser
+        {"1.5,,3,4", true},
+        {"1.5,2..5,3,4", true},
+        {"1.5,-,3,4", true},
+        {"1.5,2,3,1e39", true},  // beyond a float
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depths);
+        testsupport::TempDir dir;
+        Session w;
+        rawlogtest::fillLog(w, Kind::Standard, 4, 12);
+        std::string path = dir.file("L_001");
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
+        {
+            core::cInifile ini;
+            ini.setPath(path);
+            ini.setSection("DATA");
+            ini.setKey("DEPTH");
+            ini.setValue(c.depths);
+        }
+        Session r;
+        ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Standard)) << r.ctx.lastError;
+
+        std::vector<float> expected;
+        if (!core::modTools::SplitToSingles(c.depths, expected, ",")) {
+            expected.clear();
+            std::string text = c.depths;
+            size_t at = 0;
+            for (;;) {
+                const size_t comma = text.find(',', at);
+                expected.push_back(
+                    core::parseSingle(text.substr(at, comma == std::string::npos ? comma : comma - at))
+                        .value_or(0.0f));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+        }
+        ASSERT_EQ(expected.size(), 4u);
+        for (std::int32_t p = 0; p < 4; ++p)
+            EXPECT_EQ(bits(r.arrays.gDataTable(core::kColDepth, p)), bits(expected[static_cast<size_t>(p)]))
+                << "point " << p;
+        bool toldDamaged = false;
+        for (const std::string& m : r.prompter.messages())
+            toldDamaged = toldDamaged || m.find("could not be read and were set to 0") != std::string::npos;
+        EXPECT_EQ(toldDamaged, c.damaged);
+    }
+}
+
+}  // namespace
