@@ -23,10 +23,10 @@ constexpr const char* kBaselineQuestion =
     "for "
     "any further acquistions.\r\nLoad baseline?";
 
-// A list of plain decimals ("-12.345", the form the writer gives), read with
-// the conversion SplitToSingles makes of such a piece, in one pass over the
-// text. False, with out unchanged, for anything else (blanks, signs, exponents,
-// empty or unreadable pieces), which SplitToSingles then reads.
+// A list whose every piece is a whole number as it stands (no blanks or sign
+// for SplitToSingles to take off first, finite): read in one pass with the
+// conversion SplitToSingles makes of such a piece, which gives the same bits.
+// False, with out unchanged, for anything else, which SplitToSingles then reads.
 bool parsePlainList(std::string_view text, std::vector<float>& out) {
     std::vector<float> values;
     values.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1);
@@ -35,16 +35,7 @@ bool parsePlainList(std::string_view text, std::vector<float>& out) {
     for (;;) {
         const char* stop = static_cast<const char*>(std::memchr(piece, ',', static_cast<size_t>(end - piece)));
         if (stop == nullptr) stop = end;
-        const char* c = piece;
-        if (c != stop && *c == '-') ++c;
-        bool digits = false;
-        for (; c != stop; ++c) {
-            if (*c >= '0' && *c <= '9')
-                digits = true;
-            else if (*c != '.')
-                return false;
-        }
-        if (!digits) return false;
+        // from_chars takes no leading blank or '+', and stops at a trailing blank.
         float v = 0.0f;
         const auto r = std::from_chars(piece, stop, v, std::chars_format::general);
         if (r.ec != std::errc() || r.ptr != stop || !std::isfinite(v)) return false;

@@ -1,6 +1,7 @@
-// The number lists of a raw log's DATA section: plain decimals, the writer's
-// form, are read in one pass; every other form goes through the shared number
-// parser. Either way each value has the bits the shared parser gives it.
+// The number lists of a raw log's DATA section: lists of numbers as they stand
+// (the writer's form) are read in one pass; every other form goes through the
+// shared number parser. Either way each value has the bits the shared parser
+// gives it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,11 +34,13 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
         {"1.000,-2.125,3.5,0", false},
         {"0.1,16777217,0.30000001192092896,-0.0", false},  // rounding to float, negative zero
         {"123456789012,.5,7.,-0.000001", false},
-        {" 1.5,+2,1e3,4.25\t", false},  // blanks, a sign and an exponent: the shared parser
+        {"1e3,2E-2,-3.5e+1,4", false},
+        {" 1.5,+2,1e3,4.25\t", false},  // blanks and a sign: the shared parser
         {"1.5,,3,4", true},
         {"1.5,2..5,3,4", true},
         {"1.5,-,3,4", true},
         {"1.5,2,3,1e39", true},  // beyond a float
+        {"inf,2,nan,4", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depths);
