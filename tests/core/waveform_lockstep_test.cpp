@@ -190,6 +190,14 @@ const std::vector<Mode>& modes() {
              r.re();
          },
          500, 1.5f},
+        {"oxygen, baseline waveform",
+         [](Rig& r) {
+             r.modes.gO2Mode = true;
+             r.re();
+             r.modes.gBaselineOn = true;
+             for (int i = 0; i < 500; ++i) r.arrays.gBaselineWave.push_back(0.5f + r.noise());
+         },
+         500, 1.5f},
         {"integrator values",
          [](Rig& r) {
              r.wave.HD(true);
