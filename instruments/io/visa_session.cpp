@@ -121,7 +121,6 @@ class SocketTransport final : public VisaTransport {
 
     ViStatus open(const VisaResource& r, int timeoutMs) override {
         socket_ = new QTcpSocket();
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // short commands go out at once
         socket_->connectToHost(QString::fromStdString(r.host), static_cast<quint16>(r.port));
         const QDeadlineTimer deadline(timeoutMs);
         while (socket_->state() != QAbstractSocket::ConnectedState) {
@@ -129,6 +128,10 @@ class SocketTransport final : public VisaTransport {
                 return visa::kErrorResourceNotFound;
             waitForSocket(socket_, std::min<qint64>(50, deadline.remainingTime()));
         }
+        // Short commands go out at once. Set on the connected socket (set before the connection it
+        // does not reach it): otherwise a command written while the previous one is unacknowledged
+        // waits for the peer's delayed ACK, about 40 ms, and a curve pass takes two such waits.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return visa::kSuccess;
     }
 

@@ -61,6 +61,15 @@ cRYN_Scope::cRYN_Scope(core::Prompter& prompter, ScopeClock* clock)
 
 cRYN_Scope::~cRYN_Scope() = default;
 
+void cRYN_Scope::setClock(ScopeClock* clock) {
+    if (clock) {
+        clock_ = clock;
+        return;
+    }
+    if (!ownClock_) ownClock_ = std::make_unique<SystemScopeClock>();
+    clock_ = ownClock_.get();
+}
+
 // ---------------------------------------------------------------- private I/O
 
 void cRYN_Scope::ReportError(ViStatus status, const std::string& procedure, int position) {

@@ -54,6 +54,8 @@ class cRYN_Scope {
 
     // Floor of the automatic ranging in mV/div (the program-wide y-scale minimum); 5 unless wired.
     void setWaveYScaleSource(std::function<std::int32_t()> source) { waveYScale_ = std::move(source); }
+    // Clock and pauses of the waits from now on (null: the system clock); clock must outlive its use.
+    void setClock(ScopeClock* clock);
     // Time-out of each VISA read and write, in ms.
     void setIoTimeoutMs(int ms) { session_.setTimeoutMs(ms); }
 
