@@ -18,18 +18,11 @@
 #include "sim/display_sim.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
+#include "quick_hd_clock.h"
 
 namespace {
 
-// The HD board's waits at speed: each look at the clock moves it on by 200 ms.
-class QuickHdClock : public instruments::HdClock {
-  public:
-    QDateTime now() override { return t_ = t_.addMSecs(200); }
-    void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
-
-  private:
-    QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
-};
+using acqtest::QuickHdClock;
 
 struct Hub {
     core::Settings settings;

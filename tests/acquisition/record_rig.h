@@ -24,6 +24,7 @@
 #include "logfiles/file_io.h"
 #include "sim/scope_sim.h"
 #include "support/temp_dir.h"
+#include "quick_hd_clock.h"
 
 namespace recordtest {
 
@@ -95,15 +96,7 @@ inline bool sent(sim::ScopeSim& sim, const std::string& what) {
     return false;
 }
 
-// The HD board's waits at speed: each look at the clock moves it on by 200 ms.
-class QuickHdClock : public instruments::HdClock {
-  public:
-    QDateTime now() override { return t_ = t_.addMSecs(200); }
-    void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
-
-  private:
-    QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
-};
+using acqtest::QuickHdClock;
 
 struct Rig {
     testsupport::TempDir dir;

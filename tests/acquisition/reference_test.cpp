@@ -29,6 +29,8 @@
 #include "sim/hd_sim.h"
 #include "sim/scope_sim.h"
 #include "support/temp_dir.h"
+#include "quick_hd_clock.h"
+#include "record_rig.h"
 
 namespace {
 
@@ -65,15 +67,7 @@ struct RefUi : acq::HubUi {
     }
 };
 
-// The HD board's waits at speed: each look at the clock moves it on by 200 ms.
-class QuickHdClock : public instruments::HdClock {
-  public:
-    QDateTime now() override { return t_ = t_.addMSecs(200); }
-    void pause(int ms) override { io::pauseMs(ms < 20 ? ms : 20); }
-
-  private:
-    QDateTime t_ = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
-};
+using acqtest::QuickHdClock;
 
 struct Rig {
     testsupport::TempDir dir;
@@ -582,19 +576,10 @@ TEST(ReferenceScope, PushOnFreshReferencesIsWrittenAndReadsBack) {
     EXPECT_TRUE(std::filesystem::exists(r.logPath));
     EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH1.lif.dat.txt")));
 
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    data.File_FullPath(r.logPath);
-    ctx.gLogIni.setPath(r.logPath);
-    modFileIO::ReadSection_INFO(ctx);
-    modFileIO::ReadSection_STATS(ctx);
-    ASSERT_TRUE(modFileIO::ReadSection_DATA_INFO(ctx) && modFileIO::ReadSection_DATA(ctx)) << ctx.lastError;
+    recordtest::Rig::Readback back;
+    ASSERT_TRUE(back.load(r.logPath)) << back.ctx.lastError;
+    const auto& data = back.data;
+    const auto& arrays = back.arrays;
     ASSERT_EQ(data.DataPoints(), 24);
     for (int p = 0; p < 25; ++p) EXPECT_NEAR(arrays.gDataTable(0, p), 0.1 * p, 1e-3) << p;
     ASSERT_EQ(arrays.gREWave.size(), r.hub.arrays.gREWave.size());
