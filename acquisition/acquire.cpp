@@ -39,11 +39,6 @@ const char* const kOldRe =
     "The current RE is at least one acquisition old.\r\nCancel to acquire a new RE, OK to proceed with acquisition.";
 const char* const kEndFailed = "An error occurred while ending the log: ";
 
-void declareIfMissing(core::Settings& s, const char* section, int position, const char* name, int index,
-                      const char* value) {
-    s.declareDefault(section, position, name, index, value);
-}
-
 float numberOf(const std::string& text) {
     double v = 0.0;
     try {
@@ -56,22 +51,22 @@ float numberOf(const std::string& text) {
 }  // namespace
 
 void declareRecordControls(core::Settings& s) {
-    declareIfMissing(s, "Tab", 900, "chkAutoEnd", -1, "0");
-    declareIfMissing(s, "Tab", 901, "txtAutoEnd", -1, "3.5");
-    declareIfMissing(s, "Tab", 902, "txtEmulate_Increment", -1, "0.1");
-    declareIfMissing(s, "Tab", 903, "chkEmulate_Fixed", -1, "0");
-    declareIfMissing(s, "Tab", 904, "txtEmulate_Fixed", -1, "10");
-    declareIfMissing(s, "Tab", 905, "chkConductivity", -1, "0");
-    declareIfMissing(s, "Tab", 906, "chkConductivity_NoLaser", -1, "0");
-    declareIfMissing(s, "Tab", 907, "optMode", 0, "True");
-    declareIfMissing(s, "Tab", 907, "optMode", 1, "False");
-    declareIfMissing(s, "Tab", 907, "optMode", 2, "False");
-    declareIfMissing(s, "Tab", 908, "chkPhosph", -1, "0");
-    declareIfMissing(s, "WaveMath", 900, "chkChannel", 0, "1");
-    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 0, "True");
-    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 1, "False");
-    declareIfMissing(s, "Tab", 909, "optGPStoInfo", 2, "False");
-    declareIfMissing(s, "Tab", 910, "chk_GPS_AutoElevation", -1, "1");
+    s.declareDefault("Tab", 900, "chkAutoEnd", -1, "0");
+    s.declareDefault("Tab", 901, "txtAutoEnd", -1, "3.5");
+    s.declareDefault("Tab", 902, "txtEmulate_Increment", -1, "0.1");
+    s.declareDefault("Tab", 903, "chkEmulate_Fixed", -1, "0");
+    s.declareDefault("Tab", 904, "txtEmulate_Fixed", -1, "10");
+    s.declareDefault("Tab", 905, "chkConductivity", -1, "0");
+    s.declareDefault("Tab", 906, "chkConductivity_NoLaser", -1, "0");
+    s.declareDefault("Tab", 907, "optMode", 0, "True");
+    s.declareDefault("Tab", 907, "optMode", 1, "False");
+    s.declareDefault("Tab", 907, "optMode", 2, "False");
+    s.declareDefault("Tab", 908, "chkPhosph", -1, "0");
+    s.declareDefault("WaveMath", 900, "chkChannel", 0, "1");
+    s.declareDefault("Tab", 909, "optGPStoInfo", 0, "True");
+    s.declareDefault("Tab", 909, "optGPStoInfo", 1, "False");
+    s.declareDefault("Tab", 909, "optGPStoInfo", 2, "False");
+    s.declareDefault("Tab", 910, "chk_GPS_AutoElevation", -1, "1");
 }
 
 Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter,

@@ -6,11 +6,6 @@
 
 namespace display {
 
-void declareIfNew(core::Settings& s, const std::string& section, int position, const std::string& name, int index,
-                  const std::string& defaultValue) {
-    s.declareDefault(section, position, name, index, defaultValue);
-}
-
 namespace {
 
 struct Entry {
@@ -172,7 +167,7 @@ void declareControlPanelControls(core::Settings& s) {
     for (const Entry& e : entries) {
         if (std::string(previous) != e.name) ++position;
         previous = e.name;
-        declareIfNew(s, "Tab", position, e.name, e.index, e.value);
+        s.declareDefault("Tab", position, e.name, e.index, e.value);
     }
 }
 

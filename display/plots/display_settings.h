@@ -9,10 +9,6 @@ class Settings;
 
 namespace display {
 
-// Declares the control unless a window already declared it.
-void declareIfNew(core::Settings& settings, const std::string& section, int position, const std::string& name,
-                  int index, const std::string& defaultValue);
-
 // The control panel's stored controls (section "Tab") with their design defaults.
 void declareControlPanelControls(core::Settings& settings);
 

@@ -47,18 +47,18 @@ LogFigures figuresOf(const core::cRYN_Data& r) {
 }
 
 void declareLogPlotControls(core::Settings& s) {
-    declareIfNew(s, "AdvOptions", 1, "chkDepth_Clip", -1, "0");
-    declareIfNew(s, "AdvOptions", 2, "txtDepth_Clip_Value", -1, "40");
-    declareIfNew(s, "AdvOptions", 3, "chkDepth_ClipMIN", -1, "0");
-    declareIfNew(s, "AdvOptions", 4, "txtDepth_ClipMIN_Value", -1, "5");
-    declareIfNew(s, "AdvOptions", 5, "chkDepthScale_Hide", -1, "0");
-    declareIfNew(s, "AdvOptions", 6, "chkScatterFill", -1, "0");
-    declareIfNew(s, "AdvOptions", 7, "chkHideInfo", -1, "0");
-    declareIfNew(s, "AdvOptions", 8, "txtPrinterMargin", 0, "0.6");
-    declareIfNew(s, "AdvOptions", 8, "txtPrinterMargin", 1, "0.6");
-    declareIfNew(s, "WaveMath", 1, "chkAvgInterval", -1, "0");
-    for (int i = 0; i < 4; ++i) declareIfNew(s, "Rate", 1, "optSecondaryPlot", i, i == 0 ? "True" : "False");
-    for (int i = 0; i < 3; ++i) declareIfNew(s, "Butterfly", 1, "optPlot", i, i == 0 ? "True" : "False");
+    s.declareDefault("AdvOptions", 1, "chkDepth_Clip", -1, "0");
+    s.declareDefault("AdvOptions", 2, "txtDepth_Clip_Value", -1, "40");
+    s.declareDefault("AdvOptions", 3, "chkDepth_ClipMIN", -1, "0");
+    s.declareDefault("AdvOptions", 4, "txtDepth_ClipMIN_Value", -1, "5");
+    s.declareDefault("AdvOptions", 5, "chkDepthScale_Hide", -1, "0");
+    s.declareDefault("AdvOptions", 6, "chkScatterFill", -1, "0");
+    s.declareDefault("AdvOptions", 7, "chkHideInfo", -1, "0");
+    s.declareDefault("AdvOptions", 8, "txtPrinterMargin", 0, "0.6");
+    s.declareDefault("AdvOptions", 8, "txtPrinterMargin", 1, "0.6");
+    s.declareDefault("WaveMath", 1, "chkAvgInterval", -1, "0");
+    for (int i = 0; i < 4; ++i) s.declareDefault("Rate", 1, "optSecondaryPlot", i, i == 0 ? "True" : "False");
+    for (int i = 0; i < 3; ++i) s.declareDefault("Butterfly", 1, "optPlot", i, i == 0 ? "True" : "False");
     declareControlPanelControls(s);
 }
 

@@ -170,6 +170,7 @@ TEST(SystemInfo, NameZoneAndAddresses) {
     }
     ::tzset();
     EXPECT_FALSE(InIDE());
+    // Text conversion only: no address here is ever contacted.
     EXPECT_EQ(IPv4ToMappedIPv6("192.168.250.251"), "::ffff:C0A8:FAFB");
     EXPECT_EQ(IPv4ToMappedIPv6("10.0.0.5"), "::ffff:0A00:0005");
     EXPECT_THROW(IPv4ToMappedIPv6("10.0.0.256"), std::invalid_argument);
@@ -186,7 +187,7 @@ struct FakePinger : core::Pinger {
 };
 
 TEST(Ping, AddressesAreValidatedAndPassedAsOneArgument) {
-    FakePinger fake;
+    FakePinger fake;  // records the address; nothing is sent
     EXPECT_FALSE(PingHost(fake, "192.168.250.252"));  // nobody answers
     fake.answer = true;
     EXPECT_TRUE(PingHost(fake, "192.168.250.252"));
