@@ -1,6 +1,8 @@
 #pragma once
 // A read-only view of a two-dimensional log table of Singles indexed (column,
 // row), as the log arrays hold them, whatever their memory layout.
+#include "core/point_table.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +23,10 @@ struct TableView {
     // Column index fastest: element (c, r) at c + r * columns (the log file's layout).
     static TableView columnFastest(const float* data, int columns, int rows) {
         return TableView{data, columns, rows, 1, columns};
+    }
+    // A log table: its items are the columns, its points the rows.
+    static TableView of(const core::PointTable<float>& t) {
+        return columnFastest(t.data(), t.itemCount(), t.pointCount());
     }
     // Row index fastest: element (c, r) at r + c * rows.
     static TableView rowFastest(const float* data, int columns, int rows) {

@@ -18,10 +18,6 @@ namespace display {
 
 namespace {
 
-TableView viewOf(const core::PointTable<float>& t) {
-    return TableView::columnFastest(t.data(), t.itemCount(), t.pointCount());
-}
-
 std::string lastFour(const std::string& text) {
     std::string padded(4, ' ');
     padded.append(text);
@@ -118,7 +114,7 @@ void DrawButterflyPanel(DrawLayer& layer, const ButterflyInput& in, PlotScale& s
     layer.gOriginX = layer.gOriginY = 0;
 
     const core::LogArrays& log = in.log;
-    TableView table = viewOf(log.gDataTable);
+    TableView table = TableView::of(log.gDataTable);
     int valueColumn = 1, colourColumn = 2;
     bool perPoint = true;
     std::string title;
@@ -137,7 +133,7 @@ void DrawButterflyPanel(DrawLayer& layer, const ButterflyInput& in, PlotScale& s
             scale.gValueMax = in.scatterRange[1];
             if (in.settings.checked("AdvOptions", "chkScatterFill") && log.gDVColorScaleOn &&
                 !log.gDVColorScale.empty()) {
-                table = viewOf(log.gDVColorScale);
+                table = TableView::of(log.gDVColorScale);
             } else {
                 valueColumn = 4;
                 perPoint = false;

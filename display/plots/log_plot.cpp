@@ -18,10 +18,6 @@ namespace display {
 
 namespace {
 
-TableView viewOf(const core::PointTable<float>& t) {
-    return TableView::columnFastest(t.data(), t.itemCount(), t.pointCount());
-}
-
 // A logarithmic value range: both ends on the powers of ten at or above them.
 void logRange(float& mn, float& mx) {
     if (mn <= 1) mn = 1;
@@ -65,7 +61,7 @@ void declareLogPlotControls(core::Settings& s) {
 bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& modes, const LogFigures& record,
                              LogPlotSurfaces& sf) {
     if (log.gDataTable.empty()) return false;
-    const TableView data = viewOf(log.gDataTable);
+    const TableView data = TableView::of(log.gDataTable);
     const int lastColumn = data.lastColumn();
     PlotScale& sc = state_.gPlotScale;
     core::Settings& st = settings_;
@@ -150,9 +146,9 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         auto drawBlows = [&](Canvas& target) {
             sc.gValueMin = 0;
             sc.gValueMax = 1;
-            CurveArgs a = curve(viewOf(log.gBlowTable), 1, 2, true, target, kRed);
+            CurveArgs a = curve(TableView::of(log.gBlowTable), 1, 2, true, target, kRed);
             a.colourBand = true;
-            draw(viewOf(log.gBlowTable), a);
+            draw(TableView::of(log.gBlowTable), a);
         };
         if (blows) drawBlows(pic);
         const bool fixedRate = ticked("Tab", "chk2ndScale_Rate");
@@ -181,7 +177,7 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
                 sc.gValueMin = 0;
                 sc.gValueMax = number("Tab", "txtPFscale", choice - 1);
             }
-            const TableView pf = viewOf(log.gPresFlowTable);
+            const TableView pf = TableView::of(log.gPresFlowTable);
             draw(pf, curve(pf, choice + 1, 2, false, pic, kBlack));
         }
         const float mn = sc.gValueMin, mx = sc.gValueMax;
@@ -230,7 +226,7 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         auto drawScatter = [&](Canvas& target, Canvas& sizeFrom) {
             layer_.SetTarget(target);
             if (scatterBands) {
-                const TableView dv = viewOf(log.gDVColorScale);
+                const TableView dv = TableView::of(log.gDVColorScale);
                 draw(dv, curve(dv, 1, 2, true, sizeFrom, kBlack));
             } else if (lastColumn >= 4) {
                 draw(data, curve(data, 4, 2, false, sizeFrom, kBlack));
@@ -375,7 +371,7 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         layer_.SetTargetAndClear(pic);
         draw(data, curve(data, 1, 2, true, pic, kBlack, 0, logSignal));
         if (ticked("WaveMath", "chkAvgInterval") && log.gIntervalAvg.pointCount() >= 2 && !modes.gColorMode) {
-            const TableView avg = viewOf(log.gIntervalAvg);
+            const TableView avg = TableView::of(log.gIntervalAvg);
             CurveArgs a = curve(avg, 1, 1, false, pic, kRed, 0, logSignal);
             a.points = true;
             a.noFill = true;
