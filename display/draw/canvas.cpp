@@ -324,15 +324,11 @@ void Canvas::edgeRuns(QPoint a, QPoint b, Span&& span) const {
 
 void Canvas::fillRowConvexPx(const QPoint* points, int count) {
     if (!directPixels() || count < 2) {
-        const int32_t savedFore = foreColor;
-        const int savedWidth = drawWidth, savedStyle = fillStyle;
+        const SavedAttributes saved(*this);
         foreColor = fillColor;
         drawWidth = 1;
         fillStyle = 0;
         polygonPx(points, count);
-        foreColor = savedFore;
-        drawWidth = savedWidth;
-        fillStyle = savedStyle;
         return;
     }
     int ymin = points[0].y(), ymax = points[0].y();

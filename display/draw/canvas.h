@@ -14,6 +14,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -160,6 +162,36 @@ private:
     QFont qfont_;
     std::function<void()> refreshHook_;
     std::vector<int> runMin_, runMax_;
+};
+
+// Rounds a device-pixel coordinate (halves to even), keeping far-away values within the device's
+// coordinate range; a value that is no number (a damaged table or sample) lands on 0.
+inline int devicePixel(double v) {
+    if (!(v == v)) v = 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1.0e6, 1.0e6)));
+}
+
+// Keeps a surface's drawing attributes (fore and fill colour, fill style, pen width and style)
+// and puts them back when it goes out of scope.
+class SavedAttributes {
+public:
+    explicit SavedAttributes(Canvas& c)
+        : c_(c), fore_(c.foreColor), fill_(c.fillColor), fillStyle_(c.fillStyle), width_(c.drawWidth),
+          style_(c.drawStyle) {}
+    ~SavedAttributes() {
+        c_.foreColor = fore_;
+        c_.fillColor = fill_;
+        c_.fillStyle = fillStyle_;
+        c_.drawWidth = width_;
+        c_.drawStyle = style_;
+    }
+    SavedAttributes(const SavedAttributes&) = delete;
+    SavedAttributes& operator=(const SavedAttributes&) = delete;
+
+private:
+    Canvas& c_;
+    int32_t fore_, fill_;
+    int fillStyle_, width_, style_;
 };
 
 }  // namespace display

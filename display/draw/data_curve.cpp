@@ -133,14 +133,6 @@ void clipSegment(double x1, double y1, double x2, double y2, double L, double R,
     }
 }
 
-int toPixel(double v) {
-    // Keep far-away crossings within the device's coordinate range; a value that is no number
-    // (a damaged table) lands on 0.
-    if (!(v == v)) v = 0;
-    v = std::clamp(v, -1.0e6, 1.0e6);
-    return static_cast<int>(std::nearbyint(v));
-}
-
 // A colour held in a table cell; a cell that holds no colour (damaged data) draws black.
 int32_t colourOf(float cell) {
     if (!(cell >= 0.0f && cell <= 16777215.0f)) return kBlack;
@@ -165,18 +157,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
     }
     if (a.lineWidth < 2) a.lineWidth = 2;
 
-    const int savedFillStyle = t.fillStyle;
-    const int32_t savedFillColor = t.fillColor;
-    const int32_t savedFore = t.foreColor;
-    const int savedWidth = t.drawWidth;
-    const int savedStyle = t.drawStyle;
-    auto restore = [&] {
-        t.fillStyle = savedFillStyle;
-        t.fillColor = savedFillColor;
-        t.foreColor = savedFore;
-        t.drawWidth = savedWidth;
-        t.drawStyle = savedStyle;
-    };
+    const SavedAttributes saved(t);
 
     const float depthSpan = scale.gDepthBottom - scale.gDepthTop;
     const bool columnsOk = table.valid() && table.rows >= 2 && a.depthColumn < table.columns &&
@@ -197,10 +178,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
     } else {
         hScale = a.width / (static_cast<double>(vmax) - vmin);
     }
-    if (!std::isfinite(hScale) || !std::isfinite(vScale)) {
-        restore();
-        return;
-    }
+    if (!std::isfinite(hScale) || !std::isfinite(vScale)) return;
 
     const bool twips = t.scaleMode() == ScaleMode::Twips;
     const double oxPx = twips ? 0.0 : t.toPxX(layer.gOriginX);
@@ -234,7 +212,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
 
     auto mirror = [&](int n) {
         if (!a.mirrored) return;
-        for (int i = 0; i < n; ++i) buf[i].setX(toPixel(widthPx - buf[i].x()));
+        for (int i = 0; i < n; ++i) buf[i].setX(devicePixel(widthPx - buf[i].x()));
     };
 
     const bool cutColumn = a.valueColumn == 1 && !log.pointCut.empty();
@@ -262,14 +240,15 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                 if (cutColumn && static_cast<size_t>(r) < log.pointCut.size() && log.pointCut[r]) colour = kWhite;
                 t.fillColor = colour;
                 t.foreColor = colour;
-                buf[0] = QPoint(toPixel(L), toPixel(yPrev));
-                for (int i = 0; i < 3; ++i) buf[i + 1] = QPoint(toPixel(path[i].x), toPixel(path[i].y));
-                buf[4] = QPoint(toPixel(L), toPixel(y));
+                buf[0] = QPoint(devicePixel(L), devicePixel(yPrev));
+                for (int i = 0; i < 3; ++i)
+                    buf[i + 1] = QPoint(devicePixel(path[i].x), devicePixel(path[i].y));
+                buf[4] = QPoint(devicePixel(L), devicePixel(y));
                 mirror(5);
                 t.fillRowConvexPx(buf.data(), 5);
             } else {
                 QPoint p[3];
-                for (int i = 0; i < 3; ++i) p[i] = QPoint(toPixel(path[i].x), toPixel(path[i].y));
+                for (int i = 0; i < 3; ++i) p[i] = QPoint(devicePixel(path[i].x), devicePixel(path[i].y));
                 if (!a.noLine) {
                     // The four-point path of the plotter repeats its points (second, third, second,
                     // third and so on); drawing its distinct part gives the same pixels and keeps
@@ -287,7 +266,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                 }
                 if (a.points) {
                     int px = p[2].x();
-                    if (a.mirrored) px = toPixel(widthPx - px);
+                    if (a.mirrored) px = devicePixel(widthPx - px);
                     layer.DrawPoint(static_cast<float>(t.fromPxX(px)), static_cast<float>(t.fromPxY(p[2].y())),
                                     a.lineColour, 2 * curveWidth, true);
                 }
@@ -297,7 +276,6 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
             xPrev = x;
         }
     }
-    restore();
 }
 
 }  // namespace display

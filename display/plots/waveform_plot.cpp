@@ -17,11 +17,6 @@ struct Pt {
     double x, y;
 };
 
-int px(double v) {
-    if (!(v == v)) v = 0;  // a sample that is no number
-    return static_cast<int>(std::nearbyint(std::clamp(v, -1.0e6, 1.0e6)));
-}
-
 void maskMargins(DrawLayer& layer, float top, float left, float height, float width) {
     const int32_t back = layer.gTarget->backColor();
     layer.DrawBox(left, width, top, -0.2f, back, true, false, false);
@@ -41,10 +36,7 @@ void DrawWaveform(DrawLayer& layer, std::span<const float> wave, float top, floa
     const double range = static_cast<double>(scale.gWaveMax) - scale.gWaveMin;
     if (n < 1 || !(width != 0) || !(range != 0) || !std::isfinite(range)) return;
 
-    const int savedFillStyle = t.fillStyle;
-    const int32_t savedFillColor = t.fillColor;
-    const int32_t savedFore = t.foreColor;
-    const int savedWidth = t.drawWidth;
+    const SavedAttributes saved(t);
 
     const double dx = static_cast<double>(width) / n;
     const double yScale = height / range;
@@ -130,27 +122,27 @@ void DrawWaveform(DrawLayer& layer, std::span<const float> wave, float top, floa
                     colour = fillChoice;
                 t.fillColor = colour;
                 t.foreColor = colour;
-                buf[0] = QPoint(px(x1), px(L));
-                buf[1] = QPoint(px(p1.x), px(p1.y));
-                buf[2] = QPoint(px(p2.x), px(p2.y));
-                buf[3] = QPoint(px(p3.x), px(p3.y));
-                buf[4] = QPoint(px(x2), px(L));
+                buf[0] = QPoint(devicePixel(x1), devicePixel(L));
+                buf[1] = QPoint(devicePixel(p1.x), devicePixel(p1.y));
+                buf[2] = QPoint(devicePixel(p2.x), devicePixel(p2.y));
+                buf[3] = QPoint(devicePixel(p3.x), devicePixel(p3.y));
+                buf[4] = QPoint(devicePixel(x2), devicePixel(L));
                 t.fillRowConvexPx(buf.data(), 5);
             } else {
                 QPoint q[4];
                 if (rule1) {
-                    q[0] = QPoint(px(p1.x), px(p1.y));
-                    q[1] = QPoint(px(p2.x), px(p2.y));
-                    q[2] = QPoint(px(p3.x), px(p3.y));
-                    q[3] = QPoint(px(x2), px(B));
+                    q[0] = QPoint(devicePixel(p1.x), devicePixel(p1.y));
+                    q[1] = QPoint(devicePixel(p2.x), devicePixel(p2.y));
+                    q[2] = QPoint(devicePixel(p3.x), devicePixel(p3.y));
+                    q[3] = QPoint(devicePixel(x2), devicePixel(B));
                 } else {
-                    q[0] = QPoint(px(x1), px(p1.y));
-                    q[1] = QPoint(px(p1.x), px(p1.y));
-                    q[2] = QPoint(px(p2.x), px(p2.y));
-                    q[3] = QPoint(px(p3.x), px(p3.y));
+                    q[0] = QPoint(devicePixel(x1), devicePixel(p1.y));
+                    q[1] = QPoint(devicePixel(p1.x), devicePixel(p1.y));
+                    q[2] = QPoint(devicePixel(p2.x), devicePixel(p2.y));
+                    q[3] = QPoint(devicePixel(p3.x), devicePixel(p3.y));
                 }
                 // The trace never runs along the top or bottom edge.
-                const int rt = px(T), rb = px(B);
+                const int rt = devicePixel(T), rb = devicePixel(B);
                 auto onEdge = [&](const QPoint& p) { return p.y() == rt || p.y() == rb; };
                 if (onEdge(q[0]) && q[1].y() == q[0].y()) {
                     if (q[1].x() == q[0].x()) {
@@ -169,23 +161,14 @@ void DrawWaveform(DrawLayer& layer, std::span<const float> wave, float top, floa
             }
         }
     }
-    t.fillStyle = savedFillStyle;
-    t.fillColor = savedFillColor;
-    t.foreColor = savedFore;
-    t.drawWidth = savedWidth;
     maskMargins(layer, top, left, height, width);
 }
 
 void DrawHDBars(DrawLayer& layer, std::span<const float> values, float top, float left, float height, float width,
                 const PlotScale& scale) {
     if (!layer.gTarget || values.size() < 4) return;
-    Canvas& t = *layer.gTarget;
     const double range = static_cast<double>(scale.gWaveMax) - scale.gWaveMin;
     if (!(range != 0)) return;
-    const int savedFillStyle = t.fillStyle;
-    const int32_t savedFillColor = t.fillColor;
-    const int32_t savedFore = t.foreColor;
-    const int savedWidth = t.drawWidth;
     const float g = 0.06f;
     const float w = (width - 4 * g) / 4;
     const double yScale = height / range;
@@ -196,10 +179,6 @@ void DrawHDBars(DrawLayer& layer, std::span<const float> values, float top, floa
         layer.DrawBox(x, w, base, -h, scale.gChannelColors[static_cast<size_t>(i)], true, true, false);
         x += g + w;
     }
-    t.fillStyle = savedFillStyle;
-    t.fillColor = savedFillColor;
-    t.foreColor = savedFore;
-    t.drawWidth = savedWidth;
     maskMargins(layer, top, left, height, width);
 }
 
