@@ -137,6 +137,16 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         valueLabels(*scale, 0, 0, 0, static_cast<float>(plot->scaleWidth()), mn, mx, intervals, logarithmic);
     };
     const bool graphs = sf.graphsShown;
+    // A secondary window's value range: its fixed scale when ticked, else 0 to 110 % of the log's maximum.
+    auto secondaryRange = [&](const char* fixedBox, const char* fixedText, float logMaximum) {
+        if (ticked("Tab", fixedBox)) {
+            sc.gValueMin = number("Tab", fixedText, 0);
+            sc.gValueMax = number("Tab", fixedText, 1);
+        } else {
+            sc.gValueMin = 0;
+            sc.gValueMax = logMaximum * 1.1f;
+        }
+    };
 
     // Rate window.
     if (lastColumn >= 3 && sf.rate.picture) {
@@ -152,17 +162,8 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         };
         if (blows) drawBlows(pic);
         const bool fixedRate = ticked("Tab", "chk2ndScale_Rate");
-        auto rateRange = [&] {
-            if (fixedRate) {
-                sc.gValueMin = number("Tab", "txt2ndScale_Rate", 0);
-                sc.gValueMax = number("Tab", "txt2ndScale_Rate", 1);
-            } else {
-                sc.gValueMin = 0;
-                sc.gValueMax = record.Rate_Max * 1.1f;
-            }
-            if (sc.gValueMax <= 0) sc.gValueMax = 1;
-        };
-        rateRange();
+        secondaryRange("chk2ndScale_Rate", "txt2ndScale_Rate", record.Rate_Max);
+        if (sc.gValueMax <= 0) sc.gValueMax = 1;
         if (log.gPresFlowTable.empty() && st.selectedIndex("Rate", "optSecondaryPlot") > 0) {
             st.select("Rate", "optSecondaryPlot", 0);
             if (sf.rateChoiceForced) sf.rateChoiceForced();
@@ -204,23 +205,9 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
     // Scatter and fluorescence windows (Dravlin processing).
     if (modes.gProcessMode == 1 && !modes.gColorMode) {
         auto scatterRange = [&] {
-            if (ticked("Tab", "chk2ndScale_Sctr")) {
-                sc.gValueMin = number("Tab", "txt2ndScale_Sctr", 0);
-                sc.gValueMax = number("Tab", "txt2ndScale_Sctr", 1);
-            } else {
-                sc.gValueMin = 0;
-                sc.gValueMax = record.Scatter_Max * 1.1f;
-            }
+            secondaryRange("chk2ndScale_Sctr", "txt2ndScale_Sctr", record.Scatter_Max);
         };
-        auto fluorRange = [&] {
-            if (ticked("Tab", "chk2ndScale_Fluor")) {
-                sc.gValueMin = number("Tab", "txt2ndScale_Fluor", 0);
-                sc.gValueMax = number("Tab", "txt2ndScale_Fluor", 1);
-            } else {
-                sc.gValueMin = 0;
-                sc.gValueMax = record.Fluor_Max * 1.1f;
-            }
-        };
+        auto fluorRange = [&] { secondaryRange("chk2ndScale_Fluor", "txt2ndScale_Fluor", record.Fluor_Max); };
         const bool scatterBands = ticked("AdvOptions", "chkScatterFill") && log.gDVColorScaleOn &&
                                   !log.gDVColorScale.empty();
         auto drawScatter = [&](Canvas& target, Canvas& sizeFrom) {
@@ -314,13 +301,7 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
     if (sf.cond.form) layer_.SetTargetAndClear(*sf.cond.form);
     if (modes.gCondOn) {
         const int column = (modes.gProcessMode == 1 && !modes.gColorMode) ? 7 : 4;
-        if (ticked("Tab", "chk2ndScale_Cond")) {
-            sc.gValueMin = number("Tab", "txt2ndScale_Cond", 0);
-            sc.gValueMax = number("Tab", "txt2ndScale_Cond", 1);
-        } else {
-            sc.gValueMin = 0;
-            sc.gValueMax = record.Cond_Max * 1.1f;
-        }
+        secondaryRange("chk2ndScale_Cond", "txt2ndScale_Cond", record.Cond_Max);
         if (sc.gValueMax <= 0) sc.gValueMax = 1;
         const bool logarithmic = ticked("Tab", "chk2ndLog_Cond");
         if (logarithmic) logRange(sc.gValueMin, sc.gValueMax);
