@@ -275,6 +275,8 @@ private:
 
     // Text helpers
     int fontResourceNumber() const;
+    // The widths of the current font (the first of the table when none is chosen yet).
+    const output::pdf::AfmWidths& currentWidths();
     double widthOf(const std::string& winAnsiText);
     std::string PutUnderline(bool inCell, const std::string& winAnsiText, double x, double y);
     void LinkDispatch(const std::string& link, const std::string& kind, double x, double y);

@@ -31,12 +31,16 @@ void kqzPDF::PDFLoadAfm(const std::string& folder) {
     mAfmFolder = folder;
 }
 
-double kqzPDF::widthOf(const std::string& winAnsiText) {
+const pdf::AfmWidths& kqzPDF::currentWidths() {
     // Text written before any font was chosen uses the first font of the table;
     // it is measured with that font too.
     std::string font = mFontName;
     if (font.empty() && !mFonts.empty()) font = mFonts.front();
-    const pdf::AfmWidths& w = afmCache_.widths((fs::path(mAfmFolder) / (font + ".afm")).string());
+    return afmCache_.widths((fs::path(mAfmFolder) / (font + ".afm")).string());
+}
+
+double kqzPDF::widthOf(const std::string& winAnsiText) {
+    const pdf::AfmWidths& w = currentWidths();
     long sum = 0;
     for (unsigned char c : winAnsiText) sum += w.width[c];
     return mFontSize * static_cast<double>(sum) / 1000.0;

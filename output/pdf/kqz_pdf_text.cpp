@@ -297,6 +297,8 @@ void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, 
     std::size_t blank = 0;  // 0: none seen
     double running = 0;
     std::string lineBorder = firstBorder;
+    // The font stays the same for the whole cell: its widths are looked up once, not once a character.
+    const pdf::AfmWidths* widths = nullptr;
     auto writeLine = [&](const std::string& line, double lineX) {
         mBorder = lineBorder;
         CellWrite(line, lineX, y, w, h, "");
@@ -309,7 +311,9 @@ void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, 
     while (i <= text.size()) {
         const char c = text[i - 1];
         if (c == ' ') blank = i;
-        running = std::nearbyint(running + widthOf(std::string(1, c)));
+        if (!widths) widths = &currentWidths();
+        const long charWidth = widths->width[static_cast<unsigned char>(c)];
+        running = std::nearbyint(running + mFontSize * static_cast<double>(charWidth) / 1000.0);
         if (running <= limit) {
             ++i;
             continue;
