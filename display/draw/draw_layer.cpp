@@ -95,12 +95,6 @@ bool DrawLayer::BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaul
     return true;
 }
 
-double DrawLayer::textSizeFactor() const {
-    if (!gTarget || gTarget->isPrinter()) return 1.0;
-    if (gTarget->kind() == SurfaceKind::PreviewForm) return 1.0 / 1.5;
-    return 1.8;
-}
-
 void DrawLayer::DrawText(const std::string& text, float x, float y, std::string& fontName, int32_t& size,
                          int32_t colour) {
     if (!gTarget) return;

@@ -94,9 +94,6 @@ public:
     // Shared vertex buffer of the plotters (device pixels).
     std::vector<QPoint> gPolyPoints = std::vector<QPoint>(8);
 
-    // Size factor of text on the current target (points to surface points) and width factor.
-    double textSizeFactor() const;
-
 private:
     const core::Settings* settings_;
 };

@@ -28,10 +28,6 @@ struct TableView {
     static TableView of(const core::PointTable<float>& t) {
         return columnFastest(t.data(), t.itemCount(), t.pointCount());
     }
-    // Row index fastest: element (c, r) at r + c * rows.
-    static TableView rowFastest(const float* data, int columns, int rows) {
-        return TableView{data, columns, rows, rows, 1};
-    }
 };
 
 }  // namespace display
