@@ -1,6 +1,7 @@
 // Redraw of the main log window (signal column with per-point colours, depth and
 // value axes) for a full 10,001-point log at a realistic window size, as the
 // recording loop does after every stored step.
+#include "bench_support.h"
 #include "core/log_arrays.h"
 #include "core/modes.h"
 #include "core/settings.h"
@@ -8,24 +9,12 @@
 #include "display/draw/draw_layer.h"
 #include "display/plots/log_plot.h"
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "ryn_bench";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication instance(argc, argv);
-    return instance;
-}
 
 struct MainLogWindow {
     core::LogArrays log;
@@ -60,7 +49,7 @@ struct MainLogWindow {
 };
 
 void BM_MainLogRedraw(benchmark::State& state) {
-    app();
+    benchsupport::qtApp();
     MainLogWindow w(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         w.plotter.Log_PlotAll(w.log, w.modes, w.rec, w.surfaces);
@@ -73,7 +62,7 @@ BENCHMARK(BM_MainLogRedraw)->Arg(10001)->Iterations(1000)->Unit(benchmark::kMill
 
 // The same window while a log is recorded: a recording half way, the empty rows still allocated.
 void BM_MainLogRedrawRecording(benchmark::State& state) {
-    app();
+    benchsupport::qtApp();
     MainLogWindow w(5000);
     for (auto _ : state) {
         w.plotter.Log_PlotAll(w.log, w.modes, w.rec, w.surfaces);

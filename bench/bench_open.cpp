@@ -3,8 +3,6 @@
 // time it takes just to read the file's bytes.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "analysis/channel_fits.h"
 #include "analysis/decay_fit_service.h"
+#include "bench_support.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
@@ -48,23 +47,9 @@ struct OpenSession {
     }
 };
 
-// The benchmark's folder, removed when the program ends.
-struct BenchFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ryn-bench-open-" + std::to_string(::getpid()));
-    ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::string& benchLog() {
-    static const BenchFolder where;
     static const std::string path = [] {
-        const auto& folder = where.path;
-        std::filesystem::create_directories(folder / "log");
-        setenv("RYN_DATA_ROOT", folder.c_str(), 1);
-        std::string p = (folder / "Bench_001.lif.raw.bin").string();
+        std::string p = (benchsupport::dataRoot("open") / "Bench_001.lif.raw.bin").string();
         OpenSession w;
         modFileIO::FillExampleLog(w.ctx, w.wave, kPoints, kSamples);
         if (!modFileIO::SaveRaw_LIF(w.ctx, p)) std::abort();

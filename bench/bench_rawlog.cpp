@@ -2,10 +2,10 @@
 // waveforms (about 20 MB of waveform block and 6 comma lists of 10,001 values).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
@@ -28,16 +28,6 @@ struct LogSession {
     modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
     LogSession() { modFileIO::declareFileIOControls(settings); }
 };
-
-std::filesystem::path benchFolder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("ryn-bench-rawlog-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p / "log");
-        setenv("RYN_DATA_ROOT", p.c_str(), 1);  // the catalogue goes here too
-        return p;
-    }();
-    return folder;
-}
 
 // A Dravlin log with conductivity, as acquisition leaves it at log end.
 void fill(LogSession& s) {
@@ -69,7 +59,7 @@ void fill(LogSession& s) {
 void BM_RawLogWrite(benchmark::State& state) {
     LogSession s;
     fill(s);
-    const std::string target = (benchFolder() / "BENCH_001.lif.raw.bin").string();
+    const std::string target = (benchsupport::dataRoot("rawlog") / "BENCH_001.lif.raw.bin").string();
     for (auto _ : state) {
         std::string path = target;
         if (!modFileIO::SaveRaw_LIF(s.ctx, path)) state.SkipWithError(s.ctx.lastError.c_str());
@@ -81,7 +71,7 @@ void BM_RawLogWrite(benchmark::State& state) {
 BENCHMARK(BM_RawLogWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawLogRead(benchmark::State& state) {
-    const std::string path = (benchFolder() / "BENCH_READ.lif.raw.bin").string();
+    const std::string path = (benchsupport::dataRoot("rawlog") / "BENCH_READ.lif.raw.bin").string();
     {
         LogSession w;
         fill(w);

@@ -4,14 +4,13 @@
 // and no redraw.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "acquisition/record_files.h"
+#include "bench_support.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -24,14 +23,8 @@ constexpr int kSteps = 2000;
 constexpr std::int32_t kSamples = 399;
 
 void BM_RecordStoredStep(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    const auto folder = std::filesystem::temp_directory_path() / ("ryn-bench-record-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("RYN_DATA_ROOT", folder.c_str(), 1);
+    benchsupport::qtApp();
+    const auto folder = benchsupport::dataRoot("record");
 
     core::Settings settings;
     core::ScriptedPrompter prompter;
@@ -65,7 +58,6 @@ void BM_RecordStoredStep(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "acquisition/record_files.h"
+#include "bench_support.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -44,14 +44,8 @@ struct StopAfter : acq::HubUi {
 };
 
 void BM_RecordPushAgainstScopeSim(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    const auto folder = std::filesystem::temp_directory_path() / ("ryn-bench-push-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("RYN_DATA_ROOT", folder.c_str(), 1);
+    benchsupport::qtApp();
+    const auto folder = benchsupport::dataRoot("push");
 
     core::Settings settings;
     core::ScriptedPrompter prompter;
@@ -98,7 +92,6 @@ void BM_RecordPushAgainstScopeSim(benchmark::State& state) {
     }
     if (!ok) state.SkipWithError(("the push did not record: " + why).c_str());
     state.SetItemsProcessed(state.iterations() * kSteps);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
