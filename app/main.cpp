@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,12 +57,6 @@ public:
     }
 };
 
-bool isRawLogPath(const std::string& arg) {
-    std::string lower;
-    for (char c : arg) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.size() > 8 && lower.compare(lower.size() - 8, 8, ".raw.bin") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +81,7 @@ int main(int argc, char** argv) {
     QString status = "RYN";
     for (int i = 1; i < argc; ++i) {
         std::string path = argv[i];
-        if (!isRawLogPath(path)) continue;
+        if (!core::modTools::WildcardMatch("?*.raw.bin", path)) continue;
         bool quiet = false, plan = false;
         std::string exportPath;
         const int result = modFileIO::LoadRawLog(ctx, services, path, quiet, exportPath, plan);
