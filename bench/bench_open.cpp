@@ -112,11 +112,7 @@ void BM_OpenLog(benchmark::State& state) {
 // The reprocessing pass alone (fitting off), on a log already in memory.
 void BM_ReprocessOnly(benchmark::State& state) {
     OpenSession s;
-    std::string p = benchLog();
-    bool quiet = false, plan = false;
-    std::string exportPath;
-    if (modFileIO::LoadRawLog(s.ctx, s.svc, p, quiet, exportPath, plan) != modFileIO::kLoadDone)
-        state.SkipWithError("load failed");
+    if (!openLog(s, benchLog())) state.SkipWithError("load failed");
     for (auto _ : state) modFileIO::Reprocess_AllWaves(s.ctx, s.svc);
 }
 BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond);
