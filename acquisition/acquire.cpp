@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
 #include "core/log_record.h"
 #include "core/number_text.h"
@@ -53,9 +54,7 @@ float numberOf(const std::string& text) {
 void declareRecordControls(core::Settings& s) {
     s.declareDefault("Tab", 900, "chkAutoEnd", -1, "0");
     s.declareDefault("Tab", 901, "txtAutoEnd", -1, "3.5");
-    s.declareDefault("Tab", 902, "txtEmulate_Increment", -1, "0.1");
-    s.declareDefault("Tab", 903, "chkEmulate_Fixed", -1, "0");
-    s.declareDefault("Tab", 904, "txtEmulate_Fixed", -1, "10");
+    declareEmulateControls(s);
     s.declareDefault("Tab", 905, "chkConductivity", -1, "0");
     s.declareDefault("Tab", 906, "chkConductivity_NoLaser", -1, "0");
     s.declareDefault("Tab", 907, "optMode", 0, "True");
@@ -195,14 +194,13 @@ bool Recorder::RecordLog_Start() {
         m.gProcessMode = settings_.checked("WaveMath", "chkChannel", 0) ? 1 : 0;
     }
 
-    // Emulation settings; a period outside the 16-bit range is limited to it.
-    const double period = std::nearbyint(numberOf(settings_.text("Tab", "txtEmulate_Fixed")));
-    gEmuPausePeriod = static_cast<std::int16_t>(period < -32768.0 ? -32768.0 : (period > 32767.0 ? 32767.0 : period));
+    // Emulation settings.
+    gEmuPausePeriod = emulatePausePeriod(settings_);
     gEmuPauseOn = settings_.checked("Tab", "chkEmulate_Fixed");
     depth.setEmulate_DepthDelta_Ft(numberOf(settings_.text("Tab", "txtEmulate_Increment")));
     if (depth.Emulate_DepthDelta_Ft() == 0.0f) depth.setEmulate_DepthDelta_Ft(0.1f);
     gEmuStep = 0;
-    ui_.emulationLabels(gEmuPauseOn ? std::to_string(gEmuPausePeriod) + " per" : std::string(), "0");
+    ui_.emulationLabels(emulateFixedLabel(settings_), "0");
 
     std::int32_t dataSets = 3;
     auto& scope = hub_.cScope();

@@ -13,8 +13,7 @@ void declareEmulateControls(core::Settings& s) {
     s.declareDefault("Tab", 904, "txtEmulate_Fixed", -1, "10");
 }
 
-std::string emulateFixedLabel(const core::Settings& s) {
-    if (!s.checked("Tab", "chkEmulate_Fixed")) return {};
+std::int16_t emulatePausePeriod(const core::Settings& s) {
     double v = 0.0;
     try {
         v = std::stod(s.text("Tab", "txtEmulate_Fixed"));
@@ -24,7 +23,12 @@ std::string emulateFixedLabel(const core::Settings& s) {
     v = std::nearbyint(static_cast<double>(static_cast<float>(v)));
     if (!(v >= -32768.0)) v = -32768.0;  // also catches NaN
     if (v > 32767.0) v = 32767.0;
-    return std::to_string(static_cast<std::int16_t>(v)) + " per";
+    return static_cast<std::int16_t>(v);
+}
+
+std::string emulateFixedLabel(const core::Settings& s) {
+    if (!s.checked("Tab", "chkEmulate_Fixed")) return {};
+    return std::to_string(emulatePausePeriod(s)) + " per";
 }
 
 EmulatePlacement emulatePlacement(std::int32_t commandLeft, std::int32_t commandTop, std::int32_t buttonLeft,

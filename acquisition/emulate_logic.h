@@ -27,6 +27,9 @@ inline constexpr int kKeySpace = 32;
 // The emulation settings of the control panel the window's labels come from.
 void declareEmulateControls(core::Settings& s);
 
+// The automatic pause period: "txtEmulate_Fixed" rounded to a whole number and held to 16 bits.
+std::int16_t emulatePausePeriod(const core::Settings& s);
+
 // The automatic pause label: the period followed by " per", or empty when the
 // automatic pause is off (the period is rounded to a whole number and held to 16 bits).
 std::string emulateFixedLabel(const core::Settings& s);
