@@ -83,7 +83,7 @@ class ScopeAdapter : public core::ScopeReadout {
 
 }  // namespace
 
-fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdClock* hdClock, QObject* parent)
+fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::DeviceClock* hdClock, QObject* parent)
     : QObject(parent), settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("frmClassHolder"));
     // The devices' stored addresses, so their defaults hold without the option windows.

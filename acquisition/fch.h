@@ -38,7 +38,7 @@ class TcpLink;
 namespace instruments {
 class cRYN_Scope;
 class clsHD;
-class HdClock;
+class DeviceClock;
 }  // namespace instruments
 
 class RS232CanEncoder;
@@ -74,7 +74,7 @@ class fCH : public QObject, public io::DeviceHost {
     };
 
     // hdClock: clock and pauses of the HD board's waits (the system clock when null).
-    fCH(core::Settings& settings, core::Prompter& prompter, instruments::HdClock* hdClock = nullptr,
+    fCH(core::Settings& settings, core::Prompter& prompter, instruments::DeviceClock* hdClock = nullptr,
         QObject* parent = nullptr);
     ~fCH() override;
     fCH(const fCH&) = delete;

@@ -37,10 +37,10 @@ void declareHdControls(core::Settings& settings) {
                          std::to_string(kDefaultPorts[i]));
 }
 
-clsHD::clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, HdClock* clock, QObject* parent)
+clsHD::clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, DeviceClock* clock, QObject* parent)
     : QObject(parent), sockets_(sockets), prompter_(prompter), clock_(clock) {
     if (!clock_) {
-        ownClock_ = std::make_unique<SystemHdClock>();
+        ownClock_ = std::make_unique<SystemDeviceClock>();
         clock_ = ownClock_.get();
     }
 }

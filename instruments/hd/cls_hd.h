@@ -31,7 +31,7 @@ class cRYN_Depth;
 
 namespace instruments {
 
-class HdClock;
+class DeviceClock;
 
 // Declares the board's address and ports as settings (defaults: the board on the instrument network).
 void declareHdControls(core::Settings& settings);
@@ -45,7 +45,7 @@ class clsHD : public QObject {
     static constexpr int kGpsSocket = 2;
     static constexpr int kCommandSocket = 3;
 
-    clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, HdClock* clock = nullptr,
+    clsHD(std::array<io::TcpLink*, 4> sockets, core::Prompter& prompter, DeviceClock* clock = nullptr,
           QObject* parent = nullptr);
     ~clsHD() override;
 
@@ -118,8 +118,8 @@ class clsHD : public QObject {
 
     std::array<io::TcpLink*, 4> sockets_;
     core::Prompter& prompter_;
-    std::unique_ptr<HdClock> ownClock_;
-    HdClock* clock_;
+    std::unique_ptr<DeviceClock> ownClock_;
+    DeviceClock* clock_;
     const core::Settings* settings_ = nullptr;
     ::cRYN_Depth* depth_ = nullptr;
     core::PointTable<float>* records_ = nullptr;

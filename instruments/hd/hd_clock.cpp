@@ -1,12 +1,6 @@
 #include "instruments/hd/hd_clock.h"
 
-#include "instruments/io/event_wait.h"
-
 namespace instruments {
-
-void SystemHdClock::pause(int ms) {
-    io::pauseMs(ms);
-}
 
 std::int64_t secondBoundaries(const QDateTime& a, const QDateTime& b) {
     auto second = [](const QDateTime& t) {

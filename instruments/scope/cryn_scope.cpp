@@ -51,22 +51,22 @@ std::string safeUnitName(std::string_view name) {
     return out.empty() ? std::string("RYN0000") : out;
 }
 
-cRYN_Scope::cRYN_Scope(core::Prompter& prompter, ScopeClock* clock)
+cRYN_Scope::cRYN_Scope(core::Prompter& prompter, DeviceClock* clock)
     : prompter_(prompter), clock_(clock), waveYScale_([] { return 5; }) {
     if (!clock_) {
-        ownClock_ = std::make_unique<SystemScopeClock>();
+        ownClock_ = std::make_unique<SystemDeviceClock>();
         clock_ = ownClock_.get();
     }
 }
 
 cRYN_Scope::~cRYN_Scope() = default;
 
-void cRYN_Scope::setClock(ScopeClock* clock) {
+void cRYN_Scope::setClock(DeviceClock* clock) {
     if (clock) {
         clock_ = clock;
         return;
     }
-    if (!ownClock_) ownClock_ = std::make_unique<SystemScopeClock>();
+    if (!ownClock_) ownClock_ = std::make_unique<SystemDeviceClock>();
     clock_ = ownClock_.get();
 }
 

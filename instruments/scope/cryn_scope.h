@@ -23,7 +23,7 @@ class Settings;
 
 namespace instruments {
 
-class ScopeClock;
+class DeviceClock;
 
 // Declares the oscilloscope's stored settings (its VISA resource).
 void declareScopeControls(core::Settings& settings);
@@ -47,7 +47,7 @@ class cRYN_Scope {
     static constexpr std::int32_t kNoCurve = 2;
 
     // prompter shows the failure messages; clock may be null (system clock).
-    explicit cRYN_Scope(core::Prompter& prompter, ScopeClock* clock = nullptr);
+    explicit cRYN_Scope(core::Prompter& prompter, DeviceClock* clock = nullptr);
     ~cRYN_Scope();
     cRYN_Scope(const cRYN_Scope&) = delete;
     cRYN_Scope& operator=(const cRYN_Scope&) = delete;
@@ -55,7 +55,7 @@ class cRYN_Scope {
     // Floor of the automatic ranging in mV/div (the program-wide y-scale minimum); 5 unless wired.
     void setWaveYScaleSource(std::function<std::int32_t()> source) { waveYScale_ = std::move(source); }
     // Clock and pauses of the waits from now on (null: the system clock); clock must outlive its use.
-    void setClock(ScopeClock* clock);
+    void setClock(DeviceClock* clock);
     // Time-out of each VISA read and write, in ms.
     void setIoTimeoutMs(int ms) { session_.setTimeoutMs(ms); }
 
@@ -114,8 +114,8 @@ class cRYN_Scope {
     void resizeWaveform();
 
     core::Prompter& prompter_;
-    std::unique_ptr<ScopeClock> ownClock_;
-    ScopeClock* clock_;
+    std::unique_ptr<DeviceClock> ownClock_;
+    DeviceClock* clock_;
     std::function<std::int32_t()> waveYScale_;
     io::VisaSession session_;
 
