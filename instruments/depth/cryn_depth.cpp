@@ -10,6 +10,7 @@
 
 #include "instruments/depth/board_port.h"
 #include "instruments/depth/board_protocol.h"
+#include "instruments/io/device_clock.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
@@ -19,13 +20,7 @@ namespace {
 constexpr double kFtPerM = 3.28084;
 
 float utcTimeOfDay() {
-    const QTime t = QDateTime::currentDateTimeUtc().time();
-    float s = static_cast<float>(t.hour() * 3600.0 + t.minute() * 60.0 + t.second() + t.msec() / 1000.0);
-    if (s == 0.0f) {
-        const QTime local = QTime::currentTime();
-        s = static_cast<float>(local.msecsSinceStartOfDay() / 1000.0);
-    }
-    return s;
+    return instruments::utcSecondsOfDay(QDateTime::currentDateTime());
 }
 
 }  // namespace

@@ -21,4 +21,8 @@ class SystemDeviceClock final : public DeviceClock {
     void pause(int ms) override;
 };
 
+// Seconds since midnight UTC of now, with the milliseconds as fraction; an exact 0
+// (the clock not set) gives the local time of day instead.
+float utcSecondsOfDay(const QDateTime& now);
+
 }  // namespace instruments
