@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/array_helpers.h"
 #include "core/number_text.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
@@ -66,13 +67,6 @@ std::vector<float> parseList(const std::string& text, bool& damaged) {
         at = comma + 1;
     }
     return out;
-}
-
-// The largest of 0 and the list's elements.
-float maxFrom(const std::vector<float>& v) {
-    float m = 0.0f;
-    for (float x : v) m = std::max(m, x);
-    return m;
 }
 
 // Elements 0.. of the list into one column (item) of a table; the rest keep their zero.
@@ -187,7 +181,7 @@ void applyBlowCounts(Context& ctx, const std::vector<float>* counts, bool conver
         return;
     }
     setColumn(bt, 1, *counts);
-    ctx.data.Blow_Max(maxFrom(*counts));
+    ctx.data.Blow_Max(core::modTools::MaxFrom(*counts, 0));
     const bool metric = ctx.data.Metric();
     for (std::int32_t i = 0; i < bt.pointCount(); ++i) {
         bt(0, i) = bt(0, i) + ctx.data.Blow_Offset();
@@ -323,7 +317,7 @@ bool ReadSection_DATA(Context& ctx) {
                 }
             }
             setColumn(a.gDataTable, core::kColRate, rates);
-            d.Rate_Max(maxFrom(rates));
+            d.Rate_Max(core::modTools::MaxFrom(rates, 0));
             if (ctx.settings.checked("AdvOptions", "chkFlow")) d.PresFlow(true);
         }
 
@@ -331,7 +325,7 @@ bool ReadSection_DATA(Context& ctx) {
         if (!condText.empty()) {
             const std::vector<float> cond = parseList(condText, damaged);
             setColumn(a.gDataTable, m.dravlin() ? 7 : 4, cond);
-            d.Cond_Max(maxFrom(cond));
+            d.Cond_Max(core::modTools::MaxFrom(cond, 0));
         }
 
         if (m.gO2Mode) {
@@ -460,7 +454,7 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
 
     if (rateList != nullptr) {
         Load_AppendedStream_FillColumn(ctx, *rateList, core::kColRate);
-        d.Rate_Max(maxFrom(*rateList));
+        d.Rate_Max(core::modTools::MaxFrom(*rateList, 0));
         if (d.Rate_Max() > 50.0f) d.PresFlow(true);
     }
 
@@ -505,7 +499,7 @@ bool ReadSection_DATA_Color(Context& ctx) {
     if (!rateText.empty()) {
         const std::vector<float> rates = parseList(rateText, damaged);
         setColumn(a.gDataTable, core::kColRate, rates);
-        d.Rate_Max(maxFrom(rates));
+        d.Rate_Max(core::modTools::MaxFrom(rates, 0));
     }
     a.gColorRefCal = parseList(ini::get(ini, "Cal_Spec"), damaged);
     a.gColorRefCalWhite = parseList(ini::get(ini, "Cal_White"), damaged);
@@ -522,7 +516,7 @@ bool ReadSection_DATA_Color(Context& ctx) {
     if (!condText.empty()) {
         const std::vector<float> cond = parseList(condText, damaged);
         setColumn(a.gDataTable, m.dravlin() ? 7 : 4, cond);
-        d.Cond_Max(maxFrom(cond));
+        d.Cond_Max(core::modTools::MaxFrom(cond, 0));
     }
     const std::string blowText = ini::get(ini, "BLOWCOUNTS");
     if (blowText.empty()) {
