@@ -76,16 +76,6 @@ void setColumn(core::PointTable<float>& table, std::int32_t item, const std::vec
     for (std::int32_t p = 0; p < n; ++p) table(item, p) = list[static_cast<size_t>(p)];
 }
 
-void baselineCorrect(std::vector<float>& wave) {
-    // The mean of samples 2 to 25.
-    if (wave.size() <= 2) return;
-    const size_t last = std::min<size_t>(25, wave.size() - 1);
-    double sum = 0.0;
-    for (size_t i = 2; i <= last; ++i) sum += wave[i];
-    const double mean = sum / static_cast<double>(last - 1);
-    for (float& x : wave) x = static_cast<float>(x - mean);
-}
-
 void allocate(Context& ctx, std::int32_t points) {
     auto& a = ctx.arrays;
     const std::int32_t cols = ctx.data.DataSets() + 1;
@@ -200,6 +190,15 @@ void applyBlowCounts(Context& ctx, const std::vector<float>* counts, bool conver
 
 }  // namespace
 
+void SubtractEarlyMean(std::span<float> wave) {
+    if (wave.size() <= 2) return;
+    const size_t last = std::min<size_t>(25, wave.size() - 1);
+    double sum = 0.0;
+    for (size_t i = 2; i <= last; ++i) sum += wave[i];
+    const double mean = sum / static_cast<double>(last - 1);
+    for (float& x : wave) x = static_cast<float>(x - mean);
+}
+
 std::int32_t BlowColor(float blows, bool metric) {
     const double k = metric ? 1.0 / 0.393700787 : 1.0;
     const double c = std::clamp(static_cast<double>(blows) * 255.0 * k / 150.0, 0.0, 255.0);
@@ -252,7 +251,7 @@ bool ReadSection_DATA(Context& ctx) {
     const std::string reText = ini::get(ini, "RE");
     if (!reText.empty()) {
         a.gREWave = parseList(reText, damaged);
-        if (bc) baselineCorrect(a.gREWave);
+        if (bc) SubtractEarlyMean(a.gREWave);
         ctx.hooks.enablePlotREorBlank(0, true);
         ctx.hooks.enablePlotREorBlank(2, true);
     } else {
@@ -272,7 +271,7 @@ bool ReadSection_DATA(Context& ctx) {
     const std::string blankText = ini::get(ini, "BLANK");
     if (!blankText.empty()) {
         a.gBlankWave = parseList(blankText, damaged);
-        if (bc) baselineCorrect(a.gBlankWave);
+        if (bc) SubtractEarlyMean(a.gBlankWave);
         ctx.hooks.enablePlotREorBlank(1, true);
         ctx.hooks.enablePlotREorBlank(3, true);
         m.gBlankStored = false;  // a loaded background is not written again with the next log

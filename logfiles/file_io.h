@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +194,9 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
 void Load_AppendedStream_FillColumn(Context& ctx, const std::vector<float>& list, std::int32_t column);
 // The blow colour of a count per inch (per cm when metric).
 std::int32_t BlowColor(float blows, bool metric);
+// Baseline correction: the mean of samples 2..25 (2..the last of a shorter
+// waveform) taken off every sample. Fewer than 3 samples stay as they are.
+void SubtractEarlyMean(std::span<float> wave);
 
 // --- Log catalogue ---
 // <data root>/log/<unit>_<YYYY_MM>.lif.log (.clr.log); the unit name is cleaned

@@ -104,12 +104,7 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
     float largest = 0.0f;
     // 1. Baseline: the mean of samples 2..25 taken off the stored waveform itself.
     auto correctBaseline = [&](std::int32_t i) {
-        if (!baseline || samples < 26) return;
-        std::span<float> stored = a.gWaveMatrix.point(i);
-        double sum = 0.0;
-        for (std::int32_t k = 2; k <= 25; ++k) sum += stored[static_cast<size_t>(k)];
-        const double mean = sum / 24.0;
-        for (float& x : stored) x = single(x - mean);
+        if (baseline && samples >= 26) SubtractEarlyMean(a.gWaveMatrix.point(i));
     };
     // 2. Process a copy.
     auto processCopy = [&](std::int32_t i) {
