@@ -33,6 +33,24 @@ std::string tauFilePath(const core::cRYN_Data& d) {
     return (p.size() >= 7 ? p.substr(0, p.size() - 7) : std::string()) + "tau.txt";
 }
 
+bool replaying(const core::Settings& s) {
+    return s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel");
+}
+
+// Replay: shows point i, then waits in the event loop (and on while paused).
+void showReplayPoint(Context& ctx, OpenDisplay& ui, std::int32_t i, float delay) {
+    auto& a = ctx.arrays;
+    ui.defaultPointer();
+    ctx.data.DataPoints(i);
+    for (std::int32_t k = 0; k < a.gDataTable.itemCount(); ++k) a.gDataRow[static_cast<size_t>(k)] = a.gDataTable(k, i);
+    ui.Log_PlotAll();
+    ui.Wave_Plot(false);
+    ui.Readout_Depth(a.gDataRow[0]);
+    ui.Readout_Signal(a.gDataRow[1]);
+    ui.wait(static_cast<std::int32_t>(std::nearbyint(delay)));
+    while (ctx.settings.checked("AdvOptions", "chkReplay_Pause")) ui.wait(20);
+}
+
 }  // namespace
 
 std::string ProgressPattern(std::int32_t n) {
@@ -96,10 +114,7 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
 
     // Outside a replay no events run during the pass, so the replay boxes are
     // read once; while replaying they are read at every point.
-    const auto replaying = [&s] {
-        return s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel");
-    };
-    const bool replayAtStart = replaying();
+    const bool replayAtStart = replaying(s);
 
     float largest = 0.0f;
     // 1. Baseline: the mean of samples 2..25 taken off the stored waveform itself.
@@ -188,17 +203,7 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
         }
 
         // Replay: show the point, then wait in the event loop.
-        if (replayAtStart && replaying()) {
-            ui.defaultPointer();
-            d.DataPoints(i);
-            for (std::int32_t k = 0; k < cols; ++k) a.gDataRow[static_cast<size_t>(k)] = a.gDataTable(k, i);
-            ui.Log_PlotAll();
-            ui.Wave_Plot(false);
-            ui.Readout_Depth(a.gDataRow[0]);
-            ui.Readout_Signal(a.gDataRow[1]);
-            ui.wait(static_cast<std::int32_t>(std::nearbyint(delay)));
-            while (s.checked("AdvOptions", "chkReplay_Pause")) ui.wait(20);
-        }
+        if (replayAtStart && replaying(s)) showReplayPoint(ctx, ui, i, delay);
     };
 
     if (lifetime || replayAtStart || samples <= 0) {
@@ -306,17 +311,7 @@ void Reprocess_AllWaves_Color(Context& ctx, OpenServices& svc) {
         a.gChannelTable(0, i) = svc.color->XYZ_x();
         a.gChannelTable(1, i) = svc.color->XYZ_y();
         a.gChannelTable(2, i) = svc.color->XYZ_z();
-        if (s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel")) {
-            svc.display.defaultPointer();
-            ctx.data.DataPoints(i);
-            for (std::int32_t k = 0; k < cols; ++k) a.gDataRow[static_cast<size_t>(k)] = a.gDataTable(k, i);
-            svc.display.Log_PlotAll();
-            svc.display.Wave_Plot(false);
-            svc.display.Readout_Depth(a.gDataRow[0]);
-            svc.display.Readout_Signal(a.gDataRow[1]);
-            svc.display.wait(static_cast<std::int32_t>(std::nearbyint(delay)));
-            while (s.checked("AdvOptions", "chkReplay_Pause")) svc.display.wait(20);
-        }
+        if (replaying(s)) showReplayPoint(ctx, svc.display, i, delay);
     }
     ctx.data.DataPoints(last);
     svc.display.SecondaryPlots_Init();
