@@ -139,6 +139,11 @@ std::string NumToText(float value);
 std::string NumToText(double value);
 std::string NumToText(std::string_view text);
 
+// The extensions of the three kinds of raw log.
+inline constexpr const char* kLifExt = ".lif.raw.bin";
+inline constexpr const char* kO2Ext = ".o2.raw.bin";
+inline constexpr const char* kColorExt = ".clr.raw.bin";
+
 // The raw-log file dialog of the current mode.
 struct RawFileDialog {
     std::string extension;   // ".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"

@@ -52,9 +52,9 @@ std::string two(int v) {
 }  // namespace
 
 std::string RawLogExtension(const core::Modes& m) {
-    if (m.gO2Mode) return ".o2.raw.bin";
-    if (m.gColorMode) return ".clr.raw.bin";
-    return ".lif.raw.bin";
+    if (m.gO2Mode) return kO2Ext;
+    if (m.gColorMode) return kColorExt;
+    return kLifExt;
 }
 
 std::string PlotSchemeExtension(const core::Modes& m) {

@@ -5,15 +5,12 @@
 #include <stdexcept>
 
 #include "core/file_system.h"
+#include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
 namespace modFileIO {
 
 namespace {
-
-constexpr const char* kLifExt = ".lif.raw.bin";
-constexpr const char* kColorExt = ".clr.raw.bin";
-constexpr const char* kO2Ext = ".o2.raw.bin";
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -154,7 +151,7 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
     }
     ui.Crosshair_HideAll();
 
-    const std::string ext = color ? kColorExt : (m.gO2Mode ? kO2Ext : (m.gColorMode ? kColorExt : kLifExt));
+    const std::string ext = color ? kColorExt : RawLogExtension(m);
     int& filterIndex = color ? svc.colorFilterIndex : svc.lifFilterIndex;
     for (;;) {
         if (filterIndex == 0) filterIndex = 1;

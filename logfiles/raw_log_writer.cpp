@@ -5,14 +5,11 @@
 #include "core/number_text.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
+#include "logfiles/log_naming.h"
 
 namespace modFileIO {
 
 namespace {
-
-constexpr const char* kLifExt = ".lif.raw.bin";
-constexpr const char* kO2Ext = ".o2.raw.bin";
-constexpr const char* kColorExt = ".clr.raw.bin";
 
 bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -166,7 +163,7 @@ std::string NumToText(std::string_view text) {
 
 RawFileDialog SetupRawFileDialog(const Context& ctx) {
     RawFileDialog d;
-    d.extension = ctx.modes.gO2Mode ? kO2Ext : (ctx.modes.gColorMode ? kColorExt : kLifExt);
+    d.extension = RawLogExtension(ctx.modes);
     d.defaultExt = "*" + d.extension;
     d.filter = "Raw Data (*" + d.extension + ")";
     d.filterIndex = 1;
