@@ -24,10 +24,6 @@ void writeText(std::FILE* f, const std::string& line) {
     std::fflush(f);
 }
 
-std::string dropTail(const std::string& s, size_t n) {
-    return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
-}
-
 // Whole seconds from a to b (negative when b lies before a).
 double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
     return std::nearbyint((core::toSerialDate(b) - core::toSerialDate(a)) * 86400.0);
@@ -47,7 +43,7 @@ std::string timeStamp(const core::DateTime& t) {
 
 bool GpsTxt_Open(Context& ctx) {
     GpsTxt_Close(ctx);
-    const std::string path = dropTail(ctx.data.File_FullPath(), 7) + "gps.txt";
+    const std::string path = DropTail(ctx.data.File_FullPath(), 7) + "gps.txt";
     ctx.gpsFile = std::fopen(path.c_str(), "wb");
     if (ctx.gpsFile == nullptr) return false;
     writeText(ctx.gpsFile, "Depth\tSignal\tLat\tLong\t\r\n");
@@ -107,7 +103,7 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     const core::DateTime now = core::localNow();
     std::string base;
     if (!ctx.data.File_FullPath().empty()) {
-        base = dropTail(ctx.data.File_FullPath(), 11);
+        base = DropTail(ctx.data.File_FullPath(), 11);
     } else {
         // The Windows program's C:\Data is the home folder's Data here.
         const char* home = std::getenv("HOME");

@@ -14,6 +14,10 @@ Context::~Context() {
     hdStream.close();
 }
 
+std::string DropTail(const std::string& s, size_t n) {
+    return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
+}
+
 std::array<float, 3> ProcessorHooks::processLoadedRE(std::vector<float>& re, bool o2Mode) {
     // A waveform too short for the channel boundaries is refused by the
     // processor, which then keeps its earlier results; the load goes on.

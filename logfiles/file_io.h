@@ -139,6 +139,10 @@ std::string NumToText(float value);
 std::string NumToText(double value);
 std::string NumToText(std::string_view text);
 
+// s less its last n bytes, "" when it is shorter. Side files of a log are named
+// from its path less the last 7 characters ("raw.bin") and their own ending.
+std::string DropTail(const std::string& s, size_t n);
+
 // The extensions of the three kinds of raw log.
 inline constexpr const char* kLifExt = ".lif.raw.bin";
 inline constexpr const char* kO2Ext = ".o2.raw.bin";

@@ -69,8 +69,7 @@ void IntervalAverages(Context& ctx) {
 void Write_IntAvgTxt(Context& ctx) {
     const auto& d = ctx.data;
     const auto& t = ctx.arrays.gIntervalAvg;
-    const std::string& p = d.File_FullPath();
-    const std::string path = (p.size() >= 7 ? p.substr(0, p.size() - 7) : std::string()) + "IntAvg.txt";
+    const std::string path = DropTail(d.File_FullPath(), 7) + "IntAvg.txt";
     std::string text = d.File_Title_NoExt() + "\t%RE Avg\r\n";
     for (std::int32_t j = 0; j < t.pointCount(); ++j)
         text += core::regional::formatNumber(t(0, j), "#0.00") + "\t" + core::regional::formatNumber(t(1, j), "#0.00") +

@@ -28,11 +28,6 @@ std::string counter(std::int32_t i, std::int32_t n) {
     return core::formatNumber(static_cast<double>(i), pattern) + " / " + core::formatNumber(static_cast<double>(n), pattern);
 }
 
-std::string tauFilePath(const core::cRYN_Data& d) {
-    const std::string& p = d.File_FullPath();
-    return (p.size() >= 7 ? p.substr(0, p.size() - 7) : std::string()) + "tau.txt";
-}
-
 bool replaying(const core::Settings& s) {
     return s.checked("AdvOptions", "chkReplay") && !s.checked("AdvOptions", "chkReplay_Cancel");
 }
@@ -251,7 +246,7 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
     ui.progressHide();
     if (m.gLifetimeOn) {
         std::string error;
-        if (!WriteTextFile(tauFilePath(d), tauText, error)) failure = error;
+        if (!WriteTextFile(DropTail(d.File_FullPath(), 7) + "tau.txt", tauText, error)) failure = error;
     }
     if (!failure.empty()) throw std::runtime_error(failure);
 }
