@@ -165,8 +165,6 @@ std::optional<size_t> IniDocument::findKey(std::string_view section, std::string
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-    const auto span = findSection(section);
-    if (!span) return std::nullopt;
     const auto at = findKey(section, key);
     if (!at) return std::nullopt;
     return cp1252ToUtf8(readValue(parseLine(lines_[*at]).value));
@@ -227,8 +225,6 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
 }
 
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
-    const auto span = findSection(section);
-    if (!span) return false;
     const auto at = findKey(section, key);
     if (!at) return false;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*at));
