@@ -87,6 +87,14 @@ std::vector<std::string> subfolders(const std::string& folder) {
 
 }  // namespace
 
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size()) return false;
+    text.remove_prefix(text.size() - tail.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (lowerAscii(text[i]) != lowerAscii(tail[i])) return false;
+    return true;
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {

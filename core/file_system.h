@@ -77,4 +77,7 @@ std::string BrowseForFolder(Prompter& prompter, const std::string& title);
 // Wildcard match of a name ("*", "?", letter case ignored).
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// True when text ends with tail, letter case ignored (file-name endings).
+bool EndsWithNoCase(std::string_view text, std::string_view tail);
+
 }  // namespace core::modTools

@@ -22,11 +22,6 @@ float toFeet(float metres) {
     return static_cast<float>(static_cast<double>(metres) * kFeetPerMetre);
 }
 
-bool endsWith(const std::string& s, const char* suffix) {
-    const std::string_view sv(suffix);
-    return s.size() >= sv.size() && s.compare(s.size() - sv.size(), sv.size(), sv) == 0;
-}
-
 // Byte position of the start of the 'count'-th character from the end of a
 // UTF-8 text, or npos when the text has fewer characters.
 std::size_t startOfLastCharacters(const std::string& s, std::size_t count) {
@@ -98,7 +93,7 @@ void cRYN_Data::Altitude_M(float v) {
 void cRYN_Data::File_Title_NoExt(const std::string& v) {
     std::string s = v;
     for (const char* ext : {".bin", ".raw", ".lif"})
-        if (endsWith(s, ext)) s.resize(s.size() - 4);
+        if (s.ends_with(ext)) s.resize(s.size() - 4);
     fileTitleNoExt_ = std::move(s);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/regional.h"
 #include "core/wave_color.h"
@@ -13,13 +14,6 @@
 namespace modFileIO {
 
 namespace {
-
-bool endsWithNoCase(const std::string& text, std::string_view tail) {
-    if (text.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                  std::toupper(static_cast<unsigned char>(b)); });
-}
 
 std::string f3(float v) { return core::regional::formatNumber(v, "#0.000"); }
 
@@ -54,7 +48,7 @@ std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color
     std::string base = ctx.data.File_FullPath();
     for (std::string_view raw : {std::string_view(".clr.raw.bin"), std::string_view(".lif.raw.bin"),
                                  std::string_view(".o2.raw.bin")})
-        if (endsWithNoCase(base, raw)) {
+        if (core::modTools::EndsWithNoCase(base, raw)) {
             base.resize(base.size() - raw.size());
             break;
         }

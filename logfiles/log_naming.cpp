@@ -14,19 +14,6 @@ namespace modFileIO {
 
 namespace {
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool endsWithNoCase(const std::string& s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-            std::tolower(static_cast<unsigned char>(tail[i])))
-            return false;
-    return true;
-}
-
 // The decimal text of a run of digits plus one, without leading zeros.
 std::string incremented(std::string digits) {
     int i = static_cast<int>(digits.size()) - 1;
@@ -128,9 +115,9 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
                                                   folders.gInitDir + "/" + proposal, dialog.filter);
         if (!chosen || chosen->empty()) return kNamingCancelled;
         path = *chosen;
-        if (endsWith(path, ".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
+        if (path.ends_with(".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
         // The dialog's default extension, for a name typed without it.
-        if (!endsWithNoCase(path, ext)) path += ext;
+        if (!core::modTools::EndsWithNoCase(path, ext)) path += ext;
         std::string folder;
         core::modTools::SplitPath(path, fileName, folder);
         if (folder.empty()) return kNamingCancelled;

@@ -18,10 +18,6 @@ namespace {
 
 constexpr double kFeetPerMetre = 3.28084;
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string trim(std::string_view s) {
     const auto a = s.find_first_not_of(" \t");
     if (a == std::string_view::npos) return {};
@@ -131,7 +127,7 @@ std::string readablePlotFile(const std::string& path) {
 
 std::string plotPath(const Context& ctx, const std::string& rawExt, const std::string& plotExt) {
     const std::string& raw = ctx.data.File_FullPath();
-    if (!endsWith(raw, rawExt)) return {};
+    if (!raw.ends_with(rawExt)) return {};
     return raw.substr(0, raw.size() - rawExt.size()) + plotExt;
 }
 

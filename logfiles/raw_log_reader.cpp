@@ -17,10 +17,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -126,7 +122,7 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
 
     // A file of the other kind goes to the other loader.
     if (!path.empty()) {
-        if (!color && endsWith(path, kColorExt)) {
+        if (!color && path.ends_with(kColorExt)) {
             if (!m.gColorMode)
                 ctx.prompter.info("Open the software in color mode prior to attempting to load this file");
             else
@@ -134,7 +130,7 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
             ui.defaultPointer();
             return kLoadCancelled;
         }
-        if (color && endsWith(path, kLifExt)) {
+        if (color && path.ends_with(kLifExt)) {
             if (m.gColorMode)
                 ctx.prompter.info("Open the software in LIF mode prior to attempting to load this file");
             else
@@ -185,7 +181,7 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 ctx.prompter.info("File does not exist:\r\n" + path);
                 return kLoadRefused;
             }
-            if (!endsWith(upper(path), upper(ext))) {
+            if (!core::modTools::EndsWithNoCase(path, ext)) {
                 ctx.prompter.info("Invalid file:\r\n" + path);
                 return kLoadRefused;
             }

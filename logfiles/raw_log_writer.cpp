@@ -11,10 +11,6 @@ namespace modFileIO {
 
 namespace {
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 void put(Context& ctx, const std::string& key, const std::string& value) {
     if (!ini::put(ctx.gLogIni, key, value)) ctx.writeFailed = true;
 }
@@ -85,7 +81,7 @@ bool appendHdRecords(Context& ctx) {
 
 // The common frame of both savers.
 bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color) {
-    if (!endsWith(path, extension)) path += extension;
+    if (!path.ends_with(extension)) path += extension;
     ctx.lastError.clear();
     ctx.writeFailed = false;
 
@@ -171,7 +167,7 @@ RawFileDialog SetupRawFileDialog(const Context& ctx) {
 }
 
 std::string HDStreamPath(const std::string& rawPath) {
-    if (endsWith(rawPath, "bin")) return rawPath.substr(0, rawPath.size() - 3) + "hd";
+    if (rawPath.ends_with("bin")) return rawPath.substr(0, rawPath.size() - 3) + "hd";
     return rawPath + ".hd";
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/file_system.h"
 #include "logfiles/log_open.h"
 
 namespace modFileIO {
@@ -18,20 +19,12 @@ namespace {
 
 constexpr std::string_view kStreamTail = ".lif.raw.bin.temp";
 
-bool endsWithNoCase(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    return std::equal(
-        tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-}
-
 // A free name for a stale stream: "<title>_Interrupted[n]<raw ext>.temp".
 std::string asideName(const std::string& streamPath) {
     namespace fs = std::filesystem;
     std::string base = streamPath, tail;
     for (std::string_view ext : {".lif.raw.bin.temp", ".o2.raw.bin.temp", ".clr.raw.bin.temp"}) {
-        if (endsWithNoCase(streamPath, ext)) {
+        if (core::modTools::EndsWithNoCase(streamPath, ext)) {
             base = streamPath.substr(0, streamPath.size() - ext.size());
             tail = streamPath.substr(streamPath.size() - ext.size());
             break;
@@ -143,7 +136,7 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
         return std::string();
     };
-    if (!endsWithNoCase(tempPath, kStreamTail))
+    if (!core::modTools::EndsWithNoCase(tempPath, kStreamTail))
         return fail("The file is not a recovery stream (*.lif.raw.bin.temp):\r\n" + tempPath);
 
     BusyPointer busy(ctx.hooks);
