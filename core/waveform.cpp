@@ -1,9 +1,12 @@
 #include "core/waveform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -14,6 +17,7 @@
 #include "core/log_arrays.h"
 #include "core/modes.h"
 #include "core/number_text.h"
+#include "core/parallel.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 
@@ -405,11 +409,13 @@ void cRYN_Waveform::Process_Waves(std::span<const float> block, std::int32_t sam
         return subtract ? row[0] - base[0] : row[0];
     };
 
-    LaneSums lanes;
-    const float* rows[kLanes];
-    for (std::size_t j = 0; j < count; j += kLanes) {
+    // The sums of group g (waveforms kLanes * g ..), and the first sample of each.
+    const std::size_t groups = (count + kLanes - 1) / kLanes;
+    auto sumGroup = [&](std::size_t g, LaneSums& lanes, float* first) {
+        const std::size_t j = g * kLanes;
         // A short last group repeats its last waveform in the lanes left over.
         const std::size_t used = std::min(kLanes, count - j);
+        const float* rows[kLanes];
         for (std::size_t l = 0; l < kLanes; ++l)
             rows[l] = block.data() + (j + std::min(l, used - 1)) * static_cast<std::size_t>(samples);
         sumLanes(rows, plan.from, to, subtract ? base.data() : nullptr, wideVectors_, lanes);
@@ -422,12 +428,79 @@ void cRYN_Waveform::Process_Waves(std::span<const float> block, std::int32_t sam
                 std::min(kLanes, count - j - kLanes) * static_cast<std::size_t>(samples) * sizeof(float);
             for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b);
         }
+        for (std::size_t l = 0; l < used; ++l) first[l] = firstSample(rows[l]);
+    };
+    auto finishGroup = [&](std::size_t g, const LaneSums& lanes, const float* first) {
+        const std::size_t j = g * kLanes;
+        const std::size_t used = std::min(kLanes, count - j);
         for (std::size_t l = 0; l < used; ++l) {
             finishAnalysis({lanes.sum[0][l], lanes.sum[1][l], lanes.sum[2][l], lanes.sum[3][l]},
-                           {lanes.top[0][l], lanes.top[1][l], lanes.top[2][l], lanes.top[3][l]},
-                           firstSample(rows[l]), corr);
+                           {lanes.top[0][l], lanes.top[1][l], lanes.top[2][l], lanes.top[3][l]}, first[l],
+                           corr);
             done(static_cast<std::int32_t>(j + l));
         }
+    };
+
+    // A long run has its sums (pure arithmetic on the stored samples, most of
+    // the time it takes) made ahead on other threads, while this one finishes
+    // the analyses and calls done in order, summing itself any stretch that
+    // no other thread has taken yet.
+    constexpr std::size_t kBytesPerThread = std::size_t{1} << 20;
+    const std::size_t threads =
+        std::min({static_cast<std::size_t>(workers_ > 0 ? workers_ : core::parallel::workers()),
+                  block.size() * sizeof(float) / kBytesPerThread, groups});
+    if (threads >= 2) {
+        struct GroupSums {
+            LaneSums lanes;
+            float first[kLanes];
+        };
+        constexpr std::size_t kStretch = 4;  // groups taken at a time
+        const std::size_t stretches = (groups + kStretch - 1) / kStretch;
+        std::vector<GroupSums> sums(groups);
+        // Per stretch: 0 nobody's yet, 1 being summed, 2 summed.
+        const auto state = std::make_unique<std::atomic<int>[]>(stretches);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        auto take = [&](std::size_t c) {
+            int idle = 0;
+            return state[c].compare_exchange_strong(idle, 1, std::memory_order_acq_rel);
+        };
+        auto sumStretch = [&](std::size_t c) {
+            const std::size_t until = std::min(groups, (c + 1) * kStretch);
+            for (std::size_t g = c * kStretch; g < until; ++g) sumGroup(g, sums[g].lanes, sums[g].first);
+            state[c].store(2, std::memory_order_release);
+        };
+        core::parallel::runPieces(static_cast<int>(threads), [&](int k) {
+            if (k > 0) {
+                while (!stop.load(std::memory_order_relaxed)) {
+                    const std::size_t c = next.fetch_add(1, std::memory_order_relaxed);
+                    if (c >= stretches) break;
+                    if (take(c)) sumStretch(c);
+                }
+                return;
+            }
+            // The other threads stop taking work once this one is done or has
+            // thrown (done may throw).
+            struct Stop {
+                std::atomic<bool>& flag;
+                ~Stop() { flag.store(true, std::memory_order_relaxed); }
+            } stopOnExit{stop};
+            for (std::size_t c = 0; c < stretches; ++c) {
+                if (take(c))
+                    sumStretch(c);
+                else
+                    while (state[c].load(std::memory_order_acquire) != 2) std::this_thread::yield();
+                const std::size_t until = std::min(groups, (c + 1) * kStretch);
+                for (std::size_t g = c * kStretch; g < until; ++g) finishGroup(g, sums[g].lanes, sums[g].first);
+            }
+        });
+        return;
+    }
+    LaneSums lanes;
+    float first[kLanes];
+    for (std::size_t g = 0; g < groups; ++g) {
+        sumGroup(g, lanes, first);
+        finishGroup(g, lanes, first);
     }
 }
 

@@ -186,6 +186,11 @@ class cRYN_Waveform {
     // Process_Waves uses the processor's wider vector instructions where it has
     // them (AVX); false keeps it to the x86-64 baseline (SSE2). Same bits either way.
     void WideVectors(bool on) { wideVectors_ = on; }
+    // A long run's channel sums are spread over up to this many threads
+    // (at least a megabyte of waveforms each; 0, the default, lets the machine's
+    // cores decide); the analyses are finished and done called in order on the
+    // caller's. Same bits with any number.
+    void Workers(int threads) { workers_ = threads; }
     // Finds the channel boundaries on an RE waveform.
     void Process_Cutoffs(std::span<const float> wave, bool NoBackOff = false);
     // Copies the current results into callout slot i.
@@ -298,6 +303,7 @@ class cRYN_Waveform {
     ColorMapping colorMap_;
     std::int32_t fitColor_ = 0;
     bool wideVectors_ = true;
+    int workers_ = 0;  // 0: as many as core::parallel::workers() gives
 };
 
 }  // namespace core

@@ -97,9 +97,10 @@ struct OpenServices {
     int lifFilterIndex = 0;
     int colorFilterIndex = 0;
 
-    // The waveform block of the log replaced by the last load, kept so that
-    // the next load reads into memory that is already mapped.
-    core::PointTable<float> spareBlock;
+    // The tables of the log replaced by the last load (its waveform block
+    // above all), kept so that the next load builds its copy in memory that is
+    // already mapped. Their contents mean nothing.
+    core::LogArrays spare;
 
     // Folder of the waveform text export, remembered for the program's run.
     std::string waveTextFolder;

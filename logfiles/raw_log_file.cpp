@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
+
+#include "core/parallel.h"
 
 namespace logfiles {
 
@@ -107,6 +110,33 @@ bool BinaryFile::readAt(int64_t offset, void* buffer, size_t bytes) {
     if (f_ == nullptr || offset < 0) return false;
     if (::fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     return std::fread(buffer, 1, bytes, f_) == bytes;
+}
+
+bool BinaryFile::readAtInPieces(int64_t offset, void* buffer, size_t bytes) {
+    // A piece under this size is not worth a thread.
+    constexpr size_t kPieceBytes = size_t{4} << 20;
+    const int pieces = static_cast<int>(std::min<size_t>(static_cast<size_t>(core::parallel::workers()),
+                                                         bytes / kPieceBytes));
+    if (f_ == nullptr || offset < 0 || pieces < 2) return readAt(offset, buffer, bytes);
+    const int fd = ::fileno(f_);
+    auto* const out = static_cast<char*>(buffer);
+    std::vector<char> ok(static_cast<size_t>(pieces), 0);
+    core::parallel::runPieces(pieces, [&](int k) {
+        // Piece boundaries on 4 KiB steps of the block.
+        const auto boundary = [&](int i) {
+            return i == pieces ? bytes : (bytes / static_cast<size_t>(pieces) * static_cast<size_t>(i)) & ~size_t{4095};
+        };
+        size_t at = boundary(k);
+        const size_t end = boundary(k + 1);
+        while (at < end) {
+            const ssize_t got = ::pread(fd, out + at, end - at, static_cast<off_t>(offset) + static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return;
+            at += static_cast<size_t>(got);
+        }
+        ok[static_cast<size_t>(k)] = 1;
+    });
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
 }
 
 bool BinaryFile::writeAt(int64_t offset, const void* buffer, size_t bytes) {
@@ -254,7 +284,7 @@ bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, floa
     if (!file.isOpen()) return false;
     const int64_t length = file.length();
     if (length < offset || (length - offset) / 4 < count) return false;
-    if (count > 0 && !file.readAt(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
+    if (count > 0 && !file.readAtInPieces(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
     floatsFromFileOrder(out, static_cast<size_t>(count));
     return true;
 }

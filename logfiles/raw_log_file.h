@@ -41,6 +41,10 @@ class BinaryFile {
     // Length in bytes, or -1.
     int64_t length();
     bool readAt(int64_t offset, void* buffer, size_t bytes);
+    // readAt for large reads: the bytes are copied in several pieces at once
+    // (copying out of the system's file cache is bound by one core's speed).
+    // Small reads go through readAt. The stream's position is left undefined.
+    bool readAtInPieces(int64_t offset, void* buffer, size_t bytes);
     bool writeAt(int64_t offset, const void* buffer, size_t bytes);
     bool append(const void* buffer, size_t bytes);
     // Flushes the stdio buffer and asks the system to put the file on disk.

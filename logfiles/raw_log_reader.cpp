@@ -38,20 +38,26 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
               bool quiet) {
     core::cRYN_Data data = ctx.data;
     core::Modes modes = ctx.modes;
-    core::LogArrays arrays;
+    // The fresh copy is built in the tables of the log the last load replaced:
+    // their memory is mapped already, so neither the copy nor the reshaping
+    // below faults in fresh pages.
+    core::LogArrays arrays = std::move(svc.spare);
     {
-        // Everything but the old waveform block is copied, so that what the
-        // file does not carry (baseline, colour references, slots) stays.
-        core::PointTable<float> block = std::move(ctx.arrays.gWaveMatrix);
+        // Everything but the waveform block is copied, so that what the file
+        // does not carry (baseline, colour references, slots) stays; the block
+        // is read whole from the file into the spare one.
+        core::PointTable<float> block = std::move(arrays.gWaveMatrix);
+        core::PointTable<float> live = std::move(ctx.arrays.gWaveMatrix);
         try {
             arrays = ctx.arrays;
         } catch (...) {
-            ctx.arrays.gWaveMatrix = std::move(block);
+            ctx.arrays.gWaveMatrix = std::move(live);
+            svc.spare.gWaveMatrix = std::move(block);
             throw;
         }
-        ctx.arrays.gWaveMatrix = std::move(block);
+        ctx.arrays.gWaveMatrix = std::move(live);
+        arrays.gWaveMatrix = std::move(block);
     }
-    arrays.gWaveMatrix = std::move(svc.spareBlock);
     Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
     std::string fileName, folder;
     core::modTools::SplitPath(path, fileName, folder);
@@ -83,12 +89,12 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         why = e.what();
     }
     if (!ok) {
-        svc.spareBlock = std::move(arrays.gWaveMatrix);
+        svc.spare = std::move(arrays);
         ctx.lastError = why.empty() ? "the file cannot be read" : why;
         if (!quiet && !reported) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
         return false;
     }
-    svc.spareBlock = std::move(ctx.arrays.gWaveMatrix);
+    svc.spare = std::move(ctx.arrays);
     ctx.data = std::move(data);
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);

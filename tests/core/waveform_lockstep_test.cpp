@@ -5,6 +5,7 @@
 // has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log_arrays.h"
@@ -195,6 +197,59 @@ TEST(WaveformLockstep, EveryFigureMatchesTheOneWaveformAnalysis) {
             }
         }
     }
+}
+
+TEST(WaveformLockstep, LongRunsSummedOnSeveralThreadsGiveTheSameBitsInOrder) {
+    // Runs of a few megabytes have their sums made on other threads; the
+    // analyses still finish, and done runs, in order on the caller's thread.
+    const std::vector<std::string> names = {"standard", "baseline waveform shorter than the waveforms", "dravlin",
+                                            "oxygen, baseline waveform"};
+    constexpr std::int32_t kCount = 1703;
+    for (const Mode& mode : modes()) {
+        if (std::find(names.begin(), names.end(), mode.name) == names.end()) continue;
+        for (int workers : {2, 3}) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(workers) + " threads");
+            Rig alone;
+            Rig together;
+            mode.setup(alone);
+            mode.setup(together);
+            together.wave.Workers(workers);
+            const std::vector<float> block = makeBlock(alone, kCount, mode.samples, mode.offset);
+            const auto samples = static_cast<std::size_t>(mode.samples);
+            std::vector<std::string> expected;
+            for (std::int32_t j = 0; j < kCount; ++j) {
+                std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
+                                        block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
+                alone.wave.Process_Wave(copy);
+                expected.push_back(alone.figures());
+            }
+            const auto caller = std::this_thread::get_id();
+            std::int32_t next = 0;
+            bool elsewhere = false;
+            together.wave.Process_Waves(block, mode.samples, [&](std::int32_t j) {
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                ASSERT_EQ(j, next);
+                EXPECT_EQ(together.figures(), expected[static_cast<std::size_t>(j)]) << "waveform " << j;
+                ++next;
+            });
+            EXPECT_EQ(next, kCount);
+            EXPECT_FALSE(elsewhere);
+        }
+    }
+
+    // A failure in done ends the run there, after the other threads have stopped.
+    Rig r;
+    r.re();
+    r.wave.Workers(3);
+    const std::vector<float> block = makeBlock(r, kCount, 500, 0.0f);
+    std::int32_t calls = 0;
+    EXPECT_THROW(r.wave.Process_Waves(block, 500,
+                                      [&](std::int32_t j) {
+                                          ++calls;
+                                          if (j == 900) throw std::runtime_error("stop");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 901);
 }
 
 TEST(WaveformLockstep, RefusesBeforeAnyAnalysis) {

@@ -92,6 +92,23 @@ TEST(OpenLog, RefusalsAndCancelKeepTheOpenLog) {
     }
     // The cancelled dialog was asked with the LIF filter.
     EXPECT_EQ(s.prompter.records().back().text, "Load raw log data...");
+
+    // Loads after the failures build in the memory the failures and the
+    // replaced logs left behind: each gives what a first load gives.
+    const std::string other = dir.file("F.lif.raw.bin");
+    opentest::writeExampleLog(other, 33, 300);
+    for (const std::string& path : {other, other, good}) {
+        SCOPED_TRACE(path);
+        OpenSession first;
+        ASSERT_EQ(first.load(path), modFileIO::kLoadDone);
+        ASSERT_EQ(s.load(path), modFileIO::kLoadDone);
+        EXPECT_EQ(s.arrays.gDataTable.values(), first.arrays.gDataTable.values());
+        EXPECT_EQ(s.arrays.gChannelTable.values(), first.arrays.gChannelTable.values());
+        EXPECT_EQ(s.arrays.gWaveMatrix.values(), first.arrays.gWaveMatrix.values());
+        EXPECT_EQ(s.arrays.gWaveMatrix.itemCount(), first.arrays.gWaveMatrix.itemCount());
+        EXPECT_EQ(s.data.DataPoints(), first.data.DataPoints());
+    }
+    EXPECT_EQ(s.arrays.gDataTable.values(), signals);
 }
 
 TEST(OpenLog, DialogChoiceAndFvdHandOver) {

@@ -209,6 +209,33 @@ TEST(RawLogBlock, ReadFloatsRefusesPastTheEnd) {
     EXPECT_EQ(out.front(), ramp(10)[1]);
 }
 
+TEST(RawLogBlock, LargeBlocksReadInPiecesAreWholeAndExact) {
+    // Large enough to be copied in several pieces at once, at an odd offset,
+    // with a length that does not divide evenly.
+    testsupport::TempDir dir;
+    const std::string path = dir.file("large.bin");
+    constexpr int64_t kOffset = 7;
+    constexpr int64_t kCount = 4'500'001;
+    std::string bytes(static_cast<size_t>(kOffset + kCount * 4 + 3), '\0');
+    uint32_t x = 12345u;
+    for (char& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    spit(path, bytes);
+
+    std::vector<float> out(static_cast<size_t>(kCount), -1.0f);
+    ASSERT_TRUE(logfiles::readFloatsInto(path, kOffset, kCount, out.data()));
+    EXPECT_EQ(std::memcmp(out.data(), bytes.data() + kOffset, static_cast<size_t>(kCount) * 4), 0);
+
+    // A read that runs past the end fails, whichever piece meets the end.
+    logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
+    std::vector<char> buffer(bytes.size() + 64);
+    EXPECT_FALSE(file.readAtInPieces(64, buffer.data(), bytes.size()));
+    EXPECT_TRUE(file.readAtInPieces(0, buffer.data(), bytes.size()));
+    EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), bytes.size()), 0);
+}
+
 TEST(HdRecords, FieldCountFromHeaderWord) {
     struct Case {
         int32_t header;
