@@ -1,5 +1,7 @@
 #include "core/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -90,7 +92,12 @@ Pool& pool() {
 
 int workers() {
     static const int count = [] {
-        const unsigned cores = std::thread::hardware_concurrency();
+        // The cores this process may run on (a container or taskset may allow
+        // fewer than the machine has).
+        unsigned cores = std::thread::hardware_concurrency();
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
         return static_cast<int>(std::clamp(cores, 1u, 4u));
     }();
     return count;

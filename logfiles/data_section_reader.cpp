@@ -24,6 +24,37 @@ constexpr const char* kBaselineQuestion =
     "for "
     "any further acquistions.\r\nLoad baseline?";
 
+// A piece of the form [-]digits[.digits] whose digits, read as one whole
+// number w, fit in 24 bits, with at most 10 after the point (q): the float
+// from_chars gives, made without it. w and 10^q are then both exact floats, so
+// the one IEEE division rounds the exact value w / 10^q once, to nearest: the
+// correctly rounded value, which is what from_chars returns. False for
+// anything else (from_chars then reads the piece).
+bool shortDecimal(const char* p, const char* end, float& out) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint32_t w = 0;
+    int digits = 0;
+    int q = -1;  // digits after the point; -1 before the point
+    for (; p != end; ++p) {
+        const auto d = static_cast<unsigned>(*p - '0');
+        if (d < 10) {
+            if (++digits > 9) return false;  // w stays within 32 bits
+            w = w * 10 + d;
+            if (q >= 0) ++q;
+        } else if (*p == '.' && q < 0 && digits > 0) {
+            q = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || q == 0 || q > 10 || w > (1u << 24)) return false;
+    const float v = static_cast<float>(w) / kPowers[q < 0 ? 0 : q];
+    out = negative ? -v : v;
+    return true;
+}
+
 // A list whose every piece is a whole number as it stands (no blanks or sign
 // for SplitToSingles to take off first, finite): read in one pass with the
 // conversion SplitToSingles makes of such a piece, which gives the same bits.
@@ -38,8 +69,10 @@ bool parsePlainList(std::string_view text, std::vector<float>& out) {
         if (stop == nullptr) stop = end;
         // from_chars takes no leading blank or '+', and stops at a trailing blank.
         float v = 0.0f;
-        const auto r = std::from_chars(piece, stop, v, std::chars_format::general);
-        if (r.ec != std::errc() || r.ptr != stop || !std::isfinite(v)) return false;
+        if (!shortDecimal(piece, stop, v)) {
+            const auto r = std::from_chars(piece, stop, v, std::chars_format::general);
+            if (r.ec != std::errc() || r.ptr != stop || !std::isfinite(v)) return false;
+        }
         values.push_back(v);
         if (stop == end) break;
         piece = stop + 1;

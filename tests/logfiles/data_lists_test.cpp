@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,62 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
             toldDamaged = toldDamaged || m.find("could not be read and were set to 0") != std::string::npos;
         EXPECT_EQ(toldDamaged, c.damaged);
     }
+}
+
+TEST(DataLists, ShortDecimalsOfEveryLengthHaveTheSharedParsersBits) {
+    // Decimals as the writer makes them, and longer ones around the limits of
+    // the quick reading (24-bit digit strings, ten decimals): each value has
+    // the bits the shared parser gives it.
+    constexpr std::int32_t kPoints = 3000;
+    std::string depths;
+    std::uint32_t x = 2463534242u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const char* fixed[] = {"16777216", "16777217", "1677721.7", "167772.17", "0.0000000001", "0.00000000001",
+                           "-0", "-0.000", "999999999", "1000000000", "0.1", "8388607.5", "0.30000001"};
+    for (std::int32_t p = 0; p < kPoints; ++p) {
+        std::string piece;
+        if (p < static_cast<std::int32_t>(std::size(fixed))) {
+            piece = fixed[p];
+        } else {
+            const int decimals = static_cast<int>(next() % 12);
+            const std::uint32_t digits = next() % 1000000000u >> (next() % 24);
+            piece = std::to_string(digits);
+            if (decimals > 0) {
+                if (piece.size() <= static_cast<size_t>(decimals))
+                    piece.insert(0, static_cast<size_t>(decimals) + 1 - piece.size(), '0');
+                piece.insert(piece.size() - static_cast<size_t>(decimals), ".");
+            }
+            if (next() % 3 == 0) piece.insert(0, "-");
+        }
+        depths += (p > 0 ? "," : "") + piece;
+    }
+    testsupport::TempDir dir;
+    Session w;
+    rawlogtest::fillLog(w, Kind::Standard, kPoints, 12);
+    std::string path = dir.file("L_001");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
+    {
+        core::cInifile ini;
+        ini.setPath(path);
+        ini.setSection("DATA");
+        ini.setKey("DEPTH");
+        ini.setValue(depths);
+    }
+    Session r;
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Standard)) << r.ctx.lastError;
+    std::vector<float> expected;
+    ASSERT_TRUE(core::modTools::SplitToSingles(depths, expected, ","));
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kPoints));
+    for (std::int32_t p = 0; p < kPoints; ++p)
+        ASSERT_EQ(bits(r.arrays.gDataTable(core::kColDepth, p)), bits(expected[static_cast<size_t>(p)]))
+            << "point " << p;
+    for (const std::string& m : r.prompter.messages())
+        EXPECT_EQ(m.find("could not be read and were set to 0"), std::string::npos) << m;
 }
 
 }  // namespace
