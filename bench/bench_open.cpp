@@ -1,6 +1,9 @@
 // Opening a full-length log: 10,001 points of 500-sample waveforms read,
 // reprocessed and handed over, with decay fitting off and on, against the
-// time it takes just to read the file's bytes.
+// time it takes just to read the file's bytes (one read call on one thread).
+// Opening copies the block and sums the waveforms on as many threads as
+// core::parallel::workers() allows; run under `taskset -c 0` (or 0,1) to see
+// the figures of a machine with fewer cores. Times are wall-clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -69,7 +72,7 @@ void BM_ReadFileBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same read into two buffers in turn, as opening does: a load reads into
 // the spare block while the open log keeps its own, so the two alternate.
@@ -86,7 +89,7 @@ void BM_ReadFileBytesTwoBuffers(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_ReadFileBytesTwoBuffers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytesTwoBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool openLog(OpenSession& s, const std::string& path) {
     std::string p = path;
@@ -115,9 +118,9 @@ void BM_ReprocessOnly(benchmark::State& state) {
     if (!openLog(s, benchLog())) state.SkipWithError("load failed");
     for (auto _ : state) modFileIO::Reprocess_AllWaves(s.ctx, s.svc);
 }
-BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
