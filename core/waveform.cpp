@@ -268,7 +268,7 @@ void declareWaveformControls(Settings& settings) {
 
 cRYN_Waveform::cRYN_Waveform(const Modes& modes, LogArrays& arrays, const Settings& settings,
                              Prompter& prompter)
-    : modes_(modes), arrays_(arrays), settings_(settings), prompter_(prompter) {}
+    : modes_(&modes), arrays_(&arrays), settings_(&settings), prompter_(&prompter) {}
 
 void cRYN_Waveform::ChannelIgnore(std::int32_t channel, bool ignore) {
     if (channel < 0 || channel > 3) throw std::out_of_range("ChannelIgnore: channel outside 0..3");
@@ -315,8 +315,8 @@ std::int32_t cRYN_Waveform::Wave_CalcColor(std::span<const float, 4> sums, std::
 // Analysis
 
 void cRYN_Waveform::Process_Wave(std::span<float> wave) {
-    if (modes_.gBaselineOn) {
-        const std::vector<float>& base = arrays_.gBaselineWave;
+    if (modes_->gBaselineOn) {
+        const std::vector<float>& base = arrays_->gBaselineWave;
         const std::size_t count = std::min(wave.size(), base.size());
         for (std::size_t i = 0; i < count; ++i) wave[i] = single(static_cast<double>(wave[i]) - base[i]);
     }
@@ -363,10 +363,10 @@ cRYN_Waveform::Corrections cRYN_Waveform::corrections(bool NoCorrect) const {
     Corrections c;
     // The Dravlin background correction. Without an RE (RE_FluorSum 0) it has
     // no reference and is not applied.
-    c.background = !NoCorrect && blank_.scatSum != 0.0f && modes_.gProcessMode == kProcessDravlin &&
+    c.background = !NoCorrect && blank_.scatSum != 0.0f && modes_->gProcessMode == kProcessDravlin &&
                    re_.fluorSum != 0.0f &&
-                   (modes_.gLogVersion > 214.0f || settings_.checked(kSection, "chkForceBackground")) &&
-                   settings_.checkState(kSection, "chkDVnoCorrect") == 0;
+                   (modes_->gLogVersion > 214.0f || settings_->checked(kSection, "chkForceBackground")) &&
+                   settings_->checkState(kSection, "chkDVnoCorrect") == 0;
     if (c.background)
         c.backgroundScatter = static_cast<double>(blank_.scatSum) * 2000.0 / re_.fluorSum - 14.0;
     // The scatter floor; the setting is only read when the floor applies.
@@ -374,7 +374,7 @@ cRYN_Waveform::Corrections cRYN_Waveform::corrections(bool NoCorrect) const {
     if (c.floor) {
         if (hd_)
             c.scatterFloor = 0.0001f;
-        else if (settings_.checked(kSection, "chkDVnomin"))
+        else if (settings_->checked(kSection, "chkDVnomin"))
             c.scatterFloor = 1.0f;
     }
     return c;
@@ -394,12 +394,12 @@ void cRYN_Waveform::Process_Waves(std::span<const float> block, std::int32_t sam
     // subtracted (in float, which gives the bits of the double subtraction
     // rounded to float; beyond the baseline's end a +0 is subtracted, which
     // changes nothing) and the last two samples, cleared, are left out.
-    const bool subtract = modes_.gBaselineOn;
+    const bool subtract = modes_->gBaselineOn;
     std::vector<float> base;
     if (subtract) {
         base.assign(static_cast<std::size_t>(samples), 0.0f);
-        const std::size_t m = std::min(base.size(), arrays_.gBaselineWave.size());
-        std::copy_n(arrays_.gBaselineWave.begin(), m, base.begin());
+        const std::size_t m = std::min(base.size(), arrays_->gBaselineWave.size());
+        std::copy_n(arrays_->gBaselineWave.begin(), m, base.begin());
     }
     std::array<std::int32_t, 4> to = plan.last;
     if (!hd_)
@@ -603,7 +603,7 @@ void cRYN_Waveform::finishAnalysis(std::array<float, 4> s, const std::array<floa
     } else if (re_.waveSum != 0.0f) {
         signal = single(static_cast<double>(total) / re_.waveSum * 100.0);
     }
-    if (modes_.gO2Mode) signal = first;
+    if (modes_->gO2Mode) signal = first;
     if (!std::isfinite(signal)) signal = 0.0f;
     wave_.signal = signal;
 }
@@ -629,10 +629,10 @@ void cRYN_Waveform::Process_Blank(std::span<float> wave) {
     blank_ = wave_;
     // The stored RE is re-analysed against the new background; with no RE
     // there is nothing to re-analyse.
-    if (modes_.gProcessMode == kProcessDravlin &&
-        (settings_.checked(kSection, "chkForceBackground") || modes_.gLogVersion > 214.0f) &&
-        !arrays_.gREWave.empty()) {
-        Process_RE(arrays_.gREWave, false, true);
+    if (modes_->gProcessMode == kProcessDravlin &&
+        (settings_->checked(kSection, "chkForceBackground") || modes_->gLogVersion > 214.0f) &&
+        !arrays_->gREWave.empty()) {
+        Process_RE(arrays_->gREWave, false, true);
         Wave_Analyze(wave, true);
     }
 }
@@ -673,8 +673,8 @@ void cRYN_Waveform::Process_Cutoffs(std::span<const float> w, bool NoBackOff) {
     float threshold = 0.045f;
     for (;;) {
         threshold = single(static_cast<double>(threshold) - 0.005);
-        if (modes_.gRERules) {
-            const float t = modTools::TextBoxToSingle(settings_.text(kSection, "txtREThreshold"));
+        if (modes_->gRERules) {
+            const float t = modTools::TextBoxToSingle(settings_->text(kSection, "txtREThreshold"));
             if (t > 0.0f && t < 1.0f) threshold = t;
         }
         lastSearchedN_ = n;
@@ -691,9 +691,9 @@ void cRYN_Waveform::Process_Cutoffs(std::span<const float> w, bool NoBackOff) {
         }
         if (front == 0) {
             c = {100, 160, 220};
-            if (!modes_.gFixedCutoffs) prompter_.info(kCutoffFailedMessage, kProgramTitle, MessageIcon::None);
+            if (!modes_->gFixedCutoffs) prompter_->info(kCutoffFailedMessage, kProgramTitle, MessageIcon::None);
         }
-        if (modes_.gFixedCutoffs) {
+        if (modes_->gFixedCutoffs) {
             front = 0;
             c = {30, 60, 90};
         }
@@ -702,7 +702,7 @@ void cRYN_Waveform::Process_Cutoffs(std::span<const float> w, bool NoBackOff) {
         for (std::size_t k = 0; k < 3; ++k)
             cutoffValue_[k] = single(static_cast<double>(c[k]) * deltaX_ * kAreaScale);
 
-        if (cutoffValue_[2] > 0.0f || modes_.gRERules || threshold < 0.01f) break;
+        if (cutoffValue_[2] > 0.0f || modes_->gRERules || threshold < 0.01f) break;
     }
 }
 
@@ -726,7 +726,7 @@ void cRYN_Waveform::CalloutTransfer(std::int32_t i) {
     c.waveSum = wave_.waveSum;
     c.area = wave_.area;
     c.signal = wave_.signal;
-    c.color = modes_.gLifetimeOn ? fitColor_ : wave_.color;
+    c.color = modes_->gLifetimeOn ? fitColor_ : wave_.color;
     c.colorFluor = colorInvert_;
     c.waveMax = wave_.waveMax;
     c.fluorMax = wave_.fluorMax;

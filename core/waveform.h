@@ -267,10 +267,13 @@ class cRYN_Waveform {
                             std::int32_t start) const;
     static void setColorIndex(std::int32_t& target, std::int32_t channel);
 
-    const Modes& modes_;
-    LogArrays& arrays_;
-    const Settings& settings_;
-    Prompter& prompter_;
+    // Held by address so that the processor can be copied: a copy shares the
+    // modes, tables, settings and prompter of the one it was made from, and
+    // assigning it back puts that processor's state back as it was.
+    const Modes* modes_;
+    LogArrays* arrays_;
+    const Settings* settings_;
+    Prompter* prompter_;
 
     float scatCorrect_ = 0.0f;
     bool acquireRE_ = false;

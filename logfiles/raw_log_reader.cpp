@@ -38,6 +38,10 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
               bool quiet) {
     core::cRYN_Data data = ctx.data;
     core::Modes modes = ctx.modes;
+    // Reading the header sets the processor up for the file (its RE, channel
+    // boundaries, background, sample interval); a refused file must leave it
+    // as the open log had it.
+    const core::cRYN_Waveform processor = svc.wave;
     // The fresh copy is built in the tables of the log the last load replaced:
     // their memory is mapped already, so neither the copy nor the reshaping
     // below faults in fresh pages.
@@ -89,6 +93,7 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         why = e.what();
     }
     if (!ok) {
+        svc.wave = processor;
         svc.spare = std::move(arrays);
         ctx.lastError = why.empty() ? "the file cannot be read" : why;
         if (!quiet && !reported) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);

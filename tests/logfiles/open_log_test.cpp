@@ -64,6 +64,28 @@ TEST(OpenLog, RefusalsAndCancelKeepTheOpenLog) {
     const auto at = bad.find("Wave_Points=");
     bad.replace(at, 12, "Wave_Points=x");
     spit(dir.file("E.lif.raw.bin"), bad);
+    // A Dravlin log with another sample interval, cut short: refused at the
+    // waveform block, after its header has set the processor up for it.
+    std::string other = whole.substr(0, whole.size() - 4000);
+    auto setLine = [&other](const std::string& key, const std::string& value) {
+        const auto from = other.find("\n" + key + "=") + 1;
+        other.replace(from, other.find('\r', from) - from, key + "=" + value);
+    };
+    setLine("Wave_DeltaX", "7.5E-10");
+    setLine("Mode", "DRAVLIN");
+    spit(dir.file("G.lif.raw.bin"), other);
+    // What the processor holds for the open log.
+    auto processorState = [&s] {
+        std::vector<float> v = {s.wave.RE_Area(),     s.wave.RE_ScatSum(),    s.wave.RE_FluorSum(),
+                                s.wave.Wave_DeltaX(), s.wave.Wave_Signal(),   s.wave.Blank_ScatSum(),
+                                s.wave.NormalizeByScatter() ? 1.0f : 0.0f};
+        for (int i = 0; i < 3; ++i) {
+            v.push_back(s.wave.Cutoff_Value(i));
+            v.push_back(static_cast<float>(s.wave.Cutoff_lIndex(i)));
+        }
+        return v;
+    };
+    const std::vector<float> processor = processorState();
 
     struct Case {
         std::string path;
@@ -76,6 +98,7 @@ TEST(OpenLog, RefusalsAndCancelKeepTheOpenLog) {
         {dir.file("C.txt"), 0, "Invalid file:\r\n" + dir.file("C.txt")},
         {dir.file("D.lif.raw.bin"), 0, "The waveform data of this file cannot be read"},
         {dir.file("E.lif.raw.bin"), 0, "The log cannot be opened:\r\n" + dir.file("E.lif.raw.bin")},
+        {dir.file("G.lif.raw.bin"), 0, "The waveform data of this file cannot be read"},
         {"", 2, ""},  // the dialog is cancelled
     };
     for (const Case& c : cases) {
@@ -89,15 +112,16 @@ TEST(OpenLog, RefusalsAndCancelKeepTheOpenLog) {
         EXPECT_EQ(s.arrays.gWaveMatrix(50, 3), firstSample) << c.path;
         EXPECT_EQ(s.data.File_FullPath(), good) << c.path;
         EXPECT_EQ(s.pctx.gLogIni.path(), good) << c.path;
+        EXPECT_EQ(processorState(), processor) << c.path;
     }
     // The cancelled dialog was asked with the LIF filter.
     EXPECT_EQ(s.prompter.records().back().text, "Load raw log data...");
 
     // Loads after the failures build in the memory the failures and the
     // replaced logs left behind: each gives what a first load gives.
-    const std::string other = dir.file("F.lif.raw.bin");
-    opentest::writeExampleLog(other, 33, 300);
-    for (const std::string& path : {other, other, good}) {
+    const std::string next = dir.file("F.lif.raw.bin");
+    opentest::writeExampleLog(next, 33, 300);
+    for (const std::string& path : {next, next, good}) {
         SCOPED_TRACE(path);
         OpenSession first;
         ASSERT_EQ(first.load(path), modFileIO::kLoadDone);
