@@ -56,6 +56,13 @@ class cRYN_Waveform {
     // waveforms and the processing-window settings, and tells the operator
     // through the prompter. All are owned by the caller and must outlive it.
     cRYN_Waveform(const Modes& modes, LogArrays& arrays, const Settings& settings, Prompter& prompter);
+    // Points the processor at another log's mode switches and tables: a log
+    // being read is processed against its own RE, background and modes before
+    // it replaces the open one.
+    void Bind(const Modes& modes, LogArrays& arrays) {
+        modes_ = &modes;
+        arrays_ = &arrays;
+    }
 
     // --- settings that steer the analysis ---
     float ScatCorrect() const { return scatCorrect_; }

@@ -63,6 +63,15 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         arrays.gWaveMatrix = std::move(block);
     }
     Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
+    // While the file is read the processor works on the log being read (the
+    // header's RE and background are processed against its own modes and
+    // tables), and on the open log again whatever the outcome.
+    svc.wave.Bind(modes, arrays);
+    struct Rebind {
+        core::cRYN_Waveform& wave;
+        Context& ctx;
+        ~Rebind() { wave.Bind(ctx.modes, ctx.arrays); }
+    } rebind{svc.wave, ctx};
     std::string fileName, folder;
     core::modTools::SplitPath(path, fileName, folder);
     data.File_FullPath(path);

@@ -207,3 +207,35 @@ TEST(OpenLog, ReplayLoopReadsTheFileAgainUntilCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpenLog, ALogIsProcessedAgainstItsOwnReferencesWhateverWasOpenBefore) {
+    // Two Dravlin logs with backgrounds and different REs, with the background
+    // correction in force: the header's background re-analyses the RE, which
+    // must be the RE of the log being read, not that of the log still open.
+    testsupport::TempDir dir;
+    std::vector<std::string> paths;
+    for (float scale : {1.0f, 3.0f}) {
+        rawlogtest::Session w;
+        rawlogtest::fillLog(w, rawlogtest::Kind::DravlinCond, 40, 300);
+        for (float& v : w.arrays.gREWave) v *= scale;
+        std::string path = dir.file(scale == 1.0f ? "A_001" : "B_001");
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
+        paths.push_back(path);
+    }
+    for (const auto& [before, path] : {std::pair{paths[0], paths[1]}, std::pair{paths[1], paths[0]}}) {
+        SCOPED_TRACE(path);
+        OpenSession after, alone;
+        for (OpenSession* x : {&after, &alone}) x->settings.setChecked("WaveMath", "chkForceBackground", true);
+        ASSERT_EQ(after.load(before), modFileIO::kLoadDone);
+        ASSERT_EQ(after.load(path), modFileIO::kLoadDone);
+        ASSERT_EQ(alone.load(path), modFileIO::kLoadDone);
+        EXPECT_EQ(after.wave.RE_ScatSum(), alone.wave.RE_ScatSum());
+        EXPECT_EQ(after.wave.RE_FluorSum(), alone.wave.RE_FluorSum());
+        EXPECT_EQ(after.arrays.gDataTable.values(), alone.arrays.gDataTable.values());
+        EXPECT_EQ(after.data.Scatter_Max(), alone.data.Scatter_Max());
+    }
+}
+
+}  // namespace
