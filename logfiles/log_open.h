@@ -84,7 +84,7 @@ public:
 struct OpenServices {
     OpenServices(core::cRYN_Waveform& wave_, OpenDisplay& display_) : wave(wave_), display(display_) {}
 
-    core::cRYN_Waveform& wave;                      // the program's waveform processor
+    core::cRYN_Waveform& wave;                      // the program's waveform processor, the one the hooks set up
     OpenDisplay& display;                           // windows and event loop
     core::DecayFitService* fits = nullptr;          // decay fits; required while gLifetimeOn
     core::PointClassifier* classifier = nullptr;    // classification chart; optional
