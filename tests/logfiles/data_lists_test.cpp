@@ -26,6 +26,23 @@ std::uint32_t bits(float v) {
     return b;
 }
 
+// Reads into r a standard log of `points` points written with `depths` as
+// its DATA section's DEPTH list.
+void loadWithDepths(Session& r, testsupport::TempDir& dir, std::int32_t points, const std::string& depths) {
+    Session w;
+    rawlogtest::fillLog(w, Kind::Standard, points, 12);
+    std::string path = dir.file("L_001");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
+    {
+        core::cInifile ini;
+        ini.setPath(path);
+        ini.setSection("DATA");
+        ini.setKey("DEPTH");
+        ini.setValue(depths);
+    }
+    ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Standard)) << r.ctx.lastError;
+}
+
 TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
     struct Case {
         const char* depths;
@@ -46,19 +63,8 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depths);
         testsupport::TempDir dir;
-        Session w;
-        rawlogtest::fillLog(w, Kind::Standard, 4, 12);
-        std::string path = dir.file("L_001");
-        ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
-        {
-            core::cInifile ini;
-            ini.setPath(path);
-            ini.setSection("DATA");
-            ini.setKey("DEPTH");
-            ini.setValue(c.depths);
-        }
         Session r;
-        ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Standard)) << r.ctx.lastError;
+        ASSERT_NO_FATAL_FAILURE(loadWithDepths(r, dir, 4, c.depths));
 
         std::vector<float> expected;
         if (!core::modTools::SplitToSingles(c.depths, expected, ",")) {
@@ -118,19 +124,8 @@ TEST(DataLists, ShortDecimalsOfEveryLengthHaveTheSharedParsersBits) {
         depths += (p > 0 ? "," : "") + piece;
     }
     testsupport::TempDir dir;
-    Session w;
-    rawlogtest::fillLog(w, Kind::Standard, kPoints, 12);
-    std::string path = dir.file("L_001");
-    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path)) << w.ctx.lastError;
-    {
-        core::cInifile ini;
-        ini.setPath(path);
-        ini.setSection("DATA");
-        ini.setKey("DEPTH");
-        ini.setValue(depths);
-    }
     Session r;
-    ASSERT_TRUE(rawlogtest::loadLog(r, path, Kind::Standard)) << r.ctx.lastError;
+    ASSERT_NO_FATAL_FAILURE(loadWithDepths(r, dir, kPoints, depths));
     std::vector<float> expected;
     ASSERT_TRUE(core::modTools::SplitToSingles(depths, expected, ","));
     ASSERT_EQ(expected.size(), static_cast<size_t>(kPoints));
