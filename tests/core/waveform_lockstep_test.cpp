@@ -157,6 +157,18 @@ const std::vector<Mode>& modes() {
     return table;
 }
 
+// The figures of each waveform of block analysed alone, on a copy.
+std::vector<std::string> eachAlone(Rig& r, const std::vector<float>& block, std::int32_t samples) {
+    const auto n = static_cast<std::ptrdiff_t>(samples);
+    std::vector<std::string> figures;
+    for (auto at = block.begin(); at != block.end(); at += n) {
+        std::vector<float> copy(at, at + n);
+        r.wave.Process_Wave(copy);
+        figures.push_back(r.figures());
+    }
+    return figures;
+}
+
 TEST(WaveformLockstep, EveryFigureMatchesTheOneWaveformAnalysis) {
     for (const Mode& mode : modes()) {
         for (std::int32_t count : {1, 15, 16, 17, 41}) {
@@ -170,15 +182,8 @@ TEST(WaveformLockstep, EveryFigureMatchesTheOneWaveformAnalysis) {
                 together.wave.WideVectors(wide);
                 const std::vector<float> block = makeBlock(alone, count, mode.samples, mode.offset);
                 const std::vector<float> stored = block;
-                const auto samples = static_cast<std::size_t>(mode.samples);
 
-                std::vector<std::string> expected;
-                for (std::int32_t j = 0; j < count; ++j) {
-                    std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
-                                            block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
-                    alone.wave.Process_Wave(copy);
-                    expected.push_back(alone.figures());
-                }
+                const std::vector<std::string> expected = eachAlone(alone, block, mode.samples);
 
                 std::vector<std::string> got;
                 std::vector<std::int32_t> order;
@@ -215,14 +220,7 @@ TEST(WaveformLockstep, LongRunsSummedOnSeveralThreadsGiveTheSameBitsInOrder) {
             mode.setup(together);
             together.wave.Workers(workers);
             const std::vector<float> block = makeBlock(alone, kCount, mode.samples, mode.offset);
-            const auto samples = static_cast<std::size_t>(mode.samples);
-            std::vector<std::string> expected;
-            for (std::int32_t j = 0; j < kCount; ++j) {
-                std::vector<float> copy(block.begin() + static_cast<std::ptrdiff_t>(j * samples),
-                                        block.begin() + static_cast<std::ptrdiff_t>((j + 1) * samples));
-                alone.wave.Process_Wave(copy);
-                expected.push_back(alone.figures());
-            }
+            const std::vector<std::string> expected = eachAlone(alone, block, mode.samples);
             const auto caller = std::this_thread::get_id();
             std::int32_t next = 0;
             bool elsewhere = false;
