@@ -1,7 +1,8 @@
 // Renders the main log window, every secondary plot window, a waveform and both
 // butterfly halves of a synthetic log shaped like a field log (Dravlin
 // processing, conductivity, blow counts, a fluorescent zone) to PNG files.
-//   render_display_pngs [folder]
+#include "render_registry.h"
+
 #include "core/log_arrays.h"
 #include "core/modes.h"
 #include "core/settings.h"
@@ -12,7 +13,6 @@
 #include "display/plots/waveform_plot.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <cmath>
@@ -100,11 +100,7 @@ bool saveCanvas(Canvas& c, const QString& path) { return c.image().save(path); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("display_pngs");
-    QDir().mkpath(folder);
+RYN_RENDER(display) {
     auto file = [&](const char* name) { return folder + "/" + name; };
 
     ExampleLog example(1.0f);
@@ -132,7 +128,7 @@ int main(int argc, char** argv) {
     sf.scatterFluorTop = 450;
     sf.scatterFluorScatterLeft = 900;
     sf.scatterFluorFluorLeft = 900 + 3000 + 300;
-    if (!plotter.Log_PlotAll(example.log, example.modes, example.rec, sf)) return 1;
+    if (!plotter.Log_PlotAll(example.log, example.modes, example.rec, sf)) return false;
 
     bool ok = main.save(file("main_log.png")) && rate.save(file("rate.png")) && scatter.save(file("scatter.png")) &&
               fluor.save(file("fluorescence.png")) && cond.save(file("conductivity.png"));
@@ -189,6 +185,5 @@ int main(int argc, char** argv) {
         DrawButterflyPanel(layer, right, state.gPlotScale, true);
         ok = ok && saveCanvas(picture, file("butterfly.png"));
     }
-    std::printf("%s: %s\n", ok ? "written" : "FAILED", folder.toLocal8Bit().constData());
-    return ok ? 0 : 1;
+    return ok;
 }

@@ -1,0 +1,43 @@
+// Renders windows and pictures of RYN to PNG files for a look by eye:
+//   render_pngs <folder> [name...]
+// Each registration writes into <folder>/<name>/; with names, only those run.
+#include "render_registry.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace render {
+namespace {
+std::vector<std::pair<const char*, RenderFunction>>& registry() {
+    static std::vector<std::pair<const char*, RenderFunction>> all;
+    return all;
+}
+}  // namespace
+
+Registration::Registration(const char* name, RenderFunction function) { registry().emplace_back(name, function); }
+
+}  // namespace render
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pngs");
+    bool ok = true;
+    for (const auto& [name, function] : render::registry()) {
+        bool wanted = argc <= 2;
+        for (int i = 2; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], name) == 0;
+        if (!wanted) continue;
+        const QString sub = folder + "/" + QString::fromLatin1(name);
+        QDir().mkpath(sub);
+        const bool done = function(sub);
+        std::printf("%s: %s\n", done ? "written" : "FAILED", sub.toLocal8Bit().constData());
+        ok = ok && done;
+    }
+    return ok ? 0 : 1;
+}
