@@ -1,0 +1,78 @@
+#pragma once
+// A simulated spectrometer behind OceanBackend, for running colour mode
+// without the instrument and for the tests.
+//
+// 2,048 pixels from 340 nm to 1010 nm (below the first band edge at 347.5 nm
+// and past the last at 1002.5 nm). A read-out gives, per pixel,
+//   counts = baseline + reflectance(target, nm) x lamp(nm) x integration ms,
+// capped at 65,535 (the lamp is off for a dark scan; the first three pixels
+// are masked and read the baseline only). After each read-out the
+// spectrometer is busy for integration time x averages (x busyScale) on the
+// event loop. The target in front of the window is chosen by the caller:
+// white standard, black, white tile, mid tile or soil (one of a run of soil
+// colours by step). Faults can be injected: no spectrometer found, busy for
+// ever, a pixel range that ends short of 1002.5 nm, a failing driver call.
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+#include "instruments/spectrometer/ocean_backend.h"
+
+namespace instruments {
+
+class OceanSimBackend : public QObject, public OceanBackend {
+    Q_OBJECT
+  public:
+    enum class Target { WhiteStandard, Black, WhiteTile, MidTile, Soil };
+
+    explicit OceanSimBackend(QObject* parent = nullptr);
+
+    // --- what is in front of the probe window ---
+    Target target = Target::WhiteStandard;
+    int soilStep = 0;  // which soil of the emulated push
+    // Reflectance of a target at a wavelength in nm.
+    double reflectance(Target t, double nm) const;
+    // Lamp output in counts per ms of integration at a wavelength.
+    double lamp(double nm) const;
+
+    // --- faults and pace ---
+    bool noneFound = false;
+    bool stuckBusy = false;
+    bool shortRange = false;  // the last pixel lies at 900 nm
+    bool failReadOut = false;
+    double busyScale = 1.0;   // 0: never busy
+    double baseline = 100.0;
+    double lampScale = 1.0;
+
+    // --- what the program asked ---
+    const OceanScanParameters& lastParameters() const { return params_; }
+    int readOuts() const { return readOuts_; }
+    int scanParameterCalls() const { return paramCalls_; }
+
+    // --- OceanBackend ---
+    std::int32_t spectrometerCount() override { return noneFound ? 0 : 1; }
+    void open(std::int32_t index) override;
+    std::string serialNumber() override { return "USB4F01234"; }
+    std::int32_t maxIntegrationUs() override { return 10'000'000; }
+    std::int32_t minIntegrationUs() override { return 1'000; }
+    std::vector<double> pixelWavelengths() override;
+    std::int32_t pixelRange1() override { return kPixels - 1; }
+    std::int32_t pixelRange2() override { return 0; }
+    void setScanParameters(const OceanScanParameters& p) override;
+    bool busy() override { return stuckBusy || busy_; }
+    std::vector<double> readOut() override;
+
+    static constexpr int kPixels = 2048;
+    static constexpr int kDarkPixels = 3;
+
+  private:
+    OceanScanParameters params_;
+    bool opened_ = false;
+    bool busy_ = false;
+    int readOuts_ = 0;
+    int paramCalls_ = 0;
+    QTimer busyTimer_;
+};
+
+}  // namespace instruments
