@@ -256,6 +256,16 @@ void Canvas::paintPicture(const QImage& picture, double x, double y, std::option
     painter().drawImage(QRectF(at.x(), at.y(), w, h), picture);
 }
 
+void Canvas::fillAlphaPx(double left, double top, double right, double bottom, int32_t colour, int alpha) {
+    QColor c = toQColor(colour);
+    c.setAlpha(std::clamp(alpha, 0, 255));
+    QPainter& p = painter();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(QRectF(QPointF(std::min(left, right), std::min(top, bottom)),
+                      QPointF(std::max(left, right), std::max(top, bottom))),
+               c);
+}
+
 void Canvas::polygonPx(const QPoint* points, int count) {
     QPainter& p = painter();
     applyPen(foreColor, drawWidth, 0);

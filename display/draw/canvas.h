@@ -126,6 +126,10 @@ public:
     // on an outside device it is an ordinary polygon.
     void fillRowConvexPx(const QPoint* points, int count);
 
+    // Translucent fill of a rectangle given in device pixels: colour blended over what is drawn
+    // with alpha 0 (clear) to 255 (opaque). Image and outside devices alike.
+    void fillAlphaPx(double left, double top, double right, double bottom, int32_t colour, int alpha);
+
     // The picture (image-backed surfaces). Finishes pending drawing first.
     const QImage& image();
     // Refresh: tells a showing widget to repaint.

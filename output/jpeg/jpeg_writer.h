@@ -1,0 +1,39 @@
+#pragma once
+// The program's one JPEG encoder: writes the picture of an image buffer as a
+// baseline JPEG file (libjpeg-turbo). The file is encoded to a temporary name in
+// the same folder and renamed over the target once complete, so a failed save
+// keeps the file that was there; a replaced file's permissions and access and
+// modification times are given to the new one.
+#include <cstdint>
+#include <string>
+
+namespace core {
+class Prompter;
+}
+
+namespace output {
+
+class cDIBSection;
+
+// Status values of a failed save, shown in its message.
+enum JpegStatus : int32_t {
+    kJpegOk = 0,
+    kJpegNoImage = -1,       // the buffer holds no picture
+    kJpegBadName = -2,       // empty file name, or one naming a folder
+    kJpegCreateFailed = -3,  // the temporary file could not be created (folder missing, no rights)
+    kJpegEncodeFailed = -4,  // the encoder stopped
+    kJpegWriteFailed = -5,   // writing or closing the file failed (disk full)
+    kJpegRenameFailed = -6,  // the finished file could not replace the target
+};
+
+// The message of a failed save: "IJL Error: " status CR LF "Failed to save to JPG".
+std::string jpegFailureMessage(int32_t status);
+
+// Writes the buffer to file at the quality (every caller passes 80). On failure shows the
+// message through the prompter and returns false; the target is then as it was.
+bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter);
+
+// The encoder alone, without the message: kJpegOk or a status above.
+int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality);
+
+}  // namespace output
