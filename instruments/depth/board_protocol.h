@@ -15,6 +15,13 @@ namespace board {
 // nullopt for anything else.
 std::optional<int32_t> HexToLong(std::string_view text);
 
+// Increase of the board's 32-bit pulse counter from before to now. The counter
+// runs on past 7FFFFFFF into the negative readings of HexToLong; the step is
+// taken modulo 2^32 as the board counts, so it never overflows.
+constexpr int32_t CounterStep(int32_t now, int32_t before) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(before));
+}
+
 // counts x 5/4096, rounded to single precision.
 float CountsToVolts(int32_t counts);
 

@@ -510,7 +510,7 @@ void cRYN_Depth::Depth_Update() {
     if (Depth_Current_Ft_ > Depth_Max_Ft_) {
         Depth_Max_Ft_ = Depth_Current_Ft_;
         Depth_Max_M_ = Depth_Current_M_;
-        Int_Counter_Change_ = Int_Counter_Value_ - Counter_AtMax_;
+        Int_Counter_Change_ = board::CounterStep(Int_Counter_Value_, Counter_AtMax_);
         Counter_AtMax_ = Int_Counter_Value_;
     }
     StatusOK_ = true;

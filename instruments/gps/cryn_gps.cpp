@@ -43,6 +43,42 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+// Start of the next GGA sentence at or after from: "$", a two-letter talker
+// ("GP", "GN", "GL", "GA", "GB", ...) and "GGA".
+size_t findGga(const std::string& buffer, size_t from) {
+    for (size_t p = buffer.find('$', from); p != std::string::npos; p = buffer.find('$', p + 1)) {
+        if (buffer.size() - p < 6) return std::string::npos;
+        const auto upper = [&](size_t i) { return buffer[i] >= 'A' && buffer[i] <= 'Z'; };
+        if (upper(p + 1) && upper(p + 2) && buffer.compare(p + 3, 3, "GGA") == 0) return p;
+    }
+    return std::string::npos;
+}
+
+// An NMEA coordinate: exactly `degreeDigits` digits of degrees, then the minutes
+// as digits with at most one decimal point; no blank, sign or exponent anywhere.
+// Gives decimal degrees, or nothing when the text is malformed or the minutes
+// are 60 or more.
+std::optional<double> coordinate(std::string_view text, size_t degreeDigits) {
+    if (text.size() <= degreeDigits) return std::nullopt;
+    bool point = false;
+    size_t minuteDigits = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (i >= degreeDigits) ++minuteDigits;
+        } else if (c == '.' && i >= degreeDigits && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (minuteDigits == 0) return std::nullopt;
+    const auto degrees = number(text.substr(0, degreeDigits));
+    const auto minutes = number(text.substr(degreeDigits));
+    if (!degrees || !minutes || *minutes >= 60.0) return std::nullopt;
+    return *degrees + *minutes / 60.0;
+}
+
 double degToRad(double deg) {
     return deg * 0.0174532925199433;
 }
@@ -116,14 +152,16 @@ void cRYN_GPS::OnComm(const std::string& text) {
         ClearInputBuffer();
         rxBuffer_.clear();
     };
-    size_t s = rxBuffer_.find("$GPGGA");
+    size_t s = findGga(rxBuffer_, 0);
     size_t a = std::string::npos;
     for (;;) {
         if (s == std::string::npos) {
-            // Text of other sentences only: keep no more than the tail from the last "$".
+            // Text of other sentences only: keep the tail from the last "$", which may
+            // be the start of a GGA sentence, and nothing when that tail is longer
+            // than any sentence could be.
             if (rxBuffer_.size() > kBufferBound) {
                 const size_t last = rxBuffer_.rfind('$');
-                if (last == std::string::npos)
+                if (last == std::string::npos || rxBuffer_.size() - last > kBufferBound)
                     rxBuffer_.clear();
                 else
                     rxBuffer_.erase(0, last);
@@ -143,7 +181,7 @@ void cRYN_GPS::OnComm(const std::string& text) {
         const int lo = hexDigit(rxBuffer_[a + 2]);
         if (hi >= 0 && lo >= 0 && static_cast<unsigned>(hi * 16 + lo) == sum) break;
         // Damaged or cut sentence: look for the next one in what has arrived.
-        const size_t next = rxBuffer_.find("$GPGGA", s + 1);
+        const size_t next = findGga(rxBuffer_, s + 1);
         if (next == std::string::npos) return fail();
         s = next;
     }
@@ -160,22 +198,21 @@ bool cRYN_GPS::Parse_GPGGA(const std::string& sentence) {
     if (f.size() < 15) return true;
     Fix n = fix_;
     n.UTC = f[1];
+    // A position off the globe is refused like any malformed field: the last fix stays.
     if (!f[2].empty()) {
-        const auto deg = number(f[2].substr(0, 2));
-        const auto min = number(f[2].size() > 2 ? f[2].substr(2) : std::string());
-        if (!deg || !min) return false;
+        const auto lat = coordinate(f[2], 2);
+        if (!lat || *lat > 90.0) return false;
         n.Latitude = f[2].substr(0, 2) + " " + f[2].substr(2) + " " + f[3];
-        n.Latitude_Dec = static_cast<float>(*deg + *min / 60.0);
+        n.Latitude_Dec = static_cast<float>(*lat);
     } else {
         n.Latitude = "0";
         n.Latitude_Dec = 0;
     }
     if (!f[4].empty()) {
-        const auto deg = number(f[4].substr(0, 3));
-        const auto min = number(f[4].size() > 3 ? f[4].substr(3) : std::string());
-        if (!deg || !min) return false;
+        const auto lon = coordinate(f[4], 3);
+        if (!lon || *lon > 180.0) return false;
         n.Longitude = f[4].substr(0, 3) + " " + f[4].substr(3) + " " + f[5];
-        n.Longitude_Dec = static_cast<float>(*deg + *min / 60.0);
+        n.Longitude_Dec = static_cast<float>(*lon);
     } else {
         n.Longitude = "0";
         n.Longitude_Dec = 0;

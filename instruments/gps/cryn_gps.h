@@ -1,9 +1,11 @@
 #pragma once
 // The GPS receiver: collects NMEA text from the host's serial port 2 (or, with
 // the HD board carrying the serial devices, text handed over through OnComm),
-// keeps the latest "$GPGGA" fix, and converts latitude and longitude to UTM.
-// A sentence is used only when its checksum matches, and its fields are applied
-// all together or not at all.
+// keeps the latest GGA fix ("$GPGGA", or "$GNGGA", "$GLGGA", ... from any
+// two-letter talker), and converts latitude and longitude to UTM.
+// A sentence is used only when its checksum matches and its position lies on
+// the globe, and its fields are applied all together or not at all. Text
+// waiting for a sentence is bounded to 4,096 bytes whatever arrives.
 
 #include <QDateTime>
 #include <QObject>
@@ -62,8 +64,8 @@ class cRYN_GPS : public QObject {
     };
     io::SerialPort& port();
     void ClearInputBuffer();
-    // Applies the sentence (from "GPGGA" to the last field) to the fix; false, fix untouched, when a
-    // number field is malformed.
+    // Applies the sentence (from "GPGGA" or another talker's "..GGA" to the last field) to the fix;
+    // false, fix untouched, when a number field is malformed or the position impossible.
     bool Parse_GPGGA(const std::string& sentence);
 
     io::DeviceHost& host_;

@@ -45,6 +45,10 @@ class cRYN_Scope {
     // Capture results of Tek_Wave_Acq.
     static constexpr std::int32_t kNewCurve = 1;
     static constexpr std::int32_t kNoCurve = 2;
+    // Bounds of RecordLength: the baseline is taken over points 2 to 25, and the
+    // longest record is the largest curve block the link accepts (16 MiB).
+    static constexpr std::int32_t kMinRecordLength = 26;
+    static constexpr std::int32_t kMaxRecordLength = 8 * 1024 * 1024;
 
     // prompter shows the failure messages; clock may be null (system clock).
     explicit cRYN_Scope(core::Prompter& prompter, DeviceClock* clock = nullptr);
@@ -93,6 +97,9 @@ class cRYN_Scope {
     void FakeWave();
 
     // Capture.
+    // Reads the curve description. A record range outside kMinRecordLength ..
+    // kMaxRecordLength is reported and leaves RecordLength 0 and no Waveform,
+    // so the following captures give kNoCurve.
     void Tek_Wave_Info();
     // Waits for the running acquisition (up to 15 s) and transfers it:
     // kNewCurve when a new curve is in Waveform, else kNoCurve (no link, time-out, failed transfer).

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
+#include "core/prompter.h"
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/scope/scope_clock.h"
 
@@ -13,10 +15,8 @@ namespace instruments {
 using io::ViStatus;
 
 namespace {
-// Largest curve block accepted from the instrument (bytes).
-constexpr std::size_t kMaxBlockBytes = 16u * 1024u * 1024u;
-// Points from the start of the curve that the baseline is taken over (2..25).
-constexpr std::int32_t kMinRecordLength = 26;
+// Largest curve block accepted from the instrument (bytes): two bytes per point.
+constexpr std::size_t kMaxBlockBytes = 2u * static_cast<std::size_t>(cRYN_Scope::kMaxRecordLength);
 }  // namespace
 
 void cRYN_Scope::Tek_Wave_Info() {
@@ -25,7 +25,21 @@ void cRYN_Scope::Tek_Wave_Info() {
     FlushRead();
     const std::int32_t start = QueryLong("DAT:STAR?");
     const std::int32_t stop = QueryLong("DAT:STOP?");
-    RecordLength_ = stop - start;
+    // The difference of two 32-bit replies needs 64 bits; a range the curve
+    // block cannot carry (or too short for the baseline) leaves no record, so
+    // every transfer fails until the instrument reports a sound range.
+    const std::int64_t length = static_cast<std::int64_t>(stop) - start;
+    if (length < kMinRecordLength || length > kMaxRecordLength) {
+        RecordLength_ = 0;
+        Waveform_.clear();
+        prompter_.info("Scope record range " + std::to_string(start) + " to " + std::to_string(stop) +
+                           " is not usable (" + std::to_string(kMinRecordLength) + " to " +
+                           std::to_string(kMaxRecordLength) +
+                           " points). Check DATA START and STOP on the scope.",
+                       {}, core::MessageIcon::None);
+        return;
+    }
+    RecordLength_ = static_cast<std::int32_t>(length);
     Wave_DeltaX_ = QuerySingle("WFMPRE:XINCR?");
     HorizontalDelay_ = QuerySingle("HORizontal:DELay:TIMe?");
     VertScale_ = QuerySingle("CH2:SCA?");

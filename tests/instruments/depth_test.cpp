@@ -377,6 +377,35 @@ TEST(DepthCompute, BlowsPerDepthFromTheCounter) {
     EXPECT_NEAR(rig.depth.Blows_In(), 20.0, 1e-3);
 }
 
+TEST(DepthCompute, CounterStepWrapsAsTheBoardCounts) {
+    struct Case {
+        int32_t now, before, step;
+    };
+    const Case cases[] = {
+        {30, 0, 30},
+        {-30, 0, -30},              // a counter moving back gives no blows
+        {INT32_MIN, INT32_MAX, 1},  // 80000000 after 7FFFFFFF
+        {INT32_MAX, INT32_MIN, -1},
+        {5, -3, 8},  // past FFFFFFFF to 00000005
+        {INT32_MIN + 9, INT32_MAX - 20, 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(board::CounterStep(c.now, c.before), c.step) << c.now << " - " << c.before;
+    static_assert(board::CounterStep(INT32_MIN, INT32_MAX) == 1);  // no overflow even at compile time
+
+    // Through the driver: the counter crosses its top bit between two new maxima.
+    EmuRig rig;
+    auto& d = rig.depth;
+    d.setEmulate_DepthDelta_Ft(0.125f);
+    d.Push_Begin(true);
+    d.OnComm_Int("N7FFFFFF0\r");
+    rig.step();
+    rig.step();
+    d.OnComm_Int("N8000000D\r");
+    rig.step();
+    EXPECT_EQ(d.Int_Counter_Change(), 29);
+}
+
 TEST(DepthCompute, ConductivityPolynomial) {
     FakeHost host;
     cRYN_Depth d(host);

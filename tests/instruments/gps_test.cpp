@@ -134,6 +134,108 @@ TEST(Gps, BadChecksumOrBadFieldChangesNothing) {
     EXPECT_EQ(gps.Latitude(), "50 00.000 N");
 }
 
+TEST(Gps, GgaFromAnyTalker) {
+    for (const char* talker : {"GP", "GN", "GL", "GA", "GB", "BD", "GQ"}) {
+        testsupport::FakeHost host;
+        host.hdSerialFlag = true;
+        cRYN_GPS gps(host);
+        const QByteArray body = QByteArray(talker) + kGga.mid(2);
+        // Another sentence of the same talker ahead of it is passed over.
+        gps.OnComm(sentence(QByteArray(talker) + "GSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"));
+        gps.OnComm(sentence(body));
+        EXPECT_EQ(gps.Text_Raw(), body.toStdString()) << talker;
+        EXPECT_EQ(gps.Latitude(), "48 07.038 N") << talker;
+        EXPECT_TRUE(gps.pending().empty()) << talker;
+    }
+    // Not a talker: lower case, digits, or a three-letter one.
+    testsupport::FakeHost host;
+    host.hdSerialFlag = true;
+    cRYN_GPS gps(host);
+    for (const char* body : {"gpGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                             "G1GGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                             "PGPGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"})
+        gps.OnComm(sentence(body));
+    EXPECT_FALSE(gps.StatusOK());
+}
+
+TEST(Gps, ImpossiblePositionKeepsTheLastFix) {
+    const char* fields[][2] = {
+        {"48 7.038", "01131.000"},   // blank inside the number
+        {"48-7.038", "01131.000"},   // sign inside the number
+        {"-4807.038", "01131.000"},  // sign in front
+        {"+4807.038", "01131.000"}, {"4807.0.38", "01131.000"}, {"4807.038 ", "01131.000"},
+        {"4807e1", "01131.000"},    {"48", "01131.000"},        // degrees only
+        {"4860.000", "01131.000"},                              // minutes of 60
+        {"4899.000", "01131.000"},  {"9100.000", "01131.000"},  // latitude above 90
+        {"9000.001", "01131.000"},  {"4807.038", "18100.000"},  // longitude above 180
+        {"4807.038", "18000.500"},  {"4807.038", "011 31.000"}, {"4807.038", "0-131.000"},
+        {"4807.038", "01160.000"},  {"4807.038", "011"},
+    };
+    testsupport::FakeHost host;
+    host.hdSerialFlag = true;
+    cRYN_GPS gps(host);
+    gps.OnComm(sentence(kGga));
+    QSignalSpy fixes(&gps, &cRYN_GPS::NewGPS);
+    for (const auto& f : fields) {
+        const QByteArray body = QByteArray("GNGGA,2,") + f[0] + ",N," + f[1] + ",E,1,08,0.9,545.4,M,46.9,M,,";
+        gps.OnComm(sentence(body));
+        EXPECT_EQ(gps.UTC(), "123519") << body.toStdString();
+        EXPECT_NEAR(gps.Latitude_Dec(), 48.1173, 1e-4) << body.toStdString();
+        EXPECT_NEAR(gps.Longitude_Dec(), 11.516667, 1e-5) << body.toStdString();
+        EXPECT_TRUE(gps.pending().empty()) << body.toStdString();
+    }
+    EXPECT_EQ(fixes.count(), 0);
+    // The edges of the globe are positions.
+    gps.OnComm(sentence("GNGGA,3,9000.000,S,18000.000,W,1,08,0.9,545.4,M,46.9,M,,"));
+    EXPECT_FLOAT_EQ(gps.Latitude_Dec(), -90.0f);
+    EXPECT_FLOAT_EQ(gps.Longitude_Dec(), -180.0f);
+    gps.OnComm(sentence("GNGGA,4,0059.9999,N,00000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    EXPECT_NEAR(gps.Latitude_Dec(), 59.9999 / 60, 1e-6);
+    EXPECT_FLOAT_EQ(gps.Longitude_Dec(), 0.0f);
+    EXPECT_EQ(fixes.count(), 2);
+}
+
+TEST(Gps, WaitingTextStaysWithinItsBoundForAnyInput) {
+    constexpr size_t bound = 4096;
+    struct Case {
+        const char* name;
+        std::string head;  // sent once
+        char fill;         // then a megabyte of this in pieces
+    };
+    const Case cases[] = {
+        {"lone dollar", "$", 'x'},
+        {"binary", std::string("\x00\xff$\x80", 4), '\xA5'},
+        {"dollars", "", '$'},
+        {"open GGA", "$GPGGA,1,4807.038,N,", '7'},
+        {"other sentence", "$GPGSV,3,1,11,03,03,111,00", ','},
+    };
+    for (const Case& c : cases) {
+        testsupport::FakeHost host;
+        host.hdSerialFlag = true;
+        cRYN_GPS gps(host);
+        gps.OnComm(c.head);
+        size_t largest = 0;
+        for (int i = 0; i < 1000; ++i) {
+            gps.OnComm(std::string(1000 + i % 7, c.fill));
+            largest = std::max(largest, gps.pending().size());
+        }
+        EXPECT_LE(largest, bound) << c.name;
+        // The receiver recovers with the next sentence.
+        gps.OnComm("\r\n" + sentence(kGga));
+        EXPECT_EQ(gps.Latitude(), "48 07.038 N") << c.name;
+        EXPECT_TRUE(gps.pending().empty()) << c.name;
+    }
+    // A GGA split right after its "$" behind a long run of other text still completes.
+    testsupport::FakeHost host;
+    host.hdSerialFlag = true;
+    cRYN_GPS gps(host);
+    const std::string full = sentence(kGga);
+    gps.OnComm(std::string(bound + 100, 'z') + full.substr(0, 3));
+    EXPECT_EQ(gps.pending(), full.substr(0, 3));
+    gps.OnComm(full.substr(3));
+    EXPECT_EQ(gps.Latitude(), "48 07.038 N");
+}
+
 TEST(Gps, HdSerialPortOpenFlagAndFailedInit) {
     testsupport::FakeHost host;
     host.hdSerialFlag = true;

@@ -365,6 +365,48 @@ TEST(Scope, WaitGivesUpAfterFifteenSeconds) {
     }
 }
 
+TEST(Scope, RecordRangeOutsideWhatTheLinkCarriesFailsTheAcquisition) {
+    struct Case {
+        std::int32_t start, stop;
+        std::int32_t length;  // 0: refused
+    };
+    const std::int32_t longest = cRYN_Scope::kMaxRecordLength;
+    const std::vector<Case> cases = {
+        {1, 400, 399},
+        {1, 27, 26},
+        {0, longest, longest},
+        {1, 26, 0},                    // too short for the baseline window
+        {400, 1, 0},                   // reversed
+        {0, longest + 1, 0},           // more than one curve block holds
+        {1, 2000000000, 0},            // would size an 8 GB waveform
+        {-2000000000, 2000000000, 0},  // difference overflows 32 bits
+        {2000000000, -2000000000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " .. " + std::to_string(c.stop));
+        ScopeFixture f;
+        f.init();
+        f.scope.Tek_Wave_Info();  // a sound record first: a bad range must not keep it
+        ASSERT_EQ(f.scope.RecordLength(), 399);
+        f.sim.dataStart = c.start;
+        f.sim.dataStop = c.stop;
+        f.prompter.clear();
+        f.scope.Tek_Wave_Info();
+        EXPECT_EQ(f.scope.RecordLength(), c.length);
+        if (c.length > 0) {
+            EXPECT_TRUE(f.prompter.records().empty());
+            EXPECT_EQ(f.scope.Waveform().size(), static_cast<std::size_t>(c.length) + 1);
+            continue;
+        }
+        ASSERT_EQ(f.prompter.records().size(), 1u);
+        const std::string shown = f.prompter.records().front().text;
+        EXPECT_NE(shown.find(std::to_string(c.stop)), std::string::npos) << shown;
+        EXPECT_TRUE(f.scope.Waveform().empty());
+        EXPECT_EQ(f.scope.Tek_Wave_Acq(false, false), cRYN_Scope::kNoCurve);
+        EXPECT_TRUE(f.scope.Waveform().empty());
+    }
+}
+
 TEST(Scope, FailedTransferIsNoNewCurve) {
     struct Case {
         sim::ScopeSim::CurveMode mode;
