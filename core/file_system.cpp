@@ -1,6 +1,7 @@
 #include "core/file_system.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "core/prompter.h"
@@ -243,6 +245,59 @@ std::vector<std::string> FindFilesToDepth(std::string_view folder, std::int16_t&
         }
     if (found.size() > kMaxFoundFiles) return {};
     return found;
+}
+
+int CreateNewFile(const std::string& path, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::string HiddenTempName(const std::string& target, long pid, unsigned n) {
+    const std::filesystem::path t(target);
+    return (t.parent_path() / ("." + t.filename().string() + ".tmp" + std::to_string(pid) + "_" + std::to_string(n)))
+        .string();
+}
+
+void RemoveStaleTempFiles(const std::string& target) {
+    const std::filesystem::path t(target);
+    const std::string folder = t.parent_path().empty() ? std::string(".") : t.parent_path().string();
+    const std::string head = "." + t.filename().string() + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= head.size() || name.substr(0, head.size()) != head) continue;
+        // "<pid>_<n>", digits only.
+        const std::string_view rest = name.substr(head.size());
+        const size_t bar = rest.find('_');
+        if (bar == 0 || bar == std::string_view::npos || bar > 9 || bar + 1 == rest.size()) continue;
+        const auto digits = [](std::string_view s) {
+            return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!digits(rest.substr(0, bar)) || !digits(rest.substr(bar + 1))) continue;
+        const long pid = std::strtol(std::string(rest.substr(0, bar)).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
+        stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : stale) ::unlink((folder + "/" + name).c_str());  // a link goes, never its target
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    ::close(fd);
+    return ok;
+}
+
+std::string SystemErrorText(int err) {
+    return std::strerror(err);
 }
 
 std::string BrowseForFolder(Prompter& prompter, const std::string& title) {

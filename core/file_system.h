@@ -80,4 +80,25 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // True when text ends with tail, letter case ignored (file-name endings).
 bool EndsWithNoCase(std::string_view text, std::string_view tail);
 
+// Creates a new file for writing with the given permission bits (less the
+// umask): never over an existing name and never through a link placed at it.
+// Returns the descriptor (close-on-exec), or -1 with errno set (EEXIST when
+// anything, a link included, already has the name).
+int CreateNewFile(const std::string& path, unsigned mode);
+
+// The hidden temporary name of the INI writer for a target:
+// "<folder>/.<name>.tmp<pid>_<n>".
+std::string HiddenTempName(const std::string& target, long pid, unsigned n);
+
+// Removes the hidden temporary files of a target (HiddenTempName) that a
+// process which no longer runs left behind (a kill or a power cut in the
+// middle of a write). Files of running processes are left alone.
+void RemoveStaleTempFiles(const std::string& target);
+
+// Puts a folder's entries on disk, so a rename into it survives a power cut.
+bool SyncFolder(const std::string& folder);
+
+// The system's text for an errno value.
+std::string SystemErrorText(int err);
+
 }  // namespace core::modTools

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "core/codepage.h"
+#include "core/file_system.h"
 #include "core/regional.h"
 
 namespace core {
@@ -34,11 +34,10 @@ std::string_view content(std::string_view line) {  // the line without its endin
     return line;
 }
 
-bool hasEnding(const std::string& line) { return !line.empty() && line.back() == '\n'; }
-
+// A line ends with LF, CR LF, or (the last line of a file) a lone CR.
 std::string_view ending(std::string_view line) {
     if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n") return "\r\n";
-    if (!line.empty() && line.back() == '\n') return "\n";
+    if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) return line.substr(line.size() - 1);
     return "";
 }
 
@@ -91,8 +90,6 @@ std::string readValue(std::string_view raw) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
     return std::string(v);
 }
-
-std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
@@ -173,7 +170,11 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
 bool IniDocument::hasSection(std::string_view section) const { return findSection(section).has_value(); }
 
 void IniDocument::insertLine(size_t at, std::string line) {
-    if (at > 0 && !hasEnding(lines_[at - 1])) lines_[at - 1] += "\r\n";
+    if (at > 0) {
+        // The line before gets an ending when it has none; a lone CR is completed to CR LF.
+        std::string& before = lines_[at - 1];
+        if (before.empty() || before.back() != '\n') before += before.ends_with('\r') ? "\n" : "\r\n";
+    }
     const bool terminator = terminator_ < 0 && isTerminatorLine(line);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     index_.reset();
@@ -288,10 +289,12 @@ void cInifile::setPath(std::string sPath) {
     path_ = std::move(sPath);
 }
 
-cInifile::Stamp cInifile::stampOf(const std::string& path) {
+cInifile::Stamp cInifile::stampOf(const std::string& path, bool follow) {
     Stamp s;
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    if (path.empty() || (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 ||
+        !S_ISREG(st.st_mode))
+        return s;
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
@@ -301,14 +304,14 @@ cInifile::Stamp cInifile::stampOf(const std::string& path) {
 }
 
 const cInifile::Loaded& cInifile::load() {
-    const Stamp stamp = stampOf(path_);
+    const Stamp stamp = stampOf(path_, followLinks_);
     if (cache_ && cache_->path == path_ && cache_->stamp == stamp) return *cache_;
     Loaded fresh;
     fresh.path = path_;
     fresh.stamp = stamp;
     if (stamp.exists) {
         // Read until the line that ends the text part, or to the end of the file.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks_ ? 0 : O_NOFOLLOW));
         std::string buf;
         size_t scanFrom = 0;
         size_t textEnd = std::string::npos;
@@ -376,7 +379,7 @@ bool cInifile::flush() {
         return true;
     }
     // The file changed on disk since it was read: read it again and replay the edits.
-    if (stampOf(cache_->path) != cache_->stamp) {
+    if (stampOf(cache_->path, followLinks_) != cache_->stamp) {
         const std::string keep = path_;
         path_ = cache_->path;
         cache_.reset();
@@ -386,47 +389,60 @@ bool cInifile::flush() {
     std::vector<Op> ops = std::move(pending_);
     pending_.clear();
     Loaded& c = *cache_;
+    lastError_.clear();
 
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string target = c.path;
-    if (fs::is_symlink(target, ec)) {
+    if (followLinks_ && fs::is_symlink(target, ec)) {
+        // A file linked on purpose is written where it lies. A dangling link is
+        // replaced by a file of its own: its target is never created.
         const fs::path resolved = fs::canonical(target, ec);
         if (!ec) target = resolved.string();
     }
     const std::string text = c.doc.text();
-    bool ok = true;
+    int err = 0;
     struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
+    const bool existed = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A read-only file stays as it is, whoever runs the program.
-    if (existed && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) ok = false;
+    if (existed && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) err = EACCES;
 
-    const fs::path targetPath(target);
-    const std::string tmp = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".tmp" +
-                                                          std::to_string(::getpid()) + "_" +
-                                                          std::to_string(tempCounter++)))
-                                .string();
+    // Temporary files a killed run left for this target go first.
+    if (err == 0) modTools::RemoveStaleTempFiles(target);
+    std::string tmp;
     int out = -1;
-    if (ok) {
-        // Never more open than the file it replaces, even for the moment before fchmod.
-        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (old.st_mode & 0777) : 0666);
-        ok = out >= 0;
+    if (err == 0) {
+        // A new name of our own, created exclusively; a name already taken (by a
+        // file or a link) is skipped. Never more open than the file it replaces,
+        // even for the moment before fchmod.
+        const unsigned mode = existed ? (old.st_mode & 0777) : newFileMode_;
+        for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+            tmp = modTools::HiddenTempName(target, static_cast<long>(::getpid()), static_cast<unsigned>(attempt));
+            out = modTools::CreateNewFile(tmp, mode);
+            if (out < 0 && errno != EEXIST) break;
+        }
+        if (out < 0) err = errno;
     }
     auto writeAll = [&](const char* p, size_t n) {
         while (n > 0) {
             const ssize_t w = ::write(out, p, n);
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                return false;
+            }
             p += w;
             n -= static_cast<size_t>(w);
         }
         return true;
     };
+    bool ok = err == 0;
     if (ok) ok = writeAll(text.data(), text.size());
     if (ok && existed && static_cast<std::uint64_t>(old.st_size) > c.textLength) {
         // The bytes after the text part, unchanged and in order.
-        const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         ok = in >= 0;
+        if (!ok) err = errno;
         if (ok) {
             off_t inOff = static_cast<off_t>(c.textLength);
             std::uint64_t left = static_cast<std::uint64_t>(old.st_size) - c.textLength;
@@ -437,12 +453,18 @@ bool cInifile::flush() {
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EIO)) {
+                    err = errno;
+                    ok = false;
+                    break;
+                }
                 // No kernel copy here: plain reads and writes.
                 std::string chunk(1 << 20, '\0');
                 while (ok && left > 0) {
                     const ssize_t r = ::pread(in, chunk.data(), std::min<std::uint64_t>(chunk.size(), left), inOff);
                     if (r < 0 && errno == EINTR) continue;
                     if (r <= 0) {
+                        err = r < 0 ? errno : EIO;
                         ok = false;
                         break;
                     }
@@ -455,15 +477,27 @@ bool cInifile::flush() {
         }
     }
     if (ok && existed) ::fchmod(out, old.st_mode & 07777);
-    if (ok) ok = ::fsync(out) == 0;
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (ok && ::fsync(out) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
         if (out >= 0) ::unlink(tmp.c_str());
+        lastError_ = modTools::SystemErrorText(err != 0 ? err : EIO);
         cache_.reset();  // the next read sees the file as it is
         return false;
     }
-    c.stamp = stampOf(c.path);
+    // The new name is on disk only once its folder is.
+    modTools::SyncFolder(fs::path(target).parent_path().string());
+    c.stamp = stampOf(c.path, followLinks_);
     c.textLength = text.size();
     return true;
 }

@@ -159,6 +159,19 @@ public:
     void BeginUpdate();
     bool EndUpdate();
 
+    // The system's reason why the last write or delete failed ("" after a success).
+    const std::string& LastError() const { return lastError_; }
+
+    // A link at the path is followed by default (a file linked on purpose is
+    // written where it lies; a dangling link is replaced by a file of its own,
+    // its target is never created). With following off, a link at the path
+    // reads as no file and is replaced by the written file.
+    void setFollowLinks(bool follow) { followLinks_ = follow; }
+    bool followLinks() const { return followLinks_; }
+    // Permission bits of a file the writer creates (less the umask); a file it
+    // replaces keeps its own.
+    void setNewFileMode(unsigned mode) { newFileMode_ = mode; }
+
 private:
     struct Stamp {
         bool exists = false;
@@ -180,7 +193,7 @@ private:
         std::string section, key, value;
     };
 
-    static Stamp stampOf(const std::string& path);
+    static Stamp stampOf(const std::string& path, bool follow = true);
     const Loaded& load();
     bool apply(const Op& op);
     bool flush();
@@ -188,7 +201,10 @@ private:
 
     std::string path_, key_, section_, default_;
     std::int32_t lastReturnCode_ = 0;
+    std::string lastError_;
     bool big_ = false;
+    bool followLinks_ = true;
+    unsigned newFileMode_ = 0666;
     std::optional<Loaded> cache_;
     int updateDepth_ = 0;
     std::vector<Op> pending_;

@@ -69,19 +69,32 @@ std::vector<std::string> splitCommas(std::string_view s) {
     return parts;
 }
 
-// The options file is kept readable by its owner only: created 0600, and
-// group and other bits taken off an older file. The INI writer keeps the mode
-// of the file it replaces.
-void ensureOwnerOnly(const std::string& path) {
+// The options file is kept readable by its owner only: a file the writer
+// creates is 0600 (also where a dangling link stood: the link is replaced, its
+// target never created), and group and other bits are taken off an older
+// file. An options file linked on purpose to an existing file is written where
+// it lies and tightened the same way.
+void ensureOwnerOnly(const std::string& path, core::cInifile& ini) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    ini.setNewFileMode(0600);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
-        return;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), st.st_mode & 07700);
+}
+
+// Removes every FTP password key, whichever window wrote it and in whatever
+// form (an older file may hold one).
+void dropSecretKeys(core::cInifile& ini) {
+    ini.setSection("FTP");
+    for (const std::string& key : ini.EnumerateCurrentSection()) {
+        bool secret = false;
+        for (const std::string& part : splitCommas(key)) secret = secret || IsSecret("FTP", trim(part));
+        if (!secret) continue;
+        ini.setSection("FTP");
+        ini.setKey(key);
+        ini.DeleteKey();
     }
-    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::chmod(path.c_str(), st.st_mode & 07700);
 }
 
 // The text written for a control, by the first three letters of its name.
@@ -149,7 +162,7 @@ std::string ryn(core::cInifile& ini, const char* key) {
 
 void setRyn(core::cInifile& ini, const char* key, const std::string& value) {
     const std::string path = OptionsPath();
-    ensureOwnerOnly(path);
+    ensureOwnerOnly(path, ini);
     ini.setPath(path);
     ini.setSection(kRyn);
     ini.setKey(key);
@@ -338,7 +351,7 @@ void LoadOptions(core::cInifile& gOptionsIni, core::Settings& settings, bool fir
 
 void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
     const std::string path = OptionsPath();
-    ensureOwnerOnly(path);
+    ensureOwnerOnly(path, gOptionsIni);
     gOptionsIni.setPath(path);
 
     // Controls that are not kept between runs.
@@ -363,6 +376,7 @@ void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
     gOptionsIni.BeginUpdate();  // one write of the whole file
     for (const char* section : {"AdvOptions", "Generic", "Callout", "Comm", "Tab", "WaveMath", "FTP"})
         SaveFormControls(gOptionsIni, settings, section);
+    dropSecretKeys(gOptionsIni);
     ClearMiscSection(gOptionsIni);
     gOptionsIni.EndUpdate();
 }

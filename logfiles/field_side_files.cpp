@@ -1,12 +1,18 @@
 // Side files written while a push is recorded: the GPS track, the oxygen
 // readings and the dissipation test log; and the total flow of the pressure
 // and flow module.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/file_system.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
 
@@ -16,6 +22,38 @@ namespace {
 
 std::string fixed3(float v) {
     return core::regional::formatNumber(v, "#0.000");
+}
+
+// Opens a side file for writing without ever following a link at its name.
+// A new file replaces whatever had the name (a link is removed, not followed;
+// its target is neither truncated nor created). Appending continues an
+// existing regular file only. Anything else at the name (a folder, a FIFO, a
+// device) is refused. nullptr with errno set on failure.
+std::FILE* openSideFile(const std::string& path, bool append) {
+    int fd = -1;
+    if (append) {
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+    } else {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+            fd = core::modTools::CreateNewFile(path, 0666);
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+    if (f == nullptr) ::close(fd);
+    return f;
 }
 
 void writeText(std::FILE* f, const std::string& line) {
@@ -44,7 +82,7 @@ std::string timeStamp(const core::DateTime& t) {
 bool GpsTxt_Open(Context& ctx) {
     GpsTxt_Close(ctx);
     const std::string path = DropTail(ctx.data.File_FullPath(), 7) + "gps.txt";
-    ctx.gpsFile = std::fopen(path.c_str(), "wb");
+    ctx.gpsFile = openSideFile(path, false);
     if (ctx.gpsFile == nullptr) return false;
     writeText(ctx.gpsFile, "Depth\tSignal\tLat\tLong\t\r\n");
     return true;
@@ -63,7 +101,7 @@ void GpsTxt_Close(Context& ctx) {
 
 bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase) {
     const std::string path = ctx.data.File_FullPath() + ".rt.txt";
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = openSideFile(path, true);
     if (f == nullptr) return false;
     const float depth = ctx.arrays.gDataRow.empty() ? 0.0f : ctx.arrays.gDataRow[0];
     auto q = [](const std::string& s) { return "\"" + s + "\""; };
@@ -122,7 +160,7 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     std::error_code ec;
     if (std::filesystem::exists(ctx.gPPDTPath, ec))
         ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
-    ctx.ppdtFile = std::fopen(ctx.gPPDTPath.c_str(), "wb");
+    ctx.ppdtFile = openSideFile(ctx.gPPDTPath, false);
     if (ctx.ppdtFile == nullptr) return false;
     ctx.gPPDTStart = now;
     writeText(ctx.ppdtFile, "Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() +

@@ -22,6 +22,16 @@ std::string cleanUnitName(const std::string& unit) {
     return s;
 }
 
+// The log title as a section name: cleaned as the unit name, and the brackets
+// that would end the name or open another section become "_" too, so a title
+// can never add sections or keys of its own.
+std::string sectionName(const std::string& title) {
+    std::string s = cleanUnitName(title);
+    for (char& c : s)
+        if (c == '[' || c == ']') c = '_';
+    return s;
+}
+
 void put(Context& ctx, const std::string& key, const std::string& value) {
     ini::put(ctx.gLogIni, key, value);
 }
@@ -35,7 +45,7 @@ void writeCommon(Context& ctx, bool color) {
     core::cRYN_Data& d = ctx.data;
     const core::DateTime now = core::localNow();
     ini::setPath(ctx.gLogIni, LogCatalogPath(d.RYN_Unit(), now, color));
-    ini::select(ctx.gLogIni, d.File_Title_NoExt());
+    ini::select(ctx.gLogIni, sectionName(d.File_Title_NoExt()));
     ctx.gLogIni.BeginUpdate();
     ini::deleteSection(ctx.gLogIni);
     put(ctx, "Time_Start", core::regional::formatGeneralDate(d.Time_Start()));

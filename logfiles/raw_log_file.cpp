@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/file_system.h"
 #include "core/parallel.h"
 
 namespace logfiles {
@@ -72,22 +73,47 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
+    // Every mode that writes refuses a link at the name, so a link placed there
+    // never receives our bytes (nor, dangling, makes us create its target).
+    int flags = O_CLOEXEC;
     const char* m = "rb";
     switch (mode) {
         case Mode::Read:
+            flags |= O_RDONLY;
             m = "rb";
             break;
         case Mode::ReadWrite:
+            flags |= O_RDWR | O_NOFOLLOW;
             m = "r+b";
             break;
         case Mode::Append:
+            flags |= O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW;
             m = "ab";
             break;
         case Mode::Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+            m = "w+b";
+            break;
+        case Mode::CreateNew:
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
             m = "w+b";
             break;
     }
-    f_ = std::fopen(path.c_str(), m);
+    if (mode == Mode::Read) {
+        f_ = std::fopen(path.c_str(), m);
+        return f_ != nullptr;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    f_ = ::fdopen(fd, m);
+    if (f_ == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
     return f_ != nullptr;
 }
 
@@ -349,8 +375,20 @@ HdRecords readHdRecords(const std::string& path, int64_t offset) {
 
 AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
     temp_ = target_ + ".part";
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);  // a leftover of an interrupted save
+    // The name is ours: whatever stands there (a leftover of an interrupted
+    // save, or a link) is removed, and the file is created exclusively, so a
+    // link placed at the name in between makes the create fail, not write through it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ::unlink(temp_.c_str());
+        const int fd = core::modTools::CreateNewFile(temp_, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            created_ = true;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    createError_ = errno;
 }
 
 AtomicReplace::~AtomicReplace() {
@@ -358,13 +396,18 @@ AtomicReplace::~AtomicReplace() {
 }
 
 void AtomicReplace::discard() {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    if (created_) ::unlink(temp_.c_str());
+    created_ = false;
     done_ = true;
 }
 
 bool AtomicReplace::commit() {
     if (done_) return error_.empty();
+    if (!created_) {
+        error_ = "cannot create " + temp_ + ": " + systemError(createError_ != 0 ? createError_ : EIO);
+        discard();
+        return false;
+    }
     BinaryFile file(temp_, BinaryFile::Mode::ReadWrite);
     if (!file.isOpen()) {
         error_ = "cannot open " + temp_ + ": " + systemError(errno);
@@ -384,14 +427,9 @@ bool AtomicReplace::commit() {
         return false;
     }
     done_ = true;
+    created_ = false;
     // Make the rename itself durable.
-    std::string folder = std::filesystem::path(target_).parent_path().string();
-    if (folder.empty()) folder = ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    core::modTools::SyncFolder(std::filesystem::path(target_).parent_path().string());
     return true;
 }
 
@@ -438,10 +476,13 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
     path_ = path;
     movedAside_.clear();
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        // Keep what an earlier, interrupted log left behind.
+    const auto taken = [&ec](const std::string& p) {
+        return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+    };
+    if (taken(path)) {
+        // Keep what an earlier, interrupted log left behind (a link is moved, never followed).
         std::string aside = path + ".old";
-        for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".old" + std::to_string(n);
+        for (int n = 2; taken(aside); ++n) aside = path + ".old" + std::to_string(n);
         std::filesystem::rename(path, aside, ec);
         if (ec) {
             if (error) *error = "cannot move " + path + " aside: " + ec.message();
@@ -449,7 +490,7 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         }
         movedAside_ = aside;
     }
-    if (!file_.open(path, BinaryFile::Mode::Create)) {
+    if (!file_.open(path, BinaryFile::Mode::CreateNew)) {
         if (error) *error = "cannot create " + path + ": " + systemError(errno);
         return false;
     }

@@ -24,7 +24,9 @@ inline constexpr std::string_view kDataMarkerLine = "DATA=Binary Appended\r\n";
 // An open file with 64-bit positions; closes itself.
 class BinaryFile {
   public:
-    enum class Mode { Read, ReadWrite, Append, Create };
+    // The writing modes never open through a link at the name; CreateNew also
+    // fails when anything has the name already.
+    enum class Mode { Read, ReadWrite, Append, Create, CreateNew };
 
     BinaryFile() = default;
     BinaryFile(const std::string& path, Mode mode) { open(path, mode); }
@@ -114,9 +116,11 @@ struct HdRecords {
 };
 HdRecords readHdRecords(const std::string& path, int64_t offset);
 
-// Creates a file under a temporary name in the target's folder and renames it
-// over the target on commit(), so the target is either the old file or the
-// complete new one. Without a commit the temporary file is removed.
+// Creates a file under a temporary name in the target's folder ("<target>.part",
+// created exclusively, never through a link) and renames it over the target on
+// commit(), so the target is either the old file or the complete new one.
+// Without a commit the temporary file is removed. Writers of the temporary file
+// open it by name without following links.
 class AtomicReplace {
   public:
     explicit AtomicReplace(std::string target);
@@ -138,6 +142,8 @@ class AtomicReplace {
     std::string temp_;
     std::string error_;
     bool done_ = false;
+    bool created_ = false;
+    int createError_ = 0;
 };
 
 // Appends the ordinary block (the floats as they stand) and the trailer N to

@@ -11,8 +11,23 @@ namespace modFileIO {
 
 namespace {
 
+// A failed header write: the first one's reason, as the system gives it, is kept.
+void headerFailed(Context& ctx) {
+    if (ctx.lastError.empty()) {
+        const std::string& why = ctx.gLogIni.LastError();
+        ctx.lastError = "the header could not be written" + (why.empty() ? std::string() : ": " + why);
+    }
+    ctx.writeFailed = true;
+}
+
 void put(Context& ctx, const std::string& key, const std::string& value) {
-    if (!ini::put(ctx.gLogIni, key, value)) ctx.writeFailed = true;
+    if (!ini::put(ctx.gLogIni, key, value)) headerFailed(ctx);
+}
+
+bool endHeaderWrites(Context& ctx) {
+    if (ctx.gLogIni.EndUpdate()) return true;
+    headerFailed(ctx);
+    return false;
 }
 
 // A comma list of one column (fixed first index) of a table, points 0..last.
@@ -89,6 +104,9 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
 
     logfiles::AtomicReplace file(path);
     ctx.savingTarget = path;
+    // The temporary file is ours: a link put at its name is replaced, never written through.
+    const bool followed = ctx.gLogIni.followLinks();
+    ctx.gLogIni.setFollowLinks(false);
     ini::setPath(ctx.gLogIni, file.tempPath());
     ctx.hooks.busy(true);
 
@@ -99,19 +117,19 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         WriteSection_STATS_Color(ctx);
         WriteSection_GPS(ctx);
         WriteSection_DATA_INFO_Color(ctx);
-        if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+        endHeaderWrites(ctx);
         ok = WriteSection_DATA_Color(ctx);
     } else {
         WriteSection_STATS(ctx);
         WriteSection_GPS(ctx);
         WriteSection_DATA_INFO(ctx);
-        if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+        endHeaderWrites(ctx);
         if (ctx.modes.gPresFlowOn) ctx.hooks.exportPresFlowText();
         ok = WriteSection_DATA(ctx);
     }
     if (ok && ctx.writeFailed) {
         ok = false;
-        ctx.lastError = "a header key could not be written";
+        if (ctx.lastError.empty()) ctx.lastError = "a header key could not be written";
     }
     if (ok && !file.commit()) {
         ok = false;
@@ -120,6 +138,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     if (!ok) file.discard();
     ctx.savingTarget.clear();
     ini::setPath(ctx.gLogIni, path);
+    ctx.gLogIni.setFollowLinks(followed);
 
     if (ok) {
         // The new log is complete: only now go the streams that could have rebuilt it.
@@ -209,9 +228,9 @@ bool WriteSection_DATA(Context& ctx) {
         put(ctx, "FLOW_UP", columnList(a.gPresFlowTable, 4, last, 3));
     }
     put(ctx, "DATA", "Binary Appended");
-    if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+    endHeaderWrites(ctx);
     if (ctx.writeFailed) {
-        ctx.lastError = "the header could not be written";
+        if (ctx.lastError.empty()) ctx.lastError = "the header could not be written";
         return false;
     }
     return m.gHDMode ? appendHdRecords(ctx) : appendBlock(ctx);
@@ -235,9 +254,9 @@ bool WriteSection_DATA_Color(Context& ctx) {
     if (m.gCondOn) put(ctx, "COND", columnList(a.gDataTable, m.dravlin() ? 7 : 4, last, 2));
     if (ctx.data.Blow_Max() != 0.0f) put(ctx, "BLOWCOUNTS", columnList(a.gBlowTable, 1, last, 2));
     put(ctx, "DATA", "Binary Appended");
-    if (!ctx.gLogIni.EndUpdate()) ctx.writeFailed = true;
+    endHeaderWrites(ctx);
     if (ctx.writeFailed) {
-        ctx.lastError = "the header could not be written";
+        if (ctx.lastError.empty()) ctx.lastError = "the header could not be written";
         return false;
     }
     return appendBlock(ctx);

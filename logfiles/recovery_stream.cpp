@@ -197,6 +197,15 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     d.DataPoints(r - 1);
 
     std::string out = tempPath.substr(0, tempPath.size() - kStreamTail.size()) + "_Recovered.lif.raw.bin";
+    // The record names the recovered log from here on, so its save writes the
+    // recovered log's catalogue entry, never over the complete log's.
+    {
+        std::string fileName, folder;
+        core::modTools::SplitPath(out, fileName, folder);
+        d.File_FullPath(out);
+        d.File_Title(fileName);
+        d.File_Title_NoExt(fileName.substr(0, fileName.size() - std::string_view(".lif.raw.bin").size()));
+    }
     if (!SaveRaw_LIF(ctx, out)) return {};  // the writer has said why
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
 

@@ -1,15 +1,22 @@
 #include "core/ini_file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 
 #include "core/codepage.h"
+#include "core/file_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -318,6 +325,119 @@ TEST(IniDocument, GarbledInputNeverBreaksReadsOrEdits) {
         EXPECT_EQ(doc.value("sec", "KEY"), "v");
         EXPECT_EQ(doc.terminated(), core::IniDocument(doc.text()).terminated());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pid of a process that has ended.
+long deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+TEST_F(IniFixture, TemporaryNamesAreExclusiveAndNeverFollowLinks) {
+    writeFile(path, "[A]\r\nk=old\r\n");
+    ini.setPath(path);
+    // Every name the writer may try next is taken: links to a victim file, and a
+    // pre-created file. None of them may receive the text or block the write.
+    const std::string victim = dir.file("victim");
+    writeFile(victim, "untouched");
+    const long pid = static_cast<long>(::getpid());
+    for (unsigned n = 0; n < 40; ++n) {
+        const std::string name = core::modTools::HiddenTempName(path, pid, n);
+        if (n % 2 == 0)
+            std::filesystem::create_symlink(victim, name);
+        else
+            writeFile(name, "pre-created");
+    }
+    std::filesystem::create_symlink(dir.file("no-such-target"), core::modTools::HiddenTempName(path, pid, 40));
+    for (int i = 0; i < 3; ++i) put("A", "k", "new" + std::to_string(i));
+    EXPECT_EQ(readFile(path), "[A]\r\nk=new2\r\n");
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no-such-target")));
+}
+
+TEST_F(IniFixture, StaleTemporaryFilesOfEndedRunsAreRemoved) {
+    writeFile(path, "[A]\r\nk=1\r\n");
+    const std::string victim = dir.file("victim");
+    writeFile(victim, "untouched");
+    const std::string stale = core::modTools::HiddenTempName(path, deadPid(), 3);
+    const std::string staleLink = core::modTools::HiddenTempName(path, deadPid(), 0);
+    const std::string running = core::modTools::HiddenTempName(path, static_cast<long>(::getppid()), 1);
+    const std::string other = core::modTools::HiddenTempName(dir.file("other.ini"), deadPid(), 0);
+    writeFile(stale, "half a file");
+    std::filesystem::create_symlink(victim, staleLink);
+    writeFile(running, "being written");
+    writeFile(other, "another target's");
+    ini.setPath(path);
+    put("A", "k", "2");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::is_symlink(staleLink));
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(IniFixture, LinkNotFollowedWhenTheCallerSaysSo) {
+    const std::string victim = dir.file("victim.ini");
+    writeFile(victim, "[A]\r\nk=theirs\r\n");
+    std::filesystem::create_symlink(victim, path);
+    ini.setFollowLinks(false);
+    ini.setPath(path);
+    EXPECT_EQ(get("A", "k"), "");  // a link reads as no file
+    put("A", "k", "ours");
+    EXPECT_EQ(readFile(victim), "[A]\r\nk=theirs\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readFile(path), "[A]\r\nk=ours\r\n");
+}
+
+TEST_F(IniFixture, FullDiskGivesTheSystemsReason) {
+    writeFile(path, "[A]\r\nk=1\r\n");
+    ini.setPath(path);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ini.setSection("A");
+    ini.setKey("k");
+    ini.setValue(std::string(4000, 'x'));
+    const bool ok = ini.Success();
+    const std::string why = ini.LastError();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(why, std::strerror(EFBIG));
+    EXPECT_EQ(readFile(path), "[A]\r\nk=1\r\n");
+    // Nothing of the failed write is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(IniFixture, LoneCarriageReturnEndsTheLastLine) {
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* after;
+    };
+    for (const Case& c : {Case{"[S]\r\nA=1\r", "S", "[S]\r\nA=1\r\nB=2\r\n"},
+                          Case{"[S]\r\nA=1\r", "T", "[S]\r\nA=1\r\n[T]\r\nB=2\r\n"},
+                          Case{"[S]\r\nA=1", "S", "[S]\r\nA=1\r\nB=2\r\n"}}) {
+        writeFile(path, c.before);
+        ini.setPath(path);
+        put(c.section, "B", "2");
+        EXPECT_EQ(readFile(path), c.after) << c.before;
+        EXPECT_EQ(get("S", "A"), "1");
+    }
+    // An edit of the last line keeps its lone CR.
+    writeFile(path, "[S]\r\nA=1\r");
+    put("S", "A", "3");
+    EXPECT_EQ(readFile(path), "[S]\r\nA=3\r");
 }
 
 }  // namespace

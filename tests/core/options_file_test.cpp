@@ -252,3 +252,48 @@ TEST_F(OptionsFile, FileDefaultsOfTheRynSection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionsFile, DanglingLinkGivesAPrivateFileAndNoPasswordSurvives) {
+    // A link to nowhere at the options path: the save makes a 0600 file of its
+    // own and creates nothing at the link's target.
+    const std::string target = path + ".elsewhere";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::create_symlink(target, path);
+    core::Settings s;
+    declareWindows(s);
+    modIni::SaveOptions(ini, s);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // A password key of an older file goes even when no FTP window declares its
+    // controls (the section is then otherwise kept as it stands).
+    for (const char* key : {"2,txtPassword", "7,TXTPASSWORD,0", "txtPassword"}) {
+        writeFile(path, std::string("[FTP]\r\n0,txtHost=h\r\n") + key + "=secret\r\n");
+        core::Settings bare;
+        modIni::SaveOptions(ini, bare);
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(bytes.find("secret"), std::string::npos) << key;
+        EXPECT_NE(bytes.find("0,txtHost=h"), std::string::npos) << key;
+    }
+}
+
+TEST_F(OptionsFile, LinkedOnPurposeIsWrittenWhereItLies) {
+    const std::string real = path + ".real";
+    writeFile(real, "[RYN]\r\nInitFile=A\r\n");
+    ::chmod(real.c_str(), 0644);
+    std::filesystem::create_symlink(real, path);
+    modIni::SetInitFile(ini, "B");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readFile(real), "[RYN]\r\nInitFile=B\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    std::filesystem::remove(real);
+}
+
+}  // namespace
