@@ -145,8 +145,14 @@ bool Recorder::RecordLog_Start() {
         }
     }
     if (m.gColorMode) {
-        if (color_ == nullptr) {
+        // Without an opened spectrometer every pass would store nothing but zeros.
+        if (color_ == nullptr || !color_->StatusOK()) {
             prompter_.info(kNoSpectrometerMessage, "");
+            abandonStart();
+            return false;
+        }
+        if (const std::string tables = color_->colorTablesError(); !tables.empty()) {
+            prompter_.info(tables + " A color log cannot be recorded.", "");
             abandonStart();
             return false;
         }

@@ -17,6 +17,10 @@ class ColorDevices {
     virtual ~ColorDevices() = default;
 
     // --- spectrometer ---
+    // The spectrometer opened; a colour log cannot start otherwise.
+    virtual bool StatusOK() const { return true; }
+    // Why the colour tables could not be read (empty when they were); a colour log cannot start then.
+    virtual std::string colorTablesError() const { return {}; }
     // Reads the instrument's settings (record length, sample interval).
     virtual void Ocean_GetInfo() = 0;
     virtual float Wave_DeltaX() const = 0;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "core/color_waveform.h"
 #include "core/log_record.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -15,6 +16,8 @@
 #include "instruments/io/tcp_link.h"
 #include "instruments/presflow/cls_pellarin.h"
 #include "instruments/scope/cryn_scope.h"
+#include "instruments/spectrometer/cryn_ocean_optics.h"
+#include "instruments/spectrometer/ocean_sim_backend.h"
 
 namespace {
 
@@ -117,6 +120,9 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::Device
     cWave_ = std::make_unique<core::cRYN_Waveform>(modes, arrays, settings_, prompter_);
     cData_ = std::make_unique<core::cRYN_Data>();
     cActon_ = std::make_unique<cRYN_Acton>(*this);
+    cOcean_ = std::make_unique<instruments::cRYN_OceanOptics>(prompter_,
+                                                              std::make_unique<instruments::OceanSimBackend>());
+    cColorWave_ = std::make_unique<core::cRYN_ColorWaveform>();
     cHD_ = std::make_unique<instruments::clsHD>(
         std::array<io::TcpLink*, 4>{ws_[0].get(), ws_[1].get(), ws_[2].get(), ws_[3].get()}, prompter_,
         hdClock);
@@ -124,6 +130,9 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::Device
     cHD_->setDepth(cDepth_.get());
     cHD_->setRecordsTarget(&arrays.gHDRecords);
     cPellarin_ = std::make_unique<clsPellarin>(*this);
+    // The colour tables; a table that cannot be read leaves colour mode refused (colorTablesError).
+    cColorWave_->Init(core::cRYN_ColorWaveform::LibFolder());
+    cColorWave_->setReferences(&arrays);
 
     connect(cDepth_.get(), &cRYN_Depth::CounterClear, this, &fCH::cDepth_CounterClear);
     connect(cDisplay_.get(), &cRYN_Display_J10::NewDisplayInput, this, &fCH::cDisplay_NewDisplayInput);
@@ -151,9 +160,15 @@ fCH::~fCH() {
     cWave_.reset();
     cData_.reset();
     cActon_.reset();
+    cOcean_.reset();
+    cColorWave_.reset();
     cHD_.reset();
     cPellarin_.reset();
     core_.reset();
+}
+
+const std::string& fCH::colorTablesError() const {
+    return cColorWave_->lastError();
 }
 
 void fCH::setDeviceResolver(const std::function<QString(int)>& resolver) {

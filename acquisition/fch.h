@@ -28,6 +28,7 @@ class Prompter;
 class Settings;
 class cRYN_Data;
 class cRYN_Waveform;
+class cRYN_ColorWaveform;
 }  // namespace core
 
 namespace io {
@@ -39,6 +40,7 @@ namespace instruments {
 class cRYN_Scope;
 class clsHD;
 class DeviceClock;
+class cRYN_OceanOptics;
 }  // namespace instruments
 
 class RS232CanEncoder;
@@ -90,6 +92,12 @@ class fCH : public QObject, public io::DeviceHost {
     core::cRYN_Waveform& cWave() { return *cWave_; }
     core::cRYN_Data& cData() { return *cData_; }
     cRYN_Acton& cActon() { return *cActon_; }
+    // The spectrometer of colour mode (a simulated one until another back-end is set).
+    instruments::cRYN_OceanOptics& cOcean() { return *cOcean_; }
+    // The colour computation, its tables read at load from the program folder and its references
+    // the log's (arrays); colorTablesError() says why the tables could not be read.
+    core::cRYN_ColorWaveform& cColorWave() { return *cColorWave_; }
+    const std::string& colorTablesError() const;
     clsPellarin& cPellarin() { return *cPellarin_; }
     cRYN_Depth& cDepth() { return *cDepth_; }
     instruments::cRYN_Scope& cScope() { return *cScope_; }
@@ -162,6 +170,8 @@ class fCH : public QObject, public io::DeviceHost {
     std::unique_ptr<core::cRYN_Waveform> cWave_;
     std::unique_ptr<core::cRYN_Data> cData_;
     std::unique_ptr<cRYN_Acton> cActon_;
+    std::unique_ptr<instruments::cRYN_OceanOptics> cOcean_;
+    std::unique_ptr<core::cRYN_ColorWaveform> cColorWave_;
     std::unique_ptr<clsPellarin> cPellarin_;
     std::unique_ptr<RS232CanEncoder> core_;
     std::function<std::unique_ptr<RS232CanEncoder>()> encoderFactory_;

@@ -75,6 +75,12 @@ class HubUi {
     virtual void enableTestButtons(bool /*hdAcquire*/) {}
     virtual void wavePlot(bool /*flag*/) {}                                   // the waveform window's plot
     virtual void readoutSignal(float /*signal*/) {}                           // the signal read-out
+
+    // --- colour references ---
+    // The waveform window draws colour reference index (0 to 3) with its X, Y, Z and colour.
+    virtual void wavePlotColorRef(std::int16_t /*index*/) {}
+    // frmWave.lblMaxCounts_Raw ("Max Raw Counts: " and the read-out's largest raw count).
+    virtual void maxCountsRaw(const std::string& /*caption*/) {}
 };
 
 // Log files of a recording beyond the raw-log writer.
