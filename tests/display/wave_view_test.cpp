@@ -1,0 +1,112 @@
+// The waveform window's content: ranges, figures, HD panel, references.
+#include "cursor_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace display;
+using cursortest::Log;
+
+namespace {
+
+TEST(WaveView, ScaleFloors) {
+    struct Case {
+        int mode;
+        bool dravlin;
+        const char* max;
+        float waveMax, expectMax;
+        const char* written;
+    };
+    const Case cases[] = {
+        {3, false, "3", 0, 10, "10"}, {3, true, "3", 0, 5, "5"},  {3, false, "250", 0, 250, "250"},
+        {0, false, "3", 2, 10, "3"},  {0, true, "3", 2, 5, "3"},  {0, false, "3", 100, 110, "3"},
+    };
+    for (const Case& c : cases) {
+        std::string max = c.max;
+        const WaveRange r = waveScale(c.mode, c.waveMax, 0, 0, "0", max, c.dravlin);
+        EXPECT_FLOAT_EQ(r.max, c.expectMax) << c.mode << c.max;
+        EXPECT_EQ(max, c.written);
+    }
+    // The window writes the raised maximum back into the control panel.
+    Log log;
+    log.settings.select("Tab", "optWaveformScale", 3);
+    log.settings.setText("Tab", "txtCalloutMin", "-2");
+    log.settings.setText("Tab", "txtCalloutMax", "3");
+    log.pickPoint(10);
+    EXPECT_EQ(log.settings.text("Tab", "txtCalloutMax"), "10");
+    EXPECT_EQ(log.scale.gWaveMin, -2);
+    EXPECT_EQ(log.scale.gWaveMax, 10);
+}
+
+TEST(WaveView, FiguresStandardAndDravlin) {
+    Log log;
+    log.arrays.gWave.assign(200, 0);
+    log.arrays.gChannelRow = {100, 50, 30, 20};
+    log.arrays.gDataRow = {0, 0, 0x00FF00, 0};
+    log.view.Wave_Plot(false);
+    const auto& s = log.view.state;
+    EXPECT_EQ(s.txtpVs[0], "100");
+    EXPECT_EQ(s.txtpVs[4], "200");
+    EXPECT_EQ(s.txtpVs[5], "50.0%");
+    EXPECT_EQ(s.txtColor, "00FF00");
+    log.modes.gProcessMode = core::kProcessDravlin;
+    log.view.Wave_Plot(false);
+    EXPECT_EQ(s.txtpVs[5], "1.0");  // F/S
+    EXPECT_EQ(s.txtpVs[6], "50.0%");
+    log.arrays.gChannelRow[0] = 0;
+    log.view.Wave_Plot(false);
+    EXPECT_EQ(s.txtpVs[5], "0.0");
+}
+
+TEST(WaveView, HDBarsNeverVanish) {
+    EXPECT_EQ(waveBarHeight(500, 100), 3165);
+    EXPECT_EQ(waveBarHeight(0.01f, 100), 30);
+    EXPECT_EQ(waveBarHeight(-5, 100), 30);
+    EXPECT_EQ(waveBarHeight(50, 100), 1582);  // 1582.5, halves to even
+    Log log;
+    log.modes.gHDMode = true;
+    log.settings.select("Tab", "optWaveformScale", 3);
+    log.settings.setText("Tab", "txtCalloutMax", "100");
+    log.arrays.gChannelRow = {500, 0, 50, 1};
+    log.view.Wave_Plot(false);
+    EXPECT_EQ(log.view.state.barHeight, (std::array<int, 4>{3165, 30, 1582, 32}));
+    EXPECT_EQ(log.view.state.barTop[0], 60);
+    EXPECT_EQ(log.view.state.txtInt[12], "-");  // no integration time
+    EXPECT_EQ(log.view.state.txtInt[4], "-");
+}
+
+TEST(WaveView, ReflectanceIsPlottedFromACopy) {
+    const std::vector<float> cal{100, 0, 50};
+    EXPECT_EQ(reflectance(std::vector<float>{50, 7, 50, 9}, cal), (std::vector<float>{50, 0, 100, 0}));
+    Log log;
+    log.modes.gColorMode = true;
+    log.settings.setChecked("Tab", "chkColor_PlotReflect", true);
+    log.arrays.gColorRefCal = cal;
+    log.arrays.gWave = {50, 7, 50, 9};
+    log.view.Wave_Plot(false);
+    EXPECT_EQ(log.arrays.gWave, (std::vector<float>{50, 7, 50, 9}));
+    EXPECT_EQ(log.view.state.plotted, (std::vector<float>{50, 0, 100, 0}));
+    EXPECT_EQ(log.scale.gWaveMax, 110);
+}
+
+TEST(WaveView, ReferencesBecomeThePendingPick) {
+    Log log;
+    log.data.mode("Dravlin");
+    log.view.Wave_PlotREorBlank(0);
+    EXPECT_EQ(log.pick.gCalloutRangeText[0], "-666");
+    EXPECT_EQ(log.pick.gCursorRange[1], -666);
+    EXPECT_EQ(log.arrays.gWave, log.arrays.gREWave);
+    EXPECT_TRUE(log.view.state.txtRatioVisible);
+    EXPECT_EQ(log.view.state.txtRatio, "Ratio (F/S): " + core::formatNumber(log.wave.RE_Ratio(), "#0.0"));
+    log.view.Wave_Plot(false);
+    EXPECT_FALSE(log.view.state.txtRatioVisible);
+    log.view.Wave_PlotREorBlank(1);
+    EXPECT_EQ(log.pick.gCalloutRangeText[1], "-999");
+    // Before any log arrays exist only a beep.
+    Log none;
+    none.arrays.gWave.clear();
+    none.view.Wave_PlotREorBlank(0);
+    EXPECT_EQ(none.host.beeps, 1);
+    EXPECT_TRUE(none.pick.gCalloutRangeText[0].empty());
+}
+
+}  // namespace
