@@ -1,0 +1,913 @@
+#include "output/page/log_page.h"
+
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "display/draw/axis.h"
+#include "display/draw/data_curve.h"
+#include "display/draw/draw_layer.h"
+#include "display/draw/gdi_colour.h"
+#include "output/page/color_filled_curve.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace output::page {
+
+using display::kBlack;
+using display::kWhite;
+using display::rgb;
+
+void declareLogPageControls(core::Settings& s) {
+    s.declareDefault("AdvOptions", 950, "chkBare_Scale", -1, "1");
+    s.declareDefault("AdvOptions", 951, "chkDraft", -1, "0");
+    s.declareDefault("AdvOptions", 952, "txtWatermark", -1, "DRAFT");
+    s.declareDefault("AdvOptions", 953, "chkDepthScale_Hide", -1, "0");
+    s.declareDefault("AdvOptions", 954, "chkGrid", -1, "1");
+    s.declareDefault("AdvOptions", 955, "optDepth_Secondary", 0, "True");
+    for (int i = 1; i <= 4; ++i) s.declareDefault("AdvOptions", 955, "optDepth_Secondary", i, "False");
+    s.declareDefault("Tab", 950, "chkRElog", -1, "0");
+    s.declareDefault("WaveMath", 950, "chkAvgInterval", -1, "0");
+    s.declareDefault("WaveMath", 951, "chkBaseline", -1, "0");
+    s.declareDefault("WaveMath", 952, "chkCustomLandU", -1, "0");
+    s.declareDefault("WaveMath", 953, "chkValley", -1, "0");
+    s.declareDefault("WaveMath", 954, "chkLifetime", -1, "0");
+    for (int i = 0; i < 4; ++i) s.declareDefault("WaveMath", 955, "chkChannel", i, "1");
+    for (const char* name : {"txtFileTitle", "txtSiteName", "txtClientName", "txtOperator", "txtLatitude",
+                             "txtLongitude", "txtElevation"})
+        s.declareDefault("Generic", 950, name, -1, "");
+}
+
+void takeCalloutFigures(LogPageSources& sources, const core::cRYN_Waveform& wave) {
+    for (int j = 0; j < 5; ++j) {
+        sources.calloutSignal[static_cast<size_t>(j)] = wave.Callout_Signal(j);
+        sources.calloutStdDev[static_cast<size_t>(j)] = wave.Callout_StdDev(j);
+    }
+}
+
+int16_t Fit_ShowTau(int32_t, display::PlotScale&, float, float, float, float) { return 0; }
+
+PageFace pageFace(const std::string& layoutFont) {
+    std::string lower = layoutFont;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "impact") return {"DejaVu Sans", true};
+    return {layoutFont, false};
+}
+
+PageQuantities pageQuantitiesFor(const display::DrawLayer& layer, const core::Settings& settings,
+                                 const display::PlotScale& plot, bool bare, float partOffset) {
+    PageQuantityInput in;
+    in.targetWidth = layer.gTargetWidth;
+    in.targetHeight = layer.gTargetHeight;
+    in.originX = layer.gOriginX;
+    in.originY = layer.gOriginY;
+    in.landscape = plot.gLandscape;
+    in.bare = bare;
+    in.bareScale = settings.checked("AdvOptions", "chkBare_Scale");
+    in.partOffset = partOffset;
+    in.colData = plot.ColData;
+    in.colWidth = plot.ColWidth;
+    in.depthTop = plot.gDepthTop;
+    in.depthBottom = plot.gDepthBottom;
+    return pageQuantities(in);
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+class PageDrawer {
+public:
+    PageDrawer(display::DrawLayer& layer, const LogPageSources& src, LogPageExtras& extras, display::PlotScale& plot,
+               float reLevel, bool bare, bool mirror, float partOffset, float depthRef)
+        : L_(layer), src_(src), ex_(extras), p_(plot), reLevel_(reLevel), bare_(bare), mirror_(mirror),
+          po_(partOffset), depthRef_(depthRef), s_(src.settings), d_(src.data), m_(src.modes) {}
+
+    void draw();
+
+private:
+    // --- helpers ---
+    void line(float x1, float y1, float x2, float y2, int32_t colour = kBlack) { L_.DrawLine(x1, y1, x2, y2, colour); }
+    void outline(float x, float y, float w, float h) { L_.DrawBox(x, w, y, h, kBlack, false, false, false); }
+    void paper(float x, float y, float w, float h) { L_.DrawBox(x, w, y, h, paper_, true, false, false); }
+    void text(const std::string& t, float x, float y, int32_t size, bool bold = false, bool italic = false,
+              float maxWidth = 0, const std::string& font = "Arial") {
+        std::string copy = t, f = font;
+        L_.DrawTextBlock(copy, x, y, f, size, bold, italic, maxWidth, false, 0, false, kBlack);
+    }
+    void band(float y1, float y2, int alpha);
+    float depthY(float depth) const { return q_.depthY(depth, p_.gDepthTop); }
+    bool presentColumn(size_t i) const { return p_.ColData[i] != 0; }
+    bool hasRange(float mn, float mx) const { return mx != mn && std::isfinite(mx - mn); }
+    template <typename F>
+    void depthTicks(float stepDivisor, F&& each);
+
+    void setup();
+    void calloutRanges();
+    void watermark();
+    void secondaryColumns();
+    void drawColumnCurve(size_t i);
+    void mainColumn();
+    void slotTexts();
+    void insets();
+    void outerFrames();
+    void marks();
+    void insetScale(int j);
+    void columnFrames();
+    void titles();
+    void depthAxis();
+    void mainValueScale();
+    void columnScales();
+    void titleBlock();
+    void logo();
+    void legend();
+    void keySwatches();
+    float mainX(double v) const;
+
+    display::DrawLayer& L_;
+    const LogPageSources& src_;
+    LogPageExtras& ex_;
+    display::PlotScale& p_;
+    float reLevel_;
+    bool bare_, mirror_;
+    float po_, depthRef_;
+    const core::Settings& s_;
+    const core::cRYN_Data& d_;
+    const core::Modes& m_;
+
+    PageQuantities q_;
+    int32_t grid_ = rgb(175, 175, 175);
+    int32_t paper_ = kWhite;
+    bool reLog_ = false;
+    std::string mode_;
+    bool secondaryOn_ = false;
+    bool elevationScale_ = false;
+    float referenceElevation_ = 0;
+    bool hideDepth_ = false;
+    bool noScales_ = false;
+    std::array<float, 10> cy_{};
+    std::array<float, kColumns> colX_{};
+    std::array<std::string, 5> slotText_{};
+    std::array<std::string, 5> note_{};
+    float mainMin_ = 0, mainMax_ = 0;
+    std::string depthUnit_;
+};
+
+void PageDrawer::draw() {
+    const float savedX = L_.gOriginX, savedY = L_.gOriginY;
+    setup();
+    L_.gOriginX = q_.originX;
+    L_.gOriginY = q_.originY;
+    calloutRanges();
+    watermark();
+    if (L_.gPlotMaxFixed2 && q_.depthWindowValid()) {
+        // The hidden top of the log: from the top of the window down to the clip depth.
+        auto clamp = [&](float y) {
+            if (y < q_.T) return q_.T - 0.000001f;
+            if (y > q_.T + q_.H) return q_.T + q_.H + 0.000001f;
+            return y;
+        };
+        band(clamp(depthY(p_.gDepthTop)), clamp(depthY(L_.gPlotMax2)), 20);
+    }
+    if (!bare_) {
+        for (int j = 0; j < 5; ++j)
+            if (p_.gCalloutOnPage[static_cast<size_t>(j)]) band(cy_[static_cast<size_t>(2 * j)], cy_[static_cast<size_t>(2 * j + 1)], 10);
+        secondaryColumns();
+    }
+    mainColumn();
+    slotTexts();
+    if (!bare_) insets();
+    outerFrames();
+    if (!bare_) marks();
+    columnFrames();
+    if (!noScales_) {
+        titles();
+        depthAxis();
+        if (!m_.gColorMode) mainValueScale();
+    }
+    if (!bare_) {
+        columnScales();
+        titleBlock();
+    }
+    if (!noScales_) {
+        if (!bare_) logo();
+        if (!m_.gColorMode) legend();
+        if (!bare_) keySwatches();
+    }
+    L_.gOriginX = savedX;
+    L_.gOriginY = savedY;
+}
+
+void PageDrawer::setup() {
+    reLog_ = s_.checked("Tab", "chkRElog");
+    mode_ = upper(d_.mode());
+    const int secondary = s_.selectedIndex("AdvOptions", "optDepth_Secondary");
+    if ((d_.Altitude_Ft() != 0 || p_.gHideInfo) && secondary == 1) {
+        secondaryOn_ = elevationScale_ = true;
+        referenceElevation_ = p_.gHideInfo ? static_cast<float>(s_.number("Generic", "txtElevation"))
+                              : d_.Metric()  ? d_.Altitude_M()
+                                             : d_.Altitude_Ft();
+    }
+    if (secondary == 2) secondaryOn_ = true;
+    hideDepth_ = s_.checked("AdvOptions", "chkDepthScale_Hide");
+    noScales_ = bare_ && !s_.checked("AdvOptions", "chkBare_Scale");
+    if (L_.gTarget && L_.gTarget->isPrinter()) L_.gInverseColors = false;
+    paper_ = L_.gInverseColors ? kBlack : kWhite;
+    q_ = pageQuantitiesFor(L_, s_, p_, bare_, po_);
+    mainMin_ = p_.gValueMin;
+    mainMax_ = p_.gValueMax;
+    depthUnit_ = m_.gMetric ? "m" : "ft";
+}
+
+void PageDrawer::calloutRanges() {
+    for (size_t i = 0; i < 10; ++i) {
+        float y = q_.T - 0.000001f;
+        if (q_.depthWindowValid()) {
+            y = depthY(d_.Callout_Range(static_cast<int32_t>(i / 2), static_cast<int32_t>(i % 2)));
+            if (!(y >= q_.T)) y = q_.T - 0.000001f;
+            if (y > q_.T + q_.H) y = q_.T + q_.H + 0.000001f;
+        }
+        cy_[i] = y;
+    }
+}
+
+void PageDrawer::watermark() {
+    if (!s_.checked("AdvOptions", "chkDraft") || !L_.gTarget) return;
+    const PageFace face = pageFace("impact");
+    display::Canvas& t = *L_.gTarget;
+    const display::Canvas::FontSpec saved = t.font();
+    display::Canvas::FontSpec f = saved;
+    f.name = QString::fromStdString(face.name);
+    f.bold = face.bold;
+    f.italic = false;
+    t.setFont(f);  // the watermark keeps the face's weight
+    std::string font = face.name;
+    int32_t size = 100;
+    L_.DrawText(s_.text("AdvOptions", "txtWatermark"), q_.XM + 0.5f, 2.0f / 3.0f * q_.H, font, size,
+                rgb(230, 230, 230));
+    t.setFont(saved);
+}
+
+void PageDrawer::band(float y1, float y2, int alpha) {
+    if (!L_.gTarget) return;
+    display::Canvas& t = *L_.gTarget;
+    const double left = t.toPxX(q_.XM + L_.gOriginX), right = t.toPxX(q_.A + L_.gOriginX);
+    double top = t.toPxY(std::min(y1, y2) + L_.gOriginY), bottom = t.toPxY(std::max(y1, y2) + L_.gOriginY);
+    if (bottom - top < 3) {
+        top -= 1.5;
+        bottom = top + 3;
+    }
+    if (L_.gInverseColors)
+        t.fillAlphaPx(left, top, right, bottom, kWhite, 20);
+    else
+        t.fillAlphaPx(left, top, right, bottom, kBlack, alpha);
+}
+
+template <typename F>
+void PageDrawer::depthTicks(float stepDivisor, F&& each) {
+    if (!q_.depthWindowValid()) return;
+    const display::TickStep ts = display::AxisTickStep(p_.gDepthBottom, p_.gDepthTop, 10);
+    if (!(ts.step > 0)) return;
+    const float s = ts.step / stepDivisor;
+    const int64_t n = static_cast<int64_t>(ts.count) * static_cast<int64_t>(std::lround(stepDivisor));
+    bool first = true;
+    for (int64_t k = 0; k <= n; ++k) {
+        const float d = static_cast<float>(static_cast<double>(s) * static_cast<double>(k));
+        if (d < p_.gDepthTop) continue;
+        const float y = depthY(d);
+        if (y > q_.T + q_.H) break;
+        each(d, y, first, ts);
+        first = false;
+    }
+}
+
+void PageDrawer::secondaryColumns() {
+    float S = 0;
+    for (size_t i = 0; i < kColumns; ++i) S += q_.width[i];
+    bool firstDrawn = true;
+    const bool gridOn = s_.checked("AdvOptions", "chkGrid");
+    for (int ii = kColumns - 1; ii >= 0; --ii) {
+        const size_t i = static_cast<size_t>(ii);
+        const float w = q_.width[i];
+        colX_[i] = q_.XM + q_.WM + S - w;
+        S -= w;
+        if (p_.ColMax[i] == 0) p_.ColMax[i] = 1;
+        if (!presentColumn(i)) continue;
+        const float x0 = colX_[i];
+        if (firstDrawn) {
+            paper(x0, q_.T, w, -3);
+            firstDrawn = false;
+        }
+        const float mn = p_.ColMin[i], mx = p_.ColMax[i];
+        p_.gValueMin = mn;
+        p_.gValueMax = mx;
+        const bool range = hasRange(mn, mx) && w > 0;
+        if (gridOn) {
+            depthTicks(1, [&](float, float y, bool, const display::TickStep&) { line(x0, y, x0 + w, y, grid_); });
+            if (range) {
+                display::TickStep ts = display::AxisTickStep(mx, mn, 2);
+                const float s = ts.step / 2;
+                const int32_t n = ts.count * 2;
+                for (int32_t k = 0; k <= n && s > 0; ++k) {
+                    const float v = s * static_cast<float>(k);
+                    if (v < mn) continue;
+                    const float off = (v - mn) * w / (mx - mn);
+                    if (off > w + 1e-4f) break;
+                    const float x = mirror_ ? x0 + w - off : x0 + off;
+                    line(x, q_.T, x, q_.T + q_.H, grid_);
+                }
+            }
+        }
+        if (range && q_.depthWindowValid()) drawColumnCurve(i);
+        if (range && p_.ColRefOn[i] && mn <= p_.ColRefValue[i] && p_.ColRefValue[i] < mx) {
+            float x;
+            if (p_.ColLog[i]) {
+                float a = p_.ColRefValue[i], b = mn, c = mx;
+                const double la = display::Log10Safe(a), lb = display::Log10Safe(b), lc = display::Log10Safe(c);
+                x = static_cast<float>(x0 + (la - lb) / ((lc - lb) / w));
+            } else {
+                x = x0 + (p_.ColRefValue[i] - mn) / ((mx - mn) / w);
+            }
+            L_.DrawLine(x, q_.T, x, q_.T + q_.H, kBlack, 0, true);
+        }
+        paper(x0, q_.T, w, -3);
+        paper(x0, q_.T + q_.H, w, 3);
+    }
+    p_.gValueMin = mainMin_;
+    p_.gValueMax = mainMax_;
+}
+
+void PageDrawer::drawColumnCurve(size_t i) {
+    const core::LogArrays& log = src_.log;
+    const int32_t points = d_.DataPoints();
+    auto args = [&](int valueColumn, int third, bool perPoint) {
+        display::CurveArgs a;
+        a.depthColumn = 0;
+        a.valueColumn = valueColumn;
+        a.colourColumn = third;
+        a.perPointColours = perPoint;
+        a.top = q_.T;
+        a.left = colX_[i];
+        a.height = q_.H;
+        a.width = q_.width[i];
+        a.lineColour = kBlack;
+        a.depthOffset = p_.ColDepthOffset[i];
+        return a;
+    };
+    auto draw = [&](const core::PointTable<float>& table, display::CurveArgs a) {
+        if (table.empty() || a.valueColumn >= table.itemCount() || a.colourColumn >= table.itemCount() ||
+            a.valueColumn < 0)
+            return;
+        display::DrawDataCurve(L_, display::TableView::of(table), display::CurveLog{points, {}}, p_, a);
+    };
+    if (p_.ColBlows[i]) {
+        display::CurveArgs a = args(1, 2, true);
+        a.lineColour = display::kRed;
+        a.colourBand = true;  // the blow counts are coloured bands, as on the screen
+        draw(log.gBlowTable, a);
+    }
+    const int32_t code = p_.ColData[i];
+    auto own = [&](display::CurveArgs a) {
+        a.points = a.noLine = p_.ColMunsell[i];
+        a.logarithmic = p_.ColLog[i];
+        return a;
+    };
+    if (p_.ColFill[i]) {
+        draw(log.gDVColorScale, own(args(1, 2, true)));
+    } else if (p_.ColExtra[i]) {
+        draw(log.gExtraPlotData, own(args(code, code + 1, p_.ColMulti[i])));
+    } else if (code <= 100) {
+        draw(log.gDataTable, own(args(code, code + 1, p_.ColMulti[i])));
+    } else {
+        draw(log.gPresFlowTable, own(args(code - 100, code - 99, p_.ColMulti[i])));
+    }
+}
+
+float PageDrawer::mainX(double v) const {
+    double off;
+    if (reLog_) {
+        float a = static_cast<float>(v), b = p_.gValueMin, c = p_.gValueMax;
+        const double la = display::Log10Safe(a), lb = display::Log10Safe(b), lc = display::Log10Safe(c);
+        off = (la - lb) * q_.WM / (lc - lb);
+    } else {
+        off = (v - p_.gValueMin) * q_.WM / (p_.gValueMax - p_.gValueMin);
+    }
+    return static_cast<float>(mirror_ ? q_.XM + q_.WM - off : q_.XM + off);
+}
+
+void PageDrawer::mainColumn() {
+    const bool range = hasRange(p_.gValueMin, p_.gValueMax) && q_.WM > 0;
+    if (s_.checked("AdvOptions", "chkGrid")) {
+        depthTicks(1, [&](float, float y, bool, const display::TickStep&) { line(q_.XM, y, q_.XM + q_.WM, y, grid_); });
+        if (range && !reLog_) {
+            const display::TickStep ts = display::AxisTickStep(p_.gValueMax, p_.gValueMin, 5);
+            const float s = ts.step / 2;
+            const int32_t n = ts.count * 2;
+            for (int32_t k = 0; k <= n && s > 0; ++k) {
+                const float v = s * static_cast<float>(k);
+                if (v < p_.gValueMin) continue;
+                if (v > p_.gValueMax * 1.00001f) break;
+                const float x = mainX(v);
+                line(x, q_.T, x, q_.T + q_.H, grid_);
+            }
+        } else if (range) {
+            float lo = p_.gValueMin, hi = p_.gValueMax;
+            const double l0 = display::Log10Safe(lo), l1 = display::Log10Safe(hi);
+            for (double e = std::ceil(l0 - 1e-9); e <= l1 + 1e-9; e += 1) {
+                const float x = mainX(std::pow(10.0, e));
+                line(x, q_.T, x, q_.T + q_.H, grid_);
+            }
+        }
+    }
+    if (!range || !q_.depthWindowValid()) return;
+    const core::LogArrays& log = src_.log;
+    if (m_.gContinuousDepth) {
+        display::CurveArgs a;
+        a.depthColumn = 0;
+        a.valueColumn = 1;
+        a.colourColumn = 2;
+        a.perPointColours = true;
+        a.top = q_.T;
+        a.left = q_.XM;
+        a.height = q_.H;
+        a.width = q_.WM;
+        a.logarithmic = reLog_;
+        a.mirrored = mirror_;
+        if (!log.gDataTable.empty() && log.gDataTable.itemCount() > 2)
+            display::DrawDataCurve(L_, display::TableView::of(log.gDataTable), display::CurveLog{d_.DataPoints(), {}}, p_, a);
+        paper(q_.XM, q_.T, 0.99f * q_.WM, -3);
+        paper(q_.XM, q_.T, -6, q_.H);
+        paper(q_.XM, q_.T + q_.H, 0.99f * q_.WM, 3);
+    } else if (!log.gDataTable.empty() && log.gDataTable.itemCount() > 2) {
+        ColourColumnData data{display::TableView::of(log.gDataTable), d_.DataPoints(), &log.gPointCut, reLog_};
+        int32_t width = bare_ ? 1 : -666;
+        DrawColorFilledCurve(L_, data, q_.T, q_.XM, q_.H, q_.WM, p_, reLevel_, width, false, mirror_, depthRef_,
+                             q_.A);
+    }
+    auto overlay = [&](const core::PointTable<float>& table) {
+        if (table.empty() || table.itemCount() < 2 || table.pointCount() < 2) return;
+        display::CurveArgs a;
+        a.depthColumn = 0;
+        a.valueColumn = 1;
+        a.colourColumn = 1;
+        a.top = q_.T;
+        a.left = q_.XM;
+        a.height = q_.H;
+        a.width = q_.WM;
+        a.lineColour = display::kRed;
+        a.noFill = true;
+        a.logarithmic = reLog_;
+        a.mirrored = mirror_;
+        display::DrawDataCurve(L_, display::TableView::of(table), display::CurveLog{table.pointCount() - 1, {}}, p_, a);
+    };
+    if (s_.checked("WaveMath", "chkAvgInterval")) overlay(log.gIntervalAvg);
+    if (ex_.gNNLSPage && ex_.gNNLSTable) overlay(*ex_.gNNLSTable);
+}
+
+void PageDrawer::slotTexts() {
+    for (int j = 0; j < 5; ++j) {
+        SlotTextInput in;
+        in.slot = j;
+        in.r0 = d_.Callout_Range(j, 0);
+        in.r1 = d_.Callout_Range(j, 1);
+        in.caption = d_.Callout_Caption(j);
+        in.signal = src_.calloutSignal[static_cast<size_t>(j)];
+        in.stdDev = src_.calloutStdDev[static_cast<size_t>(j)];
+        in.signalUnit = p_.SignalUnit;
+        in.metric = m_.gMetric;
+        in.hideDepthScale = hideDepth_;
+        in.colorMode = m_.gColorMode;
+        in.calloutOn = p_.gCalloutOnPage[static_cast<size_t>(j)];
+        in.lifetimeOn = m_.gLifetimeOn;
+        in.tau = ex_.gCalloutTau[static_cast<size_t>(j)];
+        in.landscapeLetter = q_.B < 8.5f && p_.gLandscape;
+        slotText_[static_cast<size_t>(j)] = calloutSlotText(in);
+        note_[static_cast<size_t>(j)] = d_.Callout_Note(j);
+    }
+}
+
+void PageDrawer::insets() {
+    const float savedTop = p_.gDepthTop, savedBottom = p_.gDepthBottom;
+    if (m_.gColorMode) {
+        p_.gValueMin = 0;
+        p_.gValueMax = 1;
+    }
+    const float w = q_.WC - 0.29f, h = q_.u;
+    for (int j = 4; j >= 0; --j) {
+        const size_t sj = static_cast<size_t>(j);
+        if (!note_[sj].empty() || !p_.gCalloutOnPage[sj]) continue;
+        const float top = q_.T + static_cast<float>(j) * q_.slotPitch;
+        if (m_.gColorMode) {
+            p_.gDepthTop = p_.gCalloutScale[2 * sj];
+            p_.gDepthBottom = p_.gCalloutScale[2 * sj + 1];
+            const core::LogArrays& log = src_.log;
+            if (log.gDataTable.empty() || log.gDataTable.itemCount() < 3) continue;
+            ColourColumnData data{display::TableView::of(log.gDataTable), d_.DataPoints(), &log.gPointCut, reLog_};
+            int32_t width = -666;
+            ColourColumnOptions thin;
+            thin.trimAbove = thin.trimLeft = thin.trimBelow = 0.02f;
+            DrawColorFilledCurve(L_, data, top, 0.29f, h, w, p_, 0, width, true, false, 0, 0, thin);
+        } else {
+            int16_t drawn = 0;
+            if (m_.gLifetimeOn)
+                drawn = ex_.fitShowTau ? ex_.fitShowTau(j, p_, top, 0.29f, h, w) : Fit_ShowTau(j, p_, top, 0.29f, h, w);
+            if (!(drawn == 1 && !ex_.gFitNoDisplay)) {
+                const core::PointTable<float>& waves = src_.log.gCalloutWaves;
+                if (!waves.empty() && j < waves.pointCount())
+                    display::DrawWaveformInset(L_, j, waves.point(j), top, 0.29f, h, w, p_, m_.gHDMode, ex_.boundaries);
+            }
+        }
+    }
+    if (m_.gColorMode) {
+        p_.gDepthTop = savedTop;
+        p_.gDepthBottom = savedBottom;
+    }
+}
+
+void PageDrawer::outerFrames() {
+    if (!noScales_) outline(po_, 0, q_.A, q_.B);
+    if (!bare_) {
+        outline(0, 0, q_.L, q_.B - 1.4f);
+        for (size_t i = 0; i < kColumns; ++i)
+            if (presentColumn(i)) outline(0, 0, colX_[i], q_.B - 1.4f);
+    }
+}
+
+void PageDrawer::marks() {
+    const float WC = q_.WC, u = q_.u;
+    const int32_t z = p_.gLandscape ? 7 : 8;
+    for (int j = 0; j < 5; ++j) {
+        const size_t sj = static_cast<size_t>(j);
+        const float top = q_.T + static_cast<float>(j) * q_.slotPitch;
+        const float ys = top + u / 2;
+        if (p_.gCalloutOnPage[sj]) {
+            const float c0 = cy_[2 * sj], c1 = cy_[2 * sj + 1];
+            const bool outside = (c0 < q_.T && c1 < q_.T) || (c0 > q_.T + q_.H && c1 > q_.T + q_.H);
+            if (outside) {
+                const float xe = WC + (q_.L - WC) / 3;
+                line(WC, ys, xe, ys);
+                line(xe, ys - 0.15f, xe, ys + 0.15f);
+            } else {
+                line(WC, ys, q_.L - 0.01f, (c0 + c1) / 2);
+                int32_t width = 4;
+                if (L_.gTarget && L_.gTarget->kind() == display::SurfaceKind::PreviewForm) width = 2;
+                if (L_.gTarget && L_.gTarget->isPrinter()) width = -1;
+                auto bar = [&](float x) { L_.DrawLine(x, c0, x, c1, kBlack, width, false, 0.012f); };
+                bar(q_.L);
+                bar(q_.XM);
+                for (size_t i = 0; i < kColumns; ++i)
+                    if (presentColumn(i)) bar(colX_[i]);
+                bar(q_.A);
+                line(WC, top, WC, top + u);
+            }
+        }
+        if (!note_[sj].empty()) {
+            std::string t = note_[sj], font = "Courier New";
+            L_.DrawTextBlock(t, 0.05f, top, font, z, false, false, WC - 0.05f, true, 11, false, kBlack);
+            line(0, top, WC, top, rgb(200, 200, 200));
+            line(0, top + u, WC, top + u, rgb(200, 200, 200));
+            line(0, top - 0.05f, 0, top + u + 0.05f);
+            continue;
+        }
+        std::string t = slotText_[sj], font = "Courier New";
+        L_.DrawTextBlock(t, 0.05f, top + u, font, z, false, false, WC, true, 4, false, kBlack);
+        if (p_.gCalloutOnPage[sj]) {
+            outline(0, top, WC, u);
+            line(0.29f, top, 0.29f, top + u);
+            insetScale(j);
+        }
+    }
+}
+
+void PageDrawer::insetScale(int j) {
+    const size_t sj = static_cast<size_t>(j);
+    const float mn = p_.gCalloutScale[2 * sj], mx = p_.gCalloutScale[2 * sj + 1];
+    if (!hasRange(mn, mx)) return;  // an empty inset range has no scale
+    const float top = q_.T + static_cast<float>(j) * q_.slotPitch, u = q_.u;
+    const float f = u / (mx - mn);
+    if (m_.gColorMode) {
+        const display::TickStep ts = display::AxisTickStep(mx, mn, 4);
+        if (!(ts.step > 0)) return;
+        const double span = static_cast<double>(ts.count) * ts.step;
+        for (int32_t k = 0; k <= ts.count; ++k) {
+            const float v = static_cast<float>(k) * ts.step;
+            if (v < mn) continue;
+            const float y = top + (v - mn) * f;
+            if (y <= top + 0.05f || y >= top + u - 0.05f) continue;
+            line(0.29f, y, 0.24f, y);
+            L_.DrawLabel(insetDepthLabel(v, span), 0.005f, span < 100 ? y - 0.06f : y - 0.05f, 7);
+        }
+        return;
+    }
+    const display::TickStep ts = display::AxisTickStep(mx, mn, 7);
+    if (!(ts.step > 0)) return;
+    const double span = static_cast<double>(ts.count) * ts.step;
+    for (int32_t k = 1; k <= ts.count; ++k) {
+        const float v = static_cast<float>(k) * ts.step;
+        if (v < mn) continue;
+        const float y = top + u - (v - mn) * f;
+        if (y < top) break;
+        line(0.29f, y, 0.24f, y);
+        if (y <= top + 0.05f || y >= top + u - 0.05f) continue;
+        const SizedLabel label = insetAmplitudeLabel(v, span);
+        L_.DrawLabel(label.text, 0.005f, y - 0.05f, label.size);
+    }
+    const float minor = ts.step / 5;
+    for (int64_t k = 0; k <= 5 * static_cast<int64_t>(ts.count); ++k) {
+        const float v = static_cast<float>(k) * minor;
+        if (v < mn) continue;
+        const float y = top + u - (v - mn) * f;
+        if (y < top) break;
+        line(0.29f, y, 0.265f, y);
+    }
+}
+
+void PageDrawer::columnFrames() {
+    if (noScales_) return;
+    outline(q_.XM, q_.T, q_.WM, q_.H);
+    if (!bare_)
+        for (size_t i = 0; i < kColumns; ++i)
+            if (presentColumn(i)) outline(colX_[i], q_.T, q_.width[i], q_.H);
+}
+
+void PageDrawer::titles() {
+    if (!hideDepth_) text("Depth (" + depthUnit_ + ")", q_.L + 0.025f, 0.025f, 10, true);
+    if (m_.gColorMode) {
+        text("Color", q_.XM + 0.6f, 0.025f, 10, true);
+    } else {
+        const float back = m_.gCondOn && mode_ != "DRAVLIN" ? 1.0f : 0.7f;
+        text(p_.gSignalAxisTitle, q_.XM + q_.WM / 2 - back, 0.025f, 10, true);
+    }
+    if (!bare_) {
+        for (size_t i = 0; i < kColumns; ++i)
+            if (presentColumn(i)) text(p_.ColTitle[i], colX_[i] + 0.025f, 0.075f, 7, true);
+        if (!ex_.gNNLSPage) text("Callouts", 0.05f, 0.025f, 10, true);
+    }
+}
+
+void PageDrawer::depthAxis() {
+    const float right = q_.A + po_;
+    auto ticks = [&](float y, float len) {
+        if (!bare_) line(q_.L, y, q_.L + len, y);
+        line(q_.XM - len, y, q_.XM, y);
+        if (!bare_)
+            for (size_t i = 0; i < kColumns; ++i)
+                if (presentColumn(i)) line(colX_[i] - len, y, colX_[i] + len, y);
+        line(right - len, y, right, y);
+    };
+    depthTicks(1, [&](float d, float y, bool first, const display::TickStep& ts) {
+        ticks(y, 0.05f);
+        if (hideDepth_) return;
+        const double deepest = static_cast<double>(ts.step) * ts.count;
+        L_.DrawLabel(depthAxisLabel(d, deepest), q_.L + 0.055f, y - 0.07f, 9);
+        if (secondaryOn_ && !first && !(y + 0.1f > q_.T + q_.H)) {
+            double value;
+            if (elevationScale_)
+                value = static_cast<double>(referenceElevation_) - d;
+            else
+                value = m_.gMetric ? d * 3.28084 : d / 3.28084;
+            L_.DrawLabel(secondaryDepthLabel(value, elevationScale_), q_.L + 0.055f, y + 0.07f, 7);
+        }
+    });
+    depthTicks(10, [&](float, float y, bool, const display::TickStep&) { ticks(y, 0.025f); });
+}
+
+void PageDrawer::mainValueScale() {
+    if (!hasRange(p_.gValueMin, p_.gValueMax) || !(q_.WM > 0)) return;
+    const float bottom = q_.T + q_.H;
+    auto tick = [&](float x, float len) {
+        line(x, bottom, x, bottom + len);
+        line(x, q_.T, x, q_.T + len);
+    };
+    auto label = [&](float x, const std::string& t) {
+        if (x < q_.XM + q_.WM - 0.13f) L_.DrawLabel(t, x - 0.1f, bottom + 0.05f, 9);
+    };
+    if (reLog_) {
+        float lo = p_.gValueMin, hi = p_.gValueMax;
+        const double l0 = display::Log10Safe(lo), l1 = display::Log10Safe(hi);
+        for (double e = std::floor(l0 + 1e-9); e <= l1 + 1e-9; e += 1) {
+            const double decade = std::pow(10.0, e);
+            if (decade >= lo * (1 - 1e-6)) {
+                tick(mainX(decade), 0.05f);
+                label(mainX(decade), columnLogLabel(decade));
+            }
+            for (int m = 2; m <= 9; ++m) {
+                const double v = m * decade;
+                if (v > lo && v < hi) tick(mainX(v), 0.025f);
+            }
+        }
+        return;
+    }
+    const display::TickStep ts = display::AxisTickStep(p_.gValueMax, p_.gValueMin, 5);
+    if (!(ts.step > 0)) return;
+    const double span = static_cast<double>(ts.step) * ts.count;
+    const float top = p_.gValueMax * (1 + 1e-6f) + 1e-6f;
+    for (int32_t k = 0; k <= ts.count; ++k) {
+        const float v = static_cast<float>(k) * ts.step;
+        if (v < p_.gValueMin || v > top) continue;
+        tick(mainX(v), 0.05f);
+        label(mainX(v), mainValueLabel(v, span));
+    }
+    const float minor = ts.step / 10;
+    for (int64_t k = 0; k <= 10 * static_cast<int64_t>(ts.count); ++k) {
+        const float v = static_cast<float>(k) * minor;
+        if (v < p_.gValueMin || v > top) continue;
+        tick(mainX(v), 0.025f);
+    }
+}
+
+void PageDrawer::columnScales() {
+    const float bottom = q_.T + q_.H;
+    for (size_t i = 0; i < kColumns; ++i) {
+        if (!presentColumn(i)) continue;
+        const float mn = p_.ColMin[i], mx = p_.ColMax[i], w = q_.width[i], x0 = colX_[i];
+        if (!hasRange(mn, mx) || !(w > 0)) continue;
+        auto tick = [&](float x, float len) {
+            line(x, bottom, x, bottom + len);
+            line(x, q_.T, x, q_.T + len);
+        };
+        auto inside = [&](float x) { return x >= x0 - 1e-4f && x <= x0 + w + 1e-4f; };
+        if (p_.ColTitle[i] == "Hue") {
+            static const char* const hues[5] = {"RP", "YR", "GY", "BG", "PB"};
+            for (int k = 1; k <= 10; ++k) {
+                const float x = x0 + (16.0f * k - mn) * w / (mx - mn);
+                if (x > x0 + w + 1e-4f) break;
+                if (x < x0 - 1e-4f) continue;
+                tick(x, 0.05f);
+                if (k % 2 == 0) L_.DrawLabel(hues[k / 2 - 1], x - 0.14f, bottom + 0.05f, 7);
+            }
+            continue;
+        }
+        // Label placement: clear of both edges at x - 0.1; near the right edge only on a two-tick scale.
+        auto label = [&](float x, const std::string& t, bool twoTicks) {
+            const bool nearLeft = x - x0 <= 0.13f, nearRight = x0 + w - x <= 0.13f;
+            if (!nearLeft && !nearRight)
+                L_.DrawLabel(t, x - 0.1f, bottom + 0.05f, 9);
+            else if (nearRight && !nearLeft && twoTicks)
+                L_.DrawLabel(t, x - 0.17f, bottom + 0.05f, 9);
+        };
+        if (p_.ColLog[i]) {
+            float a = mn, b = mx;
+            const double la = display::Log10Safe(a), lb = display::Log10Safe(b);
+            if (lb == la) continue;
+            const int n = static_cast<int>(lb - la);
+            auto xAt = [&](double v) {
+                float f = static_cast<float>(v);
+                return static_cast<float>(x0 + (display::Log10Safe(f) - la) / ((lb - la) / w));
+            };
+            for (int k = 1; k <= n; ++k) {
+                const double v = a * std::pow(10.0, k - 1);
+                const float x = xAt(v);
+                tick(x, 0.05f);
+                label(x, columnLogLabel(v), n == 2);
+                for (int m = 2; m <= 9; ++m) {
+                    const float xm = xAt(v * m);
+                    if (inside(xm)) tick(xm, p_.ColWidth[i] * 0.025f);
+                }
+            }
+            continue;
+        }
+        const display::TickStep ts = display::AxisTickStep(mx, mn, 2);
+        if (!(ts.step > 0)) continue;
+        const double span = static_cast<double>(ts.step) * ts.count;
+        for (int32_t k = 0; k <= ts.count; ++k) {
+            const float v = static_cast<float>(k) * ts.step;
+            if (v < mn) continue;
+            const float x = x0 + (v - mn) * w / (mx - mn);
+            if (!inside(x)) continue;
+            tick(x, 0.05f);
+            label(x, columnLinearLabel(v, span), ts.count == 2);
+        }
+        const float minor = ts.step / 10;
+        for (int64_t k = 0; k <= 10 * static_cast<int64_t>(ts.count); ++k) {
+            const float v = static_cast<float>(k) * minor;
+            if (v < mn) continue;
+            const float x = x0 + (v - mn) * w / (mx - mn);
+            if (inside(x)) tick(x, 0.025f);
+        }
+    }
+}
+
+void PageDrawer::titleBlock() {
+    const float Y0 = q_.Y0, A = q_.A, Lx = q_.L, W3 = q_.W3;
+    outline(0, Y0, A, 1.4f);
+    outline(Lx, Y0, A - Lx, 1.4f);
+    for (int k = 1; k <= 3; ++k) outline(Lx, Y0 + 0.35f * k, A - Lx, 0.35f);
+    outline(Lx, Y0 + 0.35f, A - Lx - W3, 1.05f);
+    outline(Lx, Y0 + 0.35f, A - Lx - 2 * W3, 1.05f);
+    outline(Lx, Y0, A - Lx - W3, 0.35f);
+
+    const bool generic = p_.gHideInfo;
+    const std::string title = generic ? s_.text("Generic", "txtFileTitle") : d_.File_Title_NoExt();
+    text(title, Lx + 0.05f, Y0 + 0.05f, titleFontSize(title), true, false, 2 * W3 - 0.05f);
+    text(productTitle(d_.mode(), m_.gColorMode, m_.gO2Mode, d_.PresFlow()), Lx + 2 * W3 + 0.025f, Y0 + 0.015f, 11,
+         true);
+
+    auto field = [&](int row, int cell, const std::string& label, const std::string& value, int32_t size = 10) {
+        const float x = Lx + static_cast<float>(cell) * W3 + 0.05f, y = Y0 + 0.35f * row + 0.025f;
+        text(label, x, y, 10, false, true, W3 - 0.05f);
+        text(value, x, -1, size, true, false, W3 - 0.05f);
+    };
+    const std::string site = generic ? s_.text("Generic", "txtSiteName") : d_.Site();
+    field(1, 0, "Site:", site, siteFontSize(site));
+    field(2, 0, "Client / Job:", generic ? s_.text("Generic", "txtClientName") : d_.Client() + " / " + d_.JobNumber());
+    field(3, 0, "Operator / Unit:",
+          generic ? genericOperator(s_.text("Generic", "txtOperator"), m_.gColorMode, m_.gProcessMode)
+                  : d_.Operator() + " / " + d_.RYN_Unit());
+    std::string lat, lng;
+    if (generic) {
+        lat = s_.text("Generic", "txtLatitude") + " / WGS-84";
+        lng = s_.text("Generic", "txtLongitude") + " / DG-3D";
+    } else {
+        lat = d_.Latitude().empty() ? "Unavailable / NA" : d_.Latitude() + " / " + d_.CoordSystem();
+        lng = d_.Longitude().empty() ? "Unavailable / NA"
+                                     : d_.Longitude() + " / " + fixCode(d_.QualityIndicator(), d_.Satellites());
+    }
+    field(1, 1, "Y Coord.(Lat-N) / System:", lat);
+    field(2, 1, "X Coord.(Lng-E) / Fix:", lng);
+    field(3, 1, "Elevation:",
+          elevationText(d_.Altitude_Ft(), d_.Altitude_M(), d_.Metric(), s_.selectedIndex("AdvOptions", "optDepth_Secondary")));
+    ProcessingCodes codes;
+    codes.baseline = s_.checked("WaveMath", "chkBaseline");
+    codes.customLandU = s_.checked("WaveMath", "chkCustomLandU");
+    codes.valley = s_.checked("WaveMath", "chkValley");
+    codes.lifetime = s_.checked("WaveMath", "chkLifetime");
+    for (int c = 0; c < 4; ++c)
+        if (!s_.checked("WaveMath", "chkChannel", c)) codes.channelOff = true;
+    const HeaderField fd = finalDepthField(hideDepth_, m_.gMetric, d_.Depth_Max_Ft(), d_.Depth_Max_M(), codes);
+    field(1, 2, fd.label, fd.value);
+    field(2, 2, "Max signal:",
+          m_.gColorMode ? std::string()
+                        : maxSignalText(d_.Signal_MaxValue(), p_.SignalUnit, hideDepth_, m_.gMetric,
+                                        d_.Signal_MaxDepth_Ft(), d_.Signal_MaxDepth_M()));
+    const core::DateTime& t = d_.Time_Start();
+    field(3, 2, "Date & Time:",
+          std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + two(t.hour) + ":" + two(t.minute) + " " +
+              d_.TimeZone());
+}
+
+void PageDrawer::logo() {
+    auto exists = [](const std::string& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(p, ec);
+    };
+    const std::string path = logoPath(mode_, L_.gInverseColors, ex_.programFolder, ex_.dataRoot, exists);
+    float h = 0.35f * 4 - 0.1f, w = h * 350 / 250;
+    if (w + 0.1f > q_.L) {
+        w = q_.L - 0.1f;
+        h = w * 250 / 350;
+    }
+    L_.DrawPicture(path, (q_.L - w) / 2, q_.Y0 + (1.4f - h) / 2, w, h);
+}
+
+void PageDrawer::legend() {
+    const std::string key = logoKey(mode_, d_.PresFlow());
+    const float R = q_.XM + q_.WM;
+    float s, textLeft, textNudge;
+    int32_t size;
+    const char* const* texts;
+    static const char* const zanto[4] = {"350", "400", "450", "500"};
+    static const char* const dravlin[4] = {"Sctr", "570", "620", "670"};
+    if (key == "ZANTO") {
+        s = 0.65f, textLeft = R - 1.3f, textNudge = 0.06f, size = 8, texts = zanto;
+    } else if (key == "DRAVLIN") {
+        s = 0.4f, textLeft = R - 0.8f, textNudge = 0.02f, size = 7, texts = dravlin;
+    } else {
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        text(texts[k], textLeft + static_cast<float>(k) * s / 2 + textNudge, 0.085f, size);
+        L_.DrawBox(R - 2 * s + static_cast<float>(k) * s / 2, s / 2, q_.T - 0.015f, 0.03f,
+                   p_.gChannelColors[static_cast<size_t>(k)], true, true, false);
+    }
+}
+
+void PageDrawer::keySwatches() {
+    static const int32_t colours[4] = {rgb(128, 128, 128), 255, 65280, 0xFF0000};
+    for (size_t i = 0; i < kColumns; ++i) {
+        if (!presentColumn(i) || !p_.ColKey[i]) continue;
+        for (int k = 0; k < 4; ++k)
+            L_.DrawBox(colX_[i] + static_cast<float>(k) * q_.unit / 4, q_.unit / 4, q_.T - 0.015f, 0.03f, colours[k],
+                       true, true, false);
+    }
+}
+
+}  // namespace
+
+void DrawLogPage(display::DrawLayer& layer, const LogPageSources& sources, LogPageExtras& extras,
+                 display::PlotScale& plot, float reLevel, bool bare, bool mirror, float partOffset,
+                 float depthReferenceLevel) {
+    PageDrawer(layer, sources, extras, plot, reLevel, bare, mirror, partOffset, depthReferenceLevel).draw();
+}
+
+}  // namespace output::page

@@ -1,0 +1,319 @@
+// The colour-filled column and the log page drawn on page pictures, checked by pixel probes.
+#include <gtest/gtest.h>
+
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/settings.h"
+#include "display/draw/canvas.h"
+#include "display/draw/draw_layer.h"
+#include "display/draw/gdi_colour.h"
+#include "output/page/color_filled_curve.h"
+#include "output/page/log_page.h"
+
+#include <QImage>
+
+#include <cmath>
+
+using namespace output::page;
+using display::Canvas;
+using display::DrawLayer;
+using display::PlotScale;
+using display::rgb;
+
+namespace {
+
+// --- the colour-filled column on a 4 x 4 in picture of 100 pixels an inch ---
+
+struct Column {
+    Canvas canvas{display::SurfaceKind::PagePicture, 400, 400};
+    DrawLayer layer;
+    std::vector<float> table;  // depth, signal, colour per point
+    std::vector<bool> cuts;
+    PlotScale scale;
+
+    Column() {
+        canvas.setUserScale(4, 4);
+        layer.SetTarget(canvas);
+        scale.gDepthTop = 0;
+        scale.gDepthBottom = 10;
+        scale.gValueMin = 0;
+        scale.gValueMax = 1;
+    }
+    void point(float depth, float signal, int32_t colour) {
+        table.insert(table.end(), {depth, signal, static_cast<float>(colour)});
+        cuts.push_back(false);
+    }
+    ColourColumnData data() const {
+        const int n = static_cast<int>(table.size() / 3);
+        return {display::TableView::columnFastest(table.data(), 3, n), n - 1, &cuts, false};
+    }
+    // Column from (0.5, 0.5) in, 2 in by 2 in (0.2 in per depth unit).
+    void draw(bool rightToLeft = false, bool literal = false, int32_t width = -666) {
+        ColourColumnOptions o;
+        o.literalSearch = literal;
+        DrawColorFilledCurve(layer, data(), 0.5f, 0.5f, 2, 2, scale, 0, width, false, rightToLeft, 0, 0, o);
+    }
+    // The pixel at page inches (x, y).
+    QRgb at(float x, float y) { return canvas.image().pixel(static_cast<int>(x * 100), static_cast<int>(y * 100)); }
+};
+
+QRgb gdi(int32_t c) { return display::toQColor(c).rgb(); }
+
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+}  // namespace
+
+TEST(ColourColumn, BandsInterpolateColourAndGrowFromTheBaseEdge) {
+    Column c;
+    c.point(0, 1, rgb(255, 0, 0));
+    c.point(10, 1, rgb(0, 0, 255));
+    c.draw();
+    // Halfway between red and blue the band is purple: 127.5 rounds half to even.
+    EXPECT_EQ(mixColour(rgb(255, 0, 0), rgb(0, 0, 255), 0.5), rgb(128, 0, 128));
+    EXPECT_EQ(mixColour(rgb(255, 0, 0), rgb(0, 0, 255), 0.25), rgb(191, 0, 64));
+    EXPECT_TRUE(near(c.at(1.5f, 1.5f), qRgb(128, 0, 128)));
+    EXPECT_TRUE(near(c.at(1.5f, 0.52f), qRgb(255, 0, 0)));
+
+    Column half;
+    half.point(0, 0.5f, rgb(0, 200, 0));
+    half.point(10, 0.5f, rgb(0, 200, 0));
+    half.draw(true);  // right to left: the band reaches from the right edge to the middle
+    EXPECT_EQ(half.at(2.2f, 1.5f), qRgb(0, 200, 0));
+    EXPECT_EQ(half.at(0.8f, 1.5f), qRgb(255, 255, 255));
+}
+
+TEST(ColourColumn, DataLimitsCutsAndClips) {
+    Column c;
+    c.point(2, 2, rgb(0, 0, 255));  // above the maximum: full width
+    c.point(6, 2, rgb(0, 0, 255));
+    c.point(7, 2, rgb(0, 0, 255));
+    c.point(8, 2, rgb(0, 0, 255));
+    c.cuts[2] = true;  // the steps leading to point 2 take the paper colour
+    c.draw();
+    EXPECT_EQ(c.at(1.5f, 0.5f + 0.2f * 1), qRgb(255, 255, 255)) << "above the first point: no band";
+    EXPECT_EQ(c.at(1.5f, 0.5f + 0.2f * 4), gdi(rgb(0, 0, 255)));
+    EXPECT_EQ(c.at(1.5f, 0.5f + 0.2f * 6.5f), qRgb(255, 255, 255)) << "cut point";
+    EXPECT_EQ(c.at(1.5f, 0.5f + 0.2f * 7.5f), gdi(rgb(0, 0, 255)));
+    EXPECT_EQ(c.at(1.5f, 0.5f + 0.2f * 9), qRgb(255, 255, 255)) << "past the last point";
+
+    Column deep;
+    deep.point(0, 2, rgb(0, 0, 255));
+    deep.point(10, 2, rgb(0, 0, 255));
+    deep.layer.SetPlotMaxFixed1(true, 5);
+    deep.draw();
+    EXPECT_EQ(deep.at(1.5f, 0.5f + 0.2f * 4), gdi(rgb(0, 0, 255)));
+    EXPECT_EQ(deep.at(1.5f, 0.5f + 0.2f * 6), qRgb(255, 255, 255)) << "below the deep clip";
+    EXPECT_EQ(deep.scale.gDepthBottom, 10) << "the record keeps its window";
+
+    Column shallow;
+    shallow.point(0, 2, rgb(0, 0, 255));
+    shallow.point(4, 2, rgb(0, 0, 255));
+    shallow.point(10, 2, rgb(0, 0, 255));
+    shallow.layer.SetPlotMaxFixed2(true, 5);
+    shallow.draw();
+    // Steps whose point lies above the clip have value 0: no band across the column.
+    EXPECT_EQ(shallow.at(1.5f, 0.5f + 0.2f * 3), qRgb(255, 255, 255));
+    EXPECT_EQ(shallow.at(1.5f, 0.5f + 0.2f * 6), gdi(rgb(0, 0, 255)));
+}
+
+TEST(ColourColumn, LineWidthSelectorIsSetByTheTarget) {
+    Column c;
+    c.point(0, 0.5f, 0);
+    c.point(10, 0.5f, 0);
+    int32_t width = -666;
+    DrawColorFilledCurve(c.layer, c.data(), 0.5f, 0.5f, 2, 2, c.scale, 0, width, false, false, 0, 0);
+    EXPECT_EQ(width, 1);
+
+    QImage paper(200, 200, QImage::Format_RGB32);
+    Canvas printer(display::SurfaceKind::Printer, &paper, 50);
+    printer.setScaleMode(display::ScaleMode::Inches);
+    c.layer.SetTarget(printer);
+    width = -666;
+    DrawColorFilledCurve(c.layer, c.data(), 0.5f, 0.5f, 2, 2, c.scale, 0, width, false, false, 0, 0);
+    EXPECT_EQ(width, -1);
+    printer.flush();
+}
+
+TEST(ColourColumn, EmptyWindowsDrawNothing) {
+    for (int which = 0; which < 2; ++which) {
+        Column c;
+        c.point(0, 0.5f, 0);
+        c.point(10, 0.5f, 0);
+        if (which == 0)
+            c.scale.gDepthBottom = c.scale.gDepthTop;
+        else
+            c.scale.gValueMax = c.scale.gValueMin;
+        c.draw();
+        const QImage& img = c.canvas.image();
+        QImage white(img.size(), img.format());
+        white.fill(Qt::white);
+        EXPECT_EQ(img, white) << which;
+    }
+}
+
+TEST(ColourColumn, MovingIndexGivesTheSamePixelsAsTheFullSearch) {
+    auto build = [](Column& c, bool monotone) {
+        for (int i = 0; i < 300; ++i) {
+            const float depth = monotone ? i * 0.033f + (i % 7 == 0 ? 0.0f : 0.01f) : static_cast<float>((i * 37) % 300) * 0.033f;
+            c.point(depth, 0.5f + 0.45f * std::sin(i * 0.3f), rgb(i % 256, (i * 7) % 256, (i * 13) % 256));
+        }
+        c.point(9.9f, 0.3f, rgb(10, 20, 30));
+        c.point(9.9f, 0.4f, rgb(10, 20, 30));  // a repeated depth
+        c.cuts[40] = true;
+    };
+    for (bool monotone : {true, false}) {
+        Column fast, literal;
+        build(fast, monotone);
+        build(literal, monotone);
+        fast.draw(false, false);
+        literal.draw(false, true);
+        EXPECT_EQ(fast.canvas.image(), literal.canvas.image()) << monotone;
+    }
+}
+
+// --- whole pages ---
+
+namespace {
+
+struct Page {
+    core::Settings settings;
+    core::cRYN_Data data;
+    core::LogArrays log;
+    core::Modes modes;
+    LogPageExtras extras;
+    PlotScale plot;
+    DrawLayer layer{&settings};
+    Canvas picture{display::SurfaceKind::PagePicture, 10, 10};
+
+    Page() {
+        declareLogPageControls(settings);
+        log.allocateForRecording(3, 99, false, false);
+        for (int i = 0; i <= 400; ++i) {
+            log.gDataTable(0, i) = i * 0.1f;  // 0 to 40 ft
+            log.gDataTable(1, i) = 10;
+            log.gDataTable(2, i) = static_cast<float>(rgb(0, 160, 0));
+        }
+        log.trimToDataPoints(400);
+        data.DataPoints(400);
+        data.mode("ZANTO");
+        plot.gDepthTop = 0;
+        plot.gDepthBottom = 40;
+        plot.gValueMin = 0;
+        plot.gValueMax = 50;
+        plot.SignalUnit = "%RE";
+        plot.gSignalAxisTitle = "Signal (%RE)";
+    }
+    void draw(bool bare = false, bool landscape = false) {
+        bool land = landscape;
+        float longSide = 11, shortSide = 8.5f;
+        plot.gLandscape = landscape;
+        layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+        LogPageSources src{data, log, modes, settings, {}, {}};
+        DrawLogPage(layer, src, extras, plot, 0, bare, false, 0, 0);
+    }
+    PageQuantities quantities(bool bare = false) { return pageQuantitiesFor(layer, settings, plot, bare, 0); }
+    // The pixel at page inches (x, y) measured from the page origin.
+    QRgb at(float x, float y, float origin = 0.6f) {
+        return picture.image().pixel(static_cast<int>(picture.toPxX(x + origin)),
+                                     static_cast<int>(picture.toPxY(y + origin)));
+    }
+    float depthY(float d) { return quantities().depthY(d, plot.gDepthTop); }
+};
+
+}  // namespace
+
+TEST(LogPage, TopClipBandStartsAtTheTopOfTheWindow) {
+    Page p;
+    p.plot.gValueMin = 0;
+    p.plot.gValueMax = 50;
+    // A value window whose minimum read as a depth would put the band at 30 ft.
+    p.plot.gValueMin = 30;
+    p.plot.gValueMax = 80;
+    p.layer.SetPlotMaxFixed2(true, 10);
+    p.draw();
+    const PageQuantities q = p.quantities();
+    const float x = q.XM + q.WM * 0.77f;  // right of the curve, between grid lines
+    // (Probes keep clear of the grid lines every 5 ft.)
+    EXPECT_EQ(qRed(p.at(x, p.depthY(6))), 235) << "the hidden top is shaded";
+    EXPECT_EQ(p.at(x, p.depthY(22)), qRgb(255, 255, 255));
+    EXPECT_EQ(p.at(x, p.depthY(33)), qRgb(255, 255, 255));
+}
+
+TEST(LogPage, CalloutBandsStubsAndFrames) {
+    Page p;
+    p.data.Callout_Range(0, 0, 5);
+    p.data.Callout_Range(0, 1, 20);
+    p.data.Callout_Range(1, 0, 3);
+    p.data.Callout_Range(1, 1, 3);
+    p.plot.gCalloutOnPage[0] = p.plot.gCalloutOnPage[1] = true;
+    p.plot.gDepthTop = 10;
+    p.draw();
+    const PageQuantities q = p.quantities();
+    const float x = q.XM + q.WM * 0.77f;
+    EXPECT_EQ(qRed(p.at(x, p.depthY(16))), 245) << "band of the 5 to 20 ft callout";
+    EXPECT_EQ(p.at(x, p.depthY(24)), qRgb(255, 255, 255));
+    // Range bars (4 pixels wide) at the plot's left edge cover the range, clamped at the plot top.
+    const float beside = q.L + 1.5f / 166.67f;
+    EXPECT_EQ(p.at(beside, p.depthY(16)), qRgb(0, 0, 0));
+    EXPECT_EQ(p.at(beside, q.T + 0.01f), qRgb(0, 0, 0));
+    EXPECT_EQ(p.at(beside, p.depthY(24.2f)), qRgb(255, 255, 255));  // clear of the minor ticks
+    // The 3 ft callout lies above the window: the stub's end bar, no range bars.
+    const float ys = q.T + q.slotPitch + q.u / 2, xe = q.WC + (q.L - q.WC) / 3;
+    EXPECT_EQ(p.at(xe, ys + 0.1f), qRgb(0, 0, 0));
+    EXPECT_EQ(p.at(xe, ys + 0.2f), qRgb(255, 255, 255));
+    // Frames: the usable page and the main column.
+    EXPECT_EQ(p.at(q.XM, q.T + q.H / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(p.at(q.A, q.T + q.H / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(p.at(q.A / 2, q.B), qRgb(0, 0, 0));
+}
+
+TEST(LogPage, BarePageWithoutScalesDrawsOnlyTheColumn) {
+    Page p;
+    p.settings.setChecked("AdvOptions", "chkBare_Scale", false);
+    p.settings.setChecked("AdvOptions", "chkGrid", false);
+    p.draw(true);
+    // The bare page is drawn from the picture's corner: the curve fills the column, nothing else.
+    EXPECT_EQ(p.at(0.5f, 4, 0), gdi(rgb(0, 160, 0)));
+    EXPECT_EQ(p.at(3.9f, 4, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(p.at(4, 4, 0), qRgb(255, 255, 255)) << "no frame";
+    EXPECT_EQ(p.at(2, 8, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(p.layer.gOriginX, 0.6f) << "the page origin is put back";
+}
+
+TEST(LogPage, EmptyWindowsAndRangesDrawNoCurveOrScale) {
+    Page p;
+    p.plot.gDepthTop = p.plot.gDepthBottom = 12;
+    p.plot.ColData[0] = 3;
+    p.plot.ColWidth[0] = 1;
+    p.plot.ColMin[0] = p.plot.ColMax[0] = 2;
+    p.plot.gCalloutOnPage[0] = true;
+    p.plot.gCalloutScale[0] = p.plot.gCalloutScale[1] = 7;
+    p.draw();
+    const PageQuantities q = p.quantities();
+    EXPECT_EQ(p.at(q.XM + 0.3f, q.T + q.H / 2), qRgb(255, 255, 255)) << "no curve";
+    EXPECT_EQ(p.at(q.XM, q.T + q.H / 2), qRgb(0, 0, 0)) << "the frame stays";
+}
+
+TEST(LogPage, ColourStripsKeepWhatWasDrawnAroundThem) {
+    Page p;
+    p.modes.gColorMode = true;
+    for (int j = 3; j <= 4; ++j) {
+        p.data.Callout_Range(j, 0, 5.0f * j);
+        p.data.Callout_Range(j, 1, 5.0f * j + 2);
+        p.plot.gCalloutOnPage[static_cast<size_t>(j)] = true;
+        p.plot.gCalloutScale[static_cast<size_t>(2 * j)] = 5.0f * j;
+        p.plot.gCalloutScale[static_cast<size_t>(2 * j + 1)] = 5.0f * j + 2;
+    }
+    p.plot.gValueMax = 1;
+    for (int i = 0; i <= 400; ++i) p.log.gDataTable(1, i) = 1;
+    p.draw();
+    const PageQuantities q = p.quantities();
+    // Slot 4's strip is drawn first; slot 3's strip above it must not wipe it.
+    const float mid = q.T + 4 * q.slotPitch + q.u / 2;
+    EXPECT_EQ(p.at(q.WC / 2 + 0.2f, mid), gdi(rgb(0, 160, 0)));
+    EXPECT_EQ(p.plot.gDepthTop, 0) << "the window is put back";
+    EXPECT_EQ(p.plot.gValueMax, 1);
+}
