@@ -144,6 +144,7 @@ bool Recorder::RecordLog_Start() {
             return false;
         }
     }
+    ui_.depthUnitsApply();
     if (m.gColorMode) {
         // Without an opened spectrometer every pass would store nothing but zeros.
         if (color_ == nullptr || !color_->StatusOK()) {

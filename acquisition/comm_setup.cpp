@@ -17,7 +17,7 @@ bool askRetry(core::Prompter& prompter, int row, const char* item) {
         std::string("Invalid property on Comm Setup form") + "\n" +
         "Check the following property: " + CommSetup::kPortNames[static_cast<size_t>(row)] + " - " + item +
         "\n" + "Retry to edit Comm Setup, Cancel to abort this property change";
-    return prompter.okCancel(text, "", core::MessageIcon::Exclamation);
+    return prompter.retryCancel(text, "", core::MessageIcon::None);
 }
 
 }  // namespace
@@ -38,40 +38,37 @@ void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& p
         wasOpen[static_cast<size_t>(i)] = hub.Comm(i).portOpen();
         hub.Comm(i).setPortOpen(false);
     }
+    // Retry goes back to the window at once; the devices keep running on the
+    // ports they had, so every port that was open on entry is opened again.
+    auto retry = [&] {
+        for (int k = 0; k < 4; ++k)
+            if (wasOpen[static_cast<size_t>(k)] && !hub.Comm(k).portOpen()) hub.Comm(k).setPortOpen(true);
+        cancel = true;
+    };
     for (int i = 0; i < 4; ++i) {
         io::SerialPort& port = hub.Comm(i);
         const int position = settings.integer(kCommSection, "cmbCommPort", -1, i);
         const int number = (position >= 0 && position < CommSetup::kPortListSize) ? position + 1 : -1;
         if (number != port.commPort()) {
             if (number < 0 || !port.setCommPort(number)) {
-                if (askRetry(prompter, i, "Comm Port")) {
-                    cancel = true;
-                    return;
-                }
+                if (askRetry(prompter, i, "Comm Port")) return retry();
             }
         }
         const int handshaking = settings.integer(kCommSection, "cmbHandshaking", -1, i);
         if (handshaking != port.handshaking()) {
             if (!port.setHandshaking(handshaking)) {
-                if (askRetry(prompter, i, "Handshaking")) {
-                    cancel = true;
-                    return;
-                }
+                if (askRetry(prompter, i, "Handshaking")) return retry();
             }
         }
         const QString text = QString::fromStdString(settings.text(kCommSection, "txtSetting", i));
         if (text != port.settings()) {
             if (!port.setSettings(text)) {
-                if (askRetry(prompter, i, "Settings")) {
-                    cancel = true;
-                    return;
-                }
+                if (askRetry(prompter, i, "Settings")) return retry();
             }
         }
+        // The row is set: a port that was open is opened again; one that will not open is passed over.
+        if (wasOpen[static_cast<size_t>(i)]) port.setPortOpen(true);
     }
-    // Ports that were open are reopened once every row is set; one that will not open is passed over.
-    for (int i = 0; i < 4; ++i)
-        if (wasOpen[static_cast<size_t>(i)]) hub.Comm(i).setPortOpen(true);
     if (showPorts)
         showPorts(
             {hub.Comm(0).commPort(), hub.Comm(1).commPort(), hub.Comm(2).commPort(), hub.Comm(3).commPort()});

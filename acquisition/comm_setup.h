@@ -26,8 +26,8 @@ void declareCommControls(core::Settings& settings);
 
 // Applies the four rows of the store to the hub's ports 0..3: closes the four,
 // sets what differs, reopens those that were open. A refused value asks
-// Retry (OK) or Cancel: Cancel skips that change, Retry sets cancel and stops at
-// once, leaving the four ports closed. showPorts, when given, receives the four
+// Retry or Cancel: Cancel skips that change, Retry sets cancel and stops at
+// once, after opening again every port that was open on entry. showPorts, when given, receives the four
 // port numbers at the end (the control panel's hardware read-out).
 void CommPorts_Apply(fCH& hub, const core::Settings& settings, core::Prompter& prompter, bool& cancel,
                      const std::function<void(const std::array<int, 4>&)>& showPorts = {});

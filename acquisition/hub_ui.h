@@ -29,6 +29,8 @@ class HubUi {
     virtual void clearPosition() {}                             // latitude, longitude, elevation, system
     virtual void setPhosphEnabled(bool /*enabled*/) {}          // chkPhosph
     virtual void busy(bool /*on*/) {}                           // hourglass
+    // The depth units chosen on the control panel applied quietly (flag, unit labels) at the start of a log.
+    virtual void depthUnitsApply() {}
     virtual void beep() {}
 
     // --- zero-depth question (modeless): answer is called once, later or at once ---

@@ -23,6 +23,11 @@ public:
     // Yes/No question: true for Yes.
     virtual bool yesNo(const std::string& text, const std::string& title = {},
                        MessageIcon icon = MessageIcon::Question) = 0;
+    // Retry/Cancel question: true for Retry. A prompter without its own box asks OK/Cancel.
+    virtual bool retryCancel(const std::string& text, const std::string& title = {},
+                             MessageIcon icon = MessageIcon::None) {
+        return okCancel(text, title, icon);
+    }
     // Input box: the text typed, or nullopt on Cancel.
     virtual std::optional<std::string> input(const std::string& prompt, const std::string& title = {},
                                              const std::string& defaultText = {}) = 0;

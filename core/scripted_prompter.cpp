@@ -43,6 +43,11 @@ bool ScriptedPrompter::yesNo(const std::string& text, const std::string& title, 
     return nextBool();
 }
 
+bool ScriptedPrompter::retryCancel(const std::string& text, const std::string& title, MessageIcon) {
+    records_.push_back({Kind::RetryCancel, text, title, {}});
+    return nextBool();
+}
+
 std::optional<std::string> ScriptedPrompter::input(const std::string& prompt, const std::string& title,
                                                    const std::string& defaultText) {
     records_.push_back({Kind::Input, prompt, title, defaultText});

@@ -13,7 +13,7 @@ namespace core {
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Info, OkCancel, YesNo, Input, OpenPath, OpenPaths, SavePath, PickFolder };
+    enum class Kind { Info, OkCancel, YesNo, Input, OpenPath, OpenPaths, SavePath, PickFolder, RetryCancel };
 
     struct Record {
         Kind kind;
@@ -38,6 +38,8 @@ public:
     void info(const std::string& text, const std::string& title, MessageIcon icon) override;
     bool okCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
     bool yesNo(const std::string& text, const std::string& title, MessageIcon icon) override;
+    // Answers from the same queue as the other questions: true is Retry.
+    bool retryCancel(const std::string& text, const std::string& title, MessageIcon icon) override;
     std::optional<std::string> input(const std::string& prompt, const std::string& title,
                                      const std::string& defaultText) override;
     std::optional<std::string> openPath(const std::string& title, const std::string& initialPath,

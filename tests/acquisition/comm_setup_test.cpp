@@ -79,6 +79,7 @@ TEST(CommSetup, RefusedValuesAskRetryOrCancel) {
     r.window.CloseBox();
     const auto msgs = r.prompter.messages();
     ASSERT_EQ(msgs.size(), 2u);
+    for (const auto& rec : r.prompter.records()) EXPECT_EQ(rec.kind, core::ScriptedPrompter::Kind::RetryCancel);
     EXPECT_EQ(msgs[0],
               "Invalid property on Comm Setup form\nCheck the following property: Depth - Settings\n"
               "Retry to edit Comm Setup, Cancel to abort this property change");
@@ -86,7 +87,9 @@ TEST(CommSetup, RefusedValuesAskRetryOrCancel) {
               "Invalid property on Comm Setup form\nCheck the following property: Display - Handshaking\n"
               "Retry to edit Comm Setup, Cancel to abort this property change");
     EXPECT_EQ(r.hub.Comm(0).settings(), "115200,n,8,1");
-    EXPECT_FALSE(r.hub.Comm(0).portOpen());  // Retry stops at once: the ports stay closed
+    // Retry stops at once but opens again the ports that were open on entry.
+    EXPECT_TRUE(r.hub.Comm(0).portOpen());
+    EXPECT_FALSE(r.hub.Comm(1).portOpen());
     EXPECT_EQ(r.hub.Comm(3).commPort(), 8);  // row 3 not reached
     EXPECT_FALSE(shown);
     // The window stays loaded with the operator's entries.

@@ -43,6 +43,8 @@ struct TestUi : acq::HubUi {
     void displayRecordStop() override { ++recordStops; }
     int clearPositions = 0;
     void clearPosition() override { ++clearPositions; }
+    int unitsApplied = 0;
+    void depthUnitsApply() override { ++unitsApplied; }
     std::vector<std::string> flowCaptions;
     void totalFlowCaption(const std::string& c) override { flowCaptions.push_back(c); }
     void emulationCount(const std::string& c) override {

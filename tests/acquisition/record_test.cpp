@@ -36,6 +36,7 @@ TEST(Record, EmulatedPushOfTwentyFiveStepsIsWrittenAndReadsBack) {
     r.rec.waitForEnd();
     EXPECT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
     EXPECT_EQ(r.hub.arrays.gDataIndex, 25);
+    EXPECT_EQ(r.ui.unitsApplied, 1);  // the panel's depth units are applied as the log starts
     EXPECT_EQ(r.recFiles.appended, 25);
     EXPECT_TRUE(std::filesystem::exists(r.recFiles.path));
     EXPECT_FALSE(std::filesystem::exists(r.recFiles.path + ".temp"));
