@@ -216,6 +216,8 @@ private:
         std::string filter;
         std::string resolutionUnit;
         long long fileSize = 0;
+        // An Adobe APP14 segment is present: CMYK samples are stored inverted.
+        bool adobe = false;
         long long spoolOffset = 0;
         long long length = 0;
     };

@@ -55,7 +55,9 @@ double kqzPDF::PDFGetStringWidth(const std::string& text, const std::string& fon
 }
 
 void kqzPDF::PutFonts() {
-    for (const std::string& name : mFonts) PutFontObject("Type1", name, "WinAnsiEncoding");
+    // The symbol fonts have no Latin glyphs: they keep their own built-in encoding.
+    for (const std::string& name : mFonts)
+        PutFontObject("Type1", name, name == "Symbol" || name == "ZapfDingbats" ? "" : "WinAnsiEncoding");
 }
 
 void kqzPDF::PutFontObject(const std::string& subtype, const std::string& base, const std::string& encoding) {
@@ -69,7 +71,7 @@ void kqzPDF::PutFontObject(const std::string& subtype, const std::string& base, 
     OutLine(mObjectBuffer, "/Subtype /" + subtype);
     OutLine(mObjectBuffer, "/Name /F" + std::to_string(f));
     OutLine(mObjectBuffer, "/BaseFont /" + base);
-    OutLine(mObjectBuffer, "/Encoding /" + encoding);
+    if (!encoding.empty()) OutLine(mObjectBuffer, "/Encoding /" + encoding);
     OutLine(mObjectBuffer, ">>");
     OutLine(mObjectBuffer, "endobj");
     writeLine(mObjectBuffer, true);

@@ -96,6 +96,11 @@ std::optional<kqzPDF::ImageRecord> kqzPDF::ParseJpeg(const std::string& file, st
                             topic);
                     return std::nullopt;
             }
+        } else if (m == "FFEE") {
+            // Adobe's APP14 segment: "Adobe", version, two flag words and the transform.
+            if (len >= 12 && pos + 8 <= size && at(pos + 4) == 'A' && at(pos + 5) == 'd' &&
+                at(pos + 6) == 'o' && at(pos + 7) == 'b' && at(pos + 8) == 'e')
+                rec.adobe = true;
         } else if (m == "FFC0" || m == "FFC1" || m == "FFC2" || m == "FFC3" || m == "FFC5" || m == "FFC6" ||
                    m == "FFC7") {
             if (pos + 9 > size) break;
@@ -205,6 +210,9 @@ void kqzPDF::PutImage(int i) {
     OutLine(mObjectBuffer, "/Height " + std::to_string(rec.height));
     OutLine(mObjectBuffer, "/ColorSpace /" + rec.colorSpace);
     OutLine(mObjectBuffer, "/BitsPerComponent " + std::to_string(rec.bits));
+    // Adobe's tools write CMYK JPEGs with every sample inverted; the Decode
+    // array turns them back.
+    if (rec.adobe && rec.colorSpace == "DeviceCMYK") OutLine(mObjectBuffer, "/Decode [1 0 1 0 1 0 1 0]");
     OutLine(mObjectBuffer, "/Length " + std::to_string(rec.length));
     OutLine(mObjectBuffer, "/Name /ImgJPEG" + std::to_string(i) + ">>");
     OutLine(mObjectBuffer, "stream");

@@ -268,27 +268,28 @@ void kqzPDF::CellWrite(const std::string& line, double x, double y, double w, do
 
 void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, double h) {
     if (mFontSize == 0) {
-        // The line limit is measured in font sizes: without a size there is none.
+        // Without a size no text can be measured.
         message("Font size set incorrectly : 0.\r\nCell not written.", "Font size - ");
         return;
     }
     const std::string text = pdf::toWinAnsi(utf8Text);
-    const double limit = (w - 2.0 * mCellMargin) * 10.0 / mFontSize;
+    const double k = mScale;
+    // Lines are laid out in points: the text's measured width against the
+    // cell's inner width, the cell margin (in points) taken off both sides.
+    const double limit = w * k - 2.0 * mCellMargin;
+    // Lines that end at a blank are shifted left by the margin, in user units.
+    const double marginX = x - mCellMargin / k;
 
     const std::string setting = mBorder;
     std::string upper = setting;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    std::string firstBorder;
-    std::string nextBorder;
-    if (setting == "1" || upper == "LRTB") {
-        firstBorder = "LRT";
-        nextBorder = "LR";
-    } else {
-        if (holdsLetter(setting, 'L')) nextBorder += "L";
-        if (holdsLetter(setting, 'R')) nextBorder += "R";
-        firstBorder = nextBorder + (holdsLetter(setting, 'T') ? "T" : "");
-    }
+    const bool full = setting == "1" || upper == "LRTB";
+    const std::string nextBorder =
+        full ? std::string("LR")
+             : std::string(holdsLetter(setting, 'L') ? "L" : "") + (holdsLetter(setting, 'R') ? "R" : "");
+    const std::string firstBorder =
+        full ? std::string("LRT") : nextBorder + (holdsLetter(setting, 'T') ? "T" : "");
     const std::string lastExtra = (setting == "1" || holdsLetter(setting, 'B')) ? "B" : "";
 
     OutLine(mPageBuffer, "%DEBUT_CELL/%");
@@ -313,7 +314,7 @@ void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, 
         if (c == ' ') blank = i;
         if (!widths) widths = &currentWidths();
         const long charWidth = widths->width[static_cast<unsigned char>(c)];
-        running = std::nearbyint(running + mFontSize * static_cast<double>(charWidth) / 1000.0);
+        running += mFontSize * static_cast<double>(charWidth) / 1000.0;
         if (running <= limit) {
             ++i;
             continue;
@@ -324,12 +325,12 @@ void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, 
         } else {
             const std::string line = text.substr(j - 1, blank - j);
             i = blank + 1;
-            writeLine(line, x - mCellMargin);
+            writeLine(line, marginX);
         }
     }
     lineBorder += lastExtra;
     mBorder = lineBorder;
-    CellWrite(j <= text.size() ? text.substr(j - 1) : std::string(), x - mCellMargin, y, w, h, "");
+    CellWrite(j <= text.size() ? text.substr(j - 1) : std::string(), marginX, y, w, h, "");
     mUnderline = false;
     if (mAlignment == "FJ") {
         OutLine(mPageBuffer, "0 Tw");

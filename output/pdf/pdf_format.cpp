@@ -191,8 +191,10 @@ std::string pdfTextString(const std::string& utf8) {
     const std::vector<char32_t> cps = decodeLenient(utf8);
     bool latin1 = true;
     for (char32_t c : cps) {
-        const bool ok = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) || c == '\t' || c == '\r' ||
-                        c == '\n';
+        // PDFDocEncoding matches Latin-1 above 0xA0 except at 0xA0 (the euro
+        // sign there) and 0xAD (undefined).
+        const bool ok = (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFF && c != 0xAD) || c == '\t' ||
+                        c == '\r' || c == '\n';
         if (!ok) {
             latin1 = false;
             break;

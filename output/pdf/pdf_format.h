@@ -23,8 +23,9 @@ std::string padOffset10(const std::string& text);
 std::string escapeLiteral(const std::string& text);
 
 // A text string of the document (Info entries, bookmark titles), UTF-8 in memory:
-// "(" + escaped Latin-1 bytes + ")" when every character is Latin-1 printable,
-// else a UTF-16BE hex string "<FEFF...>". Bytes that are not valid UTF-8 are taken
+// "(" + escaped Latin-1 bytes + ")" when every character is Latin-1 printable and
+// reads the same in PDFDocEncoding (not U+00A0, not U+00AD), else a UTF-16BE hex
+// string "<FEFF...>". Bytes that are not valid UTF-8 are taken
 // as Windows-1252 characters.
 std::string pdfTextString(const std::string& utf8);
 

@@ -220,6 +220,34 @@ TEST_F(PdfDocument, InfoTextsAreEscapedAndTakenAtTheStart) {
     EXPECT_EQ(pdftest::run("qpdf --check " + path), 0);
 }
 
+TEST_F(PdfDocument, InfoTextsWithNoBreakSpaceAndSoftHyphenReadBackUnchanged) {
+    if (!pdftest::toolPresent("pdfinfo")) GTEST_SKIP() << "pdfinfo not installed";
+    const std::string title =
+        "Site\xC2\xA0"
+        "12 \xE2\x80\x93 bore\xC2\xADhole";  // NBSP, en dash, soft hyphen
+    const std::string author = "J\xC2\xA0M\xC3\xBCller";
+    kqzPDF pdf(prompter, dir.path().string());
+    pdf.PDFTitle(title);
+    pdf.PDFAuthor(author);
+    pdf.PDFSubject("caf\xC3\xA9");
+    pdf.PDFFileName(path);
+    pdf.PDFBeginDoc();
+    finish(pdf);
+    const std::string info = dir.file("info.txt");
+    ASSERT_EQ(pdftest::runTo("pdfinfo -enc UTF-8 '" + path + "'", info), 0);
+    const std::string shown = pdftest::readFile(info);
+    // The value of a "Key:   value" line.
+    const auto field = [&](const std::string& key) {
+        const std::size_t at = shown.find(key + ":");
+        if (at == std::string::npos) return std::string("(missing)");
+        const std::size_t start = shown.find_first_not_of(' ', at + key.size() + 1);
+        return shown.substr(start, shown.find('\n', start) - start);
+    };
+    EXPECT_EQ(field("Title"), title);
+    EXPECT_EQ(field("Author"), author);
+    EXPECT_EQ(field("Subject"), "caf\xC3\xA9");
+}
+
 TEST_F(PdfDocument, TargetIsReplacedOnlyWhenTheDocumentIsComplete) {
     pdftest::writeBytes(path, {'o', 'l', 'd'});
     {

@@ -71,6 +71,35 @@ TEST(PdfFonts, StandardMetricsAreInstalledUnderTheStandardNames) {
     EXPECT_NEAR(pdf.PDFGetStringWidth("Hello", "Courier-Bold", 10), 30.0, 1e-9);
 }
 
+TEST(PdfFonts, SymbolFontsKeepTheirBuiltInEncoding) {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    kqzPDF pdf(prompter, dir.path().string());
+    pdf.PDFLoadAfm(kStdFonts);
+    const std::string path = dir.file("s.pdf");
+    pdf.PDFFileName(path);
+    pdf.PDFBeginDoc();
+    double x = 10, y = 10;
+    pdf.PDFSetFont(3, 12, 0);  // Symbol: "abg" are alpha, beta, gamma
+    pdf.PDFTextOut("abg", x, y);
+    x = 10, y = 15;
+    pdf.PDFSetFont(0, 12, 0);
+    pdf.PDFTextOut("abg", x, y);
+    pdf.PDFEndDoc();
+    const std::string file = pdftest::readFile(path);
+    for (const std::string name : {"Symbol", "ZapfDingbats"})
+        EXPECT_NE(file.find("/BaseFont /" + name + "\r\n>>\r\n"), std::string::npos) << name;
+    for (const std::string name : {"Helvetica", "Times-Roman", "Courier-Bold"})
+        EXPECT_NE(file.find("/BaseFont /" + name + "\r\n/Encoding /WinAnsiEncoding\r\n"), std::string::npos)
+            << name;
+    if (!pdftest::toolPresent("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    const std::string text = dir.file("s.txt");
+    ASSERT_EQ(pdftest::run("pdftotext -enc UTF-8 '" + path + "' '" + text + "'"), 0);
+    const std::string shown = pdftest::readFile(text);
+    EXPECT_NE(shown.find("\xCE\xB1\xCE\xB2\xCE\xB3"), std::string::npos) << shown;  // Greek letters
+    EXPECT_NE(shown.find("abg"), std::string::npos) << shown;
+}
+
 TEST(PdfFonts, FontChoiceByFamilyAndStyleDigits) {
     core::ScriptedPrompter prompter;
     kqzPDF pdf(prompter);

@@ -53,6 +53,12 @@ TEST(PdfFormat, TextStringsAreEscapedOrUtf16) {
     EXPECT_EQ(pdf::pdfTextString("\xD0\x96(x)"), "<FEFF0416002800780029>");          // Cyrillic
     EXPECT_EQ(pdf::pdfTextString("\xF0\x9F\x98\x80"), "<FEFFD83DDE00>");             // surrogate pair
     EXPECT_EQ(pdf::pdfTextString("\x80"), "<FEFF20AC>");  // a Windows-1252 byte, not UTF-8
+    // The two Latin-1 characters that PDFDocEncoding reads otherwise (0xA0 is its
+    // euro sign, 0xAD undefined) go as UTF-16; their neighbours stay single bytes.
+    EXPECT_EQ(pdf::pdfTextString("1\xC2\xA0m"), "<FEFF003100A0006D>");  // no-break space
+    EXPECT_EQ(pdf::pdfTextString("Bore\xC2\xADhole"), "<FEFF0042006F0072006500AD0068006F006C0065>");
+    EXPECT_EQ(pdf::pdfTextString("\xA0"), "<FEFF00A0>");  // Windows-1252 byte
+    EXPECT_EQ(pdf::pdfTextString("\xC2\xA1\xC2\xAC\xC2\xAE\xC3\xBF"), "(\xA1\xAC\xAE\xFF)");
     EXPECT_EQ(pdf::toWinAnsi("\xC3\xA9\xE2\x82\xAC\xD0\x96"), "\xE9\x80?");
 }
 

@@ -88,6 +88,33 @@ TEST_F(PdfImages, GreyAndCmykColourSpaces) {
     }
 }
 
+TEST_F(PdfImages, InvertedCmykFromAdobeGetsTheInvertingDecode) {
+    struct Case {
+        int components;
+        bool adobe;
+        bool decode;
+    };
+    const Case cases[] = {
+        {4, true, true}, {4, false, false}, {3, true, false}, {3, false, false}, {1, false, false}};
+    for (const Case& c : cases) {
+        const std::string jpg = dir.file("a" + std::to_string(c.components) + (c.adobe ? "a" : "") + ".jpg");
+        pdftest::writeBytes(jpg, pdftest::encodeJpeg(64, 48, c.components, 75, c.adobe));
+        ASSERT_EQ(pdftest::readFile(jpg).find("Adobe") != std::string::npos, c.adobe);
+        kqzPDF pdf(prompter, dir.path().string());
+        pdf.PDFFileName(path);
+        pdf.PDFBeginDoc();
+        double x = 1, y = 1, w = 5, h = 0;
+        pdf.PDFImage(jpg, x, y, w, h);
+        pdf.PDFEndDoc();
+        const std::string file = pdftest::readFile(path);
+        EXPECT_EQ(
+            file.find("/BitsPerComponent 8\r\n/Decode [1 0 1 0 1 0 1 0]\r\n/Length ") != std::string::npos,
+            c.decode)
+            << c.components << (c.adobe ? " with" : " without") << " Adobe marker";
+        EXPECT_EQ(pdftest::run("qpdf --check " + path), 0);
+    }
+}
+
 TEST_F(PdfImages, RefusedFilesLeaveThePageUntouched) {
     std::vector<unsigned char> good = pdftest::encodeJpeg(40, 30, 3);
     std::vector<unsigned char> badEnd = good;

@@ -98,3 +98,18 @@ TEST_F(PdfOutlines, CurrentPositionAndNoBookmarks) {
     EXPECT_EQ(none.find("/Outlines"), std::string::npos);
     EXPECT_NE(none.find("/PageMode /UseOutlines"), std::string::npos);
 }
+
+TEST_F(PdfOutlines, TitlesWithNoBreakSpaceAndSoftHyphenReadBackUnchanged) {
+    const std::string title =
+        "Depth\xC2\xA0"
+        "2.5\xC2\xA0m bore\xC2\xADhole";
+    const std::string file = write({{title, 0, 1, 0}, {"Caf\xC3\xA9", 0, 1, 1}}, 1);
+    EXPECT_NE(file.find("/Title <FEFF004400650070007400680"), std::string::npos);
+    EXPECT_NE(file.find("/Title (Caf\xE9)"), std::string::npos);  // plain Latin-1 stays one byte a character
+    if (!pdftest::toolPresent("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    const std::string json = dir.file("o.json");
+    ASSERT_EQ(pdftest::runTo("qpdf --json --json-key=outlines '" + path + "'", json), 0);
+    const std::string shown = pdftest::readFile(json);
+    EXPECT_NE(shown.find("\"title\": \"" + title + "\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"title\": \"Caf\xC3\xA9\""), std::string::npos) << shown;
+}

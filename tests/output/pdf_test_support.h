@@ -15,8 +15,9 @@
 
 namespace pdftest {
 
-// A baseline JPEG of w x h pixels with 1 (grey), 3 (RGB) or 4 (CMYK) components.
-inline std::vector<unsigned char> encodeJpeg(int w, int h, int components, int quality = 75) {
+// A baseline JPEG of w x h pixels with 1 (grey), 3 (RGB) or 4 (CMYK) components;
+// adobe: with Adobe's APP14 segment (libjpeg writes one for CMYK by default).
+inline std::vector<unsigned char> encodeJpeg(int w, int h, int components, int quality = 75, int adobe = -1) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -33,6 +34,7 @@ inline std::vector<unsigned char> encodeJpeg(int w, int h, int components, int q
     cinfo.density_unit = 1;
     cinfo.X_density = 150;
     cinfo.Y_density = 150;
+    if (adobe >= 0) cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(w * components));
     while (cinfo.next_scanline < cinfo.image_height) {

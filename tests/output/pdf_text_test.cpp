@@ -199,6 +199,50 @@ TEST_F(PdfText, CellsBreakAtBlanksOrInsideWords) {
     EXPECT_EQ(texts(), (Lines{"13.00 813.89 Td", "() Tj"}));
 }
 
+TEST_F(PdfText, CellLinesFillTheInnerWidthAtAnySizeAndUnit) {
+    // Fixture characters are 500/1000 of the size wide; the cell margin is 3 points.
+    struct Case {
+        int unit;  // 0 pt, 1 mm, 2 cm, 3 in
+        int16_t size;
+        double x, w;
+        std::string text;
+        Lines texts;  // x of each line (from its Td) and its Tj
+    };
+    const std::vector<Case> cases = {
+        // 24 points: 12 a character, inner width 94 takes seven.
+        {0, 24, 10, 100, "abcdefghij", {"16.00", "(abcdefg) Tj", "13.00", "(hij) Tj"}},
+        // Eight characters do not fit: each blank ends a line.
+        {0, 24, 10, 100, "abc defgh ij", {"13.00", "(abc) Tj", "13.00", "(defgh) Tj", "13.00", "(ij) Tj"}},
+        // 5 points a character; 5 cm is 141.73 points, inner 135.73: 27 characters.
+        {2,
+         10,
+         1,
+         5,
+         "aaaa bbbb cccc dddd eeee ffff gggg",
+         {"31.35", "(aaaa bbbb cccc dddd eeee) Tj", "31.35", "(ffff gggg) Tj"}},
+        // 1 inch wide in inches, 6 points a character: 66 inner points take eleven.
+        {3, 12, 1, 1, "abcdefghijklm", {"78.00", "(abcdefghijk) Tj", "75.00", "(lm) Tj"}},
+        // 20 mm at 8 points: 56.69 - 6 = 50.69 inner, 4 a character: twelve.
+        {1, 8, 10, 20, "abcdefghijklmnop", {"34.35", "(abcdefghijkl) Tj", "31.35", "(mnop) Tj"}},
+    };
+    for (const Case& c : cases) {
+        kqzPDF doc{prompter, dir.path().string()};
+        doc.PDFLoadAfm((dir.path() / "fonts").string());
+        doc.PDFSetUnit(c.unit);
+        doc.PDFFileName(dir.file("cell.pdf"));
+        doc.PDFBeginDoc();
+        doc.PDFSetFont(0, c.size, 0);
+        doc.PDFCell(c.text, c.x, 1, c.w, 1);
+        Lines texts;
+        for (const std::string& l : pdftest::lines(doc.pageContent()))
+            if (l.find(" Td") != std::string::npos)
+                texts.push_back(l.substr(0, l.find(' ')));
+            else if (l.find(" Tj") != std::string::npos)
+                texts.push_back(l);
+        EXPECT_EQ(texts, c.texts) << c.text;
+    }
+}
+
 TEST_F(PdfText, CellBordersPerLine) {
     pdf.PDFSetFont(0, 10, 0);
     auto sides = [this] {
