@@ -88,12 +88,15 @@ void Recorder::RequestStop() {
     if (questionOpen_) {
         questionOpen_ = false;
         ui_.closeZeroDepth();
-        ui_.displayRecordStop();
-        abandonStart();
+        abandonStart();  // takes the recording display down
     }
 }
 
 void Recorder::abandonStart() {
+    if (startShown_) {
+        ui_.displayRecordStop();
+        startShown_ = false;
+    }
     if (!settings_.selected("Tab", "optGPStoInfo", 2)) ui_.clearPosition();
     ui_.setAcquireDateTime("", "");
     ui_.setRecordEnabled(true);
@@ -110,18 +113,66 @@ void Recorder::abandonStart() {
         hub_.cScope().Tek_Lock(false);
         scopeLocked_ = false;
     }
+    if (hdStreamGoing_) {
+        hub_.cHD().Stream_Stop();
+        hdStreamGoing_ = false;
+    }
     starting_ = false;
     hub_.modes.gAcquiring = false;
 }
 
+void Recorder::failStart(const std::string& why) {
+    // The undoing itself talks to devices; whatever fails there is not allowed to hide the message.
+    try {
+        if (questionOpen_) {
+            questionOpen_ = false;
+            ui_.closeZeroDepth();
+        }
+        if (recording_) {
+            recording_ = false;
+            hub_.modes.gLoopRunning = false;
+            recordFiles_.tempClose();
+        }
+        if (gGPSLog) modFileIO::GpsTxt_Close(files_);
+        abandonStart();
+    } catch (...) {
+        starting_ = recording_ = false;
+        hub_.modes.gAcquiring = hub_.modes.gLoopRunning = false;
+        ui_.setRecordEnabled(true);
+    }
+    prompter_.info(std::string(kStartFailedMessage) + why, "");
+}
+
+std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why) {
+    if (kept < 0 || kept >= points) return kRecoveryKeptMessage;
+    const std::string reason = why.empty() ? std::string() : " (" + why + ")";
+    if (kept == 0)
+        return "The log could not be written, and its recovery file could not be written either" + reason +
+               ": none of its " + std::to_string(points) + " points is kept on disk.";
+    return "The log could not be written. Its recovery file beside it (\".temp\") holds only " +
+           std::to_string(kept) + " of its " + std::to_string(points) + " points; the others could not be written" +
+           reason + ".";
+}
+
 bool Recorder::RecordLog_Start() {
     if (busy()) return false;
+    try {
+        return startSteps();
+    } catch (const std::exception& e) {
+        failStart(e.what());
+    } catch (...) {
+        failStart("unknown error");
+    }
+    return false;
+}
+
+bool Recorder::startSteps() {
     auto& m = hub_.modes;
     auto& depth = hub_.cDepth();
     auto& data = hub_.cData();
     auto& wave = hub_.cWave();
     starting_ = true;
-    hdStreamOpened_ = scopeLocked_ = false;
+    hdStreamOpened_ = scopeLocked_ = startShown_ = hdStreamGoing_ = false;
 
     ui_.setContinuousCounter(gContinuousLog);
     ui_.setRecordEnabled(false);
@@ -244,6 +295,14 @@ bool Recorder::RecordLog_Start() {
     if (m.gCondOn) ++dataSets;
     hub_.arrays.gDataSets = dataSets;
     const std::int32_t length = m.gColorMode ? color_->RecordLength() : (m.gHDMode ? 3 : scope.RecordLength());
+    // The tables are sized from the record length: whatever the source reported, it is held to
+    // what a log can record before anything is allocated.
+    const std::int32_t shortest = (m.gColorMode || m.gHDMode) ? 1 : instruments::cRYN_Scope::kMinRecordLength;
+    if (length < shortest || length > kMaxRecordWavePoints) {
+        failStart("the record length " + std::to_string(length) + " is outside " + std::to_string(shortest) +
+                  " to " + std::to_string(kMaxRecordWavePoints) + " points");
+        return false;
+    }
     hub_.arrays.allocateForRecording(dataSets, length, m.gPresFlowOn, m.gColorMode);
     hub_.arrays.gIntervalAvg.assign(2, 1);
     data.ZeroData();
@@ -255,6 +314,7 @@ bool Recorder::RecordLog_Start() {
     hub_.cDisplay().setHoleName(data.File_Title_NoExt());
 
     ui_.displayRecordStart();
+    startShown_ = true;
     ui_.secondaryPlotsInit();
     hub_.cDisplay().Push_Ready();
 
@@ -273,15 +333,25 @@ bool Recorder::RecordLog_Start() {
 }
 
 void Recorder::continueStart(ZeroAnswer answer) {
+    try {
+        continueSteps(answer);
+    } catch (const std::exception& e) {
+        failStart(e.what());
+    } catch (...) {
+        failStart("unknown error");
+    }
+}
+
+void Recorder::continueSteps(ZeroAnswer answer) {
     auto& m = hub_.modes;
     auto& depth = hub_.cDepth();
     if (answer == ZeroAnswer::Cancel) {
-        ui_.displayRecordStop();
-        abandonStart();
+        abandonStart();  // takes the recording display down
         return;
     }
     const bool zero = answer == ZeroAnswer::Yes;
     if (m.gHDMode) {
+        hdStreamGoing_ = true;
         hub_.cHD().Stream_Go();
         io::pauseMs(1000);
     }
@@ -302,9 +372,11 @@ void Recorder::continueStart(ZeroAnswer answer) {
     m.gLogPresFlow = m.gPresFlowOn;
     // A stop requested while the start waited for the board ends the log at once (a later one would be ignored).
     m.gAcquiring = !gStopRequested;
-    starting_ = false;
     recording_ = true;
     AcquireLoop();
+    // The loop runs: from here on its end undoes the start.
+    starting_ = false;
+    startShown_ = hdStreamGoing_ = false;
 }
 
 void Recorder::positionToHeader() {
@@ -499,7 +571,8 @@ void Recorder::RecordLog_End() {
     step([&] { data.Time_Stop(core::localNow()); });
     if (scopeMode) step([&] { scope.Tek_Lock(false); });
     scopeLocked_ = false;
-    if (hub_.arrays.gDataIndex > 0) {
+    const std::int64_t points = hub_.arrays.gDataIndex;
+    if (points > 0) {
         step([&] {
             hub_.arrays.trimToDataPoints(data.DataPoints());
             core::ProgramVersion version;
@@ -509,7 +582,19 @@ void Recorder::RecordLog_End() {
                                         : modFileIO::SaveRaw_LIF(files_, path);
         });
         // The recovery stream stays for a log that could not be written.
-        if (!lastWriteOk_) prompter_.info(m.gHDMode ? kHdStreamKeptMessage : kRecoveryKeptMessage, "");
+        if (!lastWriteOk_) {
+            // Say what is really on disk.
+            if (m.gHDMode) {
+                prompter_.info(hdAppendFailed_ ? std::string(kHdStreamKeptMessage) +
+                                                     " It lacks the records from the first one that could not "
+                                                     "be written on."
+                                               : std::string(kHdStreamKeptMessage),
+                               "");
+            } else {
+                prompter_.info(
+                    recoveryKeptMessage(recordFiles_.tempPointsKept(), points, recordFiles_.tempFailure()), "");
+            }
+        }
     } else {
         recordFiles_.tempDelete();
     }

@@ -13,6 +13,7 @@
 
 #include "acquisition/color_devices.h"
 #include "acquisition/hub_ui.h"
+#include "core/log_arrays.h"
 
 class fCH;
 namespace core {
@@ -42,6 +43,19 @@ inline constexpr const char* kHdStreamKeptMessage =
     "The log could not be written. Its records are kept in the HD record file beside it (\".hd\").";
 inline constexpr const char* kHdStreamWriteMessage =
     "The HD record file cannot be written; the points from now on will be missing from the log:\r\n";
+
+// Message of a start that failed (the reason follows); everything the start had set up is undone.
+inline constexpr const char* kStartFailedMessage = "The log could not be started: ";
+
+// The longest waveform a log can record: the waveform table of kMaxLogPoints
+// points stays within 1 GiB.
+inline constexpr std::int32_t kMaxRecordWavePoints =
+    static_cast<std::int32_t>((std::int64_t{1} << 30) / (4 * std::int64_t{core::kMaxLogPoints})) - 1;
+
+// The end's message when the raw log could not be written: what the recovery
+// stream really holds of the log's points (kept < 0: not known, the stream is
+// taken to hold them all). why: the stream's first failure.
+std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why);
 
 // Message shown when a colour log is started without a spectrometer bound.
 inline constexpr const char* kNoSpectrometerMessage =
@@ -104,7 +118,11 @@ class Recorder : public QObject {
 
   private:
     void abandonStart();
+    // Ends a start that failed with the start's message, everything undone.
+    void failStart(const std::string& why);
+    bool startSteps();
     void continueStart(ZeroAnswer answer);
+    void continueSteps(ZeroAnswer answer);
     void AcquireLoop();
     void schedulePass(int delayMs = 0);
     void afterLoop();
@@ -122,7 +140,7 @@ class Recorder : public QObject {
     ColorDevices* color_ = nullptr;
 
     bool starting_ = false, recording_ = false, questionOpen_ = false;
-    bool hdStreamOpened_ = false, scopeLocked_ = false;
+    bool hdStreamOpened_ = false, scopeLocked_ = false, startShown_ = false, hdStreamGoing_ = false;
     bool lastWriteOk_ = false;
     // Loop state.
     float stopDepth_ = 0.0f, lastDepth_ = 0.0f, previousTime_ = 0.0f;

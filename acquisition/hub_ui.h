@@ -96,6 +96,10 @@ class RecordFiles {
     virtual bool tempAppend() { return true; }
     virtual void tempClose() {}
     virtual void tempDelete() {}
+    // Whole points the recovery stream of this log holds (-1: not counted), and
+    // the system's reason of its first failed append ("" when none failed).
+    virtual std::int64_t tempPointsKept() const { return -1; }
+    virtual std::string tempFailure() const { return {}; }
     // Interval averages and the ".lif.dat.txt" export beside the raw log.
     virtual void intervalAverages() {}
     virtual bool exportDatTxt() { return true; }

@@ -19,6 +19,7 @@ bool StreamRecordFiles::tempAppend() {
     // The push goes on (the points stay in memory and are written at the end); the operator is told once.
     if (!appendFailed_) {
         appendFailed_ = true;
+        failure_ = ctx_.lastError;
         ctx_.prompter.info("The recovery file cannot be written: " + ctx_.lastError, "");
     }
     return false;

@@ -45,11 +45,19 @@ class StreamRecordFiles : public RecordFiles {
     std::int32_t chooseRawLog() override { return chooser_ ? chooser_() : 2; }
     bool tempOpen() override {
         appendFailed_ = false;
+        failure_.clear();
+        stream_.records = 0;
+        stream_.everFailed = false;
+        stream_.firstMissing = -1;
         return true;
     }
     bool tempAppend() override;
     void tempClose() override { modFileIO::TempStream_Close(stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
+    std::int64_t tempPointsKept() const override { return stream_.records; }
+    std::string tempFailure() const override { return failure_; }
+    // How often the stream is put on disk (see TempStream::syncIntervalMs).
+    void setSyncInterval(int ms) { stream_.syncIntervalMs = ms; }
     void intervalAverages() override;
     // ".lif.dat.txt", or ".clr.dat.txt" in colour mode.
     bool exportDatTxt() override;
@@ -66,6 +74,7 @@ class StreamRecordFiles : public RecordFiles {
     modFileIO::TempStream stream_;
     modFileIO::OpenServices* open_ = nullptr;
     bool appendFailed_ = false;
+    std::string failure_;
 };
 
 }  // namespace acq

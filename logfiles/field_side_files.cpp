@@ -32,6 +32,9 @@ std::string fixed3(float v) {
 std::FILE* openSideFile(const std::string& path, bool append) {
     int fd = -1;
     if (append) {
+        // A link at the name is not the file to continue: it goes, and a file of our own starts.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
         do {
             fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);

@@ -2,9 +2,15 @@
 // interrupted push from it.
 #include "logfiles/recovery_stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -38,9 +44,9 @@ std::string asideName(const std::string& streamPath) {
     }
 }
 
-bool writeFloats(std::FILE* f, const std::vector<float>& v, size_t count) {
-    if (count == 0) return true;
-    return std::fwrite(v.data(), sizeof(float), count, f) == count;
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 class BusyPointer {
@@ -77,8 +83,9 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
     std::error_code ec;
     stream.movedAside.clear();
-    // A stream of an earlier push of this path is kept for its own recovery.
-    if (std::filesystem::exists(path, ec)) {
+    // A stream of an earlier push of this path is kept for its own recovery
+    // (a link at the name is moved aside as it is, never followed).
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
         const std::string aside = asideName(path);
         std::filesystem::rename(path, aside, ec);
         if (ec) {
@@ -88,33 +95,87 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
         }
         stream.movedAside = aside;
     }
-    stream.file = std::fopen(path.c_str(), "ab");
+    const int fd = core::modTools::CreateNewFile(path, 0666);
+    if (fd >= 0) {
+        // Appends only: every record goes to the end, also after a cut.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+        stream.file = ::fdopen(fd, "ab");
+        if (!stream.file) ::close(fd);
+    }
     if (!stream.file) {
-        ctx.lastError = "the recovery stream " + path + " could not be created";
+        ctx.lastError = "the recovery stream " + path + " could not be created: " +
+                        core::modTools::SystemErrorText(errno);
         return false;
     }
     stream.path = path;
+    stream.records = 0;
+    stream.wholeBytes = 0;
+    stream.torn = false;
+    stream.lastSyncNs = steadyNs();
     return true;
 }
 
 bool TempStream_Append(Context& ctx, TempStream& stream) {
     auto& a = ctx.arrays;
-    if (!TempStream_Open(ctx, stream)) return false;
-    if (ctx.modes.gPresFlowOn && a.gPresFlowRow.size() < 5) {
-        ctx.lastError = "the pressure and flow row has fewer than five values";
+    const std::int64_t point = std::max<std::int64_t>(0, std::int64_t{a.gDataIndex} - 1);
+    auto failed = [&](const std::string& why) {
+        if (!stream.everFailed) stream.firstMissing = point;
+        stream.everFailed = true;
+        ctx.lastError = why;
         return false;
+    };
+    if (!TempStream_Open(ctx, stream)) return failed(ctx.lastError);
+    if (ctx.modes.gPresFlowOn && a.gPresFlowRow.size() < 5)
+        return failed("the pressure and flow row has fewer than five values");
+    const int fd = ::fileno(stream.file);
+    // What a failed append left past the last whole record goes first.
+    if (stream.torn) {
+        if (::ftruncate(fd, static_cast<off_t>(stream.wholeBytes)) != 0)
+            return failed("the recovery stream " + stream.path + " could not be cut back to its last whole point: " +
+                          core::modTools::SystemErrorText(errno));
+        stream.torn = false;
     }
-    bool ok = writeFloats(stream.file, a.gDataRow, a.gDataRow.size());
-    if (ok && ctx.modes.gPresFlowOn) ok = writeFloats(stream.file, a.gPresFlowRow, 5);
-    if (ok) ok = writeFloats(stream.file, a.gWave, a.gWave.size());
-    // On disk at every point: a crash loses at most the point being stored.
-    if (ok) ok = std::fflush(stream.file) == 0;
-    if (!ok) ctx.lastError = "the recovery stream " + stream.path + " could not be written";
-    return ok;
+    std::vector<float> record;
+    record.reserve(a.gDataRow.size() + 5 + a.gWave.size());
+    record.insert(record.end(), a.gDataRow.begin(), a.gDataRow.end());
+    if (ctx.modes.gPresFlowOn) record.insert(record.end(), a.gPresFlowRow.begin(), a.gPresFlowRow.begin() + 5);
+    record.insert(record.end(), a.gWave.begin(), a.gWave.end());
+
+    const char* p = reinterpret_cast<const char*>(record.data());
+    size_t left = record.size() * sizeof(float);
+    int err = 0;
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (err != 0) {
+        // A torn record would shift every later one: cut it off now, or before the next append.
+        if (::ftruncate(fd, static_cast<off_t>(stream.wholeBytes)) != 0) stream.torn = true;
+        return failed("the recovery stream " + stream.path + " could not be written: " +
+                      core::modTools::SystemErrorText(err));
+    }
+    stream.wholeBytes += static_cast<std::int64_t>(record.size() * sizeof(float));
+    ++stream.records;
+    // On disk at least once a second (or at every point): a power cut loses at most that.
+    const std::int64_t now = steadyNs();
+    if (stream.syncIntervalMs <= 0 || now - stream.lastSyncNs >= std::int64_t{stream.syncIntervalMs} * 1000000) {
+        ::fdatasync(fd);
+        stream.lastSyncNs = now;
+    }
+    return true;
 }
 
 void TempStream_Close(TempStream& stream) {
-    if (stream.file) std::fclose(stream.file);
+    if (stream.file) {
+        ::fdatasync(::fileno(stream.file));
+        std::fclose(stream.file);
+    }
     stream.file = nullptr;
     stream.path.clear();
 }
@@ -156,12 +217,11 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     std::error_code ec;
     const auto size = std::filesystem::file_size(tempPath, ec);
     if (ec) return fail("The recovery stream could not be read:\r\n" + tempPath);
-    const std::int64_t records = static_cast<std::int64_t>(size) / recordBytes;
+    std::int64_t records = static_cast<std::int64_t>(size) / recordBytes;
     if (records == 0) return fail("The recovery stream holds no complete point:\r\n" + tempPath);
     if (records > kMaxRecoveredRecords)
         return fail("The recovery stream holds " + std::to_string(records) +
                     " points, more than the 10,001 a log can hold:\r\n" + tempPath);
-    const auto r = static_cast<std::int32_t>(records);
 
     std::vector<float> buffer(static_cast<size_t>(records * recordFloats));
     {
@@ -171,6 +231,23 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         std::fclose(f);
         if (got != buffer.size()) return fail("The recovery stream could not be read:\r\n" + tempPath);
     }
+
+    // A record holding a value that is not a number does not belong to this
+    // layout (or was written over): the points from there on are refused.
+    std::int64_t fitting = 0;
+    for (; fitting < records; ++fitting) {
+        const float* rec = buffer.data() + static_cast<size_t>(fitting * recordFloats);
+        if (!std::all_of(rec, rec + recordFloats, [](float v) { return std::isfinite(v); })) break;
+    }
+    if (fitting == 0)
+        return fail("The first point of the recovery stream does not fit the complete log's layout:\r\n" + tempPath);
+    const std::string dropped =
+        fitting < records ? "Point " + std::to_string(fitting + 1) + " of " + std::to_string(records) +
+                                " in the recovery stream does not fit the log's layout; the " +
+                                std::to_string(fitting) + " points before it are recovered, the rest are left out."
+                          : std::string();
+    records = fitting;
+    const auto r = static_cast<std::int32_t>(records);
 
     a.gDataTable.assign(static_cast<std::int32_t>(rowCount), r);
     a.gWaveMatrix.assign(static_cast<std::int32_t>(waveCount), r);
@@ -230,6 +307,10 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
 
     if (!SaveRaw_LIF(ctx, out)) return {};
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
+    if (!dropped.empty()) {
+        ctx.lastError = dropped;
+        ctx.prompter.info(dropped + "\r\n" + out, {}, core::MessageIcon::Exclamation);
+    }
     return out;
 }
 

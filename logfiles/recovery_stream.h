@@ -22,6 +22,15 @@ struct TempStream {
     std::FILE* file = nullptr;
     std::string path;        // the stream open in `file`
     std::string movedAside;  // where a stale stream was moved at the first append, if any
+    std::int64_t records = 0;      // whole records in the stream
+    std::int64_t wholeBytes = 0;   // where the last whole record ends
+    bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
+    bool everFailed = false;       // an append of this log failed (a point is missing from the stream)
+    std::int64_t firstMissing = -1;  // the point index of the first point the stream lacks
+    // Appends are put on disk (fdatasync) when this many milliseconds have
+    // passed since the last time, and at close; 0 puts every point on disk.
+    int syncIntervalMs = 1000;
+    std::int64_t lastSyncNs = 0;
     ~TempStream();
     TempStream() = default;
     TempStream(const TempStream&) = delete;
@@ -35,12 +44,15 @@ std::string TempStreamPath(const std::string& rawPath);
 // earlier push of this path) is moved aside first. True when open.
 bool TempStream_Open(Context& ctx, TempStream& stream);
 // Appends one record (gDataRow, gPresFlowRow when gPresFlowOn, gWave) to the
-// stream of File_FullPath and flushes it. False (ctx.lastError says why) when
-// the stream cannot be opened or written; the recording loop decides.
-// Opens the stream first when it is not open.
+// stream of File_FullPath. The record goes to the file in one write; a write
+// that fails part-way (a full disk) is cut back to the last whole record, so
+// records appended once space is back follow on whole records. False
+// (ctx.lastError gives the system's reason) when the stream cannot be opened
+// or written; the recording loop decides. Opens the stream first when it is
+// not open.
 bool TempStream_Append(Context& ctx, TempStream& stream);
-// Closes the stream without deleting it (the raw log writer removes it once
-// the new log is safely on disk).
+// Puts the stream on disk and closes it without deleting it (the raw log
+// writer removes it once the new log is safely on disk).
 void TempStream_Close(TempStream& stream);
 // Closes and deletes the stream of File_FullPath; harmless when there is none.
 void TempStream_Delete(Context& ctx, TempStream& stream);

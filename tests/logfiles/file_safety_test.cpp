@@ -1,0 +1,296 @@
+// Hostile files and links in a log folder, and a full disk, while logs and
+// their side files and streams are written.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+#include "core/file_system.h"
+#include "core/ini_file.h"
+#include "logfiles/recovery_stream.h"
+#include "rawlog_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rawlogtest::Kind;
+using rawlogtest::Session;
+using rawlogtest::slurp;
+using rawlogtest::spit;
+
+long deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+// A file-size limit stands in for a full disk while it is in force.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() { lift(); }
+    void lift() {
+        if (lifted_) return;
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+        lifted_ = true;
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+    bool lifted_ = false;
+};
+
+// Hooks that run a step of the test when the save shows its busy pointer
+// (after the temporary file exists, before anything is written into it).
+struct MeddlingHooks : rawlogtest::RecordingHooks {
+    std::function<void()> onBusy;
+    void busy(bool on) override {
+        if (on && onBusy) onBusy();
+    }
+};
+
+TEST(SafeWrites, LinkPutAtThePartNameNeverReceivesTheLog) {
+    testsupport::TempDir dir;
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 4, 16);
+    MeddlingHooks hooks;
+    modFileIO::Context ctx{s.data, s.arrays, s.modes, s.settings, s.prompter, hooks};
+    std::string path = dir.file("LINKED.lif.raw.bin");
+    const std::string victim = dir.file("victim.txt");
+    spit(victim, "someone else's file");
+    hooks.onBusy = [&] {
+        fs::remove(path + ".part");
+        fs::create_symlink(victim, path + ".part");
+    };
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(ctx, path)) << s.prompter.lastMessage();
+    EXPECT_EQ(slurp(victim), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(path));
+    Session back;
+    ASSERT_TRUE(rawlogtest::loadLog(back, path, Kind::Standard));
+    rawlogtest::expectSameLog(s, back, Kind::Standard);
+}
+
+TEST(SafeWrites, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    testsupport::TempDir dir;
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 3, 8);
+    std::string path = dir.file("KILLED.lif.raw.bin");
+    const std::string part = path + ".part";
+    const std::string hidden = core::modTools::HiddenTempName(part, deadPid(), 0);
+    spit(part, "half a log");
+    spit(hidden, "half a header");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, path));
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(hidden));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only the log is left";
+}
+
+TEST(SafeWrites, FullDiskSaveSaysTheSystemsReasonAndKeepsTheOldLog) {
+    testsupport::TempDir dir;
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 50, 400);
+    std::string path = dir.file("FULL.lif.raw.bin");
+    spit(path, "the old log");
+    for (rlim_t limit : {rlim_t{200}, rlim_t{40000}}) {  // the header, then the block, does not fit
+        {
+            FullDisk full(limit);
+            EXPECT_FALSE(modFileIO::SaveRaw_LIF(s.ctx, path));
+        }
+        EXPECT_NE(s.prompter.lastMessage().find(std::strerror(EFBIG)), std::string::npos)
+            << limit << ": " << s.prompter.lastMessage();
+        EXPECT_EQ(slurp(path), "the old log");
+        EXPECT_FALSE(fs::exists(path + ".part"));
+    }
+}
+
+TEST(SafeWrites, SideFilesAndTheHdStreamNeverWriteThroughALink) {
+    testsupport::TempDir dir;
+    Session s;
+    s.data.File_FullPath(dir.file("SIDE.lif.raw.bin"));
+    const std::string victim = dir.file("victim.txt");
+    spit(victim, "someone else's file");
+    const std::string nowhere = dir.file("created-through-a-link");
+    struct Case {
+        std::string name;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"SIDE.lif.gps.txt", [&] {
+             const bool ok = modFileIO::GpsTxt_Open(s.ctx);
+             modFileIO::GpsTxt_Close(s.ctx);
+             return ok;
+         }},
+        {"SIDE.lif.raw.bin.rt.txt", [&] { return modFileIO::AppendO2RealTimeText(s.ctx, 1, 20.9f, 1000.0f, 45.0f); }},
+        {"SIDE.lif.raw.hd", [&] { return modFileIO::HDStream_Open(s.ctx) && (modFileIO::HDStream_Close(s.ctx), true); }},
+        {"SIDE.lif.raw.bin.temp", [&] {
+             modFileIO::TempStream t;
+             s.arrays.gDataRow = {1.0f, 2.0f};
+             s.arrays.gWave = {3.0f};
+             return modFileIO::TempStream_Append(s.ctx, t);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& target : {victim, nowhere}) {
+            const std::string at = dir.file(c.name);
+            fs::remove(at);
+            fs::create_symlink(target, at);
+            EXPECT_TRUE(c.write()) << c.name << " " << s.prompter.lastMessage();
+            EXPECT_EQ(slurp(victim), "someone else's file") << c.name;
+            EXPECT_FALSE(fs::exists(nowhere)) << c.name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << c.name;
+            EXPECT_GT(fs::file_size(at), 0u) << c.name;
+        }
+    }
+    // The dissipation test log likewise.
+    const std::string ppdt = dir.file("SIDE. - 12_35.ppdt.txt");
+    fs::create_symlink(nowhere, ppdt);
+    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));
+    modFileIO::PPDT_CloseLog(s.ctx);
+    EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST(SafeWrites, CatalogueSectionCannotBeInjectedByTheTitle) {
+    testsupport::TempDir dir;
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 2, 8);
+    s.data.RYN_Unit("UNIT7");
+    s.data.File_Title_NoExt("EVIL]\r\n[Injected]\r\nData_Points=99999\r\n[x");
+    fs::create_directories(core::modTools::GetDataRoot() + "/log");
+    std::string path = dir.file("EVIL.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, path));
+    core::cInifile ini;
+    ini.setPath(modFileIO::LogCatalogPath("UNIT7", core::localNow(), false));
+    ASSERT_TRUE(fs::exists(ini.path()));
+    const std::vector<std::string> sections = ini.EnumerateAllSections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].find_first_of("[]\r\n"), std::string::npos) << sections[0];
+    ini.setSection(sections[0]);
+    ini.setKey("Data_Points");
+    EXPECT_EQ(ini.value(), "1");
+    fs::remove(ini.path());
+}
+
+// The point p of a push (row of four, pressure and flow row, waveform of kSamples).
+constexpr std::int32_t kSamples = 8;
+void storePoint(Session& s, std::int32_t p) {
+    s.modes.gPresFlowOn = true;
+    s.arrays.gDataRow = {5.0f + static_cast<float>(p) * 0.5f, 0.0f, 255.0f, 1.25f};
+    s.arrays.gPresFlowRow = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
+    s.arrays.gWave.assign(kSamples, 0.0f);
+    for (std::int32_t i = 0; i < kSamples; ++i) s.arrays.gWave[static_cast<size_t>(i)] = static_cast<float>(i + p * 10);
+}
+constexpr std::uintmax_t kRecord = 4 * (4 + 5 + kSamples);
+
+int quietLoad(Session& s, const std::string& path) { return rawlogtest::loadLog(s, path, Kind::Standard) ? 1 : 0; }
+
+TEST(RecoveryStreamSafety, FullDiskCutsTheTornRecordAndLaterPointsStayAligned) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+
+    Session rec;
+    rec.data.File_FullPath(dir.file("TOP.lif.raw.bin"));
+    const std::string stream = dir.file("TOP.lif.raw.bin.temp");
+    modFileIO::TempStream ts;
+    for (std::int32_t p = 0; p < 2; ++p) {
+        storePoint(rec, p);
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    {
+        // Half a record of room: points 2 and 3 do not fit.
+        FullDisk full(2 * kRecord + kRecord / 2);
+        for (std::int32_t p = 2; p < 4; ++p) {
+            storePoint(rec, p);
+            EXPECT_FALSE(modFileIO::TempStream_Append(rec.ctx, ts));
+            EXPECT_NE(rec.ctx.lastError.find(std::strerror(EFBIG)), std::string::npos) << rec.ctx.lastError;
+            EXPECT_EQ(fs::file_size(stream), 2 * kRecord);
+        }
+    }
+    // Space is back: point 4 follows the whole records.
+    storePoint(rec, 4);
+    ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    EXPECT_EQ(ts.records, 3);
+    modFileIO::TempStream_Close(ts);
+    EXPECT_EQ(fs::file_size(stream), 3 * kRecord);
+
+    std::string tempPath = stream;
+    Session s;
+    ASSERT_NE(modFileIO::TempRecovery(s.ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); }),
+              "");
+    ASSERT_EQ(s.data.DataPoints(), 2) << s.prompter.lastMessage();
+    const float depths[] = {5.0f, 5.5f, 7.0f};
+    for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), depths[k]);
+        EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(kSamples - 1, k), static_cast<float>(kSamples - 1 + (k == 2 ? 40 : k * 10)));
+    }
+}
+
+TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryStays) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    complete.data.RYN_Unit("UNIT9");
+    complete.data.File_Title_NoExt("BOTTOM");
+    fs::create_directories(core::modTools::GetDataRoot() + "/log");
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    core::cInifile catalogue;
+    catalogue.setPath(modFileIO::LogCatalogPath("UNIT9", core::localNow(), false));
+    catalogue.setSection("BOTTOM");
+    catalogue.setKey("Data_Points");
+    const std::string before = catalogue.value();
+    ASSERT_EQ(before, "5");
+
+    // Three points, then one whose depth is not a number, then one more.
+    Session rec;
+    rec.data.File_FullPath(dir.file("TOP.lif.raw.bin"));
+    modFileIO::TempStream ts;
+    for (std::int32_t p = 0; p < 5; ++p) {
+        storePoint(rec, p);
+        if (p == 3) rec.arrays.gDataRow[0] = std::numeric_limits<float>::quiet_NaN();
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    modFileIO::TempStream_Close(ts);
+
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    Session s;
+    s.data.RYN_Unit("UNIT9");
+    const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                                    [&](const std::string& p) { return quietLoad(s, p); });
+    ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin"));
+    EXPECT_EQ(s.data.DataPoints(), 2);
+    EXPECT_NE(s.prompter.lastMessage().find("Point 4 of 5"), std::string::npos) << s.prompter.lastMessage();
+
+    EXPECT_EQ(catalogue.value(), before);
+    catalogue.setSection("TOP_Recovered");
+    EXPECT_EQ(catalogue.value(), "2");
+    fs::remove(catalogue.path());
+}
+
+}  // namespace
