@@ -329,7 +329,7 @@ bool Recorder::startSteps() {
         return busy();  // waiting for the answer, or answered at once and recording
     }
     continueStart(ZeroAnswer::Yes);
-    return true;
+    return busy();  // false when the rest of the start failed
 }
 
 void Recorder::continueStart(ZeroAnswer answer) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,12 +69,16 @@ struct TestFiles : acq::RecordFiles {
     std::string path;
     std::ofstream out;
     int appended = 0, deleted = 0;
+    // Failures thrown from inside the start (the file dialog, the stream's open).
+    bool throwOnChoose = false, throwOnOpen = false;
     std::int32_t chooseRawLog() override {
+        if (throwOnChoose) throw std::invalid_argument("stoi");
         if (path.empty()) return 2;
         hub->cData().File_FullPath(path);
         return 1;
     }
     bool tempOpen() override {
+        if (throwOnOpen) throw std::bad_alloc();
         out.open(path + ".temp", std::ios::binary | std::ios::trunc);
         return out.good();
     }
