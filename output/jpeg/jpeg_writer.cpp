@@ -1,5 +1,6 @@
 #include "output/jpeg/jpeg_writer.h"
 
+#include "core/file_system.h"
 #include "core/prompter.h"
 #include "core/waveform.h"
 #include "output/jpeg/dib_section.h"
@@ -8,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,12 +81,18 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
     const bool replacing = ::stat(file.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return kJpegBadName;
 
-    std::string tempName = file + ".XXXXXX";
-    std::vector<char> pattern(tempName.begin(), tempName.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
+    // A hidden temporary beside the target, created new (never through a link at its name);
+    // what an earlier run left behind when it was stopped half-way is cleared first.
+    namespace tools = core::modTools;
+    tools::RemoveStaleTempFiles(file);
+    std::string tempName;
+    int fd = -1;
+    for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+        tempName = tools::HiddenTempName(file, static_cast<long>(::getpid()), n);
+        fd = tools::CreateNewFile(tempName, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return kJpegCreateFailed;
-    tempName.assign(pattern.data());
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
         ::close(fd);
@@ -94,16 +103,8 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
     int32_t status = encode(buffer, out, quality);
     if (status == kJpegOk && (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fd) != 0)) status = kJpegWriteFailed;
     if (status == kJpegOk) {
-        // A new file gets the usual permissions; a replaced one keeps its own.
-        mode_t mode = 0;
-        if (replacing) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
+        // A new file has the usual permissions already; a replaced one keeps its own.
+        if (replacing) ::fchmod(fd, old.st_mode & 07777);
     }
     if (std::fclose(out) != 0 && status == kJpegOk) status = kJpegWriteFailed;
     if (status == kJpegOk && replacing) {
@@ -111,7 +112,11 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
         ::utimensat(AT_FDCWD, tempName.c_str(), times, 0);
     }
     if (status == kJpegOk && std::rename(tempName.c_str(), file.c_str()) != 0) status = kJpegRenameFailed;
-    if (status != kJpegOk) ::unlink(tempName.c_str());
+    if (status != kJpegOk) {
+        ::unlink(tempName.c_str());
+        return status;
+    }
+    tools::SyncFolder(std::filesystem::path(file).parent_path().string());
     return status;
 }
 

@@ -84,6 +84,9 @@ std::string upper(std::string s) {
     return s;
 }
 
+// Line advance of a 10 point text line on the page, inches.
+constexpr float kHeaderLine = 0.15f;
+
 std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 class PageDrawer {
@@ -220,6 +223,7 @@ void PageDrawer::setup() {
     }
     if (secondary == 2) secondaryOn_ = true;
     hideDepth_ = s_.checked("AdvOptions", "chkDepthScale_Hide");
+    L_.gPagePanel = hideDepth_;  // the callout panel reads it while the page is drawn
     noScales_ = bare_ && !s_.checked("AdvOptions", "chkBare_Scale");
     if (L_.gTarget && L_.gTarget->isPrinter()) L_.gInverseColors = false;
     paper_ = L_.gInverseColors ? kBlack : kWhite;
@@ -365,9 +369,8 @@ void PageDrawer::drawColumnCurve(size_t i) {
         return a;
     };
     auto draw = [&](const core::PointTable<float>& table, display::CurveArgs a) {
-        if (table.empty() || a.valueColumn >= table.itemCount() || a.colourColumn >= table.itemCount() ||
-            a.valueColumn < 0)
-            return;
+        // The third column is read only for per-point colours (the plotter checks it as well).
+        if (table.empty() || a.valueColumn < 0 || a.valueColumn >= table.itemCount()) return;
         display::DrawDataCurve(L_, display::TableView::of(table), display::CurveLog{points, {}}, p_, a);
     };
     if (p_.ColBlows[i]) {
@@ -813,10 +816,13 @@ void PageDrawer::titleBlock() {
     text(productTitle(d_.mode(), m_.gColorMode, m_.gO2Mode, d_.PresFlow()), Lx + 2 * W3 + 0.025f, Y0 + 0.015f, 11,
          true);
 
+    // The value goes on the line under its label. The line is the nominal one of the 10 point face
+    // rather than the text layer's own advance: faces of larger line height than the layout was
+    // made for would otherwise put the value on the row's lower rule.
     auto field = [&](int row, int cell, const std::string& label, const std::string& value, int32_t size = 10) {
         const float x = Lx + static_cast<float>(cell) * W3 + 0.05f, y = Y0 + 0.35f * row + 0.025f;
         text(label, x, y, 10, false, true, W3 - 0.05f);
-        text(value, x, -1, size, true, false, W3 - 0.05f);
+        text(value, x, y + kHeaderLine, size, true, false, W3 - 0.05f);
     };
     const std::string site = generic ? s_.text("Generic", "txtSiteName") : d_.Site();
     field(1, 0, "Site:", site, siteFontSize(site));

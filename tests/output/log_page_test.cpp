@@ -10,10 +10,12 @@
 #include "display/draw/gdi_colour.h"
 #include "output/page/color_filled_curve.h"
 #include "output/page/log_page.h"
+#include "support/temp_dir.h"
 
 #include <QImage>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace output::page;
 using display::Canvas;
@@ -316,4 +318,51 @@ TEST(LogPage, ColourStripsKeepWhatWasDrawnAroundThem) {
     EXPECT_EQ(p.at(q.WC / 2 + 0.2f, mid), gdi(rgb(0, 160, 0)));
     EXPECT_EQ(p.plot.gDepthTop, 0) << "the window is put back";
     EXPECT_EQ(p.plot.gValueMax, 1);
+}
+
+TEST(LogPage, SecondaryColumnsSitRightOfTheMainColumnWithTheirCurves) {
+    Page p;
+    for (int i = 0; i <= 400; ++i) p.log.gDataTable(3, i) = 0.6f;  // push rate
+    for (size_t i : {size_t{0}, size_t{1}}) {
+        p.plot.ColData[i] = 3;
+        p.plot.ColWidth[i] = 1;
+        p.plot.ColMin[i] = 0;
+    }
+    p.plot.ColMax[0] = 1.2f;
+    p.plot.ColMax[1] = 0;  // drawn as 0 to 1
+    p.draw();
+    const PageQuantities q = p.quantities();
+    EXPECT_NEAR(q.WM, 7.3f - 2.25f - 1.8f, 1e-4);
+    EXPECT_EQ(p.plot.ColMax[1], 1);
+    // The rate sits at half of column 0 (x 5.5 to 6.4) and 0.6 of column 1 (6.4 to 7.3).
+    auto darkNear = [&](float x, float y) {
+        for (float dx = -0.02f; dx <= 0.02f; dx += 0.004f)
+            if (qRed(p.at(x + dx, y)) < 100) return true;
+        return false;
+    };
+    const float y = p.depthY(21.3f);
+    EXPECT_TRUE(darkNear(5.5f + 0.45f, y));
+    EXPECT_TRUE(darkNear(6.4f + 0.54f, y));
+    EXPECT_FALSE(darkNear(5.5f + 0.25f, y));
+}
+
+TEST(LogPage, LogoComesFromTheDataRootOrTheProgramFolderByContent) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "images");
+    std::filesystem::create_directories(dir.path() / "lib");
+    QImage red(350, 250, QImage::Format_RGB32), green(350, 250, QImage::Format_RGB32);
+    red.fill(qRgb(220, 0, 0));
+    green.fill(qRgb(0, 200, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir.file("images/logo_zanto.bmp")), "BMP"));
+    ASSERT_TRUE(green.save(QString::fromStdString(dir.file("lib/w32af10")), "BMP"));  // no extension
+
+    for (const char* mode : {"ZANTO", "Dravlin"}) {
+        Page p;
+        p.data.mode(mode);
+        p.extras.dataRoot = dir.path().string();
+        p.extras.programFolder = dir.path().string();
+        p.draw();
+        const PageQuantities q = p.quantities();
+        EXPECT_EQ(p.at(q.L / 2, q.Y0 + 0.7f), std::string(mode) == "ZANTO" ? qRgb(220, 0, 0) : qRgb(0, 200, 0)) << mode;
+    }
 }
