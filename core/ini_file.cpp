@@ -100,7 +100,7 @@ bool IniDocument::isTerminatorLine(std::string_view line) {
     return p.kind == LineKind::Key && equalNoCase(p.name, kTerminatorKey) && trim(p.value) == kTerminatorValue;
 }
 
-IniDocument::IniDocument(std::string_view bytes) {
+IniDocument::IniDocument(std::string_view bytes, bool wholeText) {
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t nl = bytes.find('\n', pos);
@@ -109,7 +109,7 @@ IniDocument::IniDocument(std::string_view bytes) {
         pos = end;
         if (isTerminatorLine(lines_.back())) {
             terminator_ = static_cast<long>(lines_.size()) - 1;
-            break;
+            if (!wholeText) break;
         }
     }
 }
@@ -284,6 +284,11 @@ cInifile::~cInifile() {
     if (!pending_.empty()) flush();
 }
 
+void cInifile::setTextLength(const std::string& path, std::uint64_t length) {
+    fixedPath_ = length > 0 ? path : std::string();
+    fixedLength_ = length;
+}
+
 void cInifile::setPath(std::string sPath) {
     if (sPath != path_ && !pending_.empty()) flush();
     path_ = std::move(sPath);
@@ -305,11 +310,34 @@ cInifile::Stamp cInifile::stampOf(const std::string& path, bool follow) {
 
 const cInifile::Loaded& cInifile::load() {
     const Stamp stamp = stampOf(path_, followLinks_);
-    if (cache_ && cache_->path == path_ && cache_->stamp == stamp) return *cache_;
+    const std::uint64_t fixed = fixedTextLength();
+    if (cache_ && cache_->path == path_ && cache_->stamp == stamp && cache_->fixedLength == fixed)
+        return *cache_;
     Loaded fresh;
     fresh.path = path_;
     fresh.stamp = stamp;
-    if (stamp.exists) {
+    fresh.fixedLength = fixed;
+    if (stamp.exists && fixed > 0) {
+        // The text part is the first `fixed` bytes, whatever lines it holds.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks_ ? 0 : O_NOFOLLOW));
+        std::string buf;
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) >= fixed) {
+            buf.resize(static_cast<size_t>(fixed));
+            size_t got = 0;
+            while (got < buf.size()) {
+                const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            buf.resize(got);
+        }
+        if (fd >= 0) ::close(fd);
+        fresh.doc = IniDocument(buf, true);
+        fresh.textLength = buf.size();
+    } else if (stamp.exists) {
         // Read until the line that ends the text part, or to the end of the file.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks_ ? 0 : O_NOFOLLOW));
         std::string buf;

@@ -35,8 +35,9 @@ class IniDocument {
 public:
     IniDocument() = default;
     // Parses Windows-1252 bytes. Text after a "DATA=Binary Appended" line is not part
-    // of the document (see textLength()).
-    explicit IniDocument(std::string_view bytes);
+    // of the document (see textLength()). With wholeText every line of bytes is, an
+    // earlier such line then being an ordinary key (the caller knows where the text ends).
+    explicit IniDocument(std::string_view bytes, bool wholeText = false);
 
     // True for the line that ends a raw log's text part (without its line ending).
     static bool isTerminatorLine(std::string_view line);
@@ -124,6 +125,12 @@ public:
     const std::string& Section() const { return section_; }
     void setSection(std::string sSection) { section_ = std::move(sSection); }
     // Kept for callers that set it before long lists; values are read whole either way.
+    // A raw log whose header holds a "DATA=Binary Appended" line ahead of the one that
+    // ends it: reads of `path` take its text part as the first `length` bytes (0: up
+    // to the first such line again). Other paths read as usual.
+    void setTextLength(const std::string& path, std::uint64_t length);
+    // The length set for the current path, or 0.
+    std::uint64_t fixedTextLength() const { return path_ == fixedPath_ ? fixedLength_ : 0; }
     bool BigGetString() const { return big_; }
     void setBigGetString(bool bValue) { big_ = bValue; }
 
@@ -186,6 +193,7 @@ private:
         Stamp stamp;
         IniDocument doc;
         std::uint64_t textLength = 0;  // bytes of the text part in the file on disk
+        std::uint64_t fixedLength = 0;  // the length set by setTextLength, or 0
     };
     enum class OpKind { Set, DeleteKey, DeleteSection };
     struct Op {
@@ -208,6 +216,8 @@ private:
     std::optional<Loaded> cache_;
     int updateDepth_ = 0;
     std::vector<Op> pending_;
+    std::string fixedPath_;
+    std::uint64_t fixedLength_ = 0;
 };
 
 }  // namespace core

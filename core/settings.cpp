@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
 namespace core {
@@ -24,6 +26,21 @@ std::optional<double> parseNumber(std::string text) {
     double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return std::nullopt;
     return v;
+}
+
+// A number's whole part as an int; nullopt when it is not a number, or not
+// finite or outside an int's range ("99999999999", "1e999", "nan").
+std::optional<int> wholeNumber(const std::string& text, bool& outOfRange) {
+    outOfRange = false;
+    const auto v = parseNumber(text);
+    if (!v) return std::nullopt;
+    const double t = std::trunc(*v);
+    if (!std::isfinite(t) || t < static_cast<double>(std::numeric_limits<int>::min()) ||
+        t > static_cast<double>(std::numeric_limits<int>::max())) {
+        outOfRange = true;
+        return std::nullopt;
+    }
+    return static_cast<int>(t);
 }
 
 }  // namespace
@@ -117,8 +134,7 @@ void Settings::setText(std::string_view section, std::string_view name, int inde
 }
 
 int Settings::checkState(std::string_view section, std::string_view name, int index) const {
-    auto v = parseNumber(text(section, name, index));
-    return v ? static_cast<int>(*v) : 0;
+    return integer(section, name, 0, index);
 }
 
 bool Settings::checked(std::string_view section, std::string_view name, int index) const {
@@ -164,12 +180,24 @@ int Settings::selectedIndex(std::string_view section, std::string_view name) con
 }
 
 double Settings::number(std::string_view section, std::string_view name, double fallback, int index) const {
-    return parseNumber(text(section, name, index)).value_or(fallback);
+    const auto v = parseNumber(text(section, name, index));
+    if (!v) return fallback;
+    if (std::isfinite(*v)) return *v;
+    // "1e999", "inf", "nan": the control's default.
+    if (const auto d = declaration(section, name, index))
+        if (const auto dv = parseNumber(d->defaultValue); dv && std::isfinite(*dv)) return *dv;
+    return fallback;
 }
 
 int Settings::integer(std::string_view section, std::string_view name, int fallback, int index) const {
-    auto v = parseNumber(text(section, name, index));
-    return v ? static_cast<int>(*v) : fallback;
+    bool outOfRange = false;
+    if (const auto v = wholeNumber(text(section, name, index), outOfRange)) return *v;
+    if (!outOfRange) return fallback;
+    // A stored number no int holds reads as the control's default.
+    bool defaultOutOfRange = false;
+    if (const auto d = declaration(section, name, index))
+        if (const auto v = wholeNumber(d->defaultValue, defaultOutOfRange)) return *v;
+    return fallback;
 }
 
 int Settings::subscribe(Listener listener) {

@@ -66,6 +66,8 @@ public:
     int selectedIndex(std::string_view section, std::string_view name) const;
 
     // Numbers read from a text value: "." or "," decimal accepted; bad or empty text gives fallback.
+    // A number out of the result's range (an int's for integer(), a finite double for number())
+    // reads as the control's declared default, or fallback when that is no such number either.
     double number(std::string_view section, std::string_view name, double fallback = 0.0, int index = -1) const;
     int integer(std::string_view section, std::string_view name, int fallback = 0, int index = -1) const;
 

@@ -90,6 +90,20 @@ Big bigPowMod(Big b, Big e, const Big& m) {
     return r;
 }
 
+// b mod m in time linear in b's length: the bytes of b enter a remainder of
+// m's width one at a time, each step leaving it below m again after at most
+// 255 subtractions. m has a leading zero byte, as bigFromHex makes it.
+Big bigReduce(const Big& b, const Big& m) {
+    Big r(m.size(), 0);
+    for (std::uint8_t byte : b) {
+        // r < m < 256^(m.size()-1), so r x 256 + byte still fits in m.size() bytes.
+        r.erase(r.begin());
+        r.push_back(byte);
+        while (!bigLess(r, m)) bigSubtract(r, m);
+    }
+    return r;
+}
+
 std::string twoHex(int v) {
     const std::string h = "00" + basModExp::DecimalToHex(static_cast<std::uint64_t>(v));
     return h.substr(h.size() - 2);
@@ -138,12 +152,13 @@ std::string HexToDecimal(std::string_view hex) {
 std::string ModExp(std::string_view base, std::string_view exponent, std::string_view modulus) {
     Big b = bigFromHex(base), e = bigFromHex(exponent), m = bigFromHex(modulus);
     if (bigIsZero(m)) throw std::domain_error("ModExp: zero modulus");
+    // A base at or above the modulus (a damaged or forged stamp, of any
+    // length) is reduced first; the result is the same power.
+    b = bigReduce(b, m);
     const size_t n = std::max({b.size(), e.size(), m.size()});
     bigPad(b, n);
     bigPad(e, n);
     bigPad(m, n);
-    // A base at or above the modulus (a damaged stamp) is reduced first.
-    while (!bigLess(b, m)) bigSubtract(b, m);
     const Big r = bigPowMod(b, e, m);
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

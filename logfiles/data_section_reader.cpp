@@ -141,6 +141,10 @@ bool fail(Context& ctx, const std::string& path, const std::string& why, bool sh
     return false;
 }
 
+std::string damagedWarning(const std::string& path) {
+    return "Some values of the DATA section could not be read and were set to 0:\r\n" + path;
+}
+
 std::string blockProblem(const logfiles::OrdinaryBlock& b) {
     using S = logfiles::OrdinaryBlock::Status;
     switch (b.status) {
@@ -234,7 +238,9 @@ void SubtractEarlyMean(std::span<float> wave) {
 
 std::int32_t BlowColor(float blows, bool metric) {
     const double k = metric ? 1.0 / 0.393700787 : 1.0;
-    const double c = std::clamp(static_cast<double>(blows) * 255.0 * k / 150.0, 0.0, 255.0);
+    // A count that is not a number is drawn as no blows.
+    const double scaled = std::isnan(blows) ? 0.0 : static_cast<double>(blows) * 255.0 * k / 150.0;
+    const double c = std::clamp(scaled, 0.0, 255.0);
     const auto gb = static_cast<std::int32_t>(std::nearbyint(255.0 - c));
     return 255 + gb * 256 + gb * 65536;
 }
@@ -259,12 +265,24 @@ bool ReadSection_DATA(Context& ctx) {
         points = d.DataPoints() + 1;
     } else {
         logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
-        const auto textEnd = file.isOpen() ? logfiles::findTextEnd(file) : std::nullopt;
+        // The header ends where the loader found it ended, which is the first
+        // marker line unless the header holds more than one.
+        const std::uint64_t fixedEnd = ini.fixedTextLength();
+        std::int64_t textEnd = -1;
+        if (fixedEnd > 0)
+            textEnd = static_cast<std::int64_t>(fixedEnd);
+        else if (file.isOpen())
+            textEnd = logfiles::findTextEnd(file).value_or(-1);
         file.close();
-        if (!textEnd) return fail(ctx, path, "The line \"DATA=Binary Appended\" is missing.", showFailure);
-        records = logfiles::readHdRecords(path, *textEnd);
+        if (textEnd < 0) return fail(ctx, path, "The line \"DATA=Binary Appended\" is missing.", showFailure);
+        records = logfiles::readHdRecords(path, textEnd);
         if (records.status != logfiles::HdRecords::Status::Ok)
             return fail(ctx, path, hdProblem(records), showFailure);
+        if (records.records > kMaxHdRecords)
+            return fail(ctx, path,
+                        "The HD record stream holds " + std::to_string(records.records) +
+                            " records; an HD-board log holds at most " + std::to_string(kMaxHdRecords) + ".",
+                        showFailure);
         points = static_cast<std::int32_t>(std::min<std::int64_t>(records.records, INT32_MAX));
     }
 
@@ -419,8 +437,11 @@ bool ReadSection_DATA(Context& ctx) {
     }
     ini::setBigMode(ini, wasBig);
 
-    if (damaged && !m.gQuietLoad)
-        ctx.prompter.info("Some values of the DATA section could not be read and were set to 0:\r\n" + path);
+    if (damaged) {
+        // A quiet load shows nothing; its caller finds the warning in lastError.
+        ctx.lastError = damagedWarning(path);
+        if (!m.gQuietLoad) ctx.prompter.info(ctx.lastError);
+    }
     return true;
 }
 
@@ -470,9 +491,11 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
         std::vector<float> counts(static_cast<size_t>(r), 0.0f);
         float mx = -666.0f;
         for (std::int32_t i = 1; i < r; ++i) {
-            counts[static_cast<size_t>(i)] =
-                i == 1 ? field(1, 5 + shift) : field(i, 5 + shift) - field(i - 1, 5 + shift);
-            mx = std::max(mx, counts[static_cast<size_t>(i)]);
+            // A counter field that is not a number (or whose step is not) counts as no blows.
+            float c = i == 1 ? field(1, 5 + shift) : field(i, 5 + shift) - field(i - 1, 5 + shift);
+            if (!std::isfinite(c)) c = 0.0f;
+            counts[static_cast<size_t>(i)] = c;
+            mx = std::max(mx, c);
         }
         setColumn(a.gBlowTable, 1, counts);
         d.Blow_Max(mx);
@@ -566,8 +589,10 @@ bool ReadSection_DATA_Color(Context& ctx) {
     if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
         !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
         return fail(ctx, path, "The waveform block cannot be read.", true);
-    if (damaged)
-        ctx.prompter.info("Some values of the DATA section could not be read and were set to 0:\r\n" + path);
+    if (damaged) {
+        ctx.lastError = damagedWarning(path);
+        ctx.prompter.info(ctx.lastError);
+    }
     return true;
 }
 

@@ -5,8 +5,6 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/file_system.h"
@@ -42,11 +40,11 @@ std::vector<std::string> split(const std::string& s, char sep) {
     }
 }
 
-// The lines of a text file that count (empty lines are left out).
+// The lines of a text file that count (empty lines are left out). False for
+// a file that is missing, in use, not a regular file or too large.
 bool countedLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes, why;
+    if (!ReadRegularFile(path, kMaxPlotTextBytes, bytes, why, true)) return false;
     for (std::string line : split(bytes, '\n')) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) lines.push_back(std::move(line));
@@ -67,7 +65,7 @@ void errorMessage(Context& ctx, PlotFileHooks& hooks, const std::string& file) {
 int parseKnown(Context& ctx, PlotFileHooks& hooks, core::PointTable<float>& table, const std::string& file,
                const std::string& cols, bool hvc) {
     std::vector<std::string> lines;
-    if (file.empty() || core::modTools::IsFileLocked(file) || !countedLines(file, lines)) {
+    if (file.empty() || !countedLines(file, lines)) {
         errorMessage(ctx, hooks, file);
         return 2;
     }
@@ -169,7 +167,7 @@ int ExtraPlot_ParseText(Context& ctx, PlotFileHooks& hooks, core::PointTable<flo
     }
     if (cols.empty()) {
         std::vector<std::string> lines;
-        if (file.empty() || core::modTools::IsFileLocked(file) || !countedLines(file, lines)) {
+        if (file.empty() || !countedLines(file, lines)) {
             errorMessage(ctx, hooks, file);
             return 2;
         }

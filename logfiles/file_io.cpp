@@ -1,5 +1,12 @@
 #include "logfiles/file_io.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace modFileIO {
@@ -16,6 +23,67 @@ Context::~Context() {
 
 std::string DropTail(const std::string& s, size_t n) {
     return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error,
+                     bool refuseLocked) {
+    if (path.empty()) {
+        error = "no file named";
+        return false;
+    }
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
+        return false;
+    }
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        error = "larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    if (refuseLocked) {
+        // The same test as modTools.IsFileLocked, on the descriptor just checked.
+        bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (!locked) {
+            ::flock(fd, LOCK_UN);
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) locked = true;
+        }
+        if (locked) {
+            error = "the file is in use";
+            return false;
+        }
+    }
+    std::string out(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;  // shortened since it was opened
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    bytes = std::move(out);
+    return true;
 }
 
 std::array<float, 3> ProcessorHooks::processLoadedRE(std::vector<float>& re, bool o2Mode) {

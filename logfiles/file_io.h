@@ -143,6 +143,17 @@ std::string NumToText(std::string_view text);
 // from its path less the last 7 characters ("raw.bin") and their own ending.
 std::string DropTail(const std::string& s, size_t n);
 
+// The largest text file an extra plot or a pressure and flow side file may be.
+inline constexpr std::size_t kMaxPlotTextBytes = std::size_t{16} << 20;
+
+// Reads the whole of a regular file of at most maxBytes into bytes. The file
+// is opened without waiting (a FIFO or device never holds the reader up) and
+// refused unless it is a regular file; with refuseLocked, also when another
+// process holds a lock on it. Nothing beyond the size it had when opened is
+// read. False, with error saying why and bytes untouched, otherwise.
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error,
+                     bool refuseLocked = false);
+
 // The extensions of the three kinds of raw log.
 inline constexpr const char* kLifExt = ".lif.raw.bin";
 inline constexpr const char* kO2Ext = ".o2.raw.bin";
@@ -186,8 +197,19 @@ void ReadSection_INFO(Context& ctx);
 void ReadSection_STATS(Context& ctx);
 void ReadSection_STATS_Color(Context& ctx);
 void ReadSection_GPS(Context& ctx);
-// False when the counts or the sample interval cannot be read: the log is
-// unreadable and nothing has been sized from them.
+// Header counts a raw log can have. "Data_Cols" is the upper column index:
+// 3 in standard, colour and oxygen logs and 6 in Dravlin logs, one more with
+// conductivity. "Wave_Points" is bounded by the largest curve the scope link
+// accepts (16 MiB of 2-byte samples). An HD-board log takes its points from
+// its record stream, at most kMaxHdRecords records.
+inline constexpr std::int32_t kMinDataCols = 3;
+inline constexpr std::int32_t kMinDataColsDravlin = 6;
+inline constexpr std::int32_t kMaxDataCols = 7;
+inline constexpr std::int32_t kMaxWavePoints = 8 * 1024 * 1024 - 1;
+inline constexpr std::int64_t kMaxHdRecords = 1000000;
+
+// False when the counts or the sample interval cannot be read, or are counts
+// no log has (above): the log is unreadable and nothing has been sized from them.
 bool ReadSection_DATA_INFO(Context& ctx);
 bool ReadSection_DATA_INFO_Color(Context& ctx);
 

@@ -311,11 +311,32 @@ bool readGeometry(Context& ctx) {
     const auto cols = toInt(ini::get(ini, "Data_Cols"));
     const auto samples = toInt(ini::get(ini, "Wave_Points"));
     const auto dx = toDecimal(ini::get(ini, "Wave_DeltaX"));
-    // The data table has at most 8 columns (Dravlin with conductivity).
-    if (!points || !cols || !samples || !dx || *points < 0 || *samples < 0 || *cols < 0 || *cols > 63) {
+    if (!points || !cols || !samples || !dx || *points < 0 || *samples < 0 || *cols < 0) {
         ctx.lastError = "the header counts (Data_Points, Data_Cols, Wave_Points, Wave_DeltaX) cannot be read";
         return false;
     }
+    // Counts no writer makes are refused before anything is sized from them:
+    // the readers, the reprocessing and the exports index the columns the
+    // mode needs, and the tables are sized from the point and sample counts.
+    const bool dravlin = ctx.modes.dravlin();
+    const std::int32_t needCols = dravlin ? kMinDataColsDravlin : kMinDataCols;
+    const auto keyError = [&](const char* key, std::int32_t value, const std::string& why) {
+        ctx.lastError =
+            std::string("the header key \"") + key + "\" is " + std::to_string(value) + ": " + why;
+        return false;
+    };
+    if (*cols < needCols)
+        return keyError("Data_Cols", *cols,
+                        std::string(dravlin ? "a Dravlin log" : "a standard, colour or oxygen log") +
+                            " has at least " + std::to_string(needCols));
+    if (*cols > kMaxDataCols)
+        return keyError("Data_Cols", *cols, "no log has more than " + std::to_string(kMaxDataCols));
+    if (*samples > kMaxWavePoints)
+        return keyError("Wave_Points", *samples, "no log has more than " + std::to_string(kMaxWavePoints));
+    // An HD-board log (Wave_Points 3) takes its point count from its record stream.
+    if (*samples != 3 && *points >= core::kMaxLogPoints)
+        return keyError("Data_Points", *points,
+                        "a log holds at most " + std::to_string(core::kMaxLogPoints) + " points");
     ctx.data.DataPoints(*points);
     ctx.data.DataSets(*cols);
     ctx.data.WavePoints(*samples);

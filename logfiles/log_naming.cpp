@@ -56,8 +56,13 @@ std::string FirstLogName(const core::Modes& m) {
     return m.gProcessMode == core::kProcessDravlin ? "DV_001" : "ZN_001";
 }
 
-std::string ProposeNextName(const std::string& lastTitle, const core::Modes& modes) {
-    if (lastTitle.find_first_not_of(' ') == std::string::npos) return FirstLogName(modes);
+std::string ProposeNextName(const std::string& storedTitle, const core::Modes& modes) {
+    // The stored title comes from the options file: only its file-name part
+    // counts, so the next log stays in the log folder.
+    const size_t slash = storedTitle.find_last_of("/\\");
+    const std::string lastTitle = slash == std::string::npos ? storedTitle : storedTitle.substr(slash + 1);
+    if (lastTitle.find_first_not_of(' ') == std::string::npos || lastTitle == "." || lastTitle == "..")
+        return FirstLogName(modes);
     size_t start = lastTitle.size();
     while (start > 0 && lastTitle[start - 1] >= '0' && lastTitle[start - 1] <= '9') --start;
     if (start == lastTitle.size()) return lastTitle + "_01";

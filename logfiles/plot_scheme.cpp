@@ -113,15 +113,16 @@ bool identical(Context& ctx, const std::string& section, const std::array<std::s
     return true;
 }
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
-}
-
 // The plot file, or its ".txt" form for the readers; "" when neither exists.
+// A name that stands for no regular file (a folder, FIFO or device) counts as
+// missing: it is never opened.
 std::string readablePlotFile(const std::string& path) {
-    if (exists(path)) return path;
-    if (exists(path + ".txt")) return path + ".txt";
+    const auto regular = [](const std::string& p) {
+        std::error_code ec;
+        return !p.empty() && std::filesystem::is_regular_file(p, ec);
+    };
+    if (regular(path)) return path;
+    if (regular(path + ".txt")) return path + ".txt";
     return {};
 }
 

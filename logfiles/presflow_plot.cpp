@@ -2,7 +2,6 @@
 #include "logfiles/presflow_plot.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/number_text.h"
 #include "logfiles/extra_plot.h"
@@ -34,11 +33,10 @@ bool PresFlow_ImportSideFile(Context& ctx, PlotFileHooks& hooks) {
         !a.gPresFlowTable.empty())
         return false;
 
-    std::string first;
-    {
-        std::ifstream in(side, std::ios::binary);
-        std::getline(in, first);
-    }
+    // The layout from the first line. A file that cannot be read is refused,
+    // with its message, by the first plot load below.
+    std::string first, why;
+    if (ReadRegularFile(side, kMaxPlotTextBytes, first, why)) first = first.substr(0, first.find('\n'));
     if (!first.empty() && first.back() == '\r') first.pop_back();
     int fields = 1;
     for (char c : first) fields += c == '\t' ? 1 : 0;

@@ -1,10 +1,15 @@
 // The two loaders of stored raw logs: LIF and oxygen logs, and colour logs.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/file_system.h"
+#include "core/ini_file.h"
+#include "core/regional.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
@@ -17,9 +22,63 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool fileExists(const std::string& path) {
+enum class PathKind { Missing, Regular, Other };
+
+// What stands at path (a link is followed); nothing is opened, so a FIFO or a
+// device is never read.
+PathKind pathKind(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st)) return PathKind::Missing;
+    return std::filesystem::is_regular_file(st) ? PathKind::Regular : PathKind::Other;
+}
+
+std::optional<std::int64_t> headerCount(const core::IniDocument& doc, const char* key) {
+    const auto text = doc.value("DATA_INFO", key);
+    if (!text) return std::nullopt;
+    const auto n = core::regional::parseNumber(*text);
+    if (!n || !std::isfinite(*n) || *n < 0 || *n > 2147483647.0) return std::nullopt;
+    return static_cast<std::int64_t>(std::nearbyint(*n));
+}
+
+// Where the text part of a raw log ends when its header holds more than one
+// "DATA=Binary Appended" line (one typed into the Notes, say): the line that
+// ends it is the one whose header counts make text, block and trailer fill
+// the file, as the block locator decides; in an HD-board log (no trailer) the
+// last one whose header reads as an HD log. nullopt when there is one such
+// line, or when the first one is the right one.
+std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
+    // A header with more of them than this is not searched further.
+    constexpr int kMaxMarkers = 64;
+    logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
+    if (!file.isOpen()) return std::nullopt;
+    const int64_t length = file.length();
+    std::vector<int64_t> ends;
+    for (std::optional<int64_t> at = logfiles::findTextEnd(file);
+         at && static_cast<int>(ends.size()) < kMaxMarkers; at = logfiles::findTextEnd(file, *at))
+        ends.push_back(*at);
+    if (ends.size() < 2) return std::nullopt;
+    std::string text(static_cast<size_t>(ends.back()), '\0');
+    if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
+    std::optional<std::int64_t> hd;
+    for (const int64_t end : ends) {
+        const core::IniDocument doc(std::string_view(text.data(), static_cast<size_t>(end)), true);
+        const auto points = headerCount(doc, "Data_Points");
+        const auto samples = headerCount(doc, "Wave_Points");
+        if (!points || !samples) continue;
+        if (*samples == 3) {
+            hd = end;
+            continue;
+        }
+        if (hd) continue;
+        // (W+1)(P+1) values of 4 bytes, then the 4-byte trailer.
+        const int64_t room = (length - end - 4) / 4;
+        if (room <= 0 || *samples + 1 > room || *points + 1 > room / (*samples + 1)) continue;
+        if (end + 4 * (*samples + 1) * (*points + 1) + 4 == length)
+            return end == ends.front() ? std::nullopt : std::optional<std::int64_t>(end);
+    }
+    if (hd && *hd != ends.front()) return hd;
+    return std::nullopt;
 }
 
 // Clears the busy flag on every way out of a LIF load.
@@ -78,6 +137,8 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
     data.File_Title(fileName);
     data.File_Title_NoExt(fileName.substr(0, fileName.size() >= ext.size() ? fileName.size() - ext.size() : 0));
     fresh.gLogIni.setPath(path);
+    const std::optional<std::int64_t> textEnd = textEndAmongMarkers(path);
+    fresh.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
 
     bool ok = false;
     bool reported = false;  // the DATA readers show their own message
@@ -113,7 +174,9 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);
     ctx.gLogIni.setPath(path);
-    ctx.lastError.clear();
+    ctx.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
+    // Empty, or the warning of a log that was read with damaged values.
+    ctx.lastError = fresh.lastError;
     return true;
 }
 
@@ -197,8 +260,17 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
         if (fvd) {
             ui.convertFvd(path);
         } else {
-            if (!fileExists(path)) {
+            const PathKind kind = pathKind(path);
+            if (kind == PathKind::Missing) {
+                ctx.lastError = "the file does not exist";
                 ctx.prompter.info("File does not exist:\r\n" + path);
+                return kLoadRefused;
+            }
+            if (kind == PathKind::Other) {
+                // A folder, FIFO or device: never opened.
+                ctx.lastError = "not a regular file";
+                ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
+                ui.defaultPointer();
                 return kLoadRefused;
             }
             if (!core::modTools::EndsWithNoCase(path, ext)) {

@@ -28,6 +28,36 @@ TEST(Settings, NumbersAcceptCommaOrPoint) {
     EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval", -1.0), -1.0);
 }
 
+TEST(Settings, NumbersNoIntHoldsReadAsTheDefault) {
+    // An options file edited by hand, or written by another program.
+    core::Settings s;
+    s.declare("Serial", 3, "cmbCommPort", -1, "2");
+    s.declare("AdvOptions", 13, "chkReplay", -1, "1");
+    s.declare("AdvOptions", 12, "txtDelayTime", -1, "50");
+    const char* outOfRange[] = {"99999999999", "-99999999999", "2147483648", "1e999", "nan", "inf", "-1e30"};
+    for (const char* text : outOfRange) {
+        SCOPED_TRACE(text);
+        s.setText("Serial", "cmbCommPort", text);
+        EXPECT_EQ(s.integer("Serial", "cmbCommPort", -1), 2);
+        s.setText("AdvOptions", "chkReplay", text);
+        EXPECT_EQ(s.checkState("AdvOptions", "chkReplay"), 1);
+        EXPECT_TRUE(s.checked("AdvOptions", "chkReplay"));
+        s.setText("Tab", "undeclared", text);
+        EXPECT_EQ(s.integer("Tab", "undeclared", 7), 7);
+    }
+    for (const char* text : {"1e999", "nan", "-inf"}) {
+        s.setText("AdvOptions", "txtDelayTime", text);
+        EXPECT_DOUBLE_EQ(s.number("AdvOptions", "txtDelayTime", -1.0), 50.0) << text;
+    }
+    // In range: whole part as before; the edges of an int.
+    s.setText("Serial", "cmbCommPort", "2147483647");
+    EXPECT_EQ(s.integer("Serial", "cmbCommPort"), 2147483647);
+    s.setText("Serial", "cmbCommPort", "-2147483648,9");
+    EXPECT_EQ(s.integer("Serial", "cmbCommPort"), -2147483647 - 1);
+    s.setText("Serial", "cmbCommPort", "7,9");
+    EXPECT_EQ(s.integer("Serial", "cmbCommPort"), 7);
+}
+
 TEST(Settings, OptionArraySelectsOneElement) {
     core::Settings s;
     for (int i = 0; i < 5; ++i) s.declare("Tab", 40, "optDepthType", i, i == 1 ? "True" : "False");

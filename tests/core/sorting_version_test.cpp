@@ -109,4 +109,20 @@ TEST(VersionStamp, RoundTripsAndEdgeCases) {
     EXPECT_EQ(bme::HexToDecimal(std::string(25, '1')), "Cannot convert");
 }
 
+TEST(VersionStamp, LongStampsAreReducedAtOnce) {
+    // A stamp S + m x 16^k (the modulus' digits, then S padded to k digits)
+    // decodes as S does, however long it is; the longest an INFO value holds
+    // is 254 characters.
+    const core::VersionKey& key = core::kVersionKey();
+    const std::string stamp = core::MyVersion_Encode(3, 1, 12);
+    for (size_t k : {size_t{32}, size_t{100}, size_t{246}}) {
+        const std::string padded = key.modulus + std::string(k - stamp.size(), '0') + stamp;
+        EXPECT_EQ(core::MyVersion_Decode(padded), "3.1.12") << padded.size();
+    }
+    // Any long stamp: the base reduced modulo a small modulus digit by digit.
+    EXPECT_EQ(bme::ModExp(std::string(240, 'F'), "1", "7"), "0");               // 16 = 2, 2^3 = 1 mod 7
+    EXPECT_EQ(bme::ModExp("1" + std::string(200, '0'), "1", "3"), "1");         // 16 = 1 mod 3
+    EXPECT_EQ(bme::ModExp(std::string(60, 'F'), "2", "8EA494ED"), "1AC38487");  // (16^60 - 1)^2 mod m
+}
+
 }  // namespace

@@ -26,6 +26,12 @@ TEST(Naming, ProposalAfterTheLastTitle) {
         {"", "ZN_001"},
         {"   ", "ZN_001"},
         {"Log99999999999999999999", "Log100000000000000000000"},  // longer than any integer type
+        // A stored title is a file name only: a path in it never moves the next log.
+        {"../../elsewhere/LOG_05", "LOG_06"},
+        {"/etc/ZN_004", "ZN_005"},
+        {"..\\..\\Windows\\ZN_004", "ZN_005"},
+        {"sub/", "ZN_001"},
+        {"..", "ZN_001"},
     };
     for (const auto& [last, next] : cases) EXPECT_EQ(modFileIO::ProposeNextName(last, m), next) << last;
 
@@ -93,6 +99,13 @@ TEST(Naming, DialogRecordsTheFileAndKeepsTheOldSchemeUntilSaved) {
     ASSERT_EQ(s.name(), modFileIO::kNamingDone);
     modFileIO::PlotScheme_RemoveStale(s.state, true);
     EXPECT_FALSE(std::filesystem::exists(oldPlot));
+
+    // A stored title that names another folder: the dialog still opens in the log folder.
+    s.state.gLastTitle = "../../elsewhere/LOG_05";
+    s.prompter.answerText(std::nullopt);
+    EXPECT_EQ(s.name(), modFileIO::kNamingCancelled);
+    EXPECT_EQ(s.prompter.records().back().initial, dir.file("LOG_06"));
+    s.state.gLastTitle = "ZN_003";
 
     // Cancel, or a name no longer than the extension: the log does not start.
     s.prompter.answerText(std::nullopt);

@@ -73,6 +73,7 @@ TEST(OpenLog, RefusalsAndCancelKeepTheOpenLog) {
     };
     setLine("Wave_DeltaX", "7.5E-10");
     setLine("Mode", "DRAVLIN");
+    setLine("Data_Cols", "6");  // the columns a Dravlin log has
     spit(dir.file("G.lif.raw.bin"), other);
     // What the processor holds for the open log.
     auto processorState = [&s] {
