@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <random>
@@ -65,6 +66,17 @@ void cDIBSection::LoadPictureBlt(const QImage& source, int32_t left, int32_t top
     if (!created_ || source.isNull()) return;
     if (width < 0) width = width_;
     if (height < 0) height = height_;
+    if (left == 0 && top == 0 && width == width_ && height == height_ && source.width() == width_ &&
+        source.height() == height_) {
+        // The whole picture: Qt converts it to blue-green-red rows padded to 4 bytes, the layout
+        // of the buffer but for the row order.
+        const QImage bgr = source.convertToFormat(QImage::Format_BGR888);
+        const size_t stride = static_cast<size_t>(BytesPerScanLine());
+        const size_t rowBytes = 3 * static_cast<size_t>(width_);
+        for (int32_t y = 0; y < height_; ++y)
+            std::memcpy(bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride, bgr.constScanLine(y), rowBytes);
+        return;
+    }
     const QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                            ? source
                            : source.convertToFormat(QImage::Format_RGB32);

@@ -88,6 +88,13 @@ TEST(DibSection, PictureIsStoredBottomUpInBlueGreenRed) {
     EXPECT_EQ(bits[14], 10);
     EXPECT_EQ(dib.toImage(), img);
 
+    // Part of a picture, from an offset.
+    cDIBSection part;
+    ASSERT_TRUE(part.Create(2, 1));
+    part.LoadPictureBlt(img, 1, 1, -1, -1);
+    EXPECT_EQ(part.pixel(1, 0), qRgb(40, 50, 60));
+    EXPECT_EQ(part.pixel(0, 0), qRgb(0, 0, 0));
+
     QImage back(3, 2, QImage::Format_RGB32);
     back.fill(qRgb(255, 255, 255));
     dib.PaintPicture(back, 1, 0, -1, -1, 0, 0);
