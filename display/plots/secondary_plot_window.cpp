@@ -59,6 +59,7 @@ SecondaryPlotWindow::SecondaryPlotWindow(int own, SecondaryPlots& plots, core::S
         lblBanner_ = new QLabel(this);
         lblBanner_->setObjectName(QStringLiteral("lblBanner"));
     }
+    marks_ = std::make_unique<CursorMarkWidgets>(pictures_.front(), pictures_.back());
     syncFromModel();
 }
 

@@ -6,6 +6,7 @@
 #include "display/draw/plot_picture.h"
 #include "display/plots/log_plot.h"
 #include "display/plots/secondary_plots.h"
+#include "display/windows/cursor_mark_widgets.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace core {
@@ -36,6 +38,9 @@ public:
     void syncFromModel();
     // Places the arrows and the list at the right edge, list closed.
     void placeArrow();
+    // The depth cursor's marks over the plot picture(s).
+    CursorMarkWidgets& marks() { return *marks_; }
+    void showMarks(const CursorMarks& marks) { marks_->apply(marks); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +55,7 @@ private:
     QListWidget* lstSecondaryPlot_ = nullptr;
     std::array<QRadioButton*, 4> optSecondaryPlot_{};
     QLabel* lblBanner_ = nullptr;
+    std::unique_ptr<CursorMarkWidgets> marks_;
 };
 
 }  // namespace display

@@ -1,0 +1,137 @@
+#pragma once
+// frmWave, the waveform window: the current waveform (or the HD bars, or a
+// reflectance spectrum) with its value axis, the channel areas and shares,
+// the signal, the colour swatch, the reference buttons, the acquisition
+// counter shown while a reference is averaged, the pressure and flow read-outs
+// with the PPDT start, the fit results and the callout keys.
+#include "display/draw/plot_picture.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <array>
+
+namespace core {
+struct Modes;
+}
+
+namespace display {
+
+class Callouts;
+class DisplayHost;
+class DrawLayer;
+class WaveView;
+struct PickState;
+struct PlotScale;
+
+// The plot picture: a drag source for the callouts and the callout keys.
+class WavePlotPicture : public PlotPicture {
+    Q_OBJECT
+public:
+    WavePlotPicture(Callouts& callouts, QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    Callouts& callouts_;
+};
+
+
+class frmWave : public PlotPicture {
+    Q_OBJECT
+public:
+    frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale& scale, DrawLayer& layer,
+            const core::Modes& modes, DisplayHost& host, QWidget* parent = nullptr);
+
+    // Shows the panel of the mode (standard, colour or HD) and draws the view's state.
+    void render();
+    // The reference procedures: the counter shows and runs while a reference is averaged.
+    void startCounter();
+    void stopCounter();
+    // One tick of the counter: the scope's acquisition count.
+    void tmrCounter_Timer();
+    // modGUI.ChannelLabels_Set's part: the four channel captions (ZANTO or Dravlin).
+    void setChannelLabels(int mode);
+
+    PlotPicture& picWav() { return *picWav_; }
+    QTimer& tmrCounter() { return tmrCounter_; }
+    QLineEdit* txtCounter() { return txtCounter_; }
+    QLineEdit* txtpVs(int i) { return txtpVs_[static_cast<size_t>(i)]; }
+    QLineEdit* txtInt(int i) { return txtInt_[static_cast<size_t>(i)]; }
+    QLineEdit* txtPresDown() { return txtPresDown_; }
+    QPushButton* cmdDtest() { return cmdDtest_; }
+
+protected:
+    // A resize clears the pictures: the state is drawn again.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLineEdit* box(QWidget* parent, const char* name, int index, int x, int y, int w, int h, const char* text = "");
+    QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h);
+    QPushButton* button(QWidget* parent, const char* name, int index, const QString& text, int x, int y, int w, int h);
+    void drawPlot();
+    void showTexts();
+
+    WaveView& view_;
+    Callouts& callouts_;
+    PickState& pick_;
+    PlotScale& scale_;
+    DrawLayer& layer_;
+    const core::Modes& modes_;
+    DisplayHost& host_;
+    bool rendered_ = false;
+
+    WavePlotPicture* picWav_ = nullptr;
+    QLabel* lblMaxCounts_Raw_ = nullptr;
+    QLabel* lblDataRate_ = nullptr;
+    QLineEdit* txtCounter_ = nullptr;
+    QLineEdit* txtRatio_ = nullptr;
+    QLineEdit* txtTarget_ = nullptr;
+    QTimer tmrCounter_;
+
+    QGroupBox* fraLIF_ = nullptr;
+    std::array<QLabel*, 4> lblChan_{};
+    std::array<QLineEdit*, 9> txtpVs_{};
+    QLabel* lblSignal_ = nullptr;
+    QLineEdit* txtColor_ = nullptr;
+    QFrame* shpWaveColor_ = nullptr;
+    QGroupBox* fraOptChan_ = nullptr;
+    std::array<QRadioButton*, 4> optChan_{};
+    std::array<QPushButton*, 4> cmdPlotREorBlank_{};
+
+    QGroupBox* fraColor_ = nullptr;
+    std::array<QPushButton*, 4> cmdPlotColorRef_{};
+    std::array<QLineEdit*, 3> txtXYZ_{};
+    std::array<QLineEdit*, 3> txtRGB_{};
+    std::array<QLineEdit*, 4> txtMunsell_{};
+    QFrame* shpWaveColor_Clr_ = nullptr;
+
+    QGroupBox* fraHD_ = nullptr;
+    std::array<QLineEdit*, 16> txtInt_{};
+    QFrame* shpWaveColor_HD_ = nullptr;
+    QWidget* picHD_ = nullptr;
+    std::array<QFrame*, 4> shpSig_{};
+
+    QGroupBox* fraPresFlow_ = nullptr;
+    QLineEdit* txtPres_ = nullptr;
+    QLineEdit* txtFlow_ = nullptr;
+    QLineEdit* txtPresDown_ = nullptr;
+    QPushButton* cmdDtest_ = nullptr;
+
+    QGroupBox* fraFit_ = nullptr;
+    std::array<QLineEdit*, 5> txtTau_{};
+    std::array<QLineEdit*, 6> txtpVs_fit_{};
+
+    QPushButton* cmdAdvanced_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+};
+
+}  // namespace display

@@ -1,0 +1,98 @@
+// The windows of the cursor and the callouts, offscreen: their timer, their
+// drops and the layout of the callout frames.
+#include "cursor_fixture.h"
+#include "display/draw/draw_layer.h"
+#include "display/windows/drag_formats.h"
+#include "display/windows/frm_callout.h"
+#include "display/windows/frm_fvd.h"
+#include "display/windows/frm_wave.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace display;
+using cursortest::Log;
+
+namespace {
+
+struct CountingHost : cursortest::RecordingHost {
+    int count = 0;
+    int32_t scopeAcquisitionCount() override { return ++count; }
+    void openLog(const std::string& path, bool color) override { calls.push_back("open " + path + (color ? " colour" : "")); }
+    void startPPDT(float p) override { calls.push_back("ppdt " + core::formatGeneral(p)); }
+};
+
+TEST(WaveWindow, CounterRunsOnlyWhileAReferenceIsAveraged) {
+    Log log;
+    CountingHost host;
+    DrawLayer layer;
+    frmWave wave(log.view, log.callouts, log.pick, log.scale, layer, log.modes, host);
+    EXPECT_EQ(wave.objectName(), "frmWave");
+    EXPECT_EQ(wave.tmrCounter().interval(), 50);
+    EXPECT_FALSE(wave.tmrCounter().isActive());
+    wave.startCounter();
+    EXPECT_TRUE(wave.tmrCounter().isActive());
+    EXPECT_EQ(wave.txtCounter()->text(), "0");
+    wave.tmrCounter_Timer();
+    EXPECT_EQ(wave.txtCounter()->text(), "1");
+    wave.stopCounter();
+    EXPECT_FALSE(wave.tmrCounter().isActive());
+    EXPECT_TRUE(wave.txtCounter()->isHidden());
+    // A pick fills the boxes.
+    log.pickPoint(10);
+    EXPECT_EQ(wave.txtpVs(4)->text().toStdString(), log.view.state.txtpVs[4]);
+    // The PPDT start takes the down-hole pressure and waits for the test's end.
+    wave.txtPresDown()->setText(QStringLiteral("12.5"));
+    wave.cmdDtest()->click();
+    EXPECT_EQ(host.calls.back(), "ppdt 12.5");
+    EXPECT_FALSE(wave.cmdDtest()->isEnabled());
+}
+
+TEST(CalloutWindow, FramesSpreadOverTheHeightAndDropsCapture) {
+    Log log;
+    DrawLayer layer;
+    frmCallout window(log.callouts, log.arrays, log.modes, log.settings, log.pick, log.scale, layer, log.host);
+    window.resize(180, 700);
+    window.Layout_CalloutWindow();
+    // step = (10500 - 800) / 5 = 1940 twips; the buttons 400 twips above the bottom
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(window.fraCallout(k)->y(), std::lround((360 + k * 1940) / 15.0));
+    EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("cmdClearAll"))->y(), std::lround((10500 - 400) / 15.0));
+    log.pickPoint(10);
+    QMimeData label;
+    label.setData(kCursorLabelMime, QByteArray::number(1));
+    EXPECT_TRUE(dropOnSlot(log.callouts, 2, &label));
+    EXPECT_EQ(window.fraCallout(2)->title(), "Callout 3: 0.50");
+    QMimeData other;
+    other.setText(QStringLiteral("text"));
+    EXPECT_FALSE(dropOnSlot(log.callouts, 3, &other));
+    // Ticking "Note" shows the note box; the text stays when it is unticked again.
+    window.chkTxt(0)->click();
+    EXPECT_FALSE(window.txtNote(0)->isHidden());
+    window.txtNote(0)->setPlainText(QStringLiteral("clay"));
+    window.chkTxt(0)->click();
+    EXPECT_TRUE(window.txtNote(0)->isHidden());
+    EXPECT_EQ(log.settings.text("Callout", "txtNote", 0), "clay");
+}
+
+TEST(LogWindow, KeysAndFileNames) {
+    EXPECT_EQ(plotKeyCode(Qt::Key_3, Qt::NoModifier), 51);
+    EXPECT_EQ(plotKeyCode(Qt::Key_3, Qt::KeypadModifier), 99);
+    EXPECT_EQ(plotKeyCode(Qt::Key_Return, Qt::NoModifier), kKeyEnter);
+    EXPECT_EQ(plotKeyCode(Qt::Key_A, Qt::NoModifier), 0);
+    EXPECT_EQ(shiftState(Qt::ShiftModifier | Qt::AltModifier), 5);
+    Log log;
+    frmFVD fvd(log.cursor, log.handlers, log.modes, log.host);
+    EXPECT_EQ(fvd.windowTitle(), "Signal (%RE)");
+    fvd.resize(400, 600);
+    fvd.show();
+    EXPECT_DOUBLE_EQ(log.cursor.marks[kMarkFVD].plotHeight, fvd.picPlot().height() * 15.0);
+    log.pickRange(10, 20);
+    fvd.showMarks();
+    EXPECT_FALSE(fvd.marks().lblXY(0)->isHidden());
+    EXPECT_EQ(fvd.marks().lblXY(0)->text(), "000.5");
+}
+
+}  // namespace
