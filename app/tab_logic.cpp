@@ -555,6 +555,17 @@ void TabLogic::InfoPanel_Show() {
 void TabLogic::GPS_ShowStatus() {
     auto& g = hub_.cGPS();
     const bool metric = hub_.modes.gMetric;
+    fixLamp_ = {-1, -1, -1, -1, -1};
+    if (!g.StatusOK()) {
+        // No receiver on its port: blank read-outs rather than a position of zeros.
+        for (const char* n : {"txtGPS_UTC", "txtGPS_NumSats", "txtGPS_HDOP", "txtGPS_DGPSAge", "txtGPS_BaseStationID",
+                              "txtGPS_Alt", "txtGPS_Geoidal", "txtGPS_Latitude", "txtGPS_Longitude",
+                              "txtGPS_LatitudeDec", "txtGPS_LongitudeDec", "txtGPS_East", "txtGPS_North",
+                              "txtGPS_Zone", "txtGPS_NS", "txtGPS_NMEA"})
+            setText(n, "");
+        notifyChanged();
+        return;
+    }
     setText("txtGPS_UTC", g.UTC());
     if (g.DateOfLast().isValid()) {
         const qint64 age = std::max<qint64>(0, g.DateOfLast().secsTo(QDateTime::currentDateTime()));
@@ -587,13 +598,10 @@ void TabLogic::GPS_ShowStatus() {
     }
     setText("txtGPS_NMEA", g.Text_Raw());
     // Fix lamps: none (red), GPS (yellow), DGPS (green).
-    fixLamp_ = {-1, -1, -1, -1, -1};
-    if (g.StatusOK()) {
-        const int q = g.QualityIndicator();
-        if (q == 0) fixLamp_[0] = kLampRed;
-        else if (q == 1) fixLamp_[1] = kLampYellow;
-        else fixLamp_[2] = kLampGreen;
-    }
+    const int q = g.QualityIndicator();
+    if (q == 0) fixLamp_[0] = kLampRed;
+    else if (q == 1) fixLamp_[1] = kLampYellow;
+    else fixLamp_[2] = kLampGreen;
     notifyChanged();
 }
 
