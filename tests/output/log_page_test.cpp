@@ -366,3 +366,23 @@ TEST(LogPage, LogoComesFromTheDataRootOrTheProgramFolderByContent) {
         EXPECT_EQ(p.at(q.L / 2, q.Y0 + 0.7f), std::string(mode) == "ZANTO" ? qRgb(220, 0, 0) : qRgb(0, 200, 0)) << mode;
     }
 }
+
+TEST(LogPage, ChannelLegendByLogoKeyAndNoneOnColourLogs) {
+    const struct {
+        const char* mode;
+        bool colour;
+        float step;  // legend step; 0: no legend
+    } cases[] = {{"KILD 2", false, 0.65f}, {"Dravlin", false, 0.4f}, {"ZANTO", true, 0}, {"O2", false, 0}};
+    for (const auto& c : cases) {
+        Page p;
+        p.data.mode(c.mode);
+        p.modes.gColorMode = c.colour;
+        p.plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
+        p.draw();
+        const PageQuantities q = p.quantities();
+        const float R = q.XM + q.WM, s = c.step > 0 ? c.step : 0.65f;
+        // The middle of the first swatch (width s / 2, 0.03 high at the plot top).
+        const QRgb first = p.at(R - 2 * s + s / 4, q.T - 0.005f);
+        EXPECT_EQ(first == qRgb(0, 0, 250), c.step > 0) << c.mode;
+    }
+}
