@@ -275,11 +275,13 @@ bool SpecSettings::acquire(std::int16_t index) {
     a.gMunsellRow = {colour.Munsell_Hue(), colour.Munsell_Value(), colour.Munsell_Chroma()};
     if (index != 4) {
         std::int16_t i = index;
-        modFileIO::SaveColorReference(files_, i, a.gWave);
+        bool saved = modFileIO::SaveColorReference(files_, i, a.gWave);
         if (index == 1) {
             std::int16_t field = 3;
-            modFileIO::SaveColorReference(files_, field, a.gWave);
+            saved = modFileIO::SaveColorReference(files_, field, a.gWave) && saved;
         }
+        // The next start of the program would read the old reference: say so.
+        if (!saved) prompter_.info(kRefNotSaved + modFileIO::ColorReferencePath(), "");
     }
     data.IntegrationTime(static_cast<float>(ocean.IntegrationMS()));
     if (index <= 3) {

@@ -43,6 +43,8 @@ inline constexpr const char* kSpecNoSpectrum =
     "The spectrometer gave no spectrum. The color references are unchanged.";
 inline constexpr const char* kSpecBusy =
     "A color reference or an automatic integration run is in progress. Wait for it to finish.";
+// The reference is kept in memory but the reference file could not take it.
+inline constexpr const char* kRefNotSaved = "The color reference could not be saved in ";
 inline constexpr const char* kAutoNoLight =
     "Auto calculate stopped: the Spectralon gave no light (maximum 0 counts). Check the lamp, fiber and mirror.";
 

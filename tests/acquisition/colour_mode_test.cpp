@@ -308,6 +308,17 @@ TEST(ColourMode, ReferenceWithoutASpectrumChangesNothing) {
     EXPECT_EQ(c.r.hub.cOcean().IntegrationMS(), 100);
 }
 
+TEST(ColourMode, AReferenceTheFileCannotTakeIsSaid) {
+    ColourRig c;
+    const std::filesystem::path file = modFileIO::ColorReferencePath();
+    std::filesystem::create_directories(file);  // a folder where the file belongs
+    c.spec->target = Target::Black;
+    EXPECT_TRUE(c.settings.AcquireColorReference(2));
+    EXPECT_EQ(c.r.prompter.lastMessage(), acq::kRefNotSaved + file.string());
+    EXPECT_FALSE(c.r.hub.arrays.gColorRefBlack.empty());  // kept in memory for this run
+    std::filesystem::remove_all(file);
+}
+
 TEST(ColourMode, ARunStartedDuringARunIsRefused) {
     ColourRig c;
     bool nested = false, nestedAuto = true;
