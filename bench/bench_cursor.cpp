@@ -177,6 +177,7 @@ void BM_CalloutRedrawWithFits(benchmark::State& state) {
         b.callouts.Callout_Capture(k, shift);
     }
     Canvas picture(SurfaceKind::Picture, 100, 75);
+    const int fitsBefore = b.callouts.fitsRun;
     for (auto _ : state) {
         b.callouts.plotAll();
         if (!b.widgets)
@@ -186,6 +187,8 @@ void BM_CalloutRedrawWithFits(benchmark::State& state) {
             }
     }
     b.modes.gLifetimeOn = false;
+    state.counters["fits"] = benchmark::Counter(b.callouts.fitsRun - fitsBefore, benchmark::Counter::kAvgIterations);
+    state.counters["tau0"] = b.pick.gCalloutTau[0].empty() ? 0 : 1;
     state.SetLabel(std::string(b.callouts.reuseFits ? "fits reused" : "fitted every time") +
                    (b.widgets ? ", with windows" : ""));
 }
