@@ -168,6 +168,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     cmdICF_Set_->setObjectName("cmdICF_Set");
     connect(cmdICF_Set_, &QPushButton::clicked, this, [this] { logic_.setIcf(selected(optMIC_), selected(optOSC_)); });
     ig->addWidget(cmdICF_Set_, 11, 0, 1, 2);
+    ig->setRowStretch(12, 1);
     top->addWidget(icf, 0, 1, 2, 1);
 
     // Stat mode
@@ -229,6 +230,8 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     auto* text1 = new QPlainTextEdit(kNotes, notes);
     text1->setObjectName("Text1");
     text1->setReadOnly(true);
+    text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     nv->addWidget(text1);
     right->addWidget(notes, 1);
     top->addLayout(right, 0, 3, 2, 1);

@@ -867,7 +867,7 @@ void frmTab::buildHardware() {
     auto* trig = f.button(scope, "cmdScope_TrigView", "View Trigger (Diagnostic)");
     connect(trig, &QPushButton::clicked, this, [this] { logic_.cmdScope_TrigView_Click(); });
     auto* reScale = f.button(scope, "cmdScope_ScaleRE", "RE VScale (50mV)");
-    connect(reScale, &QPushButton::clicked, this, [this] { logic_.cmdScope_ScaleRE_Click(50); });
+    connect(reScale, &QPushButton::clicked, this, [this] { logic_.cmdScope_ScaleRE_Click(); });
     auto* blank = f.button(scope, "cmdScope_ScaleBlank", "BckG VScale (2mV)");
     connect(blank, &QPushButton::clicked, this, [this] { logic_.cmdScope_ScaleBlank_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(trig), static_cast<QWidget*>(reScale), static_cast<QWidget*>(blank)})
@@ -912,9 +912,9 @@ void frmTab::buildHardware() {
     }
     cg->addWidget(new QLabel("Conductivity Offset (in)", cond), 4, 0, 1, 3);
     cg->addWidget(f.text(cond, "txtConductivity_Offset", -1, false, "Default = 7.5. Must be in inches."), 4, 3);
-    cg->addWidget(f.text(cond, "txtRawCond", 0), 5, 0);
+    cg->addWidget(f.text(cond, "txtRawCond", 0, true), 5, 0);
     cg->addWidget(new QLabel("Volts", cond), 5, 1);
-    cg->addWidget(f.text(cond, "txtRawCond", 1), 5, 2);
+    cg->addWidget(f.text(cond, "txtRawCond", 1, true), 5, 2);
     cg->addWidget(new QLabel("mS/m", cond), 5, 3);
     auto* ecApply = f.button(cond, "cmdECApply", "Apply", -1, "Apply EC constant changes");
     connect(ecApply, &QPushButton::clicked, this, [this] { logic_.cmdECApply_Click(); });

@@ -42,6 +42,8 @@ class PanelHost {
     virtual void setContinuousLog(bool /*on*/) {}
     virtual void setGpsLog(bool /*on*/) {}
     virtual void clearKeepLastTitle() {}
+    // The RE vertical scale in mV (gREVScale of the recording routines).
+    virtual int reVScale() const { return 50; }
     // The spectrometer answers (status lamp of the acquisition device).
     virtual bool spectrometerStatusOK() const { return false; }
 

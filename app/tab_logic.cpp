@@ -65,11 +65,15 @@ TabLogic::TabLogic(core::Settings& settings, fCH& hub, core::Prompter& prompter,
     QObject::connect(&tmrUpdate, &QTimer::timeout, [this] { tmrUpdate_Timer(); });
     QObject::connect(&tmrDisplayTime, &QTimer::timeout, [this] { tmrDisplayTime_Timer(); });
     QObject::connect(&tmrDepthCheck, &QTimer::timeout, [this] { tmrDepthCheck_Timer(); });
+    hub_.services.fceFrameVisible = [this] { return fceVisible_; };
     listener_ = settings_.subscribe([this](const std::string& section, const std::string& name, int index,
                                            const std::string& value) { onStoreChange(section, name, index, value); });
 }
 
-TabLogic::~TabLogic() { settings_.unsubscribe(listener_); }
+TabLogic::~TabLogic() {
+    settings_.unsubscribe(listener_);
+    hub_.services.fceFrameVisible = nullptr;
+}
 
 // ---------------------------------------------------------------- store access
 
@@ -820,8 +824,8 @@ void TabLogic::lblPFmax_DblClick() {
 
 void TabLogic::cmdScope_ScaleBlank_Click() { hub_.cScope().Tek_VertScale("CH2", 0.002f); }
 
-void TabLogic::cmdScope_ScaleRE_Click(int reVScaleMv) {
-    hub_.cScope().Tek_VertScale("CH2", static_cast<float>(reVScaleMv / 1000.0));
+void TabLogic::cmdScope_ScaleRE_Click() {
+    hub_.cScope().Tek_VertScale("CH2", static_cast<float>(host_.reVScale() / 1000.0));
 }
 
 void TabLogic::cmdScope_TrigView_Click() { hub_.cScope().Tek_TriggerView(); }

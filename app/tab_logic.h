@@ -178,7 +178,7 @@ class TabLogic {
     void chkPellarin_Click();
     void lblPFmax_DblClick();
     void cmdScope_ScaleBlank_Click();
-    void cmdScope_ScaleRE_Click(int reVScaleMv);
+    void cmdScope_ScaleRE_Click();
     void cmdScope_TrigView_Click();
     void cmdWave_Acq_Click() { host_.acquireTestWave(); }
     void cmdHD_Acq1_Click() { host_.acquireTestWaveHD(); }

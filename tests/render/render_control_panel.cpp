@@ -18,6 +18,7 @@
 #include "app/panel_host.h"
 #include "app/tab_logic.h"
 #include "core/desktop.h"
+#include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 
@@ -56,6 +57,7 @@ RYN_RENDER(control_panel) {
     page.save(logs.path() + "/MW-02.lif.jpg", "JPG");
 
     app::frmTab panel(logic);
+    modIni::AdvOptions_DefaultOptionButtons(settings);  // as the options pass leaves them
     for (const char* frame : {"fraConductivity", "fraPresFlow", "fraMode"}) panel.showFrame(frame, true);
     settings.setText("Tab", "txtComm_Scope", "LAN");
     logic.FileBrowser_ShowFile((logs.path() + "/MW-02.lif.raw.bin").toStdString());
