@@ -115,7 +115,9 @@ inline constexpr int kLoadCancelled = 2;
 // path receives the choice). A quiet load shows no corruption message, skips
 // the plot-scheme file, sets planFlag and writes the text export to
 // exportPath (empty: beside the log). A file that cannot be read gives 0 with
-// a message that says why; the log open before is kept.
+// a message that says why (also in ctx.lastError); the log open before is kept.
+// After a load ctx.lastError is empty, or warns of DATA values that could not
+// be read and were set to 0 (the message a quiet load does not show).
 int LoadRawLog(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
                bool& planFlag);
 int LoadRawLog_Color(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,

@@ -33,49 +33,74 @@ PathKind pathKind(const std::string& path) {
     return std::filesystem::is_regular_file(st) ? PathKind::Regular : PathKind::Other;
 }
 
-std::optional<std::int64_t> headerCount(const core::IniDocument& doc, const char* key) {
-    const auto text = doc.value("DATA_INFO", key);
-    if (!text) return std::nullopt;
-    const auto n = core::regional::parseNumber(*text);
+std::optional<std::int64_t> countOf(std::string_view text) {
+    const auto n = core::regional::parseNumber(text);
     if (!n || !std::isfinite(*n) || *n < 0 || *n > 2147483647.0) return std::nullopt;
     return static_cast<std::int64_t>(std::nearbyint(*n));
+}
+
+std::optional<std::int64_t> headerCount(const core::IniDocument& doc, const char* key) {
+    const auto text = doc.value("DATA_INFO", key);
+    return text ? countOf(*text) : std::nullopt;
+}
+
+// The value of the first line "<key>=..." of text, as the writer writes it.
+std::optional<std::int64_t> writtenCount(std::string_view text, std::string_view key) {
+    const std::string line = "\n" + std::string(key) + "=";
+    const size_t at = text.find(line);
+    if (at == std::string_view::npos) return std::nullopt;
+    const size_t from = at + line.size();
+    const size_t end = text.find('\r', from);
+    return countOf(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+}
+
+enum class Fit { None, Ordinary, Hd };
+
+// Whether a text part of `end` bytes whose counts are W and P agrees with a
+// file of `length` bytes: text, (W+1)(P+1) floats and the 4-byte trailer; an
+// HD-board log (W = 3) has records of its own after the text.
+Fit fitOf(std::optional<std::int64_t> points, std::optional<std::int64_t> samples, int64_t end, int64_t length) {
+    if (!points || !samples) return Fit::None;
+    if (*samples == 3) return Fit::Hd;
+    const int64_t room = (length - end - 4) / 4;
+    if (room <= 0 || *samples + 1 > room || *points + 1 > room / (*samples + 1)) return Fit::None;
+    return end + 4 * (*samples + 1) * (*points + 1) + 4 == length ? Fit::Ordinary : Fit::None;
 }
 
 // Where the text part of a raw log ends when its header holds more than one
 // "DATA=Binary Appended" line (one typed into the Notes, say): the line that
 // ends it is the one whose header counts make text, block and trailer fill
 // the file, as the block locator decides; in an HD-board log (no trailer) the
-// last one whose header reads as an HD log. nullopt when there is one such
-// line, or when the first one is the right one.
+// last one whose header reads as an HD log. nullopt when the first such line
+// is the one (every log our writer makes), or when none fits.
 std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
-    // A header with more of them than this is not searched further.
-    constexpr int kMaxMarkers = 64;
     logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
     if (!file.isOpen()) return std::nullopt;
     const int64_t length = file.length();
-    std::vector<int64_t> ends;
-    for (std::optional<int64_t> at = logfiles::findTextEnd(file);
+    const std::optional<int64_t> first = logfiles::findTextEnd(file);
+    if (!first) return std::nullopt;
+    std::string text(static_cast<size_t>(*first), '\0');
+    if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
+    // The usual case, decided on the header alone: the counts written before
+    // the first marker line fit the file. The block is not searched.
+    if (fitOf(writtenCount(text, "Data_Points"), writtenCount(text, "Wave_Points"), *first, length) != Fit::None)
+        return std::nullopt;
+
+    // A header with more marker lines than this is not searched further.
+    constexpr int kMaxMarkers = 64;
+    std::vector<int64_t> ends{*first};
+    for (std::optional<int64_t> at = logfiles::findTextEnd(file, *first);
          at && static_cast<int>(ends.size()) < kMaxMarkers; at = logfiles::findTextEnd(file, *at))
         ends.push_back(*at);
     if (ends.size() < 2) return std::nullopt;
-    std::string text(static_cast<size_t>(ends.back()), '\0');
+    text.resize(static_cast<size_t>(ends.back()));
     if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
     std::optional<std::int64_t> hd;
     for (const int64_t end : ends) {
         const core::IniDocument doc(std::string_view(text.data(), static_cast<size_t>(end)), true);
-        const auto points = headerCount(doc, "Data_Points");
-        const auto samples = headerCount(doc, "Wave_Points");
-        if (!points || !samples) continue;
-        if (*samples == 3) {
-            hd = end;
-            continue;
-        }
-        if (hd) continue;
-        // (W+1)(P+1) values of 4 bytes, then the 4-byte trailer.
-        const int64_t room = (length - end - 4) / 4;
-        if (room <= 0 || *samples + 1 > room || *points + 1 > room / (*samples + 1)) continue;
-        if (end + 4 * (*samples + 1) * (*points + 1) + 4 == length)
-            return end == ends.front() ? std::nullopt : std::optional<std::int64_t>(end);
+        const Fit fit = fitOf(headerCount(doc, "Data_Points"), headerCount(doc, "Wave_Points"), end, length);
+        if (fit == Fit::Hd) hd = end;
+        if (fit == Fit::Ordinary && !hd) return end == ends.front() ? std::nullopt : std::optional<std::int64_t>(end);
     }
     if (hd && *hd != ends.front()) return hd;
     return std::nullopt;

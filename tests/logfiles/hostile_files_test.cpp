@@ -203,22 +203,27 @@ TEST(HostileHeader, MarkerLineInsideTheHeaderText) {
     opentest::writeExampleLog(path, 9, 200);
     OpenSession w;
     ASSERT_EQ(w.load(path), modFileIO::kLoadDone);
-    std::string bytes = slurp(path);
-    const size_t notes = bytes.find("\nNotes=");
-    bytes.insert(bytes.find("\r\n", notes) + 2, "DATA=Binary Appended\r\n");
-    // The trailer still holds the old text length: the loader mends it.
-    spit(path, bytes);
+    const std::string original = slurp(path);
+    std::string bytes;
+    // Typed into the INFO section, before the counts; and in DATA, after them.
+    for (const std::string after : {"\nNotes=", "\n[DATA]"}) {
+        SCOPED_TRACE(after);
+        bytes = original;
+        bytes.insert(bytes.find("\r\n", bytes.find(after)) + 2, "DATA=Binary Appended\r\n");
+        // The trailer still holds the old text length: the loader mends it.
+        spit(path, bytes);
 
-    OpenSession s;
-    ASSERT_EQ(s.load(path), modFileIO::kLoadDone) << s.prompter.lastMessage();
-    EXPECT_EQ(s.data.DataPoints(), 8);
-    EXPECT_EQ(s.arrays.gWaveMatrix.values(), w.arrays.gWaveMatrix.values());
-    EXPECT_EQ(s.arrays.gDataTable.values(), w.arrays.gDataTable.values());
-    EXPECT_EQ(s.arrays.gREWave, w.arrays.gREWave);
-    EXPECT_EQ(s.data.Site(), w.data.Site());
-    EXPECT_EQ(s.pctx.lastError, "");
-    EXPECT_EQ(slurp(path).substr(0, bytes.size() - 4),
-              bytes.substr(0, bytes.size() - 4));  // only the trailer mended
+        OpenSession s;
+        ASSERT_EQ(s.load(path), modFileIO::kLoadDone) << s.prompter.lastMessage();
+        EXPECT_EQ(s.data.DataPoints(), 8);
+        EXPECT_EQ(s.arrays.gWaveMatrix.values(), w.arrays.gWaveMatrix.values());
+        EXPECT_EQ(s.arrays.gDataTable.values(), w.arrays.gDataTable.values());
+        EXPECT_EQ(s.arrays.gREWave, w.arrays.gREWave);
+        EXPECT_EQ(s.data.Site(), w.data.Site());
+        EXPECT_EQ(s.pctx.lastError, "");
+        // Only the trailer is mended.
+        EXPECT_EQ(slurp(path).substr(0, bytes.size() - 4), bytes.substr(0, bytes.size() - 4));
+    }
 
     std::string p;
     // The same in an HD-board log, whose records follow the last marker line.
