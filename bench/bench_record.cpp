@@ -1,7 +1,9 @@
 // Recording: the time our code spends per stored step (processing of a
 // 400-sample waveform, storage into the log tables, the recovery-stream
 // append), over pushes of 2,000 steps with emulated depth, no device waits
-// and no redraw.
+// and no redraw. The argument is how often the recovery stream is put on disk
+// (fdatasync), in ms: 0 at every point, 1000 the recording's default, an hour
+// for the cost of the step without any sync.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -33,6 +35,7 @@ void BM_RecordStoredStep(benchmark::State& state) {
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
     acq::HubUi ui;
     acq::StreamRecordFiles recFiles(files, hub.cWave(), nullptr);
+    recFiles.setSyncInterval(static_cast<int>(state.range(0)));
     acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
     hub.cDepth().Init_Emulate(false);
     hub.cDepth().Emulate_Play();
@@ -62,4 +65,4 @@ void BM_RecordStoredStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RecordStoredStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordStoredStep)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1000)->Arg(3600000);
