@@ -166,14 +166,15 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum
                            static_cast<float>(top + height + length), 0);
         }
     };
+    // A vertical axis centres each label's line (ascent and descent of the font in use) on its tick.
+    const double halfLine = horizontal || !a.labels ? 0.0 : layer.LabelHeight(a.labelSize) / 2.0;
     auto label = [&](double pos, const std::string& text, double numeric) {
         if (!horizontal) {
+            const float y = static_cast<float>(pos - halfLine);
             if (a.rightSide)
-                layer.DrawLabel(text, static_cast<float>(left + major), static_cast<float>(pos - 80.0), a.labelSize,
-                                false);
+                layer.DrawLabel(text, static_cast<float>(left + major), y, a.labelSize, false);
             else
-                layer.DrawLabel(text, static_cast<float>(left - major), static_cast<float>(pos - 80.0), a.labelSize,
-                                true);
+                layer.DrawLabel(text, static_cast<float>(left - major), y, a.labelSize, true);
         } else {
             double x = pos + major;
             if (x <= 150.0 && numeric != 0)

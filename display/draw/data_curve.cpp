@@ -267,8 +267,9 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                 if (a.points) {
                     int px = p[2].x();
                     if (a.mirrored) px = devicePixel(widthPx - px);
-                    layer.DrawPoint(static_cast<float>(t.fromPxX(px)), static_cast<float>(t.fromPxY(p[2].y())),
-                                    a.lineColour, 2 * curveWidth, true);
+                    layer.DrawPoint(static_cast<float>(t.fromPxX(px)),
+                                    static_cast<float>(t.fromPxY(p[2].y())), a.lineColour,
+                                    a.markWidth > 0 ? a.markWidth : 2 * curveWidth, true);
                 }
             }
             prev = r;

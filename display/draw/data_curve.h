@@ -21,6 +21,7 @@ struct CurveArgs {
     int32_t lineColour = 0;  // written: white on an inverse page
     float depthOffset = 0;
     bool points = false;
+    int32_t markWidth = 0;  // with points: the dot's diameter in device pixels; 0 = twice the curve width
     bool noLine = false;
     bool dotted = false;
     bool colourBand = false;

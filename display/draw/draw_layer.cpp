@@ -16,6 +16,24 @@ namespace {
 
 int vbRound(double v) { return static_cast<int>(std::nearbyint(v)); }
 
+// The font of a text block on the target: Arial unless named, the size scaled for screen-like
+// targets (larger) and the print preview (smaller).
+Canvas::FontSpec textFont(const Canvas& t, const std::string& fontName, int32_t size, bool bold,
+                          bool italic) {
+    Canvas::FontSpec f;
+    f.name = fontName.empty() || fontName == "Courier New" ? QStringLiteral("Arial")
+                                                           : QString::fromStdString(fontName);
+    double sz = size <= 0 ? 10 : size;
+    if (t.kind() == SurfaceKind::PreviewForm)
+        sz /= 1.5;
+    else if (!t.isPrinter())
+        sz *= 1.8;
+    f.size = sz;
+    f.bold = bold;
+    f.italic = italic;
+    return f;
+}
+
 }  // namespace
 
 void DrawLayer::SetTargetAndClear(Canvas& surface) {
@@ -130,6 +148,18 @@ void DrawLayer::DrawLabel(const std::string& text, float x, float y, int32_t siz
     DrawTextBlock(t, x, y, font, size, bold, false, 0, false, 0, rightAlign, colour);
 }
 
+float DrawLayer::LabelWidth(const std::string& text, int32_t size, bool bold) {
+    if (!gTarget) return 0;
+    gTarget->setFont(textFont(*gTarget, {}, size, bold, false));
+    return static_cast<float>(gTarget->textWidth(QString::fromStdString(text)));
+}
+
+float DrawLayer::LabelHeight(int32_t size, bool bold) {
+    if (!gTarget) return 0;
+    gTarget->setFont(textFont(*gTarget, {}, size, bold, false));
+    return static_cast<float>(gTarget->textHeight());
+}
+
 void DrawLayer::DrawTextBlock(std::string& text, float x, float y, std::string& fontName, int32_t size, bool bold,
                               bool italic, float maxWidth, bool wrap, int32_t maxLines, bool rightAlign,
                               int32_t colour) {
@@ -138,19 +168,8 @@ void DrawLayer::DrawTextBlock(std::string& text, float x, float y, std::string& 
     x += gOriginX;
     if (y != -1) y += gOriginY;
     if (fontName == "Courier New") fontName.clear();
-    Canvas::FontSpec f;
-    f.name = fontName.empty() ? QStringLiteral("Arial") : QString::fromStdString(fontName);
-    double sz = size <= 0 ? 10 : size;
-    if (t.kind() == SurfaceKind::PreviewForm) {
-        sz /= 1.5;
-        maxWidth = static_cast<float>(maxWidth / 1.1);
-    } else if (!t.isPrinter()) {
-        sz *= 1.8;
-    }
-    f.size = sz;
-    f.bold = bold;
-    f.italic = italic;
-    t.setFont(f);
+    if (t.kind() == SurfaceKind::PreviewForm) maxWidth = static_cast<float>(maxWidth / 1.1);
+    t.setFont(textFont(t, fontName, size, bold, italic));
     const int32_t savedFore = t.foreColor;
     t.foreColor = gInverseColors ? kWhite : colour;
     t.currentX = x;

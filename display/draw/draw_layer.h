@@ -83,6 +83,10 @@ public:
     // Convenience form for labels (copies its arguments).
     void DrawLabel(const std::string& text, float x, float y, int32_t size, bool rightAlign = false,
                    int32_t colour = 0, bool bold = false);
+    // Width of a label and the height of its line (the font's ascent plus descent) as DrawLabel
+    // prints them on the current target, in target units; 0 without a target.
+    float LabelWidth(const std::string& text, int32_t size, bool bold = false);
+    float LabelHeight(int32_t size, bool bold = false);
     void DrawBox(float x, float width, float y, float height, int32_t colour, bool filled, bool outline,
                  bool keepColours);
     void DrawLine(float x1, float y1, float x2, float y2, int32_t colour, int32_t width = 0, bool dashed = false,

@@ -87,20 +87,29 @@ void DrawButterflyAxes(DrawLayer& layer, const PlotScale& scale, bool colorMode,
     if (!(value.step > 0) || !(valueRange > 0) || value.count < 0 || value.count >= 1000000) return;
     const double valueScale = w / valueRange;
     const double span = value.count * static_cast<double>(value.step);
+    // A tick on the column's far edge stays in despite the rounding of the single-precision geometry.
+    const double slack = 1e-4 * w;
     auto valueTicks = [&](double step, int64_t last, float length, bool labels) {
         for (int64_t k = 0; k <= last; ++k) {
             const double v = k * step;
             if (v < scale.gValueMin) continue;
             const double offset = (v - scale.gValueMin) * valueScale;
             const double x = mirrored ? columnLeft + w - offset : columnLeft + offset;
-            if (mirrored ? x < columnLeft : x > columnLeft + w) break;
+            if (mirrored ? x < columnLeft - slack : x > columnLeft + w + slack) break;
             const float fx = static_cast<float>(x);
             layer.DrawLine(fx, bottom, fx, bottom + length, kBlack);
             layer.DrawLine(fx, columnTop, fx, columnTop + length, kBlack);
             if (!labels) continue;
             const bool room = mirrored ? x < columnLeft + w + 0.13 : x < columnLeft + w - 0.13;
             if (!room) continue;
-            layer.DrawLabel(butterflyTickLabel(v, span, true), fx - 0.1f, bottom + t, 9);
+            const std::string text = butterflyTickLabel(v, span, true);
+            // The mirrored half's centre label would reach into the other half, whose masks cut it:
+            // it ends at the centre line instead.
+            const float halfEnd = x0 + halfWidth;
+            if (mirrored && fx - 0.1f + layer.LabelWidth(text, 9) > halfEnd)
+                layer.DrawLabel(text, halfEnd, bottom + t, 9, true);
+            else
+                layer.DrawLabel(text, fx - 0.1f, bottom + t, 9);
         }
     };
     valueTicks(value.step, value.count, t, true);

@@ -355,6 +355,8 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             const TableView avg = TableView::of(log.gIntervalAvg);
             CurveArgs a = curve(avg, 1, 1, false, pic, kRed, 0, logSignal);
             a.points = true;
+            // A bead on the line at each interval: twice the line's width would hide in the line itself.
+            a.markWidth = 6;
             a.noFill = true;
             draw(avg, a);
         }

@@ -135,4 +135,90 @@ TEST(DrawAxisLabels, LabelsSitLeftOfVerticalTicks) {
         for (int x = 103; x < 300; ++x) ASSERT_FALSE(isColour(img, x, y, kBlackPx)) << x << "," << y;
 }
 
+// Label ink: painted pixels darker than mid grey (text is smoothed).
+bool dark(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return qAlpha(p) > 128 && qGray(p) < 160;
+}
+
+// Any ink at all, the faintest edge of smoothed text included.
+bool painted(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return qAlpha(p) > 0 && qGray(p) < 250;
+}
+
+TEST(DrawAxisLabels, DepthLabelsAreCentredOnTheirTicks) {
+    for (bool rightSide : {false, true}) {
+        Canvas c(SurfaceKind::Picture, 300, 400);
+        DrawLayer layer;
+        layer.SetTarget(c);
+        AxisSpec a;
+        a.orientation = AxisOrientation::VerticalDown;
+        a.minorTicks = false;
+        a.labelSize = 7;
+        a.top = 450, a.left = 1500, a.height = 4500, a.width = 1000;
+        a.rightSide = rightSide;
+        float top = 0, bottom = 10;
+        DrawAxisLabels(layer, a, top, bottom);
+        const QImage& img = c.image();
+        // Ticks every 1 ft: 4485 twips over 10 ft from 480 twips; labels end 60 twips left of the
+        // axis at 1515 twips (right side: begin 60 twips right of the axis there, at 2612 twips).
+        const int x0 = rightSide ? 175 : 0, x1 = rightSide ? 299 : 96;
+        std::vector<std::pair<int, int>> runs;  // first and last row of each label
+        int first = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            bool ink = false;
+            for (int x = x0; x <= x1 && !ink; ++x) ink = dark(img, x, y);
+            if (ink && first < 0) first = y;
+            if (!ink && first >= 0) {
+                runs.emplace_back(first, y - 1);
+                first = -1;
+            }
+        }
+        ASSERT_EQ(runs.size(), 11u) << (rightSide ? "right" : "left");
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const double tick = (480.0 + 448.5 * static_cast<double>(i)) / 15.0;
+            const double centre = (runs[i].first + runs[i].second + 1) / 2.0;
+            EXPECT_NEAR(centre, tick, 1.5) << "label " << i << (rightSide ? " right" : " left");
+        }
+    }
+}
+
+TEST(DrawAxisLabels, DeepestDepthLabelKeepsClearOfTheValueAxisZero) {
+    // The main log's axes: depth down the left of the picture and values along its bottom, sharing
+    // the corner; depth labels reach the bottom (45 ft).
+    const AxisSpec base = [] {
+        AxisSpec a;
+        a.top = 450, a.left = 1500, a.height = 12300, a.width = 6300;
+        return a;
+    }();
+    auto ink = [&](AxisOrientation orientation, float mn, float mx, int intervals) {
+        Canvas c(SurfaceKind::Picture, 560, 900);
+        DrawLayer layer;
+        layer.SetTarget(c);
+        AxisSpec a = base;
+        a.orientation = orientation;
+        a.intervals = intervals;
+        a.minorTicks = false;
+        DrawAxisLabels(layer, a, mn, mx);
+        return c.image().copy();
+    };
+    const QImage depth = ink(AxisOrientation::VerticalDown, 0, 45, 10);
+    const QImage value = ink(AxisOrientation::Horizontal, 0, 70, 5);
+    // Label ink only: depth labels end 60 twips left of the axis (x 1515 twips), value labels
+    // begin 80 twips below it (y 12840 twips).
+    const int depthRight = 1455 / 15 - 1, valueTop = 12840 / 15;
+    int nearest = 1000;
+    for (int y = valueTop - 30; y < 900; ++y)
+        for (int x = 0; x <= depthRight; ++x) {
+            if (!painted(depth, x, y)) continue;
+            for (int vy = std::max(valueTop, y - 6); vy <= std::min(899, y + 6); ++vy)
+                for (int vx = std::max(0, x - 6); vx <= std::min(559, x + 6); ++vx)
+                    if (painted(value, vx, vy))
+                        nearest = std::min(nearest, std::max(std::abs(vx - x), std::abs(vy - y)));
+        }
+    // Four white pixels at least between the two labels' ink, the faintest edges included.
+    EXPECT_GE(nearest, 5) << "the deepest depth label crowds the value axis's 0";
+}
+
 }  // namespace
