@@ -265,11 +265,17 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
                     t.polylinePx(buf.data(), n);
                 }
                 if (a.points) {
-                    int px = p[2].x();
-                    if (a.mirrored) px = devicePixel(widthPx - px);
-                    layer.DrawPoint(static_cast<float>(t.fromPxX(px)),
-                                    static_cast<float>(t.fromPxY(p[2].y())), a.lineColour,
-                                    a.markWidth > 0 ? a.markWidth : 2 * curveWidth, true);
+                    const int32_t dot = a.markWidth > 0 ? a.markWidth : 2 * curveWidth;
+                    auto mark = [&](QPoint at) {
+                        int px = at.x();
+                        if (a.mirrored) px = devicePixel(widthPx - px);
+                        layer.DrawPoint(static_cast<float>(t.fromPxX(px)),
+                                        static_cast<float>(t.fromPxY(at.y())), a.lineColour, dot, true);
+                    };
+                    // With marks sized for sight, the first segment also marks the point it starts
+                    // from, so every point has its mark.
+                    if (r == rows.first && a.markWidth > 0) mark(p[0]);
+                    mark(p[2]);
                 }
             }
             prev = r;

@@ -106,3 +106,34 @@ TEST(ButterflyPanel, LeftHalfIsMirroredAndColourModeHasNoValueAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+bool inked(const QImage& img, QRect area) {
+    area = area.intersected(img.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) > 0 && qGray(p) < 200) return true;
+        }
+    return false;
+}
+
+TEST(ButterflyPanel, MirroredHalfLabelsEveryValueTickWithinItsOwnHalf) {
+    // Values 0 to 70 in steps of 10, as the example log gives. Value labels hang below the
+    // column's bottom (7.8 in) from 7.85 in; 100 pixels per inch.
+    Panel p;
+    p.scale.gValueMax = 70;
+    p.modes.gProcessMode = 0;
+    p.layer.SetTargetAndClear(p.picture);
+    const QImage& img = p.draw(false);
+    const int labelTop = 786, labelBottom = 799;
+    // The centre label "0.0" ends at the centre line: nothing of it in the right half, where that
+    // half's masks would cut it.
+    EXPECT_FALSE(inked(img, QRect(402, labelTop, 30, labelBottom - labelTop)));
+    EXPECT_TRUE(inked(img, QRect(370, labelTop, 30, labelBottom - labelTop)));
+    // The outermost tick, 70 at the column's left edge (0.35 in), carries its label.
+    EXPECT_TRUE(inked(img, QRect(22, labelTop, 40, labelBottom - labelTop)));
+}
+
+}  // namespace

@@ -309,6 +309,37 @@ TEST(LogPlotAll, IntervalAveragesOverlayInRed) {
     EXPECT_GT(countColour(s.mainPic.image(), kRedPx), 50);
 }
 
+TEST(LogPlotAll, EveryIntervalAverageIsMarkedVisibly) {
+    // A straight red line of interval averages down the column with 21 marks (every 0.45 ft, some
+    // 8 pixels apart); each mark must stand out of the line on both sides.
+    Synth s;
+    s.record(
+        3, 101, [](int i) { return i * 0.1f; }, [](int) { return 20.0f; });
+    s.log.gIntervalAvg.assign(2, 21);
+    for (int i = 0; i <= 20; ++i) {
+        s.log.gIntervalAvg(0, i) = 0.25f + i * 0.45f;
+        s.log.gIntervalAvg(1, i) = 15.0f;
+    }
+    s.settings.setChecked("WaveMath", "chkAvgInterval", true);
+    ASSERT_TRUE(s.plot());
+    const QImage& img = s.mainPic.image();
+    // The line: the column holding the most red.
+    int lineX = 0, most = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        const int n = countColour(img, kRedPx, QRect(x, 0, 1, img.height()));
+        if (n > most) most = n, lineX = x;
+    }
+    ASSERT_GT(most, 150);
+    int marks = 0;
+    bool inMark = false;
+    for (int y = 0; y < img.height(); ++y) {
+        const bool wide = isColour(img, lineX - 2, y, kRedPx) && isColour(img, lineX + 2, y, kRedPx);
+        if (wide && !inMark) ++marks;
+        inMark = wide;
+    }
+    EXPECT_EQ(marks, 21);
+}
+
 }  // namespace
 
 namespace {
