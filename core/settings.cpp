@@ -87,9 +87,11 @@ std::vector<ControlDecl> Settings::controls(std::string_view section) const {
 
 std::vector<std::string> Settings::sections() const {
     std::vector<std::string> out;
-    for (const auto& [key, decl] : decls_)
-        if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == key.section; }))
-            out.push_back(decl.section);
+    for (const auto& entry : decls_) {
+        const std::string& section = entry.first.section;
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == section; }))
+            out.push_back(entry.second.section);
+    }
     return out;
 }
 
