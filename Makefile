@@ -5,7 +5,7 @@ ASAN_DIR    ?= build-asan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
-.PHONY: deps configure build run test sanitize bench clean
+.PHONY: deps configure build run test sanitize bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -28,10 +28,19 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
-bench: deps
+# The benchmarks, then the first open of a log in a fresh process against cat.
+bench:
+	scripts/install-deps --bench
 	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=Release -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench ryn_open_once
 	$(BENCH_DIR)/bench/ryn_bench
+	bench/first-open $(BENCH_DIR)
+
+# libFuzzer targets built with clang, each run FUZZ_SECONDS (default 300) on
+# at most FUZZ_JOBS cores (default 3); not part of CI.
+fuzz:
+	scripts/install-deps --fuzz
+	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR) build-fuzz

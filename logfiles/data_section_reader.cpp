@@ -8,6 +8,7 @@
 #include "core/array_helpers.h"
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "core/wave_block.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
 
@@ -120,10 +121,7 @@ void allocate(Context& ctx, std::int32_t points) {
     // stream's loader, which shapes it anew), and a failed read discards it:
     // a spare block of the same waveform length keeps its memory and is not
     // cleared first.
-    if (a.gWaveMatrix.itemCount() == samples)
-        a.gWaveMatrix.resizePoints(points);
-    else
-        a.gWaveMatrix.assign(samples, points);
+    core::shapeWaveBlock(a.gWaveMatrix, samples, points);
     a.gBlowTable.assign(3, points);
     a.gWave.assign(static_cast<size_t>(samples), 0.0f);
     a.gDataRow.assign(static_cast<size_t>(cols), 0.0f);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+
+#include "core/wave_block.h"
 
 namespace {
 
@@ -55,6 +59,32 @@ TEST(LogArrays, ConductivityColumnByMode) {
     EXPECT_EQ(core::dataSetsFor(0, true), 4);  // conductivity in column 4
     EXPECT_EQ(core::dataSetsFor(1, false), 6);
     EXPECT_EQ(core::dataSetsFor(1, true), 7);  // conductivity in column 7
+}
+
+TEST(LogArrays, WaveBlockShapedForALoad) {
+    // Fresh memory of a full-length block (prepared in one go): zeros of the asked shape.
+    core::PointTable<float> block;
+    core::shapeWaveBlock(block, 500, core::kMaxLogPoints);
+    EXPECT_EQ(block.itemCount(), 500);
+    EXPECT_EQ(block.pointCount(), core::kMaxLogPoints);
+    ASSERT_EQ(block.size(), 500u * static_cast<size_t>(core::kMaxLogPoints));
+    EXPECT_TRUE(std::all_of(block.values().begin(), block.values().end(), [](float v) { return v == 0.0f; }));
+
+    // A spare block of the same waveform length keeps its memory for a shorter log.
+    block(499, 9000) = 1.0f;
+    const float* memory = block.data();
+    core::shapeWaveBlock(block, 500, 9000);
+    EXPECT_EQ(block.data(), memory);
+    EXPECT_EQ(block.pointCount(), 9000);
+
+    // Another waveform length, large or small, is shaped anew with zeros.
+    for (auto [samples, points] : {std::pair{2000, 1000}, std::pair{10, 3}, std::pair{0, 0}}) {
+        core::shapeWaveBlock(block, samples, points);
+        EXPECT_EQ(block.itemCount(), samples);
+        EXPECT_EQ(block.pointCount(), points);
+        EXPECT_TRUE(std::all_of(block.values().begin(), block.values().end(), [](float v) { return v == 0.0f; }));
+    }
+    EXPECT_THROW(core::shapeWaveBlock(block, -1, 3), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// One open of a stored log in a fresh process, for timing the whole process
+// against `cat` of the same file (bench/first-open):
+//   ryn_open_once --write <path>   writes the 10,001 x 500 example log
+//   ryn_open_once [--fit] <path>   opens it once (decay fitting on with --fit)
+// Exits 0 when the log was loaded.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "analysis/channel_fits.h"
+#include "analysis/decay_fit_service.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "logfiles/example_log.h"
+#include "logfiles/log_open.h"
+
+namespace {
+
+struct OpenSession {
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+    modFileIO::ProcessorHooks hooks{wave};
+    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+    modFileIO::OpenDisplay display;
+    modFileIO::OpenServices svc{wave, display};
+    modFitting::ChannelFits fits;
+    analysis::ChannelDecayFitService fitService{fits, wave, modes};
+    OpenSession() {
+        core::declareWaveformControls(settings);
+        modFileIO::declareFileIOControls(settings);
+        modFileIO::declareOpenLogControls(settings);
+        svc.fits = &fitService;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool write = false, fit = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--write") == 0)
+            write = true;
+        else if (std::strcmp(argv[i], "--fit") == 0)
+            fit = true;
+        else
+            path = argv[i];
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: ryn_open_once [--write | --fit] <log.lif.raw.bin>\n");
+        return 2;
+    }
+    OpenSession s;
+    if (write) {
+        modFileIO::FillExampleLog(s.ctx, s.wave, 10001, 500);
+        if (!modFileIO::SaveRaw_LIF(s.ctx, path)) {
+            std::fprintf(stderr, "ryn_open_once: %s\n", s.ctx.lastError.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    s.modes.gLifetimeOn = fit;
+    bool quiet = false, plan = false;
+    std::string exportPath;
+    if (modFileIO::LoadRawLog(s.ctx, s.svc, path, quiet, exportPath, plan) != modFileIO::kLoadDone) {
+        std::fprintf(stderr, "ryn_open_once: %s\n", s.ctx.lastError.c_str());
+        return 1;
+    }
+    return 0;
+}
