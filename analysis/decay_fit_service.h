@@ -41,6 +41,12 @@ public:
 
     bool Fit_AllChannels(std::span<const float> wave, bool scaleValue, bool computeFactors, bool setScale,
                          core::DecayFitResult& out) override;
+    // Side by side on the worker pool, each piece with a fitter of its own
+    // (same RE factors and normalisation); the last waveform is fitted by the
+    // program's fitter, so its curves and state end as a run in order leaves them.
+    void Fit_Waves(std::span<const float> waves, std::int32_t samples, bool scaleValue,
+                   std::span<core::DecayFitResult> out, std::span<char> ok) override;
+    bool fitsSideBySide() const override { return true; }
     void resetEvalCount() override;
     std::int32_t evalCount() const override;
 

@@ -4,6 +4,7 @@
 // analysis implementations (analysis/decay_fit_service.h); tests use doubles.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,6 +32,23 @@ public:
     // already running or the waveform is empty.
     virtual bool Fit_AllChannels(std::span<const float> wave, bool scaleValue, bool computeFactors, bool setScale,
                                  DecayFitResult& out) = 0;
+    // The fits of count = out.size() waveforms of `samples` samples each, stored
+    // one after another in waves: out[i] and ok[i] as the calls
+    // Fit_AllChannels(wave i, scaleValue, false, true, out[i]) one after another
+    // give them, and the same state left behind (the last waveform's fit, the
+    // evaluation count). No fit starts from anything an earlier one left, so a
+    // service may run them side by side; this one runs them in order.
+    virtual void Fit_Waves(std::span<const float> waves, std::int32_t samples, bool scaleValue,
+                           std::span<DecayFitResult> out, std::span<char> ok) {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ok[i] = Fit_AllChannels(waves.subspan(i * static_cast<std::size_t>(samples),
+                                                  static_cast<std::size_t>(samples)),
+                                    scaleValue, false, true, out[i])
+                        ? 1
+                        : 0;
+    }
+    // True when Fit_Waves is worth calling (it runs the fits side by side).
+    virtual bool fitsSideBySide() const { return false; }
     // Model evaluations since the last reset (at most 32767), for timing reports.
     virtual void resetEvalCount() = 0;
     virtual std::int32_t evalCount() const = 0;

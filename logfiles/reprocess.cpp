@@ -1,7 +1,9 @@
 // Reprocessing of an opened fluorescence or oxygen log, the RE's row after a
 // load and the Dravlin colour scale.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -123,14 +125,18 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
         wave.Process_Wave(a.gWave);
     };
     // 3. The point's figures from the processor's results.
-    auto store = [&](std::int32_t i) {
+    // fitted: the point's decay fit when it was done beforehand.
+    auto store = [&](std::int32_t i, const core::DecayFitResult* fitted = nullptr) {
         float fitSignal = 0.0f;
         if (!m.gO2Mode) {
             a.gDataTable(core::kColSignal, i) = wave.Wave_Signal();
             a.gDataTable(core::kColColor, i) = wave.Wave_Color();
             if (lifetime) {
                 core::DecayFitResult r;
-                svc.fits->Fit_AllChannels(a.gWave, reNorm, false, true, r);
+                if (fitted)
+                    r = *fitted;
+                else
+                    svc.fits->Fit_AllChannels(a.gWave, reNorm, false, true, r);
                 std::array<float, 4> X = r.Area;
                 const double dt = wave.Wave_DeltaX();
                 if (m.dravlin()) {
@@ -201,7 +207,66 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
         if (replayAtStart && replaying(s)) showReplayPoint(ctx, ui, i, delay);
     };
 
-    if (lifetime || replayAtStart || samples <= 0) {
+    if (lifetime && !replayAtStart && samples > 0 && svc.fits->fitsSideBySide()) {
+        // Each point's fit depends on its processed copy alone, so the fits of
+        // a block of points run side by side: the block is processed once for
+        // its copies, fitted, then processed again from the same processor
+        // state point by point as it is stored, so everything but the fits
+        // happens in the order of the loop below. A block in which the
+        // processor's channel boundaries move (or whose processing fails) is
+        // done point by point.
+        constexpr std::int32_t kBlock = 256;
+        std::vector<float> copies;
+        std::vector<core::DecayFitResult> fits;
+        std::vector<char> fitted;
+        const auto boundaries = [&] {
+            return std::array<float, 5>{static_cast<float>(wave.Cutoff_FrontIndex()),
+                                        static_cast<float>(wave.Cutoff_lIndex(0)),
+                                        static_cast<float>(wave.Cutoff_lIndex(1)),
+                                        static_cast<float>(wave.Cutoff_lIndex(2)), wave.Wave_DeltaX()};
+        };
+        for (std::int32_t from = 0; from <= last; from += kBlock) {
+            const std::int32_t to = std::min(from + kBlock, last + 1);  // exclusive
+            const auto n = static_cast<size_t>(to - from);
+            const core::cRYN_Waveform before = wave;
+            bool steady = true;
+            std::int32_t corrected = from;  // the baseline is taken off each point once
+            copies.resize(n * static_cast<size_t>(samples));
+            try {
+                std::array<float, 5> first{};
+                for (std::int32_t i = from; i < to && steady; ++i) {
+                    correctBaseline(i);
+                    corrected = i + 1;
+                    processCopy(i);
+                    if (a.gWave.size() != static_cast<size_t>(samples)) steady = false;
+                    if (i == from) first = boundaries();
+                    steady = steady && boundaries() == first;
+                    if (steady)
+                        std::copy(a.gWave.begin(), a.gWave.end(),
+                                  copies.begin() + static_cast<std::ptrdiff_t>(i - from) * samples);
+                }
+            } catch (...) {
+                steady = false;
+            }
+            wave = before;
+            if (steady) {
+                fits.assign(n, core::DecayFitResult{});
+                fitted.assign(n, 0);
+                svc.fits->Fit_Waves(copies, samples, reNorm, fits, fitted);
+            }
+            for (std::int32_t i = from; i < to; ++i) {
+                const auto k = static_cast<size_t>(i - from);
+                if (i >= corrected) correctBaseline(i);
+                processCopy(i);
+                if (!steady) {
+                    store(i);
+                } else {
+                    const core::DecayFitResult none;
+                    store(i, fitted[k] ? &fits[k] : &none);
+                }
+            }
+        }
+    } else if (lifetime || replayAtStart || samples <= 0) {
         // The fits and the replay use the processed copy of every point.
         for (std::int32_t i = 0; i <= last; ++i) {
             correctBaseline(i);
