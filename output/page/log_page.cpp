@@ -122,6 +122,7 @@ private:
     void drawColumnCurve(size_t i);
     void mainColumn();
     void slotTexts();
+    int32_t slotTextSize(const std::string& text, int32_t size, float room);
     void insets();
     void outerFrames();
     void marks();
@@ -583,13 +584,36 @@ void PageDrawer::marks() {
             continue;
         }
         std::string t = slotText_[sj], font = "Courier New";
-        L_.DrawTextBlock(t, 0.05f, top + u, font, z, false, false, WC, true, 4, false, kBlack);
+        L_.DrawTextBlock(t, 0.05f, top + u, font, slotTextSize(t, z, q_.slotPitch - u), false, false, WC, true, 4,
+                         false, kBlack);
         if (p_.gCalloutOnPage[sj]) {
             outline(0, top, WC, u);
             line(0.29f, top, 0.29f, top + u);
             insetScale(j);
         }
     }
+}
+
+// The size of a slot's text: the page's size, or smaller where the font's lines
+// would run past the room under the inset into the next slot (the tall lines of
+// the Linux faces on a landscape page), but not below 5 points.
+int32_t PageDrawer::slotTextSize(const std::string& text, int32_t size, float room) {
+    const float width = q_.WC - 0.05f;
+    for (; size > 5; --size) {
+        int lines = 0;
+        size_t from = 0;
+        while (from <= text.size()) {
+            const size_t cr = text.find('\r', from);
+            std::string piece = text.substr(from, cr == std::string::npos ? std::string::npos : cr - from);
+            if (!piece.empty() && piece.front() == '\n') piece.erase(0, 1);
+            const float w = L_.LabelWidth(piece, size);
+            lines += width > 0 && w > width ? static_cast<int>(std::ceil(w / width)) : 1;
+            if (cr == std::string::npos) break;
+            from = cr + 1;
+        }
+        if (static_cast<float>(std::min(lines, 4)) * L_.LabelHeight(size) <= room) break;
+    }
+    return size;
 }
 
 void PageDrawer::insetScale(int j) {

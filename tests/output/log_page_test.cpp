@@ -386,3 +386,31 @@ TEST(LogPage, ChannelLegendByLogoKeyAndNoneOnColourLogs) {
         EXPECT_EQ(first == qRgb(0, 0, 250), c.step > 0) << c.mode;
     }
 }
+
+TEST(LogPage, SlotTextsOfALandscapePageStayInTheirSlot) {
+    // Three lines under each inset (range, signal, caption): on a landscape page
+    // the room under the inset is small, and the lines must not run into the slot below.
+    for (const bool landscape : {false, true}) {
+        Page p;
+        for (int slot = 0; slot < 2; ++slot) {
+            p.data.Callout_Range(slot, 0, 5.0f + 10 * slot);
+            p.data.Callout_Range(slot, 1, 7.0f + 10 * slot);
+            p.data.Callout_Caption(slot, "Product layer");
+        }
+        p.plot.gCalloutOnPage[0] = p.plot.gCalloutOnPage[1] = true;
+        p.draw(false, landscape);
+        const PageQuantities q = p.quantities();
+        const float nextTop = q.T + q.slotPitch;
+        int ink = 0;
+        for (float y = nextTop - 0.012f; y < nextTop + 0.02f; y += 0.004f)
+            for (float x = 0.35f; x < q.WC - 0.05f; x += 0.004f)
+                if (p.at(x, y) != qRgb(255, 255, 255) && std::abs(y - nextTop) > 0.01f) ++ink;
+        EXPECT_EQ(ink, 0) << (landscape ? "landscape" : "upright") << ": text reaches the next slot's inset";
+        // The text is still there: its lines sit between the inset and the next slot.
+        int text = 0;
+        for (float y = q.T + q.u + 0.01f; y < nextTop - 0.015f; y += 0.004f)
+            for (float x = 0.06f; x < q.WC - 0.05f; x += 0.004f)
+                if (p.at(x, y) != qRgb(255, 255, 255)) ++text;
+        EXPECT_GT(text, 0) << (landscape ? "landscape" : "upright");
+    }
+}
