@@ -23,32 +23,12 @@
 #include "core/waveform.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "open_session.h"
 
 namespace {
 
 constexpr std::int32_t kPoints = 10001;
 constexpr std::int32_t kSamples = 500;
-
-struct OpenSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
-    modFitting::ChannelFits fits;
-    analysis::ChannelDecayFitService fitService{fits, wave, modes};
-    OpenSession() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
-        svc.fits = &fitService;
-    }
-};
 
 const std::string& benchLog() {
     static const std::string path = [] {
