@@ -187,8 +187,15 @@ bool FileExists(std::string_view path) {
 }
 
 bool IsFileLocked(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a FIFO would block until a writer came); anything
+    // but a regular file cannot be replaced like one and counts as locked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return true;
+    }
     bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (!locked) {
         struct flock probe {};

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,23 @@ TEST(FileSystem, LockTest) {
     EXPECT_TRUE(IsFileLocked(file));
     ::close(other);
     EXPECT_FALSE(IsFileLocked(file));
+}
+
+TEST(FileSystem, LockTestOfAFifoOrFolderAnswersAtOnce) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("plot.lif.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Run in a child with an alarm, so a test that blocks in open() fails instead of hanging.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        _exit(IsFileLocked(fifo) && IsFileLocked(dir.path()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the lock test blocked on a FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a FIFO or a folder counts as locked";
 }
 
 TEST(FileSystem, MakeDirFallsBackToTheDataRootTemp) {
