@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "acquisition/fch.h"
-#include "acquisition/spec_settings.h"
+#include "acquisition/spectrometer_settings.h"
 #include "core/color_waveform.h"
 #include "core/number_text.h"
 #include "core/prompter.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "acquisition/color_adapter.h"
-#include "acquisition/spec_settings.h"
+#include "acquisition/spectrometer_settings.h"
 #include "core/color_waveform.h"
 #include "core/number_text.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"

@@ -17,7 +17,7 @@
 #include "acquisition/color_adapter.h"
 #include "acquisition/fch.h"
 #include "acquisition/record_files.h"
-#include "acquisition/spec_settings.h"
+#include "acquisition/spectrometer_settings.h"
 #include "app/frm_color_conv.h"
 #include "core/color_waveform.h"
 #include "core/log_record.h"

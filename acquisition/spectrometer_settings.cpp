@@ -1,5 +1,5 @@
 // Spectrometer settings and colour references.
-#include "acquisition/spec_settings.h"
+#include "acquisition/spectrometer_settings.h"
 
 #include <cmath>
 #include <exception>
