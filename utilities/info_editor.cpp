@@ -1,0 +1,341 @@
+#include "utilities/info_editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file_system.h"
+#include "core/ini_file.h"
+#include "core/number_text.h"
+#include "core/regional.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_open.h"
+#include "utilities/current_log.h"
+#include "utilities/rawlog_edit.h"
+
+namespace utilities {
+
+namespace {
+
+struct RowKey {
+    const char* section;
+    const char* key;
+    const char* display;
+};
+constexpr std::array<RowKey, kInfoRows> kRows{{
+    {"INFO", "Site", "Site"},
+    {"INFO", "Client", "Client"},
+    {"INFO", "Job_Number", "Job_Number"},
+    {"INFO", "Operator", "Operator"},
+    {"GPS", "Latitude", "Y Coord."},
+    {"GPS", "Longitude", "X Coord."},
+    {"GPS", "Altitude_M", "Elevation"},
+    {"GPS", "CoordSystem", "Coord. System"},
+}};
+
+// The factor of the elevation twins: single-precision 3.28084 taken as double.
+constexpr double kFeetPerMetreD = 3.2808399200439453;
+constexpr float kFeetPerMetre = 3.28084f;
+constexpr float kMetrePerFoot = 0.3048f;
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The depth cutoff of an edited log: a shorter copy beside it, "_cutoff".
+// Empty result: done (or nothing to cut); otherwise the reason.
+std::string depthCutoff(const std::string& path, float c, CurrentLog& log, std::vector<std::string>* made) {
+    if (!log.load(path, false, {}, true)) return "could not be opened for the depth cutoff";
+    auto& ctx = log.context();
+    auto& d = ctx.data;
+    auto& a = ctx.arrays;
+    const std::int32_t n = std::min<std::int32_t>(d.DataPoints(), a.gDataTable.pointCount() - 1);
+    std::int32_t last = -1;
+    float maxSignal = 0, maxDepth = 0;
+    for (std::int32_t k = 0; k <= n; ++k) {
+        if (a.gDataTable(0, k) > c) {
+            last = k - 1;
+            break;
+        }
+        if (a.gDataTable(1, k) > maxSignal) {
+            maxSignal = a.gDataTable(1, k);
+            maxDepth = a.gDataTable(0, k);
+        }
+    }
+    if (last < 1) return {};  // nothing deeper than the cutoff, or nothing left above it
+
+    const std::int32_t points = last + 1;
+    auto shrink = [points](core::PointTable<float>& t) {
+        if (t.pointCount() > points) t.resizePoints(points);
+    };
+    shrink(a.gDataTable);
+    shrink(a.gChannelTable);
+    shrink(a.gWaveMatrix);
+    shrink(a.gBlowTable);
+    if (static_cast<std::int32_t>(a.gPointCut.size()) > points) a.gPointCut.resize(static_cast<std::size_t>(points));
+    d.DataPoints(last);
+    const float lastDepth = a.gDataTable(0, last);
+    if (d.Metric()) {
+        d.Depth_Max_M(lastDepth);
+        d.Signal_MaxDepth_M(maxDepth);
+    } else {
+        d.Depth_Max_Ft(lastDepth);
+        d.Signal_MaxDepth_Ft(maxDepth);
+    }
+    d.Signal_MaxValue(maxSignal);
+    const auto today = core::localNow();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year, today.month, today.day);
+    d.Note(std::string(date) + ": Depth cutoff\r\n" + d.Note());
+
+    static const char* kKeep[] = {"Wave_Delay",  "DepthMode",   "ScatterMin", "Conductivity",
+                                  "Conductivity_Offset", "Conductivity_Constant(0)", "Conductivity_Constant(1)",
+                                  "Conductivity_Constant(2)", "Hammer_Offset", "HD_Int", "HD_Avg"};
+    std::vector<std::pair<std::string, std::string>> kept;
+    {
+        core::cInifile src;
+        src.setPath(path);
+        src.setSection("DATA_INFO");
+        for (const char* key : kKeep) {
+            src.setKey(key);
+            kept.emplace_back(key, src.value());
+        }
+    }
+
+    std::string newPath = path.size() >= 12 ? path.substr(0, path.size() - 12) : path;
+    newPath += "_cutoff.lif.raw.bin";
+    const bool blankStored = ctx.modes.gBlankStored;
+    ctx.modes.gBlankStored = true;
+    std::string savePath = newPath;
+    const bool saved = modFileIO::SaveRaw_LIF(ctx, savePath);
+    ctx.modes.gBlankStored = blankStored;
+    if (!saved) return "the cut-off log was not written: " + ctx.lastError;
+
+    core::cInifile out;
+    out.setPath(newPath);
+    out.BeginUpdate();
+    out.setSection("DATA_INFO");
+    for (const auto& [key, value] : kept) {
+        out.setKey(key);
+        out.setValue(value);
+    }
+    if (!out.EndUpdate()) return "the cut-off log's header was not completed: " + out.LastError();
+    std::string error;
+    if (!RawLog_FixTrailer(newPath, error)) return "the cut-off log's trailer: " + error;
+    if (made) made->push_back(newPath);
+    if (!log.load(newPath, false, {}, true)) return "the cut-off log could not be opened";
+    if (!modFileIO::Export_DatTxt_LIF(ctx, log.services().wave, {}))
+        return "the cut-off log's text export was not written: " + ctx.lastError;
+    return {};
+}
+
+}  // namespace
+
+float NumberValue(const std::string& text) { return static_cast<float>(core::leadingNumber(text)); }
+
+float DepthEdits::apply(float d) const {
+    if (shift && d >= below) d = amount + d;
+    if (offset) d = offsetValue + d;
+    if (multiply) d = factor * d;
+    return d;
+}
+
+DepthEdits DepthEditsOf(const InfoEditValues& v) {
+    DepthEdits e;
+    e.shift = v.depthShift;
+    e.amount = NumberValue(v.shiftAmount);
+    e.below = NumberValue(v.shiftBelow);
+    e.offset = v.depthOffset;
+    e.offsetValue = NumberValue(v.offset);
+    e.multiply = v.depthMultiplier;
+    e.factor = NumberValue(v.multiplier);
+    return e;
+}
+
+void InfoEdit_Clear(InfoEditValues& v) {
+    v.keyNames.fill("-");
+    v.values.fill({});
+    v.modify.fill(false);
+    v.rowEnabled.fill(false);
+}
+
+bool InfoEdit_LoadTemplate(const std::string& path, InfoEditValues& v, std::string& error) {
+    InfoEdit_Clear(v);
+    std::string text;
+    if (!modFileIO::ReadRegularFile(path, std::size_t{1} << 31, text, error)) return false;
+    core::IniDocument doc(text);
+    if (!doc.terminated()) {
+        error = "not a raw log (no \"DATA=Binary Appended\" line)";
+        return false;
+    }
+    auto get = [&doc](const char* section, const char* key) { return doc.value(section, key).value_or(""); };
+    v.notesCaption = "Notes";
+    v.notes = get("INFO", "Notes");
+    v.notesEnabled = true;
+    const bool feet = get("INFO", "Units") == "Ft";
+    for (int i = 0; i < kInfoRows; ++i) {
+        std::string key = kRows[i].key;
+        std::string display = kRows[i].display;
+        if (i == 6) {
+            key = feet ? "Altitude_Ft" : "Altitude_M";
+            display += feet ? " (ft)" : " (m)";
+        }
+        v.keyNames[i] = display;
+        v.values[i] = get(kRows[i].section, key.c_str());
+        v.rowEnabled[i] = true;
+    }
+    return true;
+}
+
+std::string InfoEdit_ConfirmText(bool cutoff) {
+    std::string t =
+        "Raw data file info will be permanently modified. Making backups of raw data prior to editting is highly "
+        "recommended.\r\n\r\n";
+    if (cutoff)
+        t += "You have chosen to cutoff a file, new *_cutoff.lif.raw.bin & *_cutoff.lif.dat.txt will be made\r\n\r\n";
+    t += "Type \"yes\" in the box to continue.";
+    return t;
+}
+
+std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, InfoEditServices& s,
+                             std::vector<std::string>* cutoffLogs) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return "file not found";
+    if (core::modTools::IsFileLocked(path)) return "the file is locked or cannot be opened";
+
+    // Everything is read and checked before the backup: a log that cannot take
+    // the edit is left alone.
+    std::string text;
+    std::string error;
+    if (!modFileIO::ReadRegularFile(path, std::size_t{1} << 31, text, error)) return error;
+    core::IniDocument doc(text);
+    if (!doc.terminated()) return "no \"DATA=Binary Appended\" line: not a raw log";
+    text.clear();
+    auto get = [&doc](const char* section, const char* key) { return doc.value(section, key).value_or(""); };
+
+    struct Write {
+        std::string section, key, value;
+        bool deleteFirst = false;
+    };
+    std::vector<Write> writes;
+
+    for (int i = 0; i < kInfoRows; ++i) {
+        if (!v.modify[i]) continue;
+        const std::string& name = v.keyNames[i];
+        if (name.empty() || name == "-") continue;
+        const bool gps = name == "Y Coord." || name == "X Coord." || name == "Coord. System" || startsWith(name, "Elevat");
+        const std::string section = gps ? "GPS" : "INFO";
+        if (startsWith(name, "Elevat")) {
+            const std::string typed = v.values[i].empty() ? std::string("0") : v.values[i];
+            const double value = core::leadingNumber(typed);
+            if (endsWith(name, "(m)")) {
+                writes.push_back({section, "Altitude_M", typed});
+                writes.push_back({section, "Altitude_Ft", core::formatNumber(value * kFeetPerMetreD, "#0.000")});
+            } else {
+                writes.push_back({section, "Altitude_Ft", typed});
+                writes.push_back({section, "Altitude_M", core::formatNumber(value / kFeetPerMetreD, "#0.000")});
+            }
+            continue;
+        }
+        std::string key = name;
+        if (name == "Y Coord.") key = "Latitude";
+        else if (name == "X Coord.") key = "Longitude";
+        else if (name == "Coord. System") key = "CoordSystem";
+        writes.push_back({section, key, v.values[i]});
+    }
+    if (v.modifyNotes) writes.push_back({"INFO", v.notesCaption.empty() ? "Notes" : v.notesCaption, v.notes, true});
+
+    const DepthEdits edits = DepthEditsOf(v);
+    if (edits.any()) {
+        const auto list = doc.value("DATA", "DEPTH");
+        std::vector<float> depths;
+        if (!list || !core::modTools::SplitToSingles(*list, depths)) return "the DEPTH list cannot be read";
+        for (auto& d : depths) d = edits.apply(d);
+        writes.push_back({"DATA", "DEPTH", core::modTools::FormatList(depths, 3)});
+        const bool feet = get("INFO", "Units") == "Ft";
+        const char* primary[2] = {feet ? "Signal_MaxDepth_Ft" : "Signal_MaxDepth_M", feet ? "Depth_Max_Ft" : "Depth_Max_M"};
+        const char* twin[2] = {feet ? "Signal_MaxDepth_M" : "Signal_MaxDepth_Ft", feet ? "Depth_Max_M" : "Depth_Max_Ft"};
+        for (int k = 0; k < 2; ++k) {
+            const float changed = edits.apply(NumberValue(get("STATS", primary[k])));
+            const float other = changed * (feet ? kMetrePerFoot : kFeetPerMetre);
+            writes.push_back({"STATS", primary[k], core::formatGeneral(changed)});
+            writes.push_back({"STATS", twin[k], core::formatGeneral(other)});
+        }
+    }
+    if (v.editDay) {
+        for (const char* key : {"Time_Start", "Time_Stop"}) {
+            const auto t = core::regional::parseDate(get("INFO", key));
+            if (!t) return std::string(key) + " is not a date";
+            const auto back = core::fromSerialDate(core::toSerialDate(*t) - 1.0);
+            writes.push_back({"INFO", key, core::regional::formatGeneralDate(back)});
+        }
+    }
+
+    const BackupResult backup = RawLog_MakeBackup(path, s.prompter, error);
+    if (backup != BackupResult::Made) return error;
+
+    if (!writes.empty()) {
+        core::cInifile ini;
+        ini.setPath(path);
+        ini.BeginUpdate();
+        for (const auto& w : writes) {
+            ini.setSection(w.section);
+            ini.setKey(w.key);
+            if (w.deleteFirst) ini.DeleteKey();
+            ini.setValue(w.value);
+        }
+        if (!ini.EndUpdate()) return "the header could not be written (" + ini.LastError() + "); the backup is kept";
+    }
+    if (!RawLog_FixTrailer(path, error)) return error + "; the backup is kept";
+    if (v.depthCutoff) {
+        if (s.log == nullptr) return "no log session for the depth cutoff; the backup is kept";
+        const std::string why = depthCutoff(path, NumberValue(v.cutoff), *s.log, cutoffLogs);
+        if (!why.empty()) return "depth cutoff: " + why + "; the backup is kept";
+    }
+    if (!RawLog_RecycleBackup(path, s.desktop)) return "the backup could not be moved to the recycle bin";
+    return {};
+}
+
+InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,
+                              InfoEditServices& s) {
+    InfoEditOutcome out;
+    const auto answer = s.prompter.input(InfoEdit_ConfirmText(v.depthCutoff), {}, {});
+    if (!answer || upper(*answer) != "YES") {
+        s.prompter.info("Input not accepted, no changes made.", {}, core::MessageIcon::None);
+        return out;
+    }
+    out.confirmed = true;
+    if (targets.empty()) {
+        if (s.beep) s.beep();
+        return out;
+    }
+    if (s.busy) s.busy(true);
+    for (const auto& path : targets) {
+        const std::string why = InfoEdit_EditOne(path, v, s, &out.cutoffLogs);
+        if (why.empty())
+            out.edited.push_back(path);
+        else
+            out.failed.emplace_back(path, why);
+    }
+    if (s.busy) s.busy(false);
+    std::string msg = "Operation Complete";
+    if (!out.edited.empty()) {
+        msg += "\r\n\r\nEdited:";
+        for (const auto& p : out.edited) msg += "\r\n" + p;
+    }
+    if (!out.failed.empty()) {
+        msg += "\r\n\r\nNot changed:";
+        for (const auto& [p, why] : out.failed) msg += "\r\n" + p + ": " + why;
+    }
+    s.prompter.info(msg, {}, out.failed.empty() ? core::MessageIcon::None : core::MessageIcon::Exclamation);
+    return out;
+}
+
+}  // namespace utilities

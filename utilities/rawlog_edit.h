@@ -1,0 +1,43 @@
+#pragma once
+// In-place edits of a stored raw log: a backup copy first, then the caller's
+// key writes, then the length trailer set to the new text length, and at the
+// end the backup goes to the recycle bin. The header editor and the GPS import
+// share these steps.
+
+#include <string>
+#include <vector>
+
+#include "core/desktop.h"
+#include "core/prompter.h"
+
+namespace utilities {
+
+enum class BackupResult {
+    Made,     // "<path>.backup" holds a copy of the log
+    Skipped,  // a backup existed and the user chose not to replace it: leave this log alone
+    Failed,   // the copy could not be made (error says why): leave this log alone
+};
+
+// The backup's name: the log's path followed by ".backup".
+std::string BackupPath(const std::string& path);
+
+// Copies path to "<path>.backup" (written to a temporary name and renamed when
+// complete). An existing backup is replaced only when the user answers Yes.
+BackupResult RawLog_MakeBackup(const std::string& path, core::Prompter& prompter, std::string& error);
+
+// Sets the 4-byte trailer of an ordinary raw log to the length of its text
+// part: the bytes up to and including the "DATA=Binary Appended" line that,
+// with the waveform block of the header's counts and the trailer, makes up the
+// file. A marker text anywhere else (in the Notes, say) does not count. False,
+// with nothing written, when no such line exists or the counts do not fit.
+bool RawLog_FixTrailer(const std::string& path, std::string& error);
+
+// Moves "<path>.backup" to the recycle bin without asking. True when it is gone
+// (or there was none).
+bool RawLog_RecycleBackup(const std::string& path, core::Desktop& desktop);
+
+// The lines of a file list (one path per line, CR LF or LF): the walk stops at
+// the first empty line; a final line ending changes nothing.
+std::vector<std::string> ListLines(const std::string& list);
+
+}  // namespace utilities
