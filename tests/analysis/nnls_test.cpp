@@ -1,0 +1,480 @@
+// Basis-waveform fit: synthetic mixtures against an independent exhaustive
+// subset search, the drop order of the active set, shares and options, the
+// baseline, the checks before a run, failed fits, and the basis, set and
+// result files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include "analysis/nnls/nnls.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/scripted_prompter.h"
+#include "support/temp_dir.h"
+
+using nnls::Wave;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Smooth, clearly different shapes: a pulse at `centre` with width `width`
+// and a decaying tail.
+Wave pulse(double centre, double width, double tail) {
+    Wave w{};
+    for (int i = 0; i < nnls::kBasisSamples; ++i) {
+        const double x = (i - centre) / width;
+        w[static_cast<std::size_t>(i)] = 100.0 * std::exp(-0.5 * x * x) + (i > centre ? 20.0 * std::exp(-(i - centre) / tail) : 0.0);
+    }
+    return w;
+}
+
+// Shapes that share no sample: the fit of each slot is independent of the others.
+Wave block(int from, int to, double height) {
+    Wave w{};
+    for (int i = from; i < to; ++i) w[static_cast<std::size_t>(i)] = height * (1.0 + 0.01 * (i - from));
+    return w;
+}
+
+std::array<Wave, 4> overlapping() { return {pulse(60, 8, 10), pulse(90, 15, 30), pulse(130, 25, 60), pulse(200, 40, 90)}; }
+std::array<Wave, 4> disjoint() { return {block(10, 90, 50), block(100, 180, 40), block(190, 270, 30), block(280, 360, 20)}; }
+
+Wave mix(const std::array<Wave, 4>& b, const std::array<double, 4>& w) {
+    Wave y{};
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] += w[k] * b[k][i];
+    return y;
+}
+
+// --- an independent non-negative least squares over rows 0..398: every subset
+// of the slots solved by its normal equations, the best feasible one kept ---
+bool solve(std::vector<std::vector<double>> a, std::vector<double> b, std::vector<double>& x) {
+    const std::size_t n = b.size();
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t piv = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+        if (std::fabs(a[piv][c]) < 1e-12) return false;
+        std::swap(a[c], a[piv]);
+        std::swap(b[c], b[piv]);
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c] / a[c][c];
+            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+            b[r] -= f * b[c];
+        }
+    }
+    x.resize(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = b[i] / a[i][i];
+    return true;
+}
+
+std::array<double, 4> exhaustiveNNLS(const std::array<Wave, 4>& basis, const std::array<bool, 4>& active, const Wave& y) {
+    std::array<double, 4> best{};
+    double bestResidual = 0.0;
+    for (int i = 0; i < nnls::kFitRows; ++i) bestResidual += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
+    for (int mask = 1; mask < 16; ++mask) {
+        std::vector<std::size_t> cols;
+        for (std::size_t k = 0; k < 4; ++k)
+            if ((mask >> k & 1) != 0) {
+                if (!active[k]) goto next;
+                cols.push_back(k);
+            }
+        {
+            const std::size_t m = cols.size();
+            std::vector<std::vector<double>> a(m, std::vector<double>(m, 0.0));
+            std::vector<double> b(m, 0.0), x;
+            for (std::size_t r = 0; r < m; ++r) {
+                for (std::size_t c = 0; c < m; ++c)
+                    for (int i = 0; i < nnls::kFitRows; ++i) a[r][c] += basis[cols[r]][static_cast<std::size_t>(i)] * basis[cols[c]][static_cast<std::size_t>(i)];
+                for (int i = 0; i < nnls::kFitRows; ++i) b[r] += basis[cols[r]][static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
+            }
+            if (!solve(a, b, x)) continue;
+            bool feasible = true;
+            for (double v : x) feasible = feasible && v >= 0.0;
+            if (!feasible) continue;
+            double residual = 0.0;
+            for (int i = 0; i < nnls::kFitRows; ++i) {
+                double f = y[static_cast<std::size_t>(i)];
+                for (std::size_t c = 0; c < m; ++c) f -= x[c] * basis[cols[c]][static_cast<std::size_t>(i)];
+                residual += f * f;
+            }
+            if (residual < bestResidual) {
+                bestResidual = residual;
+                best.fill(0.0);
+                for (std::size_t c = 0; c < m; ++c) best[cols[c]] = x[c];
+            }
+        }
+    next:;
+    }
+    return best;
+}
+
+// A log in memory: `points` points of 400 samples.
+struct Log {
+    testsupport::TempDir dir;
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::ScriptedPrompter prompter;
+    nnls::BasisSlots slots;
+    nnls::NNLSResults results;
+    nnls::Options options;
+
+    explicit Log(std::int32_t points, std::int32_t samples = 400) {
+        data.DataPoints(points - 1);
+        data.WavePoints(samples - 1);
+        data.mode("Standard");
+        data.File_FullPath(dir.file("T1.lif.raw.bin"));
+        arrays.gDataTable.assign(4, points, 0.0f);
+        arrays.gWaveMatrix.assign(samples, points, 0.0f);
+        for (std::int32_t p = 0; p < points; ++p) {
+            arrays.gDataTable(0, p) = 12.5f + 0.1f * static_cast<float>(p);
+            arrays.gDataTable(1, p) = 40.0f;
+            arrays.gDataTable(2, p) = 255.0f;
+        }
+        options.baseline = false;
+    }
+    void setWave(std::int32_t p, const Wave& w) {
+        for (std::size_t i = 0; i < w.size(); ++i) arrays.gWaveMatrix(static_cast<std::int32_t>(i), p) = static_cast<float>(w[i]);
+    }
+    void setSlots(const std::array<Wave, 4>& b, std::array<bool, 4> on) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            slots.BasisWave[k] = b[k];
+            slots.BasisPath[k] = on[k] ? "/basis/" + nnls::SlotLetter(static_cast<int>(k)) + ".lif.wav.txt" : "";
+            slots.name[k] = on[k] ? "b" + nnls::SlotLetter(static_cast<int>(k)) : "";
+        }
+    }
+    nnls::RunResult run() { return nnls::RunNNLS(data, arrays, slots, options, results, prompter); }
+    float share(std::int32_t k, std::int32_t p) const { return results.ResultTable(3 + k, p); }
+};
+
+void writeBasisFile(const std::string& path, int lines, double scale = 1.0, bool secondField = true) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < lines; ++i) {
+        out << (i * 0.4);
+        if (secondField || i != 200) out << "\t" << (scale * (i % 17) + 0.25) << "\tx";
+        out << "\r\n";
+    }
+}
+
+}  // namespace
+
+TEST(NNLSFit, SyntheticMixturesRecoverTheirWeightsAndSharesAddUpToTheSignal) {
+    const auto b = overlapping();
+    const std::array<std::array<double, 4>, 3> weights{{{1.0, 2.0, 0.5, 0.25}, {0.1, 0.0, 3.0, 1.0}, {4.0, 4.0, 4.0, 4.0}}};
+    Log log(3);
+    log.setSlots(b, {true, true, true, true});
+    for (std::int32_t p = 0; p < 3; ++p) log.setWave(p, mix(b, weights[static_cast<std::size_t>(p)]));
+    ASSERT_EQ(log.run(), nnls::RunResult::Done);
+    EXPECT_EQ(log.results.BasisCount, 4);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        const auto& w = weights[static_cast<std::size_t>(p)];
+        const double total = w[0] + w[1] + w[2] + w[3];
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(log.share(k, p), w[static_cast<std::size_t>(k)] / total * 40.0, 2e-3) << p << " " << k;
+            sum += log.share(k, p);
+        }
+        EXPECT_NEAR(sum, 40.0f, 1e-3);
+        EXPECT_LT(log.results.ResultTable(7, p), 1e-3);
+        EXPECT_EQ(log.results.gNNLSTable(0, p), log.results.ResultTable(0, p));
+        EXPECT_EQ(log.results.gNNLSTable(1, p), log.results.ResultTable(7, p));
+    }
+}
+
+TEST(NNLSFit, AgreesWithAnExhaustiveSubsetSearch) {
+    std::mt19937 rng(27);
+    std::uniform_real_distribution<double> weight(-1.0, 2.0), noise(-0.5, 0.5);
+    // Separable shapes: dropping the most negative slot is exact NNLS for any weights.
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto b = disjoint();
+        std::array<double, 4> w{weight(rng), weight(rng), weight(rng), weight(rng)};
+        std::array<bool, 4> on{true, trial % 3 != 1, true, trial % 4 != 2};
+        Wave y = mix(b, w);
+        for (auto& v : y) v += noise(rng);
+        const auto fit = nnls::FitPoint(b, on, y);
+        const auto ref = exhaustiveNNLS(b, on, y);
+        ASSERT_EQ(fit.info, 1);
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.C[k], ref[k], 1e-6) << trial << " " << k;
+    }
+    // Overlapping shapes: non-negative mixtures, some with a slot absent, with noise.
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto b = overlapping();
+        std::array<double, 4> w{std::fabs(weight(rng)), std::fabs(weight(rng)), std::fabs(weight(rng)), std::fabs(weight(rng))};
+        w[static_cast<std::size_t>(trial % 4)] = 0.0;
+        Wave y = mix(b, w);
+        for (auto& v : y) v += 0.05 * noise(rng);
+        const auto fit = nnls::FitPoint(b, {true, true, true, true}, y);
+        const auto ref = exhaustiveNNLS(b, {true, true, true, true}, y);
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.C[k], ref[k], 1e-6) << trial << " " << k;
+    }
+}
+
+TEST(NNLSFit, DropOrderOfTheActiveSet) {
+    const auto b = disjoint();
+    struct Case {
+        const char* what;
+        std::array<double, 4> w;
+        std::array<bool, 4> on;
+        std::vector<std::int32_t> dropped;
+        std::int32_t fits;
+        std::array<double, 4> c;
+    };
+    const std::vector<Case> cases{
+        {"all non-negative: one fit", {1, 2, 3, 4}, {true, true, true, true}, {}, 1, {1, 2, 3, 4}},
+        {"(+2,-1,-1,+1): B first on a tie, then C", {2, -1, -1, 1}, {true, true, true, true}, {1, 2}, 3, {2, 0, 0, 1}},
+        {"A and C, A negative: C alone", {-1, 0, 0.5, 0}, {true, false, true, false}, {0}, 2, {0, 0, 0.5, 0}},
+        {"A and C both negative: C alone, set to 0", {-1, 0, -1, 0}, {true, false, true, false}, {0}, 2, {0, 0, 0, 0}},
+        {"one slot, negative: 0", {0, -2, 0, 0}, {false, true, false, false}, {}, 1, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto fit = nnls::FitPoint(b, c.on, mix(b, c.w));
+        EXPECT_EQ(fit.info, 1) << c.what;
+        EXPECT_EQ(fit.dropped, c.dropped) << c.what;
+        EXPECT_EQ(fit.fits, c.fits) << c.what;
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.C[k], c.c[k], 1e-9) << c.what << " slot " << k;
+    }
+}
+
+TEST(NNLSFit, SharesUnderTheOptionsAndTheModeText) {
+    const auto b = disjoint();
+    {   // A single slot fitted negative: share 0 (T = 0.0001), written "0.000".
+        Log log(1);
+        log.setSlots(b, {true, false, false, false});
+        log.setWave(0, mix(b, {-1, 0, 0, 0}));
+        ASSERT_EQ(log.run(), nnls::RunResult::Done);
+        EXPECT_EQ(log.share(0, 0), 0.0f);
+        const std::string text = readAll(nnls::ResultPath(log.data.File_FullPath()));
+        EXPECT_NE(text.find("\r\n12.500\t40.000\t0.000\t0.000\t0.000\t0.000\t"), std::string::npos) << text;
+    }
+    {   // Add-up with (1, 1, 1, 1) and signal 40: A 10, B 30, C 0, D 0.
+        Log log(1);
+        log.options.addUp = true;
+        log.setSlots(b, {true, true, true, true});
+        log.setWave(0, mix(b, {1, 1, 1, 1}));
+        ASSERT_EQ(log.run(), nnls::RunResult::Done);
+        EXPECT_NEAR(log.share(0, 0), 10.0f, 1e-4);
+        EXPECT_NEAR(log.share(1, 0), 30.0f, 1e-4);
+        EXPECT_EQ(log.share(2, 0), 0.0f);
+        EXPECT_EQ(log.share(3, 0), 0.0f);
+    }
+    // The scatter channel (samples 0..Cutoff_Index(0)) is left out only for the
+    // mode text "Dravlin" exactly.
+    for (const char* mode : {"Dravlin", "DRAVLIN"}) {
+        Log log(1);
+        log.data.mode(mode);
+        log.data.Cutoff_Index(0, 30);
+        log.setSlots(b, {true, true, false, false});
+        Wave y = mix(b, {1, 3, 0, 0});
+        for (std::size_t i = 0; i <= 30; ++i) y[i] += 500.0;  // scatter not in any basis
+        log.setWave(0, y);
+        ASSERT_EQ(log.run(), nnls::RunResult::Done) << mode;
+        if (std::string(mode) == "Dravlin") {
+            EXPECT_NEAR(log.share(0, 0), 10.0f, 1e-3);
+            EXPECT_NEAR(log.share(1, 0), 30.0f, 1e-3);
+        } else {
+            EXPECT_GT(std::fabs(log.share(0, 0) - 10.0f), 1.0f);
+        }
+    }
+}
+
+TEST(NNLSFit, SampleFourHundredNeverEntersTheFit) {
+    const auto b = overlapping();
+    Log a(2), c(2);
+    for (Log* log : {&a, &c}) {
+        log->setSlots(b, {true, true, false, true});
+        log->setWave(0, mix(b, {1, 2, 0, 1}));
+        log->setWave(1, mix(b, {0.5, 0.1, 0, 2}));
+    }
+    c.arrays.gWaveMatrix(399, 0) = 1e6f;
+    c.arrays.gWaveMatrix(399, 1) = -1e6f;
+    c.slots.BasisWave[1][399] = 1e5;
+    ASSERT_EQ(a.run(), nnls::RunResult::Done);
+    ASSERT_EQ(c.run(), nnls::RunResult::Done);
+    for (std::int32_t r = 0; r < 8; ++r)
+        for (std::int32_t p = 0; p < 2; ++p) EXPECT_EQ(a.results.ResultTable(r, p), c.results.ResultTable(r, p));
+}
+
+TEST(NNLSBaseline, MeanOfTheTenLowestPoints) {
+    // A falling signal: the ten lowest are the last ten points, not point 0 nine times.
+    Log log(14);
+    for (std::int32_t p = 0; p < 14; ++p) {
+        log.arrays.gDataTable(1, p) = 100.0f - static_cast<float>(p);
+        for (std::int32_t i = 0; i < 400; ++i) log.arrays.gWaveMatrix(i, p) = static_cast<float>(p);
+    }
+    Wave base = nnls::CalcBaseline(log.data, log.arrays);
+    EXPECT_DOUBLE_EQ(base[0], (4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13) / 10.0);
+    EXPECT_DOUBLE_EQ(base[399], base[0]);
+
+    // Values at or above 9999 and ties: ties go to the earlier point.
+    for (std::int32_t p = 0; p < 14; ++p) log.arrays.gDataTable(1, p) = p < 12 ? 20000.0f : 5.0f;
+    base = nnls::CalcBaseline(log.data, log.arrays);
+    EXPECT_DOUBLE_EQ(base[0], (12 + 13 + 0 + 1 + 2 + 3 + 4 + 5 + 6 + 7) / 10.0);
+
+    // Fewer than ten points: all of them.
+    Log small(3);
+    for (std::int32_t p = 0; p < 3; ++p)
+        for (std::int32_t i = 0; i < 400; ++i) small.arrays.gWaveMatrix(i, p) = static_cast<float>(3 * p);
+    EXPECT_DOUBLE_EQ(nnls::CalcBaseline(small.data, small.arrays)[7], 3.0);
+
+    // Dravlin ranks by the fluorescence sum (column 5).
+    Log dv(12);
+    dv.data.mode("Dravlin");
+    dv.arrays.gDataTable.assign(7, 12, 0.0f);
+    for (std::int32_t p = 0; p < 12; ++p) {
+        dv.arrays.gDataTable(1, p) = static_cast<float>(p);
+        dv.arrays.gDataTable(5, p) = static_cast<float>(100 - p);
+        for (std::int32_t i = 0; i < 400; ++i) dv.arrays.gWaveMatrix(i, p) = static_cast<float>(p);
+    }
+    EXPECT_DOUBLE_EQ(nnls::CalcBaseline(dv.data, dv.arrays)[0], (2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11) / 10.0);
+}
+
+TEST(NNLSRun, LogsTheFitCannotTakeAreRefusedBeforeAnyFile) {
+    struct Case {
+        const char* what;
+        std::int32_t samples;
+        const char* mode;
+        std::int32_t cutoff;
+        std::int32_t dataPoints;  // upper index; -1: as built
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"399 samples", 399, "Standard", 0, -1, "samples; the basis-waveform fit needs 400"},
+        {"Dravlin boundary 400", 400, "Dravlin", 400, -1, "sample 400) lies outside 0 to 399"},
+        {"Dravlin boundary -1", 400, "Dravlin", -1, -1, "sample -1) lies outside 0 to 399"},
+        {"32,768 points", 400, "Standard", 0, 32767, "points; the basis-waveform fit takes 1 to 32,767"},
+        {"header beyond the tables", 400, "Standard", 0, 5, "tables of this log are incomplete"},
+    };
+    for (const auto& c : cases) {
+        Log log(3, c.samples);
+        log.data.mode(c.mode);
+        log.data.Cutoff_Index(0, c.cutoff);
+        if (c.dataPoints >= 0) log.data.DataPoints(c.dataPoints);
+        log.setSlots(disjoint(), {true, false, false, false});
+        log.results.BasisCount = 3;
+        EXPECT_EQ(log.run(), nnls::RunResult::Refused) << c.what;
+        EXPECT_NE(log.prompter.lastMessage().find(c.message), std::string::npos) << c.what << ": " << log.prompter.lastMessage();
+        EXPECT_FALSE(std::filesystem::exists(nnls::ResultPath(log.data.File_FullPath()))) << c.what;
+        EXPECT_EQ(log.results.BasisCount, 3) << c.what;
+        EXPECT_FALSE(log.results.hasResults()) << c.what;
+    }
+    // Without a loaded slot or a log path nothing happens at all.
+    Log none(2);
+    EXPECT_EQ(none.run(), nnls::RunResult::NotRun);
+    EXPECT_TRUE(none.prompter.records().empty());
+    EXPECT_FALSE(std::filesystem::exists(nnls::ResultPath(none.data.File_FullPath())));
+}
+
+TEST(NNLSRun, AFailedFitStopsTheRunKeepingTheRowsBefore) {
+    const auto b = disjoint();
+    Log log(4);
+    log.setSlots(b, {true, true, false, false});
+    for (std::int32_t p = 0; p < 4; ++p) log.setWave(p, mix(b, {1, 3, 0, 0}));
+    log.arrays.gWaveMatrix(5, 2) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(log.run(), nnls::RunResult::FitFailed);
+    EXPECT_NE(log.prompter.lastMessage().find("failed at point 2 (depth 12.700"), std::string::npos)
+        << log.prompter.lastMessage();
+    const std::string text = readAll(nnls::ResultPath(log.data.File_FullPath()));
+    int lines = 0;
+    for (char ch : text) lines += ch == '\n';
+    EXPECT_EQ(lines, 3) << text;  // header, points 0 and 1
+    EXPECT_NEAR(log.share(1, 1), 30.0f, 1e-3);
+    EXPECT_EQ(log.share(1, 2), 0.0f);
+
+    // A failure at the first point leaves the file empty.
+    Log first(2);
+    first.setSlots(b, {true, false, false, false});
+    first.arrays.gWaveMatrix(0, 0) = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(first.run(), nnls::RunResult::FitFailed);
+    EXPECT_EQ(readAll(nnls::ResultPath(first.data.File_FullPath())), "");
+}
+
+TEST(NNLSFiles, BasisWaveformFiles) {
+    testsupport::TempDir dir;
+    nnls::BasisSlots slots;
+    std::string error;
+    writeBasisFile(dir.file("oil_a.lif.wav.txt"), 450, 2.0);
+    ASSERT_TRUE(nnls::LoadBasisWave(slots, 0, dir.file("oil_a.lif.wav.txt"), error)) << error;
+    EXPECT_EQ(slots.name[0], "oil_a");
+    EXPECT_EQ(slots.BasisPath[0], dir.file("oil_a.lif.wav.txt"));
+    EXPECT_DOUBLE_EQ(slots.BasisWave[0][18], 2.0 * 1 + 0.25);
+    EXPECT_DOUBLE_EQ(slots.BasisWave[0][399], 2.0 * (399 % 17) + 0.25);  // lines 401..450 ignored
+
+    EXPECT_EQ(nnls::SlotName("/d/product_b.wav.data"), "produc");
+    EXPECT_EQ(nnls::SlotName("/d/short.txt"), "short.txt");          // the cut would empty it
+    EXPECT_EQ(nnls::SlotName("C:\\w\\x.lif.wav.txt"), "x");
+
+    // Refused files leave the slot as it was.
+    writeBasisFile(dir.file("short.lif.wav.txt"), 399);
+    writeBasisFile(dir.file("nofield.lif.wav.txt"), 400, 1.0, false);
+    for (const std::string& bad : std::vector<std::string>{dir.file("missing.lif.wav.txt"), dir.file("short.lif.wav.txt"), dir.file("nofield.lif.wav.txt")}) {
+        nnls::BasisSlots before = slots;
+        EXPECT_FALSE(nnls::LoadBasisWave(slots, 0, bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(slots.name[0], before.name[0]);
+        EXPECT_EQ(slots.BasisPath[0], before.BasisPath[0]);
+        EXPECT_EQ(slots.BasisWave[0], before.BasisWave[0]);
+    }
+    for (const std::string& bad : std::vector<std::string>{dir.file("short.lif.wav.txt"), dir.file("nofield.lif.wav.txt")}) {
+        nnls::BasisSlots empty;
+        EXPECT_FALSE(nnls::LoadBasisWave(empty, 2, bad, error));
+        EXPECT_FALSE(empty.loaded(2));
+    }
+}
+
+TEST(NNLSFiles, GoldenSetAndResultFilesWithSlotsAAndD) {
+    testsupport::TempDir dir;
+    const auto b = disjoint();
+    // Basis files holding the shapes of A and D exactly.
+    for (auto [name, k] : {std::pair{"oil_a", 0}, std::pair{"fuel_d", 3}}) {
+        std::ofstream out(dir.file(std::string(name) + ".lif.wav.txt"), std::ios::binary);
+        for (std::size_t i = 0; i < 400; ++i) out << i << "\t" << b[static_cast<std::size_t>(k)][i] << "\r\n";
+    }
+    Log log(2);
+    log.data.File_FullPath(dir.file("site 7.lif.raw.bin"));
+    std::string error;
+    ASSERT_TRUE(nnls::LoadBasisWave(log.slots, 0, dir.file("oil_a.lif.wav.txt"), error)) << error;
+    ASSERT_TRUE(nnls::LoadBasisWave(log.slots, 3, dir.file("fuel_d.lif.wav.txt"), error)) << error;
+    log.setWave(0, mix(b, {3, 0, 0, 1}));
+    log.setWave(1, mix(b, {0, 0, 0, 2}));
+    log.arrays.gDataTable(1, 1) = 7.5f;
+    ASSERT_EQ(log.run(), nnls::RunResult::Done);
+    ASSERT_TRUE(nnls::WriteBasisSet(nnls::SetSavePath(log.data.File_FullPath()), log.slots, error));
+
+    EXPECT_EQ(readAll(dir.file("site 7.lif.nnls.txt")),
+              "Depth\tRaw\tBasis A: oil_a\tBasis B: \tBasis C: \tBasis D: fuel_d\tRMS Error\r\n"
+              "12.500\t40.000\t30.000\t0.000\t0.000\t10.000\t0.000\r\n"
+              "12.600\t7.500\t0.000\t0.000\t0.000\t7.500\t0.000\r\n");
+    EXPECT_EQ(readAll(dir.file("site 7.lif.nnls.set")),
+              dir.file("oil_a.lif.wav.txt") + "\r\n\r\n\r\n" + dir.file("fuel_d.lif.wav.txt") + "\r\n");
+
+    // The set read back into other slots: A and D loaded, B and C keep what they held.
+    nnls::BasisSlots other;
+    ASSERT_TRUE(nnls::LoadBasisWave(other, 1, dir.file("oil_a.lif.wav.txt"), error));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(nnls::ReadBasisSet(dir.file("site 7.lif.nnls.set"), lines, error));
+    ASSERT_TRUE(nnls::ApplyBasisSet(other, lines, error)) << error;
+    EXPECT_EQ(other.name[0], "oil_a");
+    EXPECT_EQ(other.name[1], "oil_a");
+    EXPECT_FALSE(other.loaded(2));
+    EXPECT_EQ(other.name[3], "fuel_d");
+}
+
+TEST(NNLSFiles, NamesBesideTheLog) {
+    EXPECT_EQ(nnls::ResultPath("/d/a.lif.raw.bin"), "/d/a.lif.nnls.txt");
+    EXPECT_EQ(nnls::SetSavePath("/d/a.clr.raw.bin"), "/d/a.lif.nnls.set");
+    EXPECT_EQ(nnls::SetLookPath("/d/a.clr.raw.bin"), "/d/a.clr.nnls.set");
+    EXPECT_EQ(nnls::PagePath("/d/a.lif.raw.bin"), "/d/a.lif.nnls.jpg");
+    EXPECT_EQ(nnls::ResultPath("raw.bin"), "");
+}
