@@ -1,0 +1,208 @@
+// The string-pot check, pore-pressure test and conductivity calibration
+// windows: named widgets, timers armed by their logic, the close refused while
+// a test runs, the scale keys, and what reaches the picture and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "acquisition/fch.h"
+#include "app/frm_eccal.h"
+#include "app/frm_ppdt.h"
+#include "app/frm_pot.h"
+#include "core/desktop.h"
+#include "core/log_record.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "display/draw/plot_picture.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/io/event_wait.h"
+#include "logfiles/file_io.h"
+#include "sim/depth_board_sim.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int redPixelsInRow(const QImage& img, int y) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+}
+
+TEST(PotCheckWindow, ACaptureAtTwoPointSevenFiveVoltsDrawsRedAcrossHalfThePlot) {
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    fCH hub{settings, prompter};
+    sim::BoardSim board;
+    hub.setDeviceResolver([&](int n) { return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port"); });
+    QPointer<app::frmPot> holder;
+    app::frmPot& w = app::showStringPotCheck(holder, hub, prompter, RYN_TEST_DATA_DIR "/../../data", nullptr);
+    EXPECT_EQ(&app::showStringPotCheck(holder, hub, prompter, RYN_TEST_DATA_DIR "/../../data", nullptr), &w);
+    EXPECT_EQ(w.windowTitle(), "String Pot Check");
+    EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+    for (const char* name : {"cmdRecord", "txtHelp", "txtRawDepth", "Label10", "picFrame", "picPlot", "Text1(0)",
+                             "Text1(1)", "Frame1", "Frame10", "fraDepthInput"})
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+
+    w.cmdRecord()->click();  // emulation: refused
+    EXPECT_EQ(prompter.lastMessage(), "Cannot record, check depth status");
+    EXPECT_FALSE(w.Timer1().isActive());
+
+    auto& depth = hub.cDepth();
+    depth.setCommandPauseMs(1);
+    depth.setInt_A0_Enable(true);
+    depth.setInt_CalVal(10);
+    depth.Init(1, 5, false);
+    ASSERT_TRUE(io::waitUntil([&] { return board.commands().contains("M"); }, 3000));
+    board.sendLine("U28CD");  // 0x8CD = 2253 counts: 2.750 V
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, 3000));
+    w.cmdRecord()->click();
+    EXPECT_TRUE(w.Timer1().isActive());
+    EXPECT_EQ(w.Timer1().interval(), 100);
+    EXPECT_FALSE(w.cmdRecord()->isEnabled());
+    for (int n = 0; n <= 300; ++n) w.Timer1_Timer();
+    EXPECT_FALSE(w.Timer1().isActive());
+    EXPECT_TRUE(w.cmdRecord()->isEnabled());
+    EXPECT_EQ(w.txtRawDepth()->text(), "2.750");
+
+    const QImage& img = w.picPlot()->canvas().image();
+    const int half = img.height() / 2;
+    int row = -1;
+    for (int y = half - 1; y <= half + 1; ++y)
+        if (redPixelsInRow(img, y) > img.width() * 9 / 10) row = y;
+    EXPECT_NE(row, -1);
+    delete holder.data();
+}
+
+struct PpdtWindowRig {
+    testsupport::TempDir dir;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+    modFileIO::ProcessorHooks hooks{wave};
+    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+    QPointer<app::frmPPDT> holder;
+    std::vector<bool> runButton;
+    PpdtWindowRig() { data.File_FullPath(dir.file("SB-3.lif.raw.bin")); }
+    app::frmPPDT& window() {
+        app::frmPPDT& w = app::ppdtWindow(holder, ctx, prompter, [] { return std::string("8.40"); }, nullptr);
+        w.setRunPpdtEnabled([this](bool on) { runButton.push_back(on); });
+        return w;
+    }
+    ~PpdtWindowRig() { delete holder.data(); }
+};
+
+TEST(PorePressureWindow, RunShowsTheWindowAndTheCloseIsRefusedUntilEndTest) {
+    PpdtWindowRig r;
+    app::frmPPDT& w = r.window();
+    EXPECT_EQ(w.windowTitle(), "Pore Pressure Dissipation Test");
+    EXPECT_FALSE(w.isVisible());
+    w.presFlowReadouts("12.0", "3.00", "45.00", 45.0f);  // hidden: nothing taken
+    EXPECT_EQ(w.logic().sampleCount(), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(w.txtScale(k)->objectName(), QStringLiteral("txtScale(%1)").arg(k));
+    EXPECT_EQ(w.txtScale(3)->text(), "60");
+    EXPECT_EQ(w.txtScale(0)->toolTip(), "Hit Enter to Apply");
+
+    ASSERT_TRUE(w.runPPDT(45.0f));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.cmdEnd()->isEnabled());
+    EXPECT_TRUE(w.tmrPPDT().isActive());
+    EXPECT_EQ(w.tmrPPDT().interval(), 5000);
+    EXPECT_EQ(r.runButton, std::vector<bool>{false});
+    for (int s = 0; s < 5; ++s) w.presFlowReadouts("12.0", "3.00", "44.00", 44.0f);
+    EXPECT_EQ(w.findChild<QLineEdit*>("txtPresDown")->text(), "44.00");
+    w.tmrPPDT_Timer();
+    EXPECT_EQ(w.txtPresAvg()->text(), "44.00");
+    EXPECT_EQ(w.lblPresCount()->text(), "5");
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    w.cmdEnd()->click();
+    EXPECT_FALSE(w.tmrPPDT().isActive());
+    EXPECT_FALSE(w.cmdEnd()->isEnabled());
+    EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(w.close());
+}
+
+TEST(PorePressureWindow, EnterOrTheNineKeyRedrawsWithTheTextBeforeTheKey) {
+    PpdtWindowRig r;
+    app::frmPPDT& w = r.window();
+    w.show();
+    std::vector<float> drawnTimeMax;
+    w.logic().onPlot = [&] {
+        drawnTimeMax.push_back(w.logic().scales().timeMax);
+        w.PPDT_Plot();
+    };
+    QLineEdit* tMax = w.txtScale(1);
+    tMax->setFocus();
+    tMax->selectAll();
+    QTest::keyClicks(tMax, "2");
+    EXPECT_TRUE(drawnTimeMax.empty());
+    QTest::keyClick(tMax, Qt::Key_Return);
+    QTest::keyClick(tMax, Qt::Key_9);
+    EXPECT_EQ(tMax->text(), "29");
+    EXPECT_EQ(drawnTimeMax, (std::vector<float>{2.0f, 2.0f}));
+}
+
+TEST(PorePressureWindow, AFileThatCannotBeMadeLeavesRunPpdtUsable) {
+    PpdtWindowRig r;
+    r.data.File_FullPath(r.dir.file("gone/SB-3.lif.raw.bin"));
+    app::frmPPDT& w = r.window();
+    EXPECT_FALSE(w.runPPDT(45.0f));
+    EXPECT_FALSE(w.tmrPPDT().isActive());
+    EXPECT_FALSE(w.cmdEnd()->isEnabled());
+    EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
+    EXPECT_EQ(r.prompter.records().size(), 1u);
+    EXPECT_TRUE(w.close());
+}
+
+TEST(ConductivityWindow, RunArmsTheTimersAndCopyPutsTheResultsOnTheClipboard) {
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    fCH hub{settings, prompter};
+    hub.cDepth().EC_VtoMS(1.2345f);
+    QPointer<app::frmECcal> holder;
+    app::frmECcal& w = app::showECTestBlock(holder, hub, desktop, nullptr);
+    EXPECT_EQ(w.windowTitle(), "EC Value Average");
+    EXPECT_EQ(w.lblStatus()->text(), "Click Run When Ready");
+    EXPECT_EQ(w.txtResults()->toPlainText(), "0.0\n0.0\n0.0\n0.0");
+
+    w.cmdRun()->click();
+    EXPECT_FALSE(w.cmdRun()->isEnabled());
+    EXPECT_TRUE(w.tmrAvg().isActive());
+    EXPECT_TRUE(w.tmrRun().isActive());
+    EXPECT_FALSE(w.tmrPause().isActive());
+    EXPECT_EQ(w.tmrAvg().interval(), 500);
+    EXPECT_EQ(w.tmrRun().interval(), 10000);
+    EXPECT_EQ(w.tmrPause().interval(), 7000);
+    EXPECT_EQ(w.lblStatus()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (int step = 0; step < 4; ++step) {
+        for (int s = 0; s < 20; ++s) w.tmrAvg_Timer();
+        w.tmrRun_Timer();
+        if (step < 3) {
+            EXPECT_TRUE(w.tmrPause().isActive());
+            EXPECT_FALSE(w.tmrAvg().isActive());
+            EXPECT_EQ(w.lblStatus()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+            w.tmrPause_Timer();
+        }
+    }
+    EXPECT_EQ(w.lblStatus()->text(), "Complete");
+    EXPECT_TRUE(w.cmdRun()->isEnabled());
+    EXPECT_FALSE(w.tmrAvg().isActive() || w.tmrRun().isActive() || w.tmrPause().isActive());
+    EXPECT_EQ(w.txtResults()->toPlainText(), "1234.5\n1234.5\n1234.5\n1234.5");
+    w.cmdCopy()->click();
+    EXPECT_EQ(desktop.clipboard.substr(0, 16), "EC Test Values\r\n");
+    EXPECT_NE(desktop.clipboard.find("\r\n\r\n1234.5\r\n1234.5\r\n1234.5\r\n1234.5"), std::string::npos);
+    delete holder.data();
+}
+
+}  // namespace
