@@ -1,0 +1,136 @@
+// PDF outputs: the page rendered into a temporary JPG and placed as the page
+// image of a kqzPDF document. The batch tools build multi-page documents from
+// the same steps (PDF_Setup, PDF_AskFileName, PDF_AddPage).
+#include "output/dispatch/output_dispatcher.h"
+
+#include "core/desktop.h"
+#include "core/file_system.h"
+#include "core/log_record.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "display/draw/plot_scale.h"
+#include "output/pdf/kqz_pdf.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace output {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    std::string name, folder;
+    core::modTools::SplitPath(path, name, folder);
+    return folder;
+}
+
+}  // namespace
+
+void OutputDispatcher::PDF_Setup(kqzPDF& writer) {
+    const std::string data =
+        !ctx_.programDataFolder.empty() ? ctx_.programDataFolder : core::modTools::ProgramFolder() + "/data";
+    try {
+        writer.PDFLoadAfm(data + "/fonts");
+    } catch (const std::exception&) {
+        // The pages are pictures: a document without the font table still comes out whole.
+    }
+    writer.PDFView(false);
+    if (ctx_.settings.checkState("AdvOptions", "chkPDFview") == 1) writer.PDFView(true);
+    writer.PDFSetLayoutMode(3);
+    writer.PDFSetUnit(3);
+    writer.PDFFormatPage(ctx_.settings.selected("AdvOptions", "optPrintSize", 1) ? 5 : 3);
+    writer.PDFOrientation(ctx_.settings.selected("AdvOptions", "optOrientation", 1) ? 0 : 1);
+    writer.PDFTitle("LIF Log");
+    if (ctx_.desktop) {
+        core::Desktop* desktop = ctx_.desktop;
+        writer.setOpener([desktop](const std::string& path) { desktop->openDocument(path); });
+    }
+}
+
+std::string OutputDispatcher::PDF_AskFileName(bool /*bare*/, std::string& folder, const std::string& proposedName) {
+    const std::string pattern = pdfPattern();
+    const std::string suffix = gPlotInfo().gHideInfo ? "_generic" : "";
+    const std::string proposal = !proposedName.empty() ? proposedName : ctx_.data.File_Title_NoExt() + suffix;
+    if (folder.empty()) folder = gBrowseFolder;
+    if (folder.empty()) {
+        std::error_code ec;
+        folder = std::filesystem::current_path(ec).string();
+    }
+    const std::string initial = proposal.find('/') != std::string::npos ? proposal : folder + "/" + proposal;
+    const auto chosen = ctx_.prompter.savePath("Save PDF image as...", initial, "Log PDFs (" + pattern + ")");
+    if (!chosen || chosen->empty()) return {};
+    std::string path = *chosen;
+    if (!core::modTools::EndsWithNoCase(path, ".pdf")) path += pattern.substr(1);
+    return path;
+}
+
+void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath,
+                                   const std::string& bookmark, bool tall, bool square) {
+    const PageSize size = pageSize();
+    const bool landscape = ctx_.settings.selected("AdvOptions", "optOrientation", 1);
+    const double width = landscape ? size.longSide : size.shortSide;
+    const double height = landscape ? size.shortSide : size.longSide;
+    if (pageIndex != 0) {
+        writer.PDFEndPage();
+        writer.PDFNewPage();
+    }
+    double x = 0, y = 0, w = width, h = height;
+    if (square) {
+        constexpr double side = 6.95833;
+        x = width / 2 - side / 2;
+        y = height / 2 - side / 2;
+        w = h = side;
+    } else if (tall) {
+        x = width / 2 - 2;
+        y = height / 2 - 4;
+        w = 4;
+        h = 8;
+    }
+    writer.PDFImage(jpgPath, x, y, w, h, "");
+    std::error_code ec;
+    std::filesystem::remove(jpgPath, ec);
+    if (!bookmark.empty()) writer.PDFSetBookmark(bookmark, 1, 0);
+}
+
+bool OutputDispatcher::PDF_Write(std::string& pdfName, bool& bare) {
+    bare = false;
+    kqzPDF writer(ctx_.prompter, ctx_.programDataFolder);
+    PDF_Setup(writer);
+    if (pdfFolder.empty()) pdfFolder = folderOf(pdfName);
+    if (pdfName.empty()) {
+        pdfName = PDF_AskFileName(false, pdfFolder, "");
+        if (pdfName.empty()) return false;
+        pdfFolder = folderOf(pdfName);
+    }
+    auto fail = [&] {
+        ctx_.prompter.info(kPdfLockedMessage, core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
+        return false;
+    };
+    // The file there stays until the new document is complete (the writer renames over it); one
+    // that another program holds locked is not replaced.
+    if (core::modTools::FileExists(pdfName) && core::modTools::IsFileLocked(pdfName)) return fail();
+
+    const std::string temp = temporaryJpgPath();
+    {
+        ScopedBusyCursor busy;
+        try {
+            writer.PDFFileName(pdfName);
+            writer.PDFBeginDoc();
+            std::string jpg = temp;
+            if (!JPG_Save(jpg, false, 0, 0, false, false)) throw std::runtime_error("page image not written");
+            PDF_AddPage(writer, 0, jpg, "", false, false);
+            writer.PDFEndDoc();
+        } catch (const std::exception&) {
+            busy.release();
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return fail();
+        }
+    }
+    if (ftpTicked("chkAuto_PDF")) upload(pdfName);
+    return true;
+}
+
+}  // namespace output

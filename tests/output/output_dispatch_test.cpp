@@ -1,0 +1,541 @@
+// The output dispatcher and its page preparation, JPG, PDF, print and preview
+// paths, run headless on the example log with a scripted prompter.
+#include "core/file_system.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "core/waveform.h"
+#include "display/draw/draw_layer.h"
+#include "display/plots/log_plot.h"
+#include "logfiles/example_log.h"
+#include "logfiles/plot_scheme.h"
+#include "output/dispatch/output_dispatcher.h"
+#include "output/page/log_page.h"
+#include "output/pdf/kqz_pdf.h"
+#include "output/print/frm_print_page.h"
+#include "output/print/printer_host.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using output::OutputDispatcher;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+struct RecordingUploader : output::Uploader {
+    bool on = true;
+    std::vector<std::string> sent;
+    bool autoUpload() const override { return on; }
+    void FTP_Upload(const std::string& path) override { sent.push_back(path); }
+};
+
+class Output : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::cRYN_Data data;
+    core::LogArrays log;
+    core::Modes modes;
+    modFileIO::FileIOHooks hooks;
+    modFileIO::Context files{data, log, modes, settings, prompter, hooks};
+    core::cRYN_Waveform wave{modes, log, settings, prompter};
+    display::DrawLayer layer{&settings};
+    display::LogPlotState plotState;
+    output::page::LogPageExtras extras;
+    RecordingUploader uploader;
+    int schemes = 0;
+    std::unique_ptr<OutputDispatcher> out;
+    std::string raw;
+
+    void SetUp() override {
+        modFileIO::FillExampleLog(files, wave, 201, 250);
+        raw = dir.file("X.lif.raw.bin");
+        data.File_FullPath(raw);
+        data.File_Title_NoExt("X");
+        extras.programFolder = RYN_PROGRAM_DATA_DIR;
+        uploader.on = false;
+        out = std::make_unique<OutputDispatcher>(context());
+    }
+
+    output::OutputContext context() {
+        output::OutputContext c(data, log, modes, settings, prompter, layer, plotState, extras);
+        c.wave = &wave;
+        c.uploader = &uploader;
+        c.programDataFolder = RYN_PROGRAM_DATA_DIR;
+        c.savePlotScheme = [this](bool&) { ++schemes; };
+        return c;
+    }
+
+    display::PlotScale& plot() { return out->gPlotInfo(); }
+    bool previewShown() { return out->preview().previewVisible(); }
+    QImage image(const std::string& path) { return QImage(QString::fromStdString(path)); }
+    size_t dialogs() const {
+        size_t n = 0;
+        for (const auto& r : prompter.records()) n += r.kind == core::ScriptedPrompter::Kind::SavePath;
+        return n;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The column table of the page
+
+TEST_F(Output, ColumnTableFollowsTheOptionsAndTheLog) {
+    // Dravlin order: conductivity, scatter, fluorescence, rate.
+    modes.gProcessMode = core::kProcessDravlin;
+    modes.gCondOn = true;
+    data.Cond_Max(0.4f);  // 0.44 is lifted to 1.0
+    data.Rate_Max(10);
+    data.Blow_Max(3);
+    out->Output_PreparePage();
+    auto& p = plot();
+    EXPECT_EQ(p.ColData[0], 7);
+    EXPECT_EQ(p.ColTitle[0], "Cond (mS/m)");
+    EXPECT_FLOAT_EQ(p.ColMax[0], 1.0f);
+    EXPECT_FLOAT_EQ(p.ColWidth[0], 1.5f);
+    EXPECT_EQ(p.ColTitle[1], "Sctr (%RE)");
+    EXPECT_EQ(p.ColData[2], 5);
+    EXPECT_TRUE(p.ColKey[2] && p.ColMulti[2]);
+    EXPECT_EQ(p.ColData[3], 3);
+    EXPECT_EQ(p.ColTitle[3], "Rate (in/s)");
+    EXPECT_FLOAT_EQ(p.ColMax[3], 11.0f);
+    EXPECT_TRUE(p.ColBlows[3]);
+    EXPECT_EQ(p.ColData[4], 0);
+
+    // Rate off: the conductivity column is wider.
+    settings.setCheckState("AdvOptions", "chk2nd_Plot_Rate", 0);
+    out->Output_PreparePage();
+    EXPECT_FLOAT_EQ(p.ColWidth[0], 2.5f);
+    EXPECT_EQ(p.ColData[3], 0);
+
+    // Logarithmic scales become whole powers of ten, rounded up.
+    settings.setCheckState("Tab", "chk2ndLog_Cond", 1);
+    settings.setCheckState("Tab", "chk2ndScale_Cond", 1);
+    settings.setText("Tab", "txt2ndScale_Cond", 0, "3");
+    settings.setText("Tab", "txt2ndScale_Cond", 1, "450");
+    out->Output_PreparePage();
+    EXPECT_FLOAT_EQ(p.ColMin[0], 10.0f);
+    EXPECT_FLOAT_EQ(p.ColMax[0], 1000.0f);
+    settings.setText("Tab", "txt2ndScale_Cond", 0, "0");
+    settings.setText("Tab", "txt2ndScale_Cond", 1, "0.5");
+    out->Output_PreparePage();
+    EXPECT_FLOAT_EQ(p.ColMin[0], 1.0f);
+    EXPECT_FLOAT_EQ(p.ColMax[0], 1.0f);
+}
+
+TEST_F(Output, ExtraPlotsTakeThePressureOffsetOfOldLogsAndLeaveNoStaleFlag) {
+    data.PresFlow(true);
+    log.gExtraPlotCount = 1;
+    log.gExtraPlotTitle[0] = "Pres Up";
+    log.gExtraPlotColumn[0] = 1;
+    log.gExtraPlotMax[0] = 0.5f;
+    log.gExtraPlotFactor[0] = 1;
+    log.gExtraPlotDepthOffset[0] = 1.25f;
+    settings.setCheckState("AdvOptions", "chk2nd_Plot_Rate", 0);
+    struct Case {
+        core::DateTime start;
+        bool metric;
+        float offset;
+    } cases[] = {{{2011, 6, 1}, false, 0.708f}, {{2011, 6, 1}, true, 0.2158f}, {{2012, 2, 2}, false, 1.25f}};
+    for (const Case& c : cases) {
+        data.Time_Start(c.start);
+        modes.gMetric = c.metric;
+        out->Output_PreparePage();
+        EXPECT_TRUE(plot().ColExtra[0]);
+        EXPECT_NEAR(plot().ColDepthOffset[0], c.offset, 1e-4);
+        EXPECT_FLOAT_EQ(plot().ColMax[0], 1.0f);
+    }
+    // The next page has a built-in column in that entry: it is not an extra plot any more.
+    log.gExtraPlotCount = 0;
+    settings.setCheckState("AdvOptions", "chk2nd_Plot_Rate", 1);
+    out->Output_PreparePage();
+    EXPECT_EQ(plot().ColData[0], 3);
+    EXPECT_FALSE(plot().ColExtra[0]);
+}
+
+TEST_F(Output, MoreThanTenColumnsKeepTheFirstTen) {
+    modes.gCondOn = true;
+    log.gPresFlowTable.assign(5, 10);
+    log.gExtraPlotCount = 8;
+    for (size_t k = 0; k < 8; ++k) log.gExtraPlotTitle[k] = "E" + std::to_string(k);
+    out->Output_PreparePage();
+    // cond, rate, three pressure and flow columns, then extra plots 0 to 4.
+    EXPECT_EQ(plot().ColTitle[2], "P Up (PSI)");
+    EXPECT_EQ(plot().ColTitle[9], "E4");
+    EXPECT_TRUE(plot().ColExtra[9]);
+}
+
+TEST_F(Output, CalloutNotesAndTheCustomLegend) {
+    data.Callout_Range(2, 0, 12.5f);
+    data.Callout_Range(2, 1, 13.0f);
+    settings.setText("Callout", "txtWave", 2, "Sand");
+    for (int i : {1, 2}) {
+        settings.setCheckState("Callout", "chkTxt", 1, i);
+        settings.setText("Callout", "txtNote", i, "wet");
+    }
+    settings.setCheckState("WaveMath", "chkCustomLegend", 1);
+    settings.setText("WaveMath", "txtCustomLegend", 0, "O2");
+    settings.setText("WaveMath", "txtCustomLegend", 1, "%");
+    out->Output_PreparePage();
+    EXPECT_FALSE(plot().CalloutOn()[1]);
+    EXPECT_TRUE(plot().CalloutOn()[2]);
+    EXPECT_EQ(data.Callout_Note(1), "wet");
+    EXPECT_EQ(data.Callout_Note(2), "Note 12.50-13.00:\rwet");
+    EXPECT_EQ(data.Callout_Caption(2), "Sand");
+    EXPECT_EQ(modFileIO::StripPagePrefix(data.Callout_Note(2)), "wet");
+    EXPECT_EQ(plot().gSignalAxisTitle, "O2 (%)");
+    EXPECT_EQ(plot().SignalUnit, "%");
+    EXPECT_EQ(output::calloutCaptionFromRange(data, 2, false), "Callout 3: 12.50-13.00");
+    data.Callout_Range(0, 0, -666);
+    data.Callout_Range(0, 1, -666);
+    EXPECT_EQ(output::calloutCaptionFromRange(data, 0, false), "Callout 1: RE");
+    EXPECT_EQ(output::calloutCaptionFromRange(data, 4, false), "Callout 5");
+}
+
+// ---------------------------------------------------------------------------
+// Dispatcher kinds
+
+TEST_F(Output, Kind9WritesPdfAndJpgBesideTheLogWithoutADialog) {
+    std::string name;
+    bool printer = false, quiet = false, noPreview = false, bare = true, inverse = false, generic = false;
+    out->Output_Log(9, name, printer, quiet, noPreview, bare, inverse, generic);
+    const std::string jpg = dir.file("X.lif.jpg"), pdf = dir.file("X.lif.pdf");
+    EXPECT_EQ(name, jpg);
+    EXPECT_FALSE(bare);  // cleared by the PDF writer: every output of the call is a full page
+    EXPECT_EQ(dialogs(), 0u);
+    EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+    EXPECT_EQ(image(jpg).size(), QSize(1417, 1833));
+    EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
+    EXPECT_FALSE(fs::exists(output::temporaryJpgPath()));
+    EXPECT_TRUE(previewShown());
+    EXPECT_EQ(schemes, 1);
+}
+
+TEST_F(Output, Kind8AsksForTheNameAndACancelWritesNothing) {
+    out->gBrowseFolder = dir.path().string();  // the Browse tab's folder
+    prompter.answerText(std::nullopt);
+    out->Output_Log(8);
+    ASSERT_EQ(dialogs(), 1u);
+    EXPECT_EQ(prompter.records()[0].text, "Save PDF image as...");
+    EXPECT_EQ(prompter.records()[0].initial, dir.path().string() + "/X");
+    // The PDF writer's cancel does not stop the rest of the call.
+    EXPECT_EQ(fs::directory_iterator(dir.path()) == fs::directory_iterator(), true);
+    EXPECT_EQ(schemes, 1);
+
+    const std::string chosen = dir.file("Y.lif.pdf");
+    prompter.answerText(chosen);
+    out->Output_Log(8);
+    EXPECT_TRUE(fs::exists(chosen));
+}
+
+TEST_F(Output, JpgNamesDialogsAndSizes) {
+    // A name with the ending in capitals needs no dialog.
+    std::string name = dir.file("A.LIF.JPG");
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, name, f, q, np, bare, inv, gen);
+    EXPECT_EQ(dialogs(), 0u);
+    EXPECT_EQ(image(name).size(), QSize(1417, 1833));
+
+    // The bare plot: proposed as "_Bare" (or "_generic"), 4 x 8 in.
+    const std::string bareName = dir.file("X_Bare.lif.jpg");
+    prompter.answerText(dir.file("X_Bare"));
+    out->Output_Log(0, false, true);
+    ASSERT_EQ(dialogs(), 1u);
+    EXPECT_EQ(prompter.records().back().initial, dir.path().string() + "/X_Bare");
+    EXPECT_EQ(image(bareName).size(), QSize(667, 1334));
+    prompter.answerText(std::nullopt);
+    out->Output_Log(0, true, true);
+    EXPECT_EQ(prompter.records().back().initial, dir.path().string() + "/X_generic");
+
+    // The 17 x 11 landscape page.
+    settings.select("AdvOptions", "optPrintSize", 1);
+    settings.select("AdvOptions", "optOrientation", 1);
+    name = dir.file("B.lif.jpg");
+    out->Output_Log(0, name, f, q, np, bare, inv, gen);
+    EXPECT_EQ(image(name).size(), QSize(2833, 1833));
+}
+
+TEST_F(Output, CancelledJpgDialogEndsTheOutput) {
+    settings.setCheckState("AdvOptions", "chkPrint_Black", 1);
+    uploader.on = true;
+    settings.setCheckState("FTP", "chkAuto_RAW", 1);
+    out->preview().showPreview();
+    prompter.answerText(std::nullopt);
+    std::string name;
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, name, f, q, np, bare, inv, gen);
+    EXPECT_TRUE(inv);
+    EXPECT_FALSE(previewShown());
+    EXPECT_FALSE(layer.gInverseColors);
+    EXPECT_EQ(schemes, 0);
+    EXPECT_TRUE(uploader.sent.empty());
+}
+
+TEST_F(Output, FailedJpgEndsTheOutputAndKeepsTheOldFile) {
+    const std::string jpg = dir.file("X.lif.jpg");
+    std::ofstream(jpg) << "the old page";
+    uploader.on = true;
+    settings.setCheckState("FTP", "chkAuto_JPG", 1);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string name = jpg;
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, name, f, q, np, bare, inv, gen);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(prompter.lastMessage().find("Failed to save to JPG"), std::string::npos);
+    EXPECT_EQ(slurp(jpg), "the old page");
+    EXPECT_FALSE(previewShown());
+    EXPECT_EQ(schemes, 0);
+    EXPECT_TRUE(uploader.sent.empty());
+}
+
+TEST_F(Output, PdfWithAFailedPageImageSaysLockedAndKeepsTheOldFile) {
+    const std::string pdf = dir.file("X.lif.pdf");
+    std::ofstream(pdf) << "the old document";
+    uploader.on = true;
+    settings.setCheckState("FTP", "chkAuto_PDF", 1);
+    // The temporary page image cannot be written: its folder is gone.
+    const std::string root = core::modTools::GetDataRoot();
+    setenv("RYN_DATA_ROOT", dir.file("missing").c_str(), 1);
+    std::string name = pdf;
+    bool bare = true;
+    const bool ok = out->PDF_Write(name, bare);
+    setenv("RYN_DATA_ROOT", root.c_str(), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(bare);
+    EXPECT_EQ(prompter.lastMessage(), output::kPdfLockedMessage);
+    EXPECT_EQ(slurp(pdf), "the old document");
+    EXPECT_TRUE(uploader.sent.empty());
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().string(), pdf);
+}
+
+TEST_F(Output, PdfPagesBoxesAndBookmarks) {
+    output::kqzPDF writer(prompter, RYN_PROGRAM_DATA_DIR);
+    out->PDF_Setup(writer);
+    writer.PDFUseOutlines(true);
+    const std::string pdf = dir.file("book.pdf");
+    writer.PDFFileName(pdf);
+    writer.PDFBeginDoc();
+    const char* titles[3] = {"Page", "Tall", "Square"};
+    for (int16_t i = 0; i < 3; ++i) {
+        std::string jpg = output::temporaryJpgPath();
+        ASSERT_TRUE(out->JPG_Save(jpg, false, 0, 0, false, false));
+        out->PDF_AddPage(writer, i, jpg, titles[i], i == 1, i == 2);
+        EXPECT_FALSE(fs::exists(jpg));
+    }
+    writer.PDFEndDoc();
+    const std::string text = slurp(pdf);
+    // Portrait letter: the full page, the tall box at 2.25, 1.5 in (4 x 8 in), the square box.
+    EXPECT_NE(text.find("612.00 0 0 792.00 0.00 0.00 cm"), std::string::npos);
+    EXPECT_NE(text.find("288.00 0 0 576.00 162.00 108.00 cm"), std::string::npos);
+    EXPECT_NE(text.find("/Title (Square)"), std::string::npos);
+    EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+}
+
+TEST_F(Output, CalloutImagesAreNamedAfterTheLogAndTheCaption) {
+    for (int i : {0, 2}) {
+        data.Callout_Range(i, 0, 2.0f + i);
+        data.Callout_Range(i, 1, 3.0f + i);
+    }
+    settings.setText("Callout", "txtWave", 0, "Sand");
+    out->Output_CalloutJPG(5);
+    EXPECT_EQ(image(dir.file("X - C1 - Sand.lif.jpg")).size(), QSize(500, 467));
+    EXPECT_TRUE(fs::exists(dir.file("X - C3.lif.jpg")));
+    EXPECT_FALSE(fs::exists(dir.file("X - C2.lif.jpg")));
+
+    // An oxygen log keeps the whole of its name; a slash or colon in a caption becomes "_".
+    data.File_FullPath(dir.file("Well7.o2.raw.bin"));
+    settings.setText("Callout", "txtWave", 0, "a/b:c");
+    out->Output_CalloutJPG(0);
+    EXPECT_TRUE(fs::exists(dir.file("Well7 - C1 - a_b_c.lif.jpg")));
+    EXPECT_EQ(output::stripRawEnding("/d/Log.CLR.RAW.BIN"), "/d/Log");
+}
+
+TEST_F(Output, ButterflyIsOnePictureOfTwoBands) {
+    out->gButterflyFiles = {dir.file("L1.lif.raw.bin"), dir.file("L2.lif.raw.bin")};
+    out->gButterflySel = {true, false};
+    std::vector<std::string> opened;
+    out->context().loadRawLog = [&](const std::string& path) {
+        opened.push_back(path);
+        data.File_FullPath(path);
+        std::string name, folder;
+        core::modTools::SplitPath(path, name, folder);
+        data.File_Title_NoExt(output::stripRawEnding(name));
+        out->Output_PreparePage();
+        return true;
+    };
+    out->gBrowseFolder = dir.path().string();
+    prompter.answerText(dir.file("fly.lif.jpg"));
+    out->Output_ButterflyJPG();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], dir.file("L2.lif.raw.bin"));
+    EXPECT_EQ(prompter.records()[0].initial, dir.path().string() + "/BtrFly_L1_L2");
+    EXPECT_EQ(image(dir.file("fly.lif.jpg")).size(), QSize(1334, 1334));
+    EXPECT_EQ(out->gButterflyNames, (std::vector<std::string>{"L1", "L2"}));
+}
+
+// ---------------------------------------------------------------------------
+// Print and preview
+
+TEST_F(Output, PrintIsAnUprightLetterPageWhateverTheOptions) {
+    output::QtPrinterHost host;
+    const std::string pdf = dir.file("printed.pdf");
+    host.printer().setOutputFormat(QPrinter::PdfFormat);
+    host.printer().setOutputFileName(QString::fromStdString(pdf));
+    int asked = 0;
+    host.dialog = [&](QPrinter& p, bool landscape) {
+        ++asked;
+        EXPECT_FALSE(landscape);
+        p.setPageOrientation(QPageLayout::Landscape);  // the user's choice of orientation has no effect
+        p.setCopyCount(2);
+        return true;
+    };
+    auto c = context();
+    c.printer = &host;
+    OutputDispatcher printing(c);
+    settings.select("AdvOptions", "optOrientation", 1);
+    settings.select("AdvOptions", "optPrintSize", 1);
+    printing.Output_Log(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(host.printer().copyCount(), 2);
+    EXPECT_FALSE(printing.gPlotInfo().gLandscape);
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
+    // The preview is the same upright letter page: 8.5 x 11 in at 1000 twips an inch.
+    EXPECT_EQ(printing.preview().canvas().image().size(), QSize(567, 733));
+
+    // A cancelled dialog: no print, no preview, no scheme.
+    printing.preview().hidePreview();
+    host.dialog = [](QPrinter&, bool) { return false; };
+    const int before = schemes;
+    printing.Output_Log(1);
+    EXPECT_FALSE(printing.preview().previewVisible());
+    EXPECT_EQ(schemes, before);
+}
+
+TEST_F(Output, Kind2WithoutADefaultPrinterKeepsTheJpgAndSaysSo) {
+    output::QtPrinterHost host;
+    host.defaultPrinterName = [] { return std::string(); };
+    auto c = context();
+    c.printer = &host;
+    OutputDispatcher printing(c);
+    std::string name;
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    printing.Output_Log(2, name, f, q, np, bare, inv, gen);
+    EXPECT_TRUE(f);
+    EXPECT_EQ(name, dir.file("X.lif.jpg"));
+    EXPECT_TRUE(fs::exists(name));
+    EXPECT_EQ(prompter.lastMessage(), output::kNoDefaultPrinterMessage);
+    EXPECT_FALSE(printing.preview().previewVisible());
+    EXPECT_EQ(schemes, 0);
+}
+
+TEST_F(Output, PreviewClosesOnEscReturnAndSpaceOnly) {
+    QWidget main;
+    output::frmPrintPage preview(&main);
+    EXPECT_EQ(preview.windowTitle(), "Output (Press Esc, Return, Spacebar to Close)");
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
+        preview.showPreview();
+        QTest::keyClick(&preview, Qt::Key_A);
+        EXPECT_TRUE(preview.isVisible());
+        QTest::keyClick(&preview, key);
+        EXPECT_FALSE(preview.isVisible());
+    }
+    // With the option off no preview is drawn and the caller learns it.
+    settings.setCheckState("AdvOptions", "chkShowLog", 0);
+    std::string name = dir.file("P.lif.jpg");
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, name, f, q, np, bare, inv, gen);
+    EXPECT_TRUE(np);
+    EXPECT_FALSE(previewShown());
+}
+
+TEST_F(Output, CtrlClickHidesTheDepthScaleForTheCallOnly) {
+    int seen = -1;
+    out->context().savePlotScheme = [&](bool&) { seen = settings.checkState("AdvOptions", "chkDepthScale_Hide"); };
+    std::string name = dir.file("C.lif.jpg");
+    prompter.answerText(name);
+    out->outputButton(0, false, true);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(settings.checkState("AdvOptions", "chkDepthScale_Hide"), 0);
+}
+
+TEST_F(Output, AutomaticUploadsSendTheLogsOtherFiles) {
+    uploader.on = true;
+    for (const char* n : {"chkAuto_RAW", "chkAuto_DAT", "chkAuto_JPG", "chkAuto_PDF"})
+        settings.setCheckState("FTP", n, 1);
+    const std::string base = dir.file("X.lif.");
+    std::string jpg = base + "jpg";
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, jpg, f, q, np, bare, inv, gen);
+    EXPECT_EQ(uploader.sent, (std::vector<std::string>{jpg, raw, base + "plt", base + "dat.txt", base + "pdf"}));
+
+    uploader.sent.clear();
+    std::string pdf = base + "pdf";
+    out->Output_Log(8, pdf, f, q, np, bare, inv, gen);
+    EXPECT_EQ(uploader.sent, (std::vector<std::string>{pdf, raw, base + "plt", base + "dat.txt", base + "jpg"}));
+
+    // The switch off: nothing goes.
+    uploader.on = false;
+    uploader.sent.clear();
+    out->Output_Log(9);
+    EXPECT_TRUE(uploader.sent.empty());
+}
+
+TEST_F(Output, NoLogNoOutput) {
+    core::LogArrays empty;
+    output::OutputContext bare(data, empty, modes, settings, prompter, layer, plotState, extras);
+    OutputDispatcher none(bare);
+    none.preview().showPreview();
+    layer.SetInverseColors(true);
+    none.Output_Log(9);
+    EXPECT_FALSE(none.preview().previewVisible());
+    EXPECT_FALSE(layer.gInverseColors);
+    EXPECT_FALSE(fs::exists(dir.file("X.lif.pdf")));
+}
+
+}  // namespace
