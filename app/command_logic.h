@@ -7,7 +7,7 @@
 #include <string>
 
 namespace core {
-class Modes;
+struct Modes;
 class Prompter;
 class Settings;
 }  // namespace core
