@@ -1,23 +1,17 @@
 // The RYN program.
 #include <QApplication>
-#include <QEventLoop>
-#include <QLabel>
-#include <QMainWindow>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/frm_a.h"
+#include "app/qt_desktop.h"
+#include "app/qt_prompter.h"
 #include "core/file_system.h"
-#include "core/log_arrays.h"
-#include "core/log_record.h"
-#include "core/modes.h"
-#include "core/number_text.h"
-#include "core/scripted_prompter.h"
-#include "core/settings.h"
-#include "core/waveform.h"
-#include "logfiles/log_open.h"
 
 namespace {
 
@@ -47,58 +41,25 @@ void installExampleData() {
     }
 }
 
-// Windows are not wired yet: the loader's waits run the event loop.
-class EventLoopDisplay : public modFileIO::OpenDisplay {
-public:
-    void wait(std::int32_t ms) override {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
     QApplication::setApplicationName("RYN");
     installExampleData();
 
-    core::Settings settings;
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::ScriptedPrompter prompter;
-    core::declareWaveformControls(settings);
-    modFileIO::declareFileIOControls(settings);
-    modFileIO::declareOpenLogControls(settings);
-    core::cRYN_Waveform wave(modes, arrays, settings, prompter);
-    modFileIO::ProcessorHooks hooks(wave);
-    modFileIO::Context ctx(data, arrays, modes, settings, prompter, hooks);
-    EventLoopDisplay display;
-    modFileIO::OpenServices services(wave, display);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const app::StartOptions options = app::parseCommandLine(arguments);
 
-    QString status = "RYN";
-    for (int i = 1; i < argc; ++i) {
-        std::string path = argv[i];
-        if (!core::modTools::WildcardMatch("?*.raw.bin", path)) continue;
-        bool quiet = false, plan = false;
-        std::string exportPath;
-        const int result = modFileIO::LoadRawLog(ctx, services, path, quiet, exportPath, plan);
-        for (const std::string& m : prompter.messages()) std::fprintf(stderr, "RYN: %s\n", m.c_str());
-        if (result == modFileIO::kLoadDone) {
-            status = QString::fromStdString(data.File_Title() + ": " + std::to_string(data.DataPoints() + 1) +
-                                            " points, largest signal " +
-                                            core::formatNumber(data.Signal_MaxValue(), "#0.0") + " %RE");
-            std::fprintf(stderr, "RYN: opened %s\n", status.toStdString().c_str());
-        }
-        break;
-    }
-
-    QMainWindow window;
-    window.setWindowTitle("RYN");
-    window.resize(1024, 715);
-    window.setCentralWidget(new QLabel(status));
-    window.show();
-    return app.exec();
+    app::QtPrompter prompter;
+    app::QtDesktop desktop;
+    app::Application ryn(prompter, desktop, options);
+    prompter.setOwner(&ryn.window());
+    // Until the start sequence is there: its switches, then the first options pass.
+    ryn.applyStartSwitches();
+    ryn.loadOptionsFirstPass();
+    ryn.MyLoad(options.logPath, options.has("/T"));
+    QObject::connect(&ryn, &app::Application::closed, &qapp, &QApplication::quit, Qt::QueuedConnection);
+    return QApplication::exec();
 }

@@ -1,0 +1,811 @@
+#include "app/application.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "acquisition/emulate_logic.h"
+#include "acquisition/replay_logic.h"
+#include "acquisition/spectrometer_settings.h"
+#include "app/frm_a.h"
+#include "app/frm_tab.h"
+#include "app/gui_init.h"
+#include "app/hub_ui_qt.h"
+#include "app/mod_gui.h"
+#include "app/tab_controls.h"
+#include "core/file_system.h"
+#include "core/log_record.h"
+#include "core/waveform.h"
+#include "display/plots/colour_index.h"
+#include "display/plots/display_settings.h"
+#include "display/plots/secondary_plot_window.h"
+#include "display/windows/frm_callout.h"
+#include "display/windows/frm_fvd.h"
+#include "display/windows/frm_plot_tools.h"
+#include "display/windows/frm_wave.h"
+#include "instruments/acton/cryn_acton.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/scope/cryn_scope.h"
+#include "instruments/spectrometer/cryn_ocean_optics.h"
+#include "logfiles/extra_plot.h"
+#include "logfiles/plot_scheme.h"
+
+namespace app {
+
+namespace {
+
+// Lets events run for about ms milliseconds without blocking the event loop.
+void runEventsFor(int ms) {
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QAbstractButton* findButton(QWidget* window, const std::string& name) {
+    if (window == nullptr) return nullptr;
+    return window->findChild<QAbstractButton*>(QString::fromStdString(name));
+}
+
+int px(int twips) { return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel)); }
+
+void place(QWidget* w, const TwipRect& r) {
+    if (w == nullptr) return;
+    w->setGeometry(px(r.left), px(r.top), std::max(1, px(r.width)), std::max(1, px(r.height)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Interfaces of the lower layers, bound to the application.
+
+class Application::FileHooksImpl : public acq::HubFileHooks {
+  public:
+    FileHooksImpl(Application& app) : acq::HubFileHooks(app.hub()), app_(app) {}
+    void enablePlotREorBlank(int index, bool enabled) override {
+        if (app_.frmWave_ == nullptr) return;
+        if (auto* b = app_.frmWave_->findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index)))
+            b->setEnabled(enabled);
+    }
+    void showCutoffTimes(const std::array<std::string, 3>& texts) override {
+        for (int i = 0; i < 3; ++i) app_.settings.setText("Tab", "txtCutOffTime", i, texts[static_cast<size_t>(i)]);
+    }
+    void hdBoardPanelsSet(bool hd) override {
+        if (app_.frmCallout_ == nullptr) return;
+        modGUI::HDBoard_Panels_Set(app_, hd);
+    }
+    void busy(bool on) override { app_.hubUi().busy(on); }
+
+  private:
+    Application& app_;
+};
+
+class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
+  public:
+    SchemeHooksImpl(Application& app)
+        : display::CalloutSchemeHooks(app.callouts(), app.cursor(), app.waveView()), app_(app) {}
+    void beep() override { QApplication::beep(); }
+    std::string openDialogFolder() override {
+        auto& svc = app_.openServices();
+        if (svc.gInitFile.empty()) svc.gInitFile = svc.gInitDir;
+        return svc.gInitFile;
+    }
+    void wait(int ms) override { runEventsFor(ms); }
+
+  private:
+    Application& app_;
+};
+
+class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
+  public:
+    explicit OpenDisplayImpl(Application& app) : app_(app) {}
+    void wait(std::int32_t ms) override { runEventsFor(ms); }
+    void Log_PlotAll() override { app_.Log_PlotAll(); }
+    void Wave_Plot(bool flag) override { app_.Wave_Plot(flag); }
+    void Readout_Depth(float depth) override {
+        if (app_.windows.readoutDepth) app_.windows.readoutDepth(depth);
+    }
+    void Readout_Signal(float signal) override {
+        if (app_.windows.readoutSignal) app_.windows.readoutSignal(signal);
+    }
+    void SecondaryPlots_Init() override {
+        app_.secondaryPlots().SecondaryPlots_Init();
+        app_.syncSecondaryWindows();
+    }
+    void Display_AfterLoad() override {
+        if (app_.windows.displayAfterLoad) {
+            app_.windows.displayAfterLoad();
+            return;
+        }
+        // Until the display states are there: the caption, the chooser lists and one redraw.
+        std::string none;
+        modGUI::Caption_Set(app_, none);
+        SecondaryPlots_Init();
+        app_.Display_Refresh(false);
+    }
+    void Wave_PlotREorBlank(int index) override { app_.waveView().Wave_PlotREorBlank(index); }
+    void Callouts_Clear(int mode) override { app_.callouts().Callouts_Clear(mode); }
+    void Crosshair_HideAll() override { app_.cursor().Crosshair_HideAll(); }
+    void FileBrowser_ShowFile(const std::string& path) override { app_.tab().FileBrowser_ShowFile(path); }
+    void defaultPointer() override { app_.hubUi().busy(false); }
+    void busyPointer() override { app_.hubUi().busy(true); }
+    // The progress window is not there yet: progress stays quiet.
+    void replayShow() override {
+        if (app_.windows.replayShow) app_.windows.replayShow();
+    }
+    void Replay_End() override {
+        if (app_.windows.replayEnd) app_.windows.replayEnd();
+    }
+    void setInitDir(const std::string& folder) override {
+        app_.openServices().gInitDir = folder;
+        modIni::SetInitDir(app_.gOptionsIni, folder);
+    }
+    void LoadPlotFile_LIF(bool& planFlag) override {
+        modFileIO::LoadPlotFile_LIF(app_.files(), *app_.schemeHooks_, planFlag);
+    }
+    void LoadPlotFile_Color(bool& planFlag) override {
+        modFileIO::LoadPlotFile_Color(app_.files(), *app_.schemeHooks_, planFlag);
+    }
+    void ExtraPlot_Reset() override { modFileIO::ExtraPlot_Reset(app_.files()); }
+
+  private:
+    Application& app_;
+};
+
+class Application::NamingHooksImpl : public modFileIO::NamingHooks {
+  public:
+    explicit NamingHooksImpl(Application& app) : app_(app) {}
+    void Caption_Set() override {
+        std::string none;
+        modGUI::Caption_Set(app_, none);
+    }
+
+  private:
+    Application& app_;
+};
+
+class Application::DisplayHostImpl : public display::DisplayHost {
+  public:
+    explicit DisplayHostImpl(Application& app) : app_(app) {}
+    void Display_Refresh(bool skipCallouts) override { app_.Display_Refresh(skipCallouts); }
+    void beep() override { QApplication::beep(); }
+    int32_t scopeAcquisitionCount() override { return 0; }
+    void showWaveMath() override { app_.openers.open("frmWaveMath"); }
+    void openLog(const std::string& path, bool /*color*/) override { app_.loadLog(path); }
+    void showPlotMax() override { app_.openers.open("frmPlotter_PlotMax"); }
+    void showPlotRange() override { app_.openers.open("frmPlotter_PlotRange"); }
+    void focusLogPlot() override {
+        if (app_.frmFVD_ != nullptr) app_.frmFVD_->picPlot().setFocus();
+    }
+
+  private:
+    Application& app_;
+};
+
+class Application::PanelHostImpl : public PanelHost {
+  public:
+    explicit PanelHostImpl(Application& app) : app_(app) {}
+    void displayRefresh(bool skip) override { app_.Display_Refresh(skip); }
+    void calloutAutoScale(int step) override { app_.callouts().Callout_AutoScale(static_cast<float>(step)); }
+    void commandUnits(const std::string& depth, const std::string& rate, const std::string& hammer) override {
+        if (app_.windows.commandUnits) app_.windows.commandUnits(depth, rate, hammer);
+    }
+    void readoutCond(float conductivity) override {
+        if (app_.windows.readoutCond) app_.windows.readoutCond(conductivity);
+    }
+    void setContinuousLog(bool on) override { app_.recorder().gContinuousLog = on; }
+    void setGpsLog(bool on) override { app_.recorder().gGPSLog = on; }
+    void clearKeepLastTitle() override { app_.naming().gKeepLastTitle = false; }
+    int reVScale() const override { return app_.recorder_->gREVScale; }
+    bool spectrometerStatusOK() const override { return app_.hub_->cOcean().StatusOK(); }
+    void loadRawLog(const std::string& path) override { app_.loadLog(path); }
+    void loadRawLogColor(const std::string& path) override { app_.loadLog(path); }
+    void setInitDir(const std::string& folder) override {
+        app_.openServices().gInitDir = folder;
+        modIni::SetInitDir(app_.gOptionsIni, folder);
+    }
+    void saveWaveformText() override {
+        modFileIO::SaveWaveformText(app_.files(), app_.openServices(), core::localNow());
+    }
+    void emulateButtonToggle(int index) override {
+        if (app_.windows.emulateClick) {
+            app_.windows.emulateClick(index);
+            return;
+        }
+        if (index == 0)
+            app_.hub().cDepth().Emulate_Play();
+        else
+            app_.hub().cDepth().Emulate_Pause();
+    }
+
+  private:
+    Application& app_;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace {
+class OptionsHooksImpl : public modIni::OptionsHooks {
+  public:
+    explicit OptionsHooksImpl(TabLogic& tab) : tab_(tab) {}
+    void FileBrowser_SetFolder(const std::string& folder) override { tab_.FileBrowser_SetFolder(folder); }
+
+  private:
+    TabLogic& tab_;
+};
+}  // namespace
+
+Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, StartOptions options_)
+    : prompter(prompter_), desktop(desktop_), options(std::move(options_)) {
+    hub_ = std::make_unique<fCH>(settings, prompter);
+    core::Modes& m = hub_->modes;
+    m.gColorMode = options.colorMode();
+    m.gHDMode = options.has("/H");
+    hub_->gHDSerial = m.gHDMode;
+    m.gO2Mode = options.has("/O2") && !m.gColorMode;
+    gAcquisitionMode = !options.fileMode();
+
+    core::declareWaveformControls(settings);
+    core::declareLogRecordControls(settings);
+    modFileIO::declareFileIOControls(settings);
+    modFileIO::declareOpenLogControls(settings);
+    modFileIO::declarePlotSchemeControls(settings);
+    modFileIO::declareNamingControls(settings);
+    display::declareControlPanelControls(settings);
+    display::declareLogPlotControls(settings);
+    acq::declareRecordControls(settings);
+
+    fileHooks_ = std::make_unique<FileHooksImpl>(*this);
+    files_ = std::make_unique<modFileIO::Context>(hub_->cData(), hub_->arrays, hub_->modes, settings, prompter,
+                                                  *fileHooks_);
+    openDisplay_ = std::make_unique<OpenDisplayImpl>(*this);
+    openServices_ = std::make_unique<modFileIO::OpenServices>(hub_->cWave(), *openDisplay_);
+    fitService_ = std::make_unique<analysis::ChannelDecayFitService>(fits_, hub_->cWave(), hub_->modes);
+    openServices_->fits = fitService_.get();
+
+    namingFolders_ = std::make_unique<modFileIO::NamingFolders>(
+        modFileIO::NamingFolders{openServices_->gInitDir, openServices_->gBrowseFolder, gOptionsIni});
+    namingHooks_ = std::make_unique<NamingHooksImpl>(*this);
+    recordFiles_ = std::make_unique<acq::StreamRecordFiles>(*files_, hub_->cWave(), [this] {
+        return modFileIO::SaveRawLog_Dialog(*files_, naming_, *namingFolders_, *namingHooks_);
+    });
+    recordFiles_->setOpenServices(openServices_.get());
+    hubUi_ = std::make_unique<QtHubUi>(*this);
+    recorder_ = std::make_unique<acq::Recorder>(*hub_, *files_, settings, prompter, *hubUi_, *recordFiles_);
+
+    displayHost_ = std::make_unique<DisplayHostImpl>(*this);
+    layer_ = std::make_unique<display::DrawLayer>(&settings);
+    view_ = std::make_unique<display::WaveView>(hub_->arrays, hub_->modes, hub_->cData(), hub_->cWave(), settings,
+                                                pick_, plotState_.gPlotScale, *displayHost_);
+    cursor_ = std::make_unique<display::DepthCursor>(hub_->arrays, hub_->modes, hub_->cData(), hub_->cWave(),
+                                                     settings, pick_, *displayHost_, *view_,
+                                                     plotState_.gPlotDepthRange);
+    callouts_ = std::make_unique<display::Callouts>(hub_->arrays, hub_->modes, hub_->cData(), hub_->cWave(),
+                                                    settings, desktop, pick_, plotState_.gPlotScale, *displayHost_,
+                                                    *cursor_, *view_);
+    handlers_ = std::make_unique<display::LogPlotHandlers>(*cursor_, *callouts_, hub_->modes);
+    secondaryPlots_ = std::make_unique<display::SecondaryPlots>(hub_->modes);
+    secondaryPlots_->displayRefresh = [this](bool skip) { Display_Refresh(skip); };
+    plotter_ = std::make_unique<display::LogPlotter>(*layer_, settings, plotState_);
+    schemeHooks_ = std::make_unique<SchemeHooksImpl>(*this);
+
+    panelHost_ = std::make_unique<PanelHostImpl>(*this);
+    tab_ = std::make_unique<TabLogic>(settings, *hub_, prompter, desktop, *panelHost_, state);
+
+    // What the hub asks of the windows above it.
+    hub_->services.RequestStop = [this] { recorder_->RequestStop(); };
+    hub_->services.zeroDepthQuestionOpen = [this] { return hubUi_->zeroDepthOpen(); };
+    hub_->services.zeroDepthYes = [this] {
+        if (hubUi_->zeroDepthOpen()) hubUi_->zeroDepth()->cmdYes_Click();
+    };
+    hub_->services.pauseMenu = [this] { menu_->mnuAcq_Pause_Click(); };
+    hub_->services.fceFrameVisible = [this] { return tab_->fceFrameVisible(); };
+
+    buildWindows();
+    bindMenu();
+}
+
+Application::~Application() {
+    // The windows go first: they refer to the logic below.
+    delete frmA_.data();
+}
+
+display::DisplayHost& Application::displayHost() { return *displayHost_; }
+PanelHost& Application::panelHost() { return *panelHost_; }
+acq::HubUi& Application::hubUi() { return *hubUi_; }
+
+void Application::buildWindows() {
+    frmA_ = new frmA;
+    frmA& a = *frmA_;
+    frmTab_ = new frmTab(*tab_, a.client());
+    a.hostChild(frmTab_);
+
+    // The command window's place until its window is set.
+    auto* command = new QWidget(a.client());
+    command->setObjectName("frmCommand");
+    command->setWindowTitle(QStringLiteral("Primary Commands"));
+    command->resize(300, 228);
+    auto* lay = new QVBoxLayout(command);
+    auto* title = new QLabel(QStringLiteral("Primary Commands"), command);
+    title->setAlignment(Qt::AlignCenter);
+    lay->addWidget(title);
+    frmCommand_ = command;
+    a.hostChild(command);
+
+    frmWave_ = new display::frmWave(*view_, *callouts_, pick_, plotState_.gPlotScale, *layer_, hub_->modes,
+                                    *displayHost_, a.client());
+    frmWave_->setObjectName("frmWave");
+    a.hostChild(frmWave_);
+    frmCallout_ = new display::frmCallout(*callouts_, hub_->arrays, hub_->modes, settings, pick_,
+                                          plotState_.gPlotScale, *layer_, *displayHost_, a.client());
+    frmCallout_->setObjectName("frmCallout");
+    a.hostChild(frmCallout_);
+    frmFVD_ = new display::frmFVD(*cursor_, *handlers_, hub_->modes, *displayHost_, a.client());
+    frmFVD_->setObjectName("frmFVD");
+    a.hostChild(frmFVD_);
+    static const char* const names[5] = {"frmRate", "frmScatter", "frmFluor", "frmScatter_Fluor", "frmCond"};
+    for (int i = 0; i < 5; ++i) {
+        auto* w = new display::SecondaryPlotWindow(i, *secondaryPlots_, settings, a.client());
+        w->setObjectName(names[i]);
+        secondary_[static_cast<size_t>(i)] = w;
+        a.hostChild(w);
+    }
+    cursor_->onMarksChanged = [this] { showMarks(); };
+
+    a.onResize = [this] {
+        if (!gLoading && !closing_) Display_Refresh(false);
+    };
+    a.onQueryUnload = [this] { return queryUnload(); };
+
+    // The plot tools of the callout window and the menu.
+    openers.bind("frmPlotter_PlotMax", [this](int) {
+        auto* w = new display::frmPlotter_PlotMax(*callouts_, *cursor_, *displayHost_, frmA_);
+        w->show();
+    });
+    openers.bind("frmPlotter_PlotRange", [this](int) {
+        auto* w = new display::frmPlotter_PlotRange(*callouts_, *cursor_, *displayHost_, frmA_);
+        w->show();
+    });
+}
+
+void Application::setCommandWindow(QWidget* w) {
+    if (w == nullptr) return;
+    QWidget* old = frmCommand_;
+    frmCommand_ = w;
+    w->setObjectName("frmCommand");
+    window().hostChild(w);
+    if (old != nullptr && old != w) old->deleteLater();
+    Display_Refresh(false);
+}
+
+void Application::showMarks() {
+    if (frmFVD_ != nullptr) frmFVD_->showMarks();
+    for (int i = 0; i < 5; ++i) {
+        auto* w = secondary_[static_cast<size_t>(i)];
+        if (w != nullptr) w->showMarks(cursor_->marks[static_cast<size_t>(display::kMarkRate + i)]);
+    }
+}
+
+void Application::bindMenu() {
+    MenuHooks h;
+    h.buttonAvailable = [this](const std::string& b) { return commandButtonAvailable(b); };
+    h.buttonEnabled = [this](const std::string& b) { return commandButtonEnabled(b); };
+    h.clickButton = [this](const std::string& b) {
+        if (!clickCommandButton(b) && b == "cmdLoadLog") loadLog("");
+    };
+    h.reloadLog = [this] { loadLog(hub_->cData().File_FullPath()); };
+    h.quit = [this] { window().close(); };
+    h.outputLog = [this](int kind, bool bare) {
+        if (windows.outputLog) windows.outputLog(kind, bare);
+    };
+    h.outputCalloutJpg = [this](int index) {
+        if (windows.outputCalloutJpg) windows.outputCalloutJpg(index);
+    };
+    h.saveWaveformText = [this] { panelHost_->saveWaveformText(); };
+    h.calloutsClear = [this](int mode) { callouts_->Callouts_Clear(mode); };
+    h.extraPlotClearAll = [this] { modFileIO::ExtraPlot_ClearAll(*files_, false); };
+    h.depthMode = [this] { return static_cast<int>(hub_->cDepth().DepthMode()); };
+    h.emulatePaused = [this] { return hub_->cDepth().EmulatePause(); };
+    h.depthPaused = [this] { return hub_->cDepth().DepthPause(); };
+    h.emulateClick = [this](int index) { panelHost_->emulateButtonToggle(index); };
+    h.depthPauseClick = [this](int index) { tab_->cmdDepthPause_Click(index); };
+    h.graphsShown = [this] { return windows.graphsShown ? windows.graphsShown() : false; };
+    h.graphsMaximise = [this] {
+        if (windows.graphsMaximise) windows.graphsMaximise();
+    };
+    h.graphsShow = [this] {
+        if (windows.graphsShow) windows.graphsShow();
+    };
+    h.displayRefresh = [this](bool skip) { Display_Refresh(skip); };
+    h.currentTab = [this] { return tab_->currentTab(); };
+    h.selectTab = [this](int t) { tab_->setCurrentTab(t); };
+    h.panelWidth = [this] { return tab_->width(); };
+    h.panelToggle = [this](int mode) { tab_->TabPanel_Toggle(mode); };
+    h.actonReady = [this] { return hub_->cActon().StatusOK(); };
+    h.actonGoto = [this](float nm) {
+        int16_t result = 0;
+        hub_->cActon().Acton_Goto(nm, result);
+    };
+    h.cursorGoToRange = [this](float top, float bottom) {
+        int average = 1;
+        float offset = 0;
+        cursor_->Cursor_GoToDepth(top, bottom, average, false, false, offset, false);
+    };
+    h.calloutCapture = [this](int slot) {
+        int shift = 0;
+        callouts_->Callout_Capture(slot, shift);
+    };
+    h.calloutAutoScale = [this](int step) { callouts_->Callout_AutoScale(static_cast<float>(step)); };
+    h.startDetached = [](const std::string& program, const std::vector<std::string>& args) {
+        QStringList list;
+        for (const auto& a : args) list << QString::fromStdString(a);
+        return QProcess::startDetached(QString::fromStdString(program), list);
+    };
+    h.commandLine = options.arguments;
+    h.setCaption = [this](const std::string& name, const std::string& caption) {
+        if (QAction* a = window().action(name)) a->setText(QString::fromStdString(caption));
+    };
+    menu_ = std::make_unique<MenuLogic>(prompter, desktop, openers, std::move(h), core::modTools::GetDataRoot(),
+                                        core::modTools::ProgramFolder());
+    window().buildMenu(mainMenuTree(), [this](const std::string& name) { menu_->trigger(name); });
+
+    // Items that open a window are enabled while it has an opener.
+    auto enableOpeners = [this] {
+        std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& items) {
+            for (const MenuItem& m : items) {
+                if (!m.opens.empty())
+                    if (QAction* a = window().action(m.name)) a->setEnabled(openers.has(m.opens));
+                walk(m.children);
+            }
+        };
+        walk(mainMenuTree());
+    };
+    enableOpeners();
+    openers.onChange([enableOpeners](const std::string&) { enableOpeners(); });
+
+    // Hidden at design: the trouble-shooting menu (shown in acquisition mode) and WTM.
+    if (QMenu* m = window().menu("mnuTrouble")) m->menuAction()->setVisible(false);
+    if (QMenu* m = window().menu("mnuWTM")) {
+        m->menuAction()->setVisible(false);
+        m->menuAction()->setEnabled(false);
+    }
+}
+
+bool Application::commandButtonAvailable(const std::string& name) const {
+    QAbstractButton* b = findButton(frmCommand_, name);
+    return b != nullptr && b->isVisibleTo(frmCommand_) && b->isEnabled();
+}
+
+bool Application::commandButtonEnabled(const std::string& name) const {
+    QAbstractButton* b = findButton(frmCommand_, name);
+    return b != nullptr && b->isEnabled();
+}
+
+bool Application::clickCommandButton(const std::string& name) {
+    QAbstractButton* b = findButton(frmCommand_, name);
+    if (b == nullptr) return false;
+    b->click();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void Application::syncSecondaryWindows() {
+    for (int i = 0; i < 5; ++i) {
+        auto* w = secondary_[static_cast<size_t>(i)];
+        if (w == nullptr) continue;
+        w->setVisible(secondaryPlots_->windows[static_cast<size_t>(i)].visible);
+        w->syncFromModel();
+    }
+}
+
+void Application::applyLayout(const DisplayLayout& l) {
+    place(frmTab_, l.tab);
+    place(frmCommand_, l.command);
+    place(frmWave_, l.wave);
+    place(frmCallout_, l.callout);
+    place(frmFVD_, l.fvd);
+    for (auto* w : secondary_) place(w, l.secondary);
+}
+
+void Application::Display_Refresh(bool skipCallouts) {
+    // A fixed elevation window becomes a depth window.
+    if (settings.checked("Tab", "chkManualScaleLog", 2)) {
+        const core::cRYN_Data& d = hub_->cData();
+        const float e = d.Metric() ? d.Altitude_M() : d.Altitude_Ft();
+        const auto t =
+            elevationDepthWindow(e, settings.text("Tab", "txtElevScale", 0), settings.text("Tab", "txtElevScale", 1));
+        if (t) {
+            settings.setText("Tab", "txtDepthMin", t->depthMin);
+            settings.setText("Tab", "txtDepthMax", t->depthMax);
+        } else {
+            prompter.info(kElevationOrderMessage, "", core::MessageIcon::None);
+        }
+    }
+    if (frmA_ == nullptr) return;
+    LayoutInput in;
+    in.scaleWidth = window().scaleWidth();
+    in.scaleHeight = window().scaleHeight();
+    in.minimized = window().isMinimized();
+    in.tabLeft = frmTab_->x() * kTwipsPerPixel;
+    in.tabWidth = tab_->width();
+    in.commandHeight = frmCommand_->height() * kTwipsPerPixel;
+    const DisplayLayout l = layoutDisplay(in);
+    if (!l.laidOut) return;
+    layout_ = l;
+    applyLayout(l);
+    for (auto* w : secondary_) w->placeArrow();
+    syncSecondaryWindows();
+    frmCallout_->Layout_CalloutWindow();
+
+    Wave_Plot(false);
+    Log_PlotAll();
+    if (!skipCallouts)
+        for (int k = 0; k < 5; ++k) callouts_->Callout_PlotWave(k);
+    cursor_->Crosshair_HideAll();
+}
+
+void Application::Wave_Plot(bool hideFit) { view_->Wave_Plot(hideFit); }
+
+void Application::Log_PlotAll() {
+    if (frmFVD_ == nullptr) return;
+    display::LogPlotSurfaces sf;
+    sf.rate = secondary_[display::kRateWindow]->pane();
+    sf.scatter = secondary_[display::kScatterWindow]->pane();
+    sf.fluor = secondary_[display::kFluorWindow]->pane();
+    sf.cond = secondary_[display::kCondWindow]->pane();
+    display::SecondaryPlotWindow& sfw = *secondary_[display::kScatterFluorWindow];
+    const display::PlotPane s0 = sfw.pane(0), s1 = sfw.pane(1);
+    sf.scatterFluorScatter = s0.picture;
+    sf.scatterFluorFluor = s1.picture;
+    sf.scatterFluorForm = s0.form;
+    sf.scatterFluorTop = s0.top;
+    sf.scatterFluorScatterLeft = s0.left;
+    sf.scatterFluorFluorLeft = s1.left;
+    sf.main = frmFVD_->pane();
+    sf.depthUnitCaption = hub_->modes.gMetric ? "M" : "Ft";
+    sf.rateChoiceForced = [this] { secondary_[display::kRateWindow]->syncFromModel(); };
+    if (state.gGraphsShown && windows.graphSurfaces) {
+        sf.graphsShown = true;
+        windows.graphSurfaces(sf);
+    }
+    if (!plotter_->Log_PlotAll(hub_->arrays, hub_->modes, hub_->cData(), sf)) return;
+    frmFVD_->lblDepth().setText(QStringLiteral("Depth (%1)").arg(QString::fromStdString(sf.depthUnitCaption)));
+    frmFVD_->update();
+    for (auto* w : secondary_)
+        if (w->isVisible()) w->update();
+}
+
+void Application::UpdateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity,
+                                     float blows) {
+    if (windows.readoutDepth) windows.readoutDepth(depth);
+    if (windows.readoutSignal) windows.readoutSignal(signal);
+    if (windows.readoutRate) windows.readoutRate(rate);
+    if (condOn && windows.readoutCond) windows.readoutCond(conductivity);
+    if (windows.readoutBlows) windows.readoutBlows(blows);
+    Wave_Plot(false);
+    Log_PlotAll();
+}
+
+int Application::loadLog(std::string path) {
+    bool quiet = false, plan = false;
+    std::string exportPath;
+    if (hub_->modes.gColorMode)
+        return modFileIO::LoadRawLog_Color(*files_, *openServices_, path, quiet, exportPath, plan);
+    return modFileIO::LoadRawLog(*files_, *openServices_, path, quiet, exportPath, plan);
+}
+
+void Application::Caption_Set(const std::string& extra) {
+    std::string e = extra;
+    modGUI::Caption_Set(*this, e);
+}
+
+void Application::loadOptionsFirstPass() {
+    OptionsHooksImpl hooks(*tab_);
+    modIni::LoadOptions(gOptionsIni, settings, true, fileDefaults, hooks);
+}
+
+void Application::applyStartSwitches() {
+    frmTab_->showFrame("fraConductivity", true);
+    frmTab_->showFrame("fraMode", options.has("/T"));
+    tab_->setFceFrameVisible(options.has("/E"));
+    frmTab_->showFrame("fraDepth_FCE", options.has("/E"));
+    frmTab_->showFrame("fraActon", options.has("/M"));
+    settings.setText("Tab", "txtComm_Scope", options.has("/G") ? "GPIB" : "LAN");
+    if (QMenu* m = window().menu("mnuTrouble")) m->menuAction()->setVisible(gAcquisitionMode);
+}
+
+void Application::applySwitchesAfterHandOver() {
+    if (options.has("/PF")) settings.setCheckState("Tab", "chkPellarin", 1);
+}
+
+// ---------------------------------------------------------------------------
+
+void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
+    gLoading = true;
+    if (window().windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        window().setWindowState(Qt::WindowNoState);
+    window().resize(1024, 715);
+    gLoading = false;
+    GUI_Init(dravlinMode);
+    if (dravlinMode) settings.select("Tab", "optMode", 1);
+    if (!logPath.empty()) loadLog(logPath);
+    applySwitchesAfterHandOver();
+    // Translucent fills need no graphics library start here: QPainter has them.
+    window().raise();
+    window().activateWindow();
+    if (gAcquisitionMode) {
+        tab_->tmrUpdate.start(1000);
+        tab_->tmrDisplayTime.start(30000);
+        tab_->tmrDepthCheck.setSingleShot(true);
+        tab_->tmrDepthCheck.start(3000);
+    }
+}
+
+void Application::GUI_Init(bool dravlinMode) {
+    SetupSteps s(nullptr, [] { QCoreApplication::processEvents(); });
+    core::Modes& m = hub_->modes;
+    instruments::cRYN_Scope& scope = hub_->cScope();
+    state.gInGuiInit = true;
+    s.run([&] { Caption_Set(""); });
+    s.yield();
+    s.front();
+    s.run([&] { tab_->TabPanel_Toggle(0); });
+    s.front();
+    s.yield();
+    s.run([&] { Display_Refresh(false); });
+    s.front();
+    s.yield();
+    s.run([&] {
+        window().show();
+        for (QWidget* w : {static_cast<QWidget*>(frmTab_), frmCommand_.data(), static_cast<QWidget*>(frmWave_),
+                           static_cast<QWidget*>(frmCallout_), static_cast<QWidget*>(frmFVD_)})
+            if (w != nullptr) w->show();
+    });
+    s.front();
+    s.yield();
+    s.run([&] {
+        OptionsHooksImpl hooks(*tab_);
+        modIni::LoadOptions(gOptionsIni, settings, false, fileDefaults, hooks);
+        naming_.gLastTitle = fileDefaults.gLastTitle;
+        openServices_->gInitDir = fileDefaults.gInitDir;
+        openServices_->gInitFile = fileDefaults.gInitFile;
+    });
+    s.run([&] {
+        QWidget* mode = frmTab_->control("fraMode");
+        if (mode == nullptr || mode->isHidden()) settings.select("Tab", "optMode", 0);
+        if (dravlinMode) settings.select("Tab", "optMode", 1);
+    });
+    s.run([&] {
+        int mode = 0;
+        if (settings.selected("Tab", "optMode", 0))
+            mode = 0;
+        else if (settings.selected("Tab", "optMode", 1))
+            mode = 1;
+        modGUI::ChannelLabels_Set(*this, mode);
+    });
+    s.run([&] {
+        QWidget* cond = frmTab_->control("fraConductivity");
+        if (cond == nullptr || cond->isHidden()) settings.setCheckState("Tab", "chkConductivity", 0);
+    });
+    s.yield();
+    state.gGuiReady = true;
+    s.run([&] { tab_->DepthPanel_Refresh(false); });
+    s.front();
+    s.yield();
+    s.run([&] {
+        int32_t choice = 0;
+        secondaryPlots_->SecondaryPlot_Select(choice);
+        syncSecondaryWindows();
+    });
+    s.front();
+    s.yield();
+    s.run([&] {
+        secondaryPlots_->SecondaryPlots_Init();
+        syncSecondaryWindows();
+    });
+    s.front();
+    s.yield();
+    s.run([&] {
+        QAbstractButton* rec = findButton(frmCommand_, "cmdRecordLog(0)");
+        QAbstractButton* end = findButton(frmCommand_, "cmdRecordLog(1)");
+        if (rec == nullptr || end == nullptr) return;
+        end->setGeometry(rec->geometry());
+        rec->setVisible(true);
+        end->setVisible(false);
+    });
+    s.yield();
+    if (!m.gO2Mode) {
+        s.run([&] {
+            bool osc = !m.gColorMode;
+            modGUI::InstrumentPanels_Set(*this, osc);
+        });
+        s.run([&] {
+            bool hd = m.gHDMode;
+            modGUI::HDBoard_Panels_Set(*this, hd);
+        });
+    }
+    s.run([&] {
+        std::string unit;
+        if (m.gColorMode) {
+            unit = hub_->cOcean().name();
+            if (hub_->cOcean().StatusOK()) tab_->cmdSpecSettings_Refresh_Click();
+        } else if (m.gO2Mode) {
+            unit = "O2-Brevo";
+        } else {
+            unit = scope.ScopeName();
+        }
+        settings.setText("Tab", "txtInfo_RYNUnit", unit);
+    });
+    s.yield();
+    s.run([&] { display::Color_SetupIndices(plotState_.gPlotScale, hub_->cWave()); });
+    s.run([&] {
+        if (!scope.StatusOK()) return;
+        if (auto delay = setupDelay(settings.text("Tab", "txtCutOffTime", 3))) scope.Tek_DelayTime(*delay, false);
+    });
+    s.run([&] { callouts_->Callouts_Clear(1); });
+    s.yield();
+    s.run([&] {
+        if (scope.StatusOK()) {
+            tab_->setCurrentTab(5);
+            scope.Tek_MessageClear();
+            const auto v = setupReScale(settings.checked("WaveMath", "chkREy"), settings.selected("Tab", "optMode", 0),
+                                        settings.selected("Tab", "optMode", 1), recorder_->gREVScale);
+            if (v) scope.Tek_VertScale("CH2", *v);
+        } else {
+            tab_->setCurrentTab(hub_->cOcean().StatusOK() ? 5 : 4);
+        }
+    });
+    s.run([&] {
+        frmTab_->showFrame("fraElevScale", true);
+        frmTab_->showFrame("fraPresFlow", true);
+        for (const char* item : {"mnuUtil_NNLS", "mnuUtil_3D", "mnuUtil_WaveSlab"})
+            if (QAction* a = window().action(item)) a->setVisible(true);
+    });
+    state.gInGuiInit = false;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Application::queryUnload() {
+    if (closing_) return true;
+    if (recorder_->busy()) {
+        if (closeWhenEnded_) return false;
+        if (!prompter.yesNo(kCloseWhileRecording, "", core::MessageIcon::Question)) return false;
+        recorder_->RequestStop();
+        if (recorder_->busy()) {
+            // The log ends on the event loop: the window closes once it has been saved.
+            closeWhenEnded_ = true;
+            connect(recorder_.get(), &acq::Recorder::logEnded, this, &Application::closeAfterLogEnded,
+                    Qt::SingleShotConnection);
+            return false;
+        }
+    }
+    closing_ = true;
+    tab_->tmrUpdate.stop();
+    tab_->tmrDisplayTime.stop();
+    tab_->tmrDepthCheck.stop();
+    modIni::SaveOptions(gOptionsIni, settings);
+    modGUI::Forms_UnloadAll(*this);
+    emit closed();
+    return true;
+}
+
+void Application::closeAfterLogEnded() {
+    closeWhenEnded_ = false;
+    QTimer::singleShot(0, frmA_.data(), [this] {
+        if (frmA_ != nullptr) frmA_->close();
+    });
+}
+
+}  // namespace app

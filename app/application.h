@@ -1,0 +1,234 @@
+#pragma once
+// The program put together: the settings store, the device hub and the log
+// files, the recorder, the display (cursor, callouts, plots) and the windows
+// hosted in the main window, each lower layer's interface wired to the real
+// implementation. main.cpp makes one and calls MyLoad; tests make one with a
+// scripted prompter and a recording desktop.
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "acquisition/acquire.h"
+#include "acquisition/fch.h"
+#include "acquisition/record_files.h"
+#include "analysis/channel_fits.h"
+#include "analysis/decay_fit_service.h"
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/display_layout.h"
+#include "app/frm_a.h"
+#include "app/main_menu.h"
+#include "app/openers.h"
+#include "app/panel_host.h"
+#include "app/tab_logic.h"
+#include "core/ini_file.h"
+#include "core/options_file.h"
+#include "core/settings.h"
+#include "display/callouts/callout_scheme_hooks.h"
+#include "display/callouts/callouts.h"
+#include "display/cursor/depth_cursor.h"
+#include "display/cursor/display_host.h"
+#include "display/cursor/log_plot_handlers.h"
+#include "display/cursor/pick_state.h"
+#include "display/cursor/wave_view.h"
+#include "display/draw/draw_layer.h"
+#include "display/plots/log_plot.h"
+#include "display/plots/secondary_plots.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/log_open.h"
+
+class QWidget;
+
+namespace display {
+class frmCallout;
+class frmFVD;
+class frmWave;
+class SecondaryPlotWindow;
+}  // namespace display
+
+namespace app {
+
+class frmA;
+class frmTab;
+class QtHubUi;
+
+// The neighbours' windows that the main window hosts once they exist (the command window and
+// the display states above all): each hook does nothing until bound.
+struct WindowHooks {
+    // Makes the command window (parented to the client area); null keeps the stand-in.
+    std::function<QWidget*(QWidget* parent)> makeCommandWindow;
+    // Read-outs of a stored step and of the cursor.
+    std::function<void(float)> readoutDepth, readoutSignal, readoutRate, readoutCond, readoutBlows, readoutDataRate;
+    // Display states.
+    std::function<void()> displayRecordStart, displayRecordStop, displayAfterLoad;
+    // The graph screen's surfaces while it is shown, and its caption.
+    std::function<void(display::LogPlotSurfaces&)> graphSurfaces;
+    std::function<void(const std::string&)> graphsCaption;
+    std::function<bool()> graphsShown;
+    std::function<void()> graphsShow, graphsMaximise;
+    // The emulation window.
+    std::function<void()> showEmulation;
+    std::function<void(int)> emulateClick;
+    std::function<void(const std::string&, const std::string&)> emulationLabels;
+    std::function<void(const std::string&)> emulationCount;
+    std::function<void(const std::function<void()>&)> pressEmulatePause;
+    // Replay.
+    std::function<void()> replayShow, replayEnd;
+    // Command window units.
+    std::function<void(const std::string&, const std::string&, const std::string&)> commandUnits;
+    // The output dispatcher.
+    std::function<void(int kind, bool bareMainPlot)> outputLog;
+    std::function<void(int index)> outputCalloutJpg;
+};
+
+class Application : public QObject {
+    Q_OBJECT
+  public:
+    Application(core::Prompter& prompter, core::Desktop& desktop, StartOptions options = {});
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // --- owned state ---
+    core::Prompter& prompter;
+    core::Desktop& desktop;
+    StartOptions options;
+    core::Settings settings;
+    AppState state;
+    bool gLoading = false;
+    bool gAcquisitionMode = true;
+    core::cInifile gOptionsIni;
+    modIni::FileDefaults fileDefaults;
+    WindowHooks windows;
+    Openers openers;
+
+    fCH& hub() { return *hub_; }
+    acq::Recorder& recorder() { return *recorder_; }
+    modFileIO::Context& files() { return *files_; }
+    modFileIO::OpenServices& openServices() { return *openServices_; }
+    acq::StreamRecordFiles& recordFiles() { return *recordFiles_; }
+    modFileIO::NamingState& naming() { return naming_; }
+    TabLogic& tab() { return *tab_; }
+    MenuLogic& menu() { return *menu_; }
+    display::DepthCursor& cursor() { return *cursor_; }
+    display::Callouts& callouts() { return *callouts_; }
+    display::WaveView& waveView() { return *view_; }
+    display::SecondaryPlots& secondaryPlots() { return *secondaryPlots_; }
+    display::LogPlotState& plotState() { return plotState_; }
+    display::DisplayHost& displayHost();
+    PanelHost& panelHost();
+    acq::HubUi& hubUi();
+    QtHubUi& qtHubUi() { return *hubUi_; }
+
+    // --- windows ---
+    frmA& window() { return *frmA_; }
+    frmTab& tabWindow() { return *frmTab_; }
+    QWidget& commandWindow() { return *frmCommand_; }
+    display::frmWave& waveWindow() { return *frmWave_; }
+    display::frmCallout& calloutWindow() { return *frmCallout_; }
+    display::frmFVD& fvdWindow() { return *frmFVD_; }
+    display::SecondaryPlotWindow& secondaryWindow(int own) { return *secondary_.at(static_cast<size_t>(own)); }
+    // Replaces the command window stand-in (the command window of its own part, when it is there).
+    void setCommandWindow(QWidget* window);
+
+    // --- procedures ---
+    // Start-up continuation: sizes, sets up and shows the main window, opens the named log.
+    void MyLoad(const std::string& logPath, bool dravlinMode);
+    void GUI_Init(bool dravlinMode);
+    // The one redraw entry: lays out every window, then redraws.
+    void Display_Refresh(bool skipCallouts);
+    // The last layout applied (for tests and the picture program).
+    const DisplayLayout& lastLayout() const { return layout_; }
+    void Log_PlotAll();
+    void Wave_Plot(bool hideFit);
+    // The redraw after one stored step: read-outs, the waveform and the depth logs.
+    void UpdateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity, float blows);
+    // Opens a log through the loader of the mode (path empty: the loader's dialog).
+    int loadLog(std::string path);
+    // The main window's caption (extra text, then the log's title).
+    void Caption_Set(const std::string& extra);
+    // The first options pass (before the windows), as the start sequence runs it.
+    void loadOptionsFirstPass();
+    // What the start sequence sets from the switches before the hand-over: the panel frames, the
+    // oscilloscope's connection text, the trouble-shooting menu in acquisition mode.
+    void applyStartSwitches();
+    // After the hand-over: "/PF" ticks the pressure-and-flow module.
+    void applySwitchesAfterHandOver();
+    // Whether the close may go ahead now; a running log is asked about first.
+    bool queryUnload();
+    // Clicks a command-window button by control name; false when there is no such button.
+    bool clickCommandButton(const std::string& name);
+    bool commandButtonAvailable(const std::string& name) const;
+    bool commandButtonEnabled(const std::string& name) const;
+
+    // Message of the close while a log runs.
+    static constexpr const char* kCloseWhileRecording =
+        "A log is being recorded. End the log, save it and quit RYN?";
+
+  signals:
+    void closed();
+
+  private:
+    class DisplayHostImpl;
+    class PanelHostImpl;
+    class OpenDisplayImpl;
+    class FileHooksImpl;
+    class NamingHooksImpl;
+    class SchemeHooksImpl;
+    friend class QtHubUi;
+
+    void buildWindows();
+    void bindMenu();
+    void applyLayout(const DisplayLayout& l);
+    void syncSecondaryWindows();
+    void showMarks();
+    void closeAfterLogEnded();
+
+    std::unique_ptr<fCH> hub_;
+    std::unique_ptr<FileHooksImpl> fileHooks_;
+    std::unique_ptr<modFileIO::Context> files_;
+    std::unique_ptr<OpenDisplayImpl> openDisplay_;
+    std::unique_ptr<modFileIO::OpenServices> openServices_;
+    modFitting::ChannelFits fits_;
+    std::unique_ptr<analysis::ChannelDecayFitService> fitService_;
+    modFileIO::NamingState naming_;
+    std::unique_ptr<modFileIO::NamingFolders> namingFolders_;
+    std::unique_ptr<NamingHooksImpl> namingHooks_;
+    std::unique_ptr<acq::StreamRecordFiles> recordFiles_;
+    std::unique_ptr<QtHubUi> hubUi_;
+    std::unique_ptr<acq::Recorder> recorder_;
+
+    std::unique_ptr<DisplayHostImpl> displayHost_;
+    display::PickState pick_;
+    std::unique_ptr<display::DrawLayer> layer_;
+    display::LogPlotState plotState_;
+    std::unique_ptr<display::WaveView> view_;
+    std::unique_ptr<display::DepthCursor> cursor_;
+    std::unique_ptr<display::Callouts> callouts_;
+    std::unique_ptr<display::LogPlotHandlers> handlers_;
+    std::unique_ptr<display::SecondaryPlots> secondaryPlots_;
+    std::unique_ptr<display::LogPlotter> plotter_;
+    std::unique_ptr<SchemeHooksImpl> schemeHooks_;
+
+    std::unique_ptr<PanelHostImpl> panelHost_;
+    std::unique_ptr<TabLogic> tab_;
+    std::unique_ptr<MenuLogic> menu_;
+
+    QPointer<frmA> frmA_;
+    frmTab* frmTab_ = nullptr;
+    QPointer<QWidget> frmCommand_;
+    display::frmWave* frmWave_ = nullptr;
+    display::frmCallout* frmCallout_ = nullptr;
+    display::frmFVD* frmFVD_ = nullptr;
+    std::array<display::SecondaryPlotWindow*, 5> secondary_{};
+
+    DisplayLayout layout_;
+    bool closeWhenEnded_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,179 @@
+#include "app/hub_ui_qt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/frm_a.h"
+#include "app/frm_tab.h"
+#include "app/mod_gui.h"
+#include "display/windows/frm_wave.h"
+
+namespace app {
+
+ZeroDepthQuestion::ZeroDepthQuestion(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), answer_(std::move(answer)) {
+    setObjectName("frmZeroDepth");
+    setWindowTitle(QStringLiteral("Depth Zero"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Ready to zero the depth..."), this));
+    cmdYes_ = new QPushButton(QStringLiteral("GO"), this);
+    cmdYes_->setObjectName("cmdYes");
+    cmdYes_->setDefault(true);
+    cmdYes_->setAutoDefault(true);
+    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel_->setObjectName("cmdCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdYes_);
+    buttons->addWidget(cmdCancel_);
+    layout->addLayout(buttons);
+    layout->addWidget(new QLabel(QStringLiteral("Or, hit the Down Arrow on the Remote Display"), this));
+    lblPresFlow_ = new QLabel(QStringLiteral("Start Dye!"), this);
+    lblPresFlow_->setObjectName("lblPresFlow");
+    lblPresFlow_->setVisible(showPresFlow);
+    layout->addWidget(lblPresFlow_);
+    connect(cmdYes_, &QPushButton::clicked, this, [this] { cmdYes_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+void ZeroDepthQuestion::finish(acq::ZeroAnswer a) {
+    if (answered_) return;
+    answered_ = true;
+    hide();
+    // The answer may close this window's owner's state: hand it over once the click is done.
+    auto answer = std::move(answer_);
+    if (answer) answer(a);
+}
+
+void ZeroDepthQuestion::closeEvent(QCloseEvent* event) {
+    // No close box: the question is answered with GO or Cancel only.
+    if (!answered_) event->ignore();
+}
+
+void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
+    auto* b = app_.commandWindow().findChild<QAbstractButton*>(QString::fromStdString(name));
+    if (b != nullptr) b->setEnabled(enabled);
+}
+
+void QtHubUi::setRecordEnabled(bool enabled) { setButtonEnabled("cmdRecordLog(0)", enabled); }
+
+void QtHubUi::displayRecordStart() {
+    if (app_.windows.displayRecordStart) app_.windows.displayRecordStart();
+}
+
+void QtHubUi::displayRecordStop() {
+    if (app_.windows.displayRecordStop) app_.windows.displayRecordStop();
+}
+
+void QtHubUi::secondaryPlotsInit() {
+    app_.secondaryPlots().SecondaryPlots_Init();
+    app_.syncSecondaryWindows();
+}
+
+void QtHubUi::showInfoTab() { app_.tab().setCurrentTab(2); }
+
+void QtHubUi::busy(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
+void QtHubUi::depthUnitsApply() {
+    int units = 3;
+    bool quiet = true;
+    app_.tab().DepthUnits_Apply(units, quiet);
+}
+
+void QtHubUi::beep() { QApplication::beep(); }
+
+void QtHubUi::askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) {
+    closeZeroDepth();
+    question_ = new ZeroDepthQuestion(showPresFlow, std::move(answer), &app_.window());
+    question_->setAttribute(Qt::WA_DeleteOnClose, false);
+    question_->show();
+    question_->raise();
+}
+
+void QtHubUi::closeZeroDepth() {
+    if (question_ == nullptr) return;
+    question_->hide();
+    question_->deleteLater();
+    question_ = nullptr;
+}
+
+void QtHubUi::showEmulation() {
+    if (app_.windows.showEmulation) app_.windows.showEmulation();
+}
+
+void QtHubUi::emulationLabels(const std::string& fixed, const std::string& count) {
+    if (app_.windows.emulationLabels) app_.windows.emulationLabels(fixed, count);
+}
+
+void QtHubUi::emulationCount(const std::string& count) {
+    if (app_.windows.emulationCount) app_.windows.emulationCount(count);
+}
+
+void QtHubUi::pressEmulatePause(const std::function<void()>& toggle) {
+    if (app_.windows.pressEmulatePause)
+        app_.windows.pressEmulatePause(toggle);
+    else
+        toggle();
+}
+
+void QtHubUi::gpsTransferToHeader() { app_.tab().GPS_TransferToHeader(); }
+void QtHubUi::gpsShowStatus() { app_.tab().GPS_ShowStatus(); }
+
+void QtHubUi::readoutDataRate(float rate) {
+    if (app_.windows.readoutDataRate) app_.windows.readoutDataRate(rate);
+}
+
+void QtHubUi::updateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity,
+                                 float blows) {
+    app_.UpdateStepDisplays(depth, signal, rate, condOn, conductivity, blows);
+}
+
+void QtHubUi::displayRefresh() { app_.Display_Refresh(false); }
+
+void QtHubUi::enablePlotREorBlank(int index, bool enabled) {
+    auto* b = app_.waveWindow().findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index));
+    if (b != nullptr) b->setEnabled(enabled);
+}
+
+void QtHubUi::enableRecord() { setRecordEnabled(true); }
+
+void QtHubUi::channelLabelsSet(std::int32_t processMode) {
+    int mode = processMode;
+    modGUI::ChannelLabels_Set(app_, mode);
+}
+
+void QtHubUi::acquisitionCounter(bool on) {
+    if (on)
+        app_.waveWindow().startCounter();
+    else
+        app_.waveWindow().stopCounter();
+}
+
+void QtHubUi::setAcquireWaveEnabled(int index, bool enabled) {
+    setButtonEnabled("cmdAcquireWave(" + std::to_string(index) + ")", enabled);
+}
+
+bool QtHubUi::acquireWaveEnabled(int index) const {
+    auto* b = app_.commandWindow().findChild<QAbstractButton*>(QStringLiteral("cmdAcquireWave(%1)").arg(index));
+    return b == nullptr || b->isEnabled();
+}
+
+void QtHubUi::wavePlot(bool flag) { app_.Wave_Plot(flag); }
+
+void QtHubUi::readoutSignal(float signal) {
+    if (app_.windows.readoutSignal) app_.windows.readoutSignal(signal);
+}
+
+void QtHubUi::wavePlotColorRef(std::int16_t index) { app_.waveView().Wave_PlotColorRef(index); }
+
+}  // namespace app
