@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "acquisition/fch.h"
 #include "display/draw/gdi_colour.h"
@@ -32,13 +34,13 @@ frmECcal::frmECcal(acq::EcCal::Services services, core::Desktop& desktop, QWidge
     : QWidget(parent, Qt::Window), logic_(std::move(services), desktop) {
     setObjectName(QStringLiteral("frmECcal"));
     setWindowTitle(QString::fromLatin1(acq::kEcCaption));
-    setFixedSize(500, 300);
+    setFixedSize(500, 244);
 
     auto* fraInfo = new QGroupBox(QStringLiteral("Info"), this);
     fraInfo->setObjectName(QStringLiteral("fraInfo"));
-    fraInfo->setGeometry(8, 6, 270, 286);
+    fraInfo->setGeometry(8, 6, 270, 230);
     txtInfo_ = textBox(fraInfo, "txtInfo", acq::ecInstructions());
-    txtInfo_->setGeometry(8, 20, 254, 258);
+    txtInfo_->setGeometry(8, 20, 254, 202);
 
     auto* fraResults = new QGroupBox(QStringLiteral("Results"), this);
     fraResults->setObjectName(QStringLiteral("fraResults"));
@@ -52,6 +54,8 @@ frmECcal::frmECcal(acq::EcCal::Services services, core::Desktop& desktop, QWidge
     txtResults_ = textBox(fraResults, "txtResults", logic_.results());
     txtResults_->setGeometry(88, 22, 76, 82);
     txtResults_->setFont(mono);
+    QTextOption right(Qt::AlignRight);
+    txtResults_->document()->setDefaultTextOption(right);
     auto* Label = new QLabel(QStringLiteral("mV"), fraResults);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setGeometry(170, 22, 30, 20);
@@ -64,7 +68,7 @@ frmECcal::frmECcal(acq::EcCal::Services services, core::Desktop& desktop, QWidge
     cmdCopy_->setGeometry(286, 180, 206, 32);
     lblStatus_ = new QLabel(this);
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus_->setGeometry(286, 222, 206, 40);
+    lblStatus_->setGeometry(286, 218, 206, 22);
     lblStatus_->setAlignment(Qt::AlignCenter);
     QFont bold = lblStatus_->font();
     bold.setBold(true);

@@ -45,7 +45,7 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::funct
     // Scales.
     auto* fraScale = new QGroupBox(QStringLiteral("Scaling"), this);
     fraScale->setObjectName(QStringLiteral("fraScaling"));
-    fraScale->setGeometry(8, 6, 220, 140);
+    fraScale->setGeometry(8, 6, 226, 140);
     static const char* const scaleLabels[4] = {"Time Min (minutes)", "Time Max (minutes)", "Pres Min (PSI)",
                                                "Pres Max (PSI)"};
     for (int k = 0; k < 4; ++k) {
@@ -62,27 +62,27 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::funct
     // The test and the live read-outs.
     auto* fraPPDT = new QGroupBox(QStringLiteral("PPDT"), this);
     fraPPDT->setObjectName(QStringLiteral("fraPPDT"));
-    fraPPDT->setGeometry(8, 154, 220, 214);
+    fraPPDT->setGeometry(8, 154, 226, 214);
     label(fraPPDT, QStringLiteral("Pres Dwn Avg:"), 10, 24, 100);
-    txtPresAvg_ = box(fraPPDT, QStringLiteral("txtPresAvg"), QStringLiteral("0.00"), 110, 24, 64,
+    txtPresAvg_ = box(fraPPDT, QStringLiteral("txtPresAvg"), QStringLiteral("0.00"), 104, 24, 62,
                       QStringLiteral("PSI Absolute"));
     txtPresAvg_->setReadOnly(true);
-    lblPresCount_ = label(fraPPDT, QStringLiteral("0"), 178, 24, 34);
+    lblPresCount_ = label(fraPPDT, QStringLiteral("0"), 170, 24, 50);
     lblPresCount_->setObjectName(QStringLiteral("lblPresCount"));
     lblPresCount_->setToolTip(QStringLiteral("Samples in the last average"));
     label(fraPPDT, QStringLiteral("Pres Dwn Raw"), 10, 58, 100);
-    txtPresDown_ = box(fraPPDT, QStringLiteral("txtPresDown"), QStringLiteral("0.00"), 110, 58, 64,
+    txtPresDown_ = box(fraPPDT, QStringLiteral("txtPresDown"), QStringLiteral("0.00"), 104, 58, 62,
                        QStringLiteral("PSI Absolute"));
     label(fraPPDT, QStringLiteral("Pres Up Raw"), 10, 86, 100);
-    txtPres_ = box(fraPPDT, QStringLiteral("txtPres"), QStringLiteral("0.00"), 110, 86, 64,
+    txtPres_ = box(fraPPDT, QStringLiteral("txtPres"), QStringLiteral("0.00"), 104, 86, 62,
                    QStringLiteral("PSI Relative"));
     label(fraPPDT, QStringLiteral("Flow"), 10, 114, 100);
-    txtFlow_ = box(fraPPDT, QStringLiteral("txtFlow"), QStringLiteral("0.0"), 110, 114, 64);
-    label(fraPPDT, QStringLiteral("mL/min"), 178, 114, 40);
+    txtFlow_ = box(fraPPDT, QStringLiteral("txtFlow"), QStringLiteral("0.0"), 104, 114, 62);
+    label(fraPPDT, QStringLiteral("mL/min"), 170, 114, 52);
     for (QLineEdit* e : {txtPresDown_, txtPres_, txtFlow_}) e->setReadOnly(true);
     cmdEnd_ = new QPushButton(QStringLiteral("End Test"), fraPPDT);
     cmdEnd_->setObjectName(QStringLiteral("cmdEnd"));
-    cmdEnd_->setGeometry(10, 160, 200, 36);
+    cmdEnd_->setGeometry(10, 160, 206, 36);
     cmdEnd_->setEnabled(false);
     connect(cmdEnd_, &QPushButton::clicked, this, [this] {
         logic_.cmdEnd_Click();
@@ -91,10 +91,10 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::funct
 
     picFrame_ = new display::PlotPicture(this);
     picFrame_->setObjectName(QStringLiteral("picFrame"));
-    picFrame_->setGeometry(236, 6, 516, 456);
+    picFrame_->setGeometry(242, 6, 510, 456);
     picPlot_ = new display::PlotPicture(picFrame_);
     picPlot_->setObjectName(QStringLiteral("picPlot"));
-    picPlot_->setGeometry(52, 14, 448, 374);
+    picPlot_->setGeometry(52, 14, 440, 374);
     picFrame_->canvas().resizePixels(picFrame_->width(), picFrame_->height());
     picPlot_->canvas().resizePixels(picPlot_->width(), picPlot_->height());
     connect(picFrame_, &display::PlotPicture::resized, this, &frmPPDT::PPDT_Plot);
