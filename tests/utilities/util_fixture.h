@@ -67,12 +67,20 @@ struct LogSpec {
 inline void writeLog(const std::string& path, const LogSpec& spec = {}) {
     Session s;
     modFileIO::FillExampleLog(s.ctx, s.wave, spec.points, spec.samples);
+    if (spec.cond) {
+        // One more column for the conductivity, as a log recorded with it has.
+        core::PointTable<float> wider(s.arrays.gDataTable.itemCount() + 1, s.arrays.gDataTable.pointCount());
+        for (std::int32_t k = 0; k < wider.pointCount(); ++k)
+            for (std::int32_t i = 0; i + 1 < wider.itemCount(); ++i) wider(i, k) = s.arrays.gDataTable(i, k);
+        s.arrays.gDataTable = std::move(wider);
+        s.data.DataSets(s.data.DataSets() + 1);
+    }
     float maxSignal = 0, maxDepth = 0;
     for (std::int32_t k = 0; k < spec.points; ++k) {
         const float depth = spec.first + static_cast<float>(k) * spec.step;
         s.arrays.gDataTable(core::kColDepth, k) = depth;
         s.arrays.gDataTable(core::kColSignal, k) *= spec.signalScale;
-        if (spec.cond) s.arrays.gDataTable(4, k) = 10.0f + static_cast<float>(k);
+        if (spec.cond) s.arrays.gDataTable(s.arrays.gDataTable.itemCount() - 1, k) = 10.0f + static_cast<float>(k);
         if (s.arrays.gDataTable(core::kColSignal, k) > maxSignal) {
             maxSignal = s.arrays.gDataTable(core::kColSignal, k);
             maxDepth = depth;
