@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "app/tab_controls.h"
 #include "core/file_system.h"
 #include "core/log_record.h"
+#include "core/regional.h"
 #include "core/waveform.h"
 #include "display/plots/colour_index.h"
 #include "display/plots/display_settings.h"
@@ -184,6 +186,7 @@ class Application::DisplayHostImpl : public display::DisplayHost {
     void openLog(const std::string& path, bool /*color*/) override { app_.loadLog(path); }
     void showPlotMax() override { app_.openers.open("frmPlotter_PlotMax"); }
     void showPlotRange() override { app_.openers.open("frmPlotter_PlotRange"); }
+    void startPPDT(float pressure) override { app_.startPPDT(pressure); }
     void focusLogPlot() override {
         if (app_.frmFVD_ != nullptr) app_.frmFVD_->picPlot().setFocus();
     }
@@ -202,6 +205,10 @@ class Application::PanelHostImpl : public PanelHost {
     }
     void readoutCond(float conductivity) override {
         if (app_.windows.readoutCond) app_.windows.readoutCond(conductivity);
+    }
+    void presFlowReadouts(const std::string& flow, const std::string& pres, const std::string& presDown,
+                          float presDownValue) override {
+        if (app_.frmPPDT_ != nullptr) app_.frmPPDT_->presFlowReadouts(flow, pres, presDown, presDownValue);
     }
     void setContinuousLog(bool on) override { app_.recorder().gContinuousLog = on; }
     void setGpsLog(bool on) override { app_.recorder().gGPSLog = on; }
@@ -367,6 +374,12 @@ void Application::buildWindows() {
     };
     a.onQueryUnload = [this] { return queryUnload(); };
 
+    // The checks run at the rig.
+    openers.bind("frmPot", [this](int) {
+        showStringPotCheck(frmPot_, *hub_, prompter, core::modTools::ProgramFolder() + "/data", frmA_);
+    });
+    openers.bind("frmECcal", [this](int) { showECTestBlock(frmECcal_, *hub_, desktop, frmA_); });
+
     // The plot tools of the callout window and the menu.
     openers.bind("frmPlotter_PlotMax", [this](int) {
         auto* w = new display::frmPlotter_PlotMax(*callouts_, *cursor_, *displayHost_, frmA_);
@@ -376,6 +389,21 @@ void Application::buildWindows() {
         auto* w = new display::frmPlotter_PlotRange(*callouts_, *cursor_, *displayHost_, frmA_);
         w->show();
     });
+}
+
+void Application::startPPDT(float startPressure) {
+    frmPPDT& w = ppdtWindow(
+        frmPPDT_, *files_, prompter,
+        [this] {
+            auto& d = hub_->cDepth();
+            return core::regional::formatNumber(hub_->modes.gMetric ? d.Depth_Current_M() : d.Depth_Current_Ft(),
+                                                "#0.00");
+        },
+        frmA_);
+    w.setRunPpdtEnabled([this](bool on) {
+        if (frmWave_ != nullptr) frmWave_->cmdDtest()->setEnabled(on);
+    });
+    w.runPPDT(startPressure);
 }
 
 void Application::setCommandWindow(QWidget* w) {

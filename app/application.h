@@ -21,6 +21,9 @@
 #include "app/command_line.h"
 #include "app/display_layout.h"
 #include "app/frm_a.h"
+#include "app/frm_eccal.h"
+#include "app/frm_pot.h"
+#include "app/frm_ppdt.h"
 #include "app/main_menu.h"
 #include "app/openers.h"
 #include "app/panel_host.h"
@@ -225,6 +228,11 @@ class Application : public QObject {
     display::frmCallout* frmCallout_ = nullptr;
     display::frmFVD* frmFVD_ = nullptr;
     std::array<display::SecondaryPlotWindow*, 5> secondary_{};
+    // The checks run at the rig, made on first use.
+    QPointer<frmPot> frmPot_;
+    QPointer<frmPPDT> frmPPDT_;
+    QPointer<frmECcal> frmECcal_;
+    void startPPDT(float startPressure);
 
     DisplayLayout layout_;
     bool closeWhenEnded_ = false;

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "acquisition/fch.h"
+#include "app/application.h"
+#include "app/command_line.h"
 #include "app/frm_eccal.h"
 #include "app/frm_ppdt.h"
 #include "app/frm_pot.h"
@@ -24,6 +26,7 @@
 #include "instruments/io/event_wait.h"
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
+#include "display/windows/frm_wave.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -203,6 +206,42 @@ TEST(ConductivityWindow, RunArmsTheTimersAndCopyPutsTheResultsOnTheClipboard) {
     EXPECT_EQ(desktop.clipboard.substr(0, 16), "EC Test Values\r\n");
     EXPECT_NE(desktop.clipboard.find("\r\n\r\n1234.5\r\n1234.5\r\n1234.5\r\n1234.5"), std::string::npos);
     delete holder.data();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RigCheckOpeners, TheMenuOpensThePotAndEcWindowsAndRunPpdtStartsATest) {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    app::Application ryn(prompter, desktop, app::parseCommandLine({}));
+    ASSERT_TRUE(ryn.openers.has("frmPot"));
+    ASSERT_TRUE(ryn.openers.has("frmECcal"));
+    ryn.openers.open("frmECcal");
+    auto* ec = ryn.window().findChild<app::frmECcal*>("frmECcal");
+    ASSERT_NE(ec, nullptr);
+    EXPECT_TRUE(ec->isVisible());
+    ryn.openers.open("frmECcal");
+    EXPECT_EQ(ryn.window().findChildren<app::frmECcal*>().size(), 1);
+    ryn.openers.open("frmPot");
+    EXPECT_NE(ryn.window().findChild<app::frmPot*>("frmPot"), nullptr);
+
+    // "Run PPDT" on the waveform window: the test runs, the button waits for End Test.
+    ryn.hub().cData().File_FullPath(dir.file("MW-09.lif.raw.bin"));
+    QPushButton* run = ryn.waveWindow().cmdDtest();
+    run->click();
+    auto* ppdt = ryn.window().findChild<app::frmPPDT*>("frmPPDT");
+    ASSERT_NE(ppdt, nullptr);
+    EXPECT_TRUE(ppdt->isVisible());
+    EXPECT_TRUE(ppdt->tmrPPDT().isActive());
+    EXPECT_FALSE(run->isEnabled());
+    ryn.panelHost().presFlowReadouts("1.0", "2.00", "31.50", 31.5f);
+    EXPECT_EQ(ppdt->logic().sampleCount(), 1);
+    ppdt->cmdEnd()->click();
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(ppdt->logic().filePath()));
 }
 
 }  // namespace
