@@ -88,7 +88,20 @@ void Recorder::RequestStop() {
     if (questionOpen_) {
         questionOpen_ = false;
         ui_.closeZeroDepth();
-        abandonStart();  // takes the recording display down
+        abandonCurrent();  // takes the recording display down
+        return;
+    }
+    // An oxygen loop waiting for the sensor's next reading ends now.
+    if (kind_ == Kind::Oxygen && recording_) wakeO2();
+}
+
+void Recorder::abandonCurrent() {
+    if (kind_ == Kind::Oxygen) {
+        o2Abandon();
+    } else if (kind_ == Kind::Wtm) {
+        wtmAbandon();
+    } else {
+        abandonStart();
     }
 }
 
@@ -172,6 +185,7 @@ bool Recorder::startSteps() {
     auto& data = hub_.cData();
     auto& wave = hub_.cWave();
     starting_ = true;
+    kind_ = Kind::Lif;
     hdStreamOpened_ = scopeLocked_ = startShown_ = hdStreamGoing_ = false;
 
     ui_.setContinuousCounter(gContinuousLog);
@@ -603,9 +617,10 @@ void Recorder::RecordLog_End() {
     gSessionFootage += depth.Depth_Current_Ft();
     if (gGPSLog) {
         step([&] { modFileIO::GpsTxt_Close(files_); });
-    } else {
-        step([&] { hub_.cGPS().Restart(); });
     }
+    // The GPS port closed by the start is opened again (an oxygen start closes it whatever the side file).
+    if (!gGPSLog || gpsReopenAtEnd_) step([&] { hub_.cGPS().Restart(); });
+    gpsReopenAtEnd_ = false;
     ui_.displayRecordStop();
     step([&] { hub_.cDisplay().Push_End(); });
     if (scopeMode) {

@@ -13,6 +13,7 @@
 
 #include "acquisition/color_devices.h"
 #include "acquisition/hub_ui.h"
+#include "acquisition/series_ui.h"
 #include "core/log_arrays.h"
 
 class fCH;
@@ -113,10 +114,53 @@ class Recorder : public QObject {
     // The raw log was written by the last end.
     bool lastWriteOk() const { return lastWriteOk_; }
 
+    // --- oxygen logs (record_o2.cpp) ---
+    // The oxygen window's Record and End buttons (none bound: nothing is shown).
+    void setOxygenButtons(RecordButtons* buttons) { o2Buttons_ = buttons; }
+    // Starts an oxygen log; the passes then run as the oxygen sensor's readings arrive. Returns false
+    // when the start was abandoned (at once, or later at the zero-depth question: see starting()).
+    bool RecordLogO2_Start();
+    // One row of an oxygen log from the captured reading; with newStep stored as point gDataIndex.
+    bool StoreStepO2(bool newStep);
+    // Shortest time between two oxygen passes that come within a second, in ms.
+    int o2PassPauseMs = 100;
+    // Passes of the running oxygen log so far (the real-time text's line number of the next one).
+    std::int32_t o2PassCount() const { return o2Pass_; }
+
+    // --- wavelength series (record_wtm.cpp) ---
+    // The series window's Record and End buttons (none bound: nothing is shown).
+    void setWtmButtons(RecordButtons* buttons) { wtmButtons_ = buttons; }
+    // Starts a series from the window's Start, End and Step (settings "WTM"); the passes then run on
+    // the event loop. Returns false when the start was refused or abandoned.
+    bool RecordLogWTM_Start();
+
   signals:
     void logEnded();
 
   private:
+    enum class Kind { Lif, Oxygen, Wtm };
+    // Undoes a start of the kind running (a stop during the zero-depth question).
+    void abandonCurrent();
+    // Oxygen log.
+    bool o2StartSteps();
+    void o2Continue(ZeroAnswer answer);
+    void o2Abandon();
+    void o2Fail(const std::string& why);
+    void o2ExitSteps();
+    void AcquireLoopO2();
+    void wakeO2();
+    void passO2();
+    void RecordLogO2_End();
+    // Wavelength series.
+    bool wtmStartSteps();
+    void wtmCleanup();
+    void wtmAbandon();
+    void wtmFail(const std::string& why);
+    void AcquireLoopWTM();
+    void passWTM();
+    // Ends the series with a message (steps so far are written).
+    void wtmStopWith(const std::string& message);
+    void RecordLogWTM_End();
     void abandonStart();
     // Ends a start that failed with the start's message, everything undone.
     void failStart(const std::string& why);
@@ -149,6 +193,29 @@ class Recorder : public QObject {
     QElapsedTimer hdWait_;
     bool hdWaiting_ = false;
     bool hdAppendFailed_ = false;
+    // The kind of the log being started or recorded.
+    Kind kind_ = Kind::Lif;
+    // The start closed the GPS port: the end opens it again whatever the GPS side file.
+    bool gpsReopenAtEnd_ = false;
+    // Oxygen loop.
+    RecordButtons noButtons_;
+    RecordButtons* o2Buttons_ = &noButtons_;
+    QMetaObject::Connection o2Wake_;
+    bool o2PassQueued_ = false, o2InPass_ = false;
+    std::int32_t o2Pass_ = 0;
+    // Wavelength-series loop.
+    RecordButtons* wtmButtons_ = &noButtons_;
+    float wtmWavelength_ = 0.0f, wtmEnd_ = 0.0f, wtmStep_ = 0.0f;
 };
+
+// Start, End and Step of the wavelength-series window (settings "WTM"), as numbers; a text that is
+// not a number gives the message that refuses the start.
+struct WtmSeries {
+    float start = 0.0f, end = 0.0f, step = 0.0f;
+    std::string error;  // empty when all three are numbers
+};
+WtmSeries wtmSeriesFrom(const core::Settings& settings);
+// Declares the window's stored controls with their design values.
+void declareWtmControls(core::Settings& settings);
 
 }  // namespace acq

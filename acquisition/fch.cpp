@@ -13,6 +13,7 @@
 #include "instruments/gps/cryn_gps.h"
 #include "instruments/hd/cls_hd.h"
 #include "instruments/io/serial_port.h"
+#include "instruments/o2/cryn_o2.h"
 #include "instruments/io/tcp_link.h"
 #include "instruments/presflow/cls_pellarin.h"
 #include "instruments/scope/cryn_scope.h"
@@ -130,6 +131,7 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::Device
     cHD_->setDepth(cDepth_.get());
     cHD_->setRecordsTarget(&arrays.gHDRecords);
     cPellarin_ = std::make_unique<clsPellarin>(*this);
+    cO2_ = std::make_unique<cRYN_O2>(&settings_);
     // The colour tables; a table that cannot be read leaves colour mode refused (colorTablesError).
     cColorWave_->Init(core::cRYN_ColorWaveform::LibFolder());
     cColorWave_->setReferences(&arrays);
@@ -164,6 +166,7 @@ fCH::~fCH() {
     cColorWave_.reset();
     cHD_.reset();
     cPellarin_.reset();
+    cO2_.reset();
     core_.reset();
 }
 
@@ -173,6 +176,7 @@ const std::string& fCH::colorTablesError() const {
 
 void fCH::setDeviceResolver(const std::function<QString(int)>& resolver) {
     for (auto& p : comm_) p->setDeviceResolver(resolver);
+    cO2_->port().setDeviceResolver(resolver);
 }
 
 bool fCH::conductivityOn() const {

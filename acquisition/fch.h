@@ -49,6 +49,7 @@ class cRYN_Acton;
 class cRYN_Depth;
 class cRYN_Display_J10;
 class cRYN_GPS;
+class cRYN_O2;
 
 class fCH : public QObject, public io::DeviceHost {
     Q_OBJECT
@@ -99,6 +100,8 @@ class fCH : public QObject, public io::DeviceHost {
     core::cRYN_ColorWaveform& cColorWave() { return *cColorWave_; }
     const std::string& colorTablesError() const;
     clsPellarin& cPellarin() { return *cPellarin_; }
+    // The oxygen sensor channel of oxygen mode, with its own serial line (opened by O2_Init).
+    cRYN_O2& cO2() { return *cO2_; }
     cRYN_Depth& cDepth() { return *cDepth_; }
     instruments::cRYN_Scope& cScope() { return *cScope_; }
     cRYN_Display_J10& cDisplay() { return *cDisplay_; }
@@ -173,6 +176,7 @@ class fCH : public QObject, public io::DeviceHost {
     std::unique_ptr<instruments::cRYN_OceanOptics> cOcean_;
     std::unique_ptr<core::cRYN_ColorWaveform> cColorWave_;
     std::unique_ptr<clsPellarin> cPellarin_;
+    std::unique_ptr<cRYN_O2> cO2_;
     std::unique_ptr<RS232CanEncoder> core_;
     std::function<std::unique_ptr<RS232CanEncoder>()> encoderFactory_;
 

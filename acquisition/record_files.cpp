@@ -3,6 +3,7 @@
 #include "acquisition/fch.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
+#include "instruments/o2/cryn_o2.h"
 #include "logfiles/log_open.h"
 
 namespace acq {
@@ -13,6 +14,7 @@ std::int16_t HubFileHooks::hdDataStream() { return hub_.cHD().DataStream(); }
 std::int16_t HubFileHooks::hdStat() { return hub_.cHD().Stat(); }
 std::int16_t HubFileHooks::hdIntMS() { return hub_.cHD().IntMS(); }
 std::int16_t HubFileHooks::hdAverage() { return hub_.cHD().Average(); }
+std::int32_t HubFileHooks::o2ToColor(float oxygen) { return hub_.cO2().O2toColor(oxygen); }
 
 bool StreamRecordFiles::tempAppend() {
     if (modFileIO::TempStream_Append(ctx_, stream_)) return true;

@@ -32,6 +32,8 @@ class HubFileHooks : public modFileIO::ProcessorHooks {
     std::int16_t hdStat() override;
     std::int16_t hdIntMS() override;
     std::int16_t hdAverage() override;
+    // The colour of an oxygen value, by the hub's oxygen sensor channel.
+    std::int32_t o2ToColor(float oxygen) override;
 
   private:
     fCH& hub_;

@@ -132,7 +132,8 @@ bool Recorder::StoreStep(bool newStep, float elapsed) {
         }
         if (m.gCondOn && condCol < row.size() && row[condCol] > data.Cond_Max()) data.Cond_Max(row[condCol]);
         data.DataPoints(i);
-        if (gGPSLog) {
+        // A wavelength series writes no GPS lines (its start opens no GPS side file).
+        if (gGPSLog && kind_ != Kind::Wtm) {
             const auto& g = hub_.gpsReadout();
             modFileIO::GpsTxt_AppendLine(files_, row[0], row[1], g.Latitude_Dec(), g.Longitude_Dec());
             ui_.gpsShowStatus();
