@@ -220,11 +220,7 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
     text.clear();
     auto get = [&doc](const char* section, const char* key) { return doc.value(section, key).value_or(""); };
 
-    struct Write {
-        std::string section, key, value;
-        bool deleteFirst = false;
-    };
-    std::vector<Write> writes;
+    std::vector<KeyWrite> writes;
 
     for (int i = 0; i < kInfoRows; ++i) {
         if (!v.modify[i]) continue;
@@ -278,29 +274,15 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
         }
     }
 
-    const BackupResult backup = RawLog_MakeBackup(path, s.prompter, error);
-    if (backup != BackupResult::Made) return error;
-
-    if (!writes.empty()) {
-        core::cInifile ini;
-        ini.setPath(path);
-        ini.BeginUpdate();
-        for (const auto& w : writes) {
-            ini.setSection(w.section);
-            ini.setKey(w.key);
-            if (w.deleteFirst) ini.DeleteKey();
-            ini.setValue(w.value);
-        }
-        if (!ini.EndUpdate()) return "the header could not be written (" + ini.LastError() + "); the backup is kept";
-    }
-    if (!RawLog_FixTrailer(path, error)) return error + "; the backup is kept";
+    std::function<std::string()> after;
     if (v.depthCutoff) {
-        if (s.log == nullptr) return "no log session for the depth cutoff; the backup is kept";
-        const std::string why = depthCutoff(path, NumberValue(v.cutoff), *s.log, cutoffLogs);
-        if (!why.empty()) return "depth cutoff: " + why + "; the backup is kept";
+        after = [&]() -> std::string {
+            if (s.log == nullptr) return "no log session for the depth cutoff";
+            const std::string why = depthCutoff(path, NumberValue(v.cutoff), *s.log, cutoffLogs);
+            return why.empty() ? why : "depth cutoff: " + why;
+        };
     }
-    if (!RawLog_RecycleBackup(path, s.desktop)) return "the backup could not be moved to the recycle bin";
-    return {};
+    return RawLog_EditInPlace(path, writes, s.prompter, s.desktop, after);
 }
 
 InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,

@@ -84,6 +84,40 @@ bool RawLog_RecycleBackup(const std::string& path, core::Desktop& desktop) {
     return desktop.moveToRecycleBin(backup);
 }
 
+std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWrite>& writes,
+                               core::Prompter& prompter, core::Desktop& desktop,
+                               const std::function<std::string()>& after) {
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec)) return "file not found";
+    if (core::modTools::IsFileLocked(path)) return "the file is locked or cannot be opened";
+    {
+        logfiles::BinaryFile f(path, logfiles::BinaryFile::Mode::Read);
+        if (!f.isOpen()) return "the file cannot be opened";
+        if (!logfiles::findTextEnd(f)) return "no \"DATA=Binary Appended\" line: not a raw log";
+    }
+    std::string error;
+    if (RawLog_MakeBackup(path, prompter, error) != BackupResult::Made) return error;
+    if (!writes.empty()) {
+        core::cInifile ini;
+        ini.setPath(path);
+        ini.BeginUpdate();
+        for (const auto& w : writes) {
+            ini.setSection(w.section);
+            ini.setKey(w.key);
+            if (w.deleteFirst) ini.DeleteKey();
+            ini.setValue(w.value);
+        }
+        if (!ini.EndUpdate()) return "the header could not be written (" + ini.LastError() + "); the backup is kept";
+    }
+    if (!RawLog_FixTrailer(path, error)) return error + "; the backup is kept";
+    if (after) {
+        const std::string why = after();
+        if (!why.empty()) return why + "; the backup is kept";
+    }
+    if (!RawLog_RecycleBackup(path, desktop)) return "the backup could not be moved to the recycle bin";
+    return {};
+}
+
 std::vector<std::string> ListLines(const std::string& list) {
     std::vector<std::string> lines;
     std::string::size_type start = 0;

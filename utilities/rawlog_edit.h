@@ -4,6 +4,7 @@
 // end the backup goes to the recycle bin. The header editor and the GPS import
 // share these steps.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ bool RawLog_FixTrailer(const std::string& path, std::string& error);
 // Moves "<path>.backup" to the recycle bin without asking. True when it is gone
 // (or there was none).
 bool RawLog_RecycleBackup(const std::string& path, core::Desktop& desktop);
+
+// One key write of an in-place edit.
+struct KeyWrite {
+    std::string section, key, value;
+    bool deleteFirst = false;  // delete the key, then write it (it moves to its section's end)
+};
+
+// The whole in-place edit of one log: checks (a regular file, not locked, a
+// raw log's marker line), backup, every write in one rewrite of the file, the
+// trailer, then `after` (when given; its non-empty answer is a failure), then
+// the backup to the recycle bin. Empty result on success; otherwise the reason,
+// and a backup that was made is kept.
+std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWrite>& writes,
+                               core::Prompter& prompter, core::Desktop& desktop,
+                               const std::function<std::string()>& after = {});
 
 // The lines of a file list (one path per line, CR LF or LF): the walk stops at
 // the first empty line; a final line ending changes nothing.
