@@ -288,9 +288,9 @@ TEST(DisplayStates, RealWindowsAreReachedByTheirObjectNames) {
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(command.control(QString("cmdAcquireColorRef(%1)").arg(i))->isEnabled()) << i;
     EXPECT_TRUE(command.control("cmdAcquireWave(0)")->isEnabled());
-    EXPECT_FALSE(main.action("mnuFile")->isEnabled());
+    EXPECT_FALSE(main.menu("mnuFile")->menuAction()->isEnabled());
     EXPECT_FALSE(main.action("mnuAcq_Recover(1)")->isEnabled());
-    EXPECT_TRUE(main.action("mnuAcq")->isEnabled());
+    EXPECT_TRUE(main.menu("mnuAcq")->menuAction()->isEnabled());
     EXPECT_FALSE(tab.control("fraDepthUnits")->isEnabled());
     EXPECT_FALSE(tab.control("fraInfo_Locked")->isEnabled());
     EXPECT_EQ(rig.settings.text("Tab", "txtInfo_AcquireDate"), "2014-02-03");
@@ -308,7 +308,7 @@ TEST(DisplayStates, RealWindowsAreReachedByTheirObjectNames) {
     EXPECT_TRUE(command.control("cmdRecordLog(0)")->isVisibleTo(&command));
     EXPECT_FALSE(command.control("cmdRecordLog(1)")->isVisibleTo(&command));
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(command.control(QString("cmdAcquireColorRef(%1)").arg(i))->isEnabled());
-    EXPECT_TRUE(main.action("mnuFile")->isEnabled());
+    EXPECT_TRUE(main.menu("mnuFile")->menuAction()->isEnabled());
     EXPECT_TRUE(tab.control("fraInfo_Locked")->isEnabled());
     EXPECT_EQ(tab.SSTab1()->currentIndex(), 4);
     EXPECT_EQ(qobject_cast<QLineEdit*>(graphs.control("txtLogName"))->text(), "LOG-7");
