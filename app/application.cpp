@@ -16,7 +16,9 @@
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
 #include "app/frm_a.h"
+#include "app/frm_lsf.h"
 #include "app/frm_tab.h"
+#include "app/frm_wave_slab.h"
 #include "app/gui_init.h"
 #include "app/hub_ui_qt.h"
 #include "app/mod_gui.h"
@@ -389,6 +391,9 @@ void Application::buildWindows() {
         auto* w = new display::frmPlotter_PlotRange(*callouts_, *cursor_, *displayHost_, frmA_);
         w->show();
     });
+    // The analysis windows of the Utilities menu.
+    openers.bind("frmLSF", [this, w = std::make_shared<QPointer<frmLSF>>()](int) { openLSF(*this, *w); });
+    openers.bind("frmWaveSlab", [this, w = std::make_shared<QPointer<frmWaveSlab>>()](int) { openWaveSlab(*this, *w); });
 }
 
 void Application::startPPDT(float startPressure) {

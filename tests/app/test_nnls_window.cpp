@@ -1,0 +1,146 @@
+// The "Least Squares Fit" window: slots A and C give three equal result
+// columns with B and D hidden, a run writes the set and the result file, a
+// refused basis file leaves its slot as it was, no result means no page, and
+// the window picks up the set saved beside the log.
+#include "app/frm_lsf.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <fstream>
+
+#include "app/tab_controls.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "display/draw/plot_picture.h"
+#include "display/draw/plot_scale.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Rig {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    core::Settings settings;
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    display::PlotScale scale;
+    int pages = 0;
+
+    explicit Rig(bool withLog = true) {
+        app::declareTabControls(settings);
+        for (int k = 0; k < 4; ++k) {
+            std::ofstream out(dir.file(std::string(1, static_cast<char>('a' + k)) + "_oil.lif.wav.txt"), std::ios::binary);
+            for (int i = 0; i < 400; ++i)
+                out << i * 0.4 << "\t" << 100.0 * std::exp(-0.5 * std::pow((i - 60.0 - 40 * k) / (6.0 + 4 * k), 2)) << "\r\n";
+        }
+        if (!withLog) return;
+        data.File_FullPath(dir.file("S1.lif.raw.bin"));
+        data.DataPoints(4);
+        data.WavePoints(399);
+        data.Signal_MaxValue(30);
+        data.Depth_Max_Ft(2.0f);
+        arrays.gDataTable.assign(4, 5, 0.0f);
+        arrays.gWaveMatrix.assign(400, 5, 0.0f);
+        for (int p = 0; p < 5; ++p) {
+            arrays.gDataTable(0, p) = 0.5f * static_cast<float>(p);
+            arrays.gDataTable(1, p) = 20.0f + static_cast<float>(p);
+            for (int i = 0; i < 400; ++i)
+                arrays.gWaveMatrix(i, p) = static_cast<float>(
+                    100.0 * std::exp(-0.5 * std::pow((i - 60.0) / 6.0, 2)) + 50.0 * std::exp(-0.5 * std::pow((i - 140.0) / 14.0, 2)));
+        }
+    }
+    std::string wav(char k) const { return dir.file(std::string(1, k) + "_oil.lif.wav.txt"); }
+    std::unique_ptr<app::frmLSF> window() {
+        app::LSFHost host;
+        host.savePage = [this] { ++pages; };
+        auto w = std::make_unique<app::frmLSF>(prompter, settings, data, arrays, modes, scale, host);
+        w->resize(1000, 640);
+        w->show();
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST(FrmLSF, SlotsAAndCGiveThreeEqualColumns) {
+    const std::array<bool, 4> ac{true, false, true, false};
+    const auto l = app::lsfLayout(15000, 9000, 3600, 60, ac, true);
+    EXPECT_TRUE(l.plotVisible[0] && l.plotVisible[1] && l.plotVisible[3]);
+    EXPECT_FALSE(l.plotVisible[2] || l.plotVisible[4]);
+    EXPECT_EQ(l.picPlot[0].width, l.picPlot[1].width);
+    EXPECT_EQ(l.picPlot[1].width, l.picPlot[3].width);
+    EXPECT_EQ(l.picPlot[1].left, l.picPlot[0].width + 330);
+    EXPECT_EQ(l.picPlot[3].left, 2 * l.picPlot[0].width + 330);
+    EXPECT_LE(l.picPlot[3].left + l.picPlot[3].width, l.picFrame[0].width);
+    // Without the waveform boxes the result area takes the whole height.
+    const auto tall = app::lsfLayout(15000, 9000, 3600, 60, ac, false);
+    EXPECT_EQ(tall.picFrame[0].height, 9000 - 60 - 30);
+    EXPECT_FALSE(tall.frameVisible[1] || tall.frameVisible[2]);
+
+    Rig rig;
+    auto w = rig.window();
+    ASSERT_TRUE(w->LoadBasisWave(0, rig.wav('a')));
+    ASSERT_TRUE(w->LoadBasisWave(2, rig.wav('c')));
+    EXPECT_EQ(w->txtFile[0]->text(), "a_oil");
+    EXPECT_EQ(w->lblBasis[3]->text(), "c_oil");
+    EXPECT_TRUE(w->picPlot[1]->isVisible());
+    EXPECT_FALSE(w->picPlot[2]->isVisible());
+    EXPECT_TRUE(w->picPlot[3]->isVisible());
+    EXPECT_FALSE(w->picPlot[4]->isVisible());
+    EXPECT_NEAR(w->picPlot[0]->width(), w->picPlot[1]->width(), 1);
+    EXPECT_NEAR(w->picPlot[1]->width(), w->picPlot[3]->width(), 1);
+
+    w->chkBaseline->setChecked(false);  // every point holds the same waveform
+    w->cmdRun_Click(0);
+    EXPECT_TRUE(w->results.hasResults());
+    EXPECT_EQ(w->results.BasisCount, 2);
+    EXPECT_EQ(rig.pages, 1);
+    EXPECT_NEAR(w->results.ResultTable(3, 0) + w->results.ResultTable(5, 0), 20.0f, 1e-3);
+    EXPECT_EQ(rig.scale.gValueMax, 35.0f);  // tick count x step from the log's largest signal
+    std::ifstream set(rig.dir.file("S1.lif.nnls.set"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(set)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, rig.wav('a') + "\r\n\r\n" + rig.wav('c') + "\r\n\r\n");
+
+    // Unticking "View waves" hides the waveform boxes.
+    w->chkWave->setChecked(false);
+    EXPECT_FALSE(w->picFrame[1]->isVisible());
+
+    // A refused basis file: message, the slot as it was.
+    std::ofstream(rig.dir.file("bad.lif.wav.txt")) << "1\t2\r\n";
+    EXPECT_FALSE(w->LoadBasisWave(0, rig.dir.file("bad.lif.wav.txt")));
+    EXPECT_EQ(w->txtFile[0]->text(), "a_oil");
+    EXPECT_NE(rig.prompter.lastMessage().find("has only 1 lines"), std::string::npos);
+
+    // Clear empties the slot; the window reopened on the log loads the set again.
+    w->cmdClear_Click(0);
+    EXPECT_TRUE(w->txtFile[0]->text().isEmpty());
+    EXPECT_FALSE(w->basis.loaded(0));
+    auto again = rig.window();
+    EXPECT_EQ(again->txtFile[0]->text(), "a_oil");
+    EXPECT_EQ(again->txtFile[2]->text(), "c_oil");
+    EXPECT_TRUE(again->txtFile[1]->text().isEmpty());
+}
+
+TEST(FrmLSF, NothingRunsWithoutALogOrASlot) {
+    Rig none(false);
+    auto w = none.window();
+    w->cmdRun_Click(0);
+    w->cmdRun_Click(1);
+    EXPECT_EQ(none.pages, 0);
+    Rig rig;
+    auto v = rig.window();
+    v->cmdRun_Click(0);  // no slot loaded: no result table, no page
+    EXPECT_FALSE(v->results.hasResults());
+    EXPECT_EQ(rig.pages, 0);
+    v->cmdInfo_Click();
+    EXPECT_EQ(rig.prompter.lastMessage().substr(0, 40), "1) Save basis waveforms by loading files");
+}

@@ -1,0 +1,82 @@
+// Renders the "Least Squares Fit" window with slots A and C loaded and the
+// results of a run on a log that changes from product A to product C with
+// depth, and the "3D Slab" and "Full Waveform Output" windows.
+#include "render_registry.h"
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "app/frm_lsf.h"
+#include "app/tab_controls.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "display/draw/plot_scale.h"
+
+namespace {
+
+double shape(int i, double centre, double width, double tail) {
+    const double x = (i - centre) / width;
+    return 100.0 * std::exp(-0.5 * x * x) + (i > centre ? 25.0 * std::exp(-(i - centre) / tail) : 0.0);
+}
+
+}  // namespace
+
+RYN_RENDER(nnls) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string a = root + "/diesel_a.lif.wav.txt", c = root + "/creosote_c.lif.wav.txt";
+    {
+        std::ofstream fa(a, std::ios::binary), fc(c, std::ios::binary);
+        for (int i = 0; i < 400; ++i) {
+            fa << i * 0.4 << "\t" << shape(i, 60, 6, 12) << "\r\n";
+            fc << i * 0.4 << "\t" << shape(i, 70, 10, 60) << "\r\n";
+        }
+    }
+    core::ScriptedPrompter prompter;
+    core::Settings settings;
+    app::declareTabControls(settings);
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    display::PlotScale scale;
+    const int points = 240;
+    data.File_FullPath(root + "/SB-07.lif.raw.bin");
+    data.DataPoints(points - 1);
+    data.WavePoints(399);
+    arrays.gDataTable.assign(4, points, 0.0f);
+    arrays.gWaveMatrix.assign(400, points, 0.0f);
+    float maxSignal = 0;
+    for (int p = 0; p < points; ++p) {
+        const double depth = 0.05 * p;
+        const double wa = 40.0 * std::exp(-std::pow((depth - 3.0) / 1.2, 2));
+        const double wc = 30.0 * std::exp(-std::pow((depth - 8.0) / 1.8, 2));
+        const float signal = static_cast<float>(2.0 + wa + wc);
+        maxSignal = std::max(maxSignal, signal);
+        arrays.gDataTable(0, p) = static_cast<float>(depth);
+        arrays.gDataTable(1, p) = signal;
+        arrays.gDataTable(2, p) = static_cast<float>(wa > wc ? 0x2080E0 : 0x3030C0);
+        for (int i = 0; i < 400; ++i)
+            arrays.gWaveMatrix(i, p) = static_cast<float>(0.02 * wa * shape(i, 60, 6, 12) + 0.02 * wc * shape(i, 70, 10, 60) +
+                                                          0.5 * std::sin(i * 0.7 + p));
+    }
+    data.Signal_MaxValue(maxSignal);
+    data.Depth_Max_Ft(0.05f * (points - 1));
+    app::frmLSF w(prompter, settings, data, arrays, modes, scale, app::LSFHost{});
+    w.resize(1100, 700);
+    w.show();
+    bool ok = w.LoadBasisWave(0, a) && w.LoadBasisWave(2, c);
+    w.cmdRun_Click(0);
+    ok = ok && w.results.hasResults();
+    w.relayout();
+    ok = w.grab().save(folder + "/frmLSF_A_and_C.png") && ok;
+    w.chkWave->setChecked(false);
+    ok = w.grab().save(folder + "/frmLSF_no_waves.png") && ok;
+    return ok;
+}
