@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "logfiles/recovery_stream.h"
+#include "support/temp_dir.h"
+#include "util_fixture.h"
+#include "utilities/frm_file_utilities.h"
+#include "utilities/frm_temp_recovery.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using utilities::frmFileUtilities;
+
+struct WindowRig {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    utiltest::Session session;
+    std::vector<std::string> shown;
+    QWidget owner;
+    utilities::FileUtilitiesServices services() {
+        utilities::FileUtilitiesServices s;
+        s.prompter = &prompter;
+        s.desktop = &desktop;
+        s.log = &session.log;
+        s.optionsPath = dir.file("RYN_Options.ini");
+        s.logShown = [this](const std::string& p) { shown.push_back(p); };
+        return s;
+    }
+};
+
+std::string box(const QPlainTextEdit* e) { return e->toPlainText().toStdString(); }
+
+TEST(FileUtilitiesWindow, HelpAndAdminFramePerTab) {
+    WindowRig rig;
+    auto* w = utilities::openFileUtilities(3, rig.services(), &rig.owner);
+    EXPECT_EQ(w->objectName(), "frmFileUtilities");
+    EXPECT_EQ(w->windowTitle(), "File Utilities");
+    EXPECT_EQ(w->SSTab1->count(), 8);
+    EXPECT_EQ(w->currentTab(), 3);
+    for (int tab = 0; tab < 8; ++tab) {
+        SCOPED_TRACE(tab);
+        w->selectTab(tab);
+        EXPECT_EQ(w->fraAdmin->isVisible(), tab == 0);
+        std::string help = utilities::FileUtilitiesHelpText(tab);
+        std::string lf;
+        for (char c : help)
+            if (c != '\r') lf += c;
+        EXPECT_EQ(box(w->txtHelp), lf);
+    }
+    EXPECT_EQ(box(w->txtHelp).rfind("All log names must match exactly", 0), 0u);
+    // The same window comes back for the next menu item.
+    EXPECT_EQ(utilities::openFileUtilities(0, rig.services(), &rig.owner), w);
+    EXPECT_TRUE(w->fraAdmin->isVisible());
+    EXPECT_EQ(box(w->txtHelp).rfind("Step 1: Load a template lif.raw.bin file", 0), 0u);
+    // The help line of tab 1 with the summary headers.
+    EXPECT_EQ(utilities::FileUtilitiesHelp(1).back(),
+              "File\tDate/Time\tY Coord.\tX Coord.\tElevation\tFinal Depth\tMax Signal\tMax Signal Depth");
+    w->close();
+}
+
+TEST(FileUtilitiesWindow, AddFilesSortsAndAppends) {
+    WindowRig rig;
+    frmFileUtilities w(rig.services());
+    EXPECT_FALSE(w.cmdOutput[1]->isEnabled());
+    w.cmdOutput_Multiple_Click(1);  // cancelled: the Save button is enabled all the same
+    EXPECT_TRUE(w.cmdOutput[1]->isEnabled());
+    EXPECT_EQ(box(w.txtFilelist[1]), "");
+    rig.prompter.answerPaths({"/d/c.lif.raw.bin", "/d/a.lif.raw.bin", "/d/b.lif.raw.bin"});
+    w.cmdOutput_Multiple_Click(1);
+    rig.prompter.answerPaths({"/e/0.lif.raw.bin"});
+    w.cmdOutput_Multiple_Click(1);
+    EXPECT_EQ(box(w.txtFilelist[1]), "/d/a.lif.raw.bin\n/d/b.lif.raw.bin\n/d/c.lif.raw.bin\n/e/0.lif.raw.bin\n");
+    w.cmdOutput_Multiple_Clear_Click(1);
+    EXPECT_EQ(box(w.txtFilelist[1]), "");
+
+    // Tab 0's list works only in list mode; going back to the template empties it.
+    EXPECT_FALSE(w.cmdOutput_Multiple[0]->isEnabled());
+    w.optOutput_Click(1);
+    EXPECT_TRUE(w.cmdOutput_Multiple[0]->isEnabled());
+    rig.prompter.answerPaths({"/d/x.lif.raw.bin"});
+    w.cmdOutput_Multiple_Click(0);
+    EXPECT_FALSE(w.cmdOutput[0]->isEnabled());  // index 0 enables nothing
+    EXPECT_EQ(box(w.txtFilelist[0]), "/d/x.lif.raw.bin\n");
+    w.optOutput_Click(0);
+    EXPECT_EQ(box(w.txtFilelist[0]), "");
+
+    // The four batch output options exclude each other across their frames.
+    w.optBatchOutput[2]->setChecked(true);
+    EXPECT_FALSE(w.optBatchOutput[0]->isChecked());
+    EXPECT_TRUE(w.optBatchOutput[2]->isChecked());
+    w.optBatchOutput[3]->setChecked(true);
+    EXPECT_FALSE(w.optBatchOutput[2]->isChecked());
+}
+
+TEST(FileUtilitiesWindow, SettingsRoundTrip) {
+    WindowRig rig;
+    const std::string options = rig.dir.file("RYN_Options.ini");
+    {
+        frmFileUtilities w(rig.services());
+        EXPECT_EQ(w.settings(), utilities::FileUtilitiesSettings{});  // no section: design values
+        w.optSummary_NameFormat[1]->setChecked(true);
+        w.optSummary_GPSFormat[0]->setChecked(true);
+        w.optBatchJPGName[1]->setChecked(true);
+        w.chkSummary_Area->setChecked(true);
+        w.chkPDFBookmark->setChecked(false);
+        w.chkFootage_Date->setChecked(true);
+        w.show();
+        w.close();
+    }
+    const std::string text = utiltest::slurp(options);
+    EXPECT_NE(text.find("[FileUtilities]\r\noptSummary_NameFormat=1\r\noptSummary_GPSFormat=0\r\noptBatchJPGName=1\r\n"
+                        "chkSummary_Area=1\r\nchkJpg_Output=0\r\nchkPDFBookmark=0\r\nchkSummary_Total=0\r\n"
+                        "chkFootage_Date=1\r\n"),
+              std::string::npos)
+        << text;
+    {
+        frmFileUtilities w(rig.services());
+        EXPECT_TRUE(w.optSummary_NameFormat[1]->isChecked());
+        EXPECT_TRUE(w.optSummary_GPSFormat[0]->isChecked());
+        EXPECT_TRUE(w.optBatchJPGName[1]->isChecked());
+        EXPECT_TRUE(w.chkSummary_Area->isChecked());
+        EXPECT_FALSE(w.chkPDFBookmark->isChecked());
+        EXPECT_TRUE(w.chkFootage_Date->isChecked());
+    }
+    // An empty or impossible value leaves the design value.
+    utiltest::spit(options, "[FileUtilities]\r\noptSummary_GPSFormat=\r\noptSummary_NameFormat=7\r\nchkPDFBookmark=x\r\n");
+    frmFileUtilities w(rig.services());
+    EXPECT_EQ(w.settings(), utilities::FileUtilitiesSettings{});
+}
+
+TEST(FileUtilitiesWindow, StitchTabAndBusyGuard) {
+    WindowRig rig;
+    const std::string a = rig.dir.file("L7.lif.raw.bin"), b = rig.dir.file("L8.lif.raw.bin");
+    utiltest::writeLog(a, utiltest::LogSpec{}.pts(21).by(0.5f));
+    utiltest::writeLog(b, utiltest::LogSpec{}.pts(11).by(0.5f));
+    frmFileUtilities w(rig.services());
+    rig.prompter.answerText(a);
+    w.cmdGetFilename_Stitch_Click(0);
+    EXPECT_EQ(w.txtStitch_Depth[0]->text(), "0");
+    EXPECT_EQ(w.txtStitch_Depth[1]->text(), "10");
+    rig.prompter.answerText(b);
+    w.cmdGetFilename_Stitch_Click(1);
+    EXPECT_EQ(w.txtStitch_Depth[3]->text(), "5");
+    EXPECT_TRUE(w.cmdOutput[15]->isEnabled());
+
+    // While one tool runs, the others are disabled and a click does nothing.
+    bool ran = false;
+    w.setTool(5, [&] {
+        ran = true;
+        EXPECT_TRUE(w.busy());
+        EXPECT_FALSE(w.cmdOutput[15]->isEnabled());
+        EXPECT_FALSE(w.cmdLoadTemplate->isEnabled());
+        w.cmdOutput_Click(15);
+    });
+    w.cmdOutput_Click(5);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(fs::exists(rig.dir.file("L7_L8.lif.raw.bin")));
+    EXPECT_TRUE(w.cmdOutput[15]->isEnabled());
+    EXPECT_FALSE(w.cmdOutput[1]->isEnabled());  // as before the run
+
+    w.cmdOutput_Click(15);
+    const std::string out = rig.dir.file("L7_L8.lif.raw.bin");
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(w.txtFileName[3]->text().toStdString(), out);
+    EXPECT_EQ(w.txtStitch_Depth[5]->text(), "15.01");
+    EXPECT_EQ(rig.shown, std::vector<std::string>{out});
+    EXPECT_TRUE(fs::exists(rig.dir.file("L7_L8.lif.dat.txt")));
+}
+
+TEST(FileUtilitiesWindow, TemplateLoadAndSaveThroughTheWindow) {
+    WindowRig rig;
+    const std::string a = rig.dir.file("A.lif.raw.bin");
+    utiltest::writeLog(a);
+    frmFileUtilities w(rig.services());
+    EXPECT_FALSE(w.cmdOutput[0]->isEnabled());
+    rig.prompter.answerText(a);
+    w.cmdLoadTemplate_Click();
+    EXPECT_TRUE(w.cmdOutput[0]->isEnabled());
+    EXPECT_EQ(w.lblKey[6]->text(), "Elevation (ft)");
+    EXPECT_EQ(w.txtValue[0]->text(), "Example site");
+    w.txtValue[0]->setText("New site");
+    w.chkModify[0]->setChecked(true);
+    rig.prompter.answerText(std::string("yes"));
+    w.cmdOutput_Click(0);
+    EXPECT_EQ(utiltest::key(a, "INFO", "Site"), "New site");
+    EXPECT_EQ(rig.prompter.lastMessage().rfind("Operation Complete", 0), 0u);
+}
+
+// A stream of three records beside the future log, the complete log of the job.
+std::string writeStream(const std::string& completePath, const std::string& streamPath) {
+    utiltest::Session probe;
+    std::string p = completePath;
+    bool quiet = true, plan = false;
+    std::string folder;
+    if (modFileIO::LoadRawLog(probe.ctx, probe.svc, p, quiet, folder, plan) != modFileIO::kLoadDone) return {};
+    std::string bytes;
+    auto put = [&](float v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (std::int32_t k = 0; k < 3; ++k) {
+        put(0.25f * static_cast<float>(k));
+        for (std::int32_t c = 1; c <= probe.data.DataSets(); ++c) put(0.0f);
+        if (probe.data.PresFlow())
+            for (int r = 0; r < 5; ++r) put(0.0f);
+        for (float v : probe.arrays.gWaveMatrix.point(k)) put(v);
+    }
+    utiltest::spit(streamPath, bytes);
+    return streamPath;
+}
+
+TEST(TempRecoveryWindow, SaveOnceBothAreChosenInEitherOrder) {
+    for (const bool streamFirst : {true, false}) {
+        SCOPED_TRACE(streamFirst ? "stream first" : "complete log first");
+        WindowRig rig;
+        const std::string complete = rig.dir.file("LIF_01A.lif.raw.bin");
+        utiltest::writeLog(complete);
+        const std::string stream = writeStream(complete, rig.dir.file("LIF_01.lif.raw.bin.temp"));
+        ASSERT_FALSE(stream.empty());
+        utilities::TempRecoveryServices s{&rig.prompter, &rig.session.ctx, &rig.session.svc,
+                                          [&](const std::string& p) { rig.shown.push_back(p); }};
+        auto* w = utilities::openTempRecovery(s, &rig.owner);
+        EXPECT_EQ(w->windowTitle(), "raw.bin.temp Recovery");
+        EXPECT_TRUE(w->txtNote->toPlainText().startsWith("1) Get everything running again\n"));
+        EXPECT_TRUE(w->txtNote->toPlainText().endsWith("11) Select top and bottom files, hit save"));
+        EXPECT_FALSE(w->cmdOutput->isEnabled());
+        const int first = streamFirst ? 0 : 1, second = 1 - first;
+        w->cmdGetFilename_Temp_Click(first);  // cancelled: nothing changes
+        EXPECT_TRUE(w->txtFileName_Temp[static_cast<std::size_t>(first)]->text().isEmpty());
+        rig.prompter.answerText(first == 0 ? stream : complete);
+        w->cmdGetFilename_Temp_Click(first);
+        EXPECT_FALSE(w->cmdOutput->isEnabled());
+        rig.prompter.answerText(second == 0 ? stream : complete);
+        w->cmdGetFilename_Temp_Click(second);
+        EXPECT_TRUE(w->cmdOutput->isEnabled());
+        const std::string out = w->cmdOutput_Click();
+        EXPECT_EQ(out, rig.dir.file("LIF_01_Recovered.lif.raw.bin")) << rig.prompter.lastMessage();
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_EQ(rig.shown, std::vector<std::string>{out});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.owner.findChild<utilities::frmTempRecovery*>(), nullptr);  // closed and gone
+    }
+}
+
+}  // namespace

@@ -1,0 +1,839 @@
+#include "utilities/frm_file_utilities.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/file_system.h"
+#include "utilities/current_log.h"
+#include "utilities/rawlog_edit.h"
+#include "utilities/stitch.h"
+#include "utilities/summary.h"
+#include "utilities/text_tools.h"
+
+namespace utilities {
+
+namespace {
+
+constexpr int kTwip = 15;  // twips per pixel
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s8(const QString& s) { return s.toStdString(); }
+
+// The list boxes show LF; the tools take CR LF or LF alike.
+QString listToBox(const std::string& list) {
+    QString t = q(list);
+    t.replace("\r\n", "\n");
+    return t;
+}
+std::string boxToList(const QPlainTextEdit* box) {
+    std::string t = s8(box->toPlainText());
+    std::string out;
+    for (char c : t) {
+        if (c == '\n') out += "\r\n";
+        else out += c;
+    }
+    return out;
+}
+
+QLineEdit* lockedBox(const char* name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+template <class W, class... A>
+W* named(const QString& name, A&&... args) {
+    auto* w = new W(std::forward<A>(args)...);
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
+frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(std::move(services)) {
+    setObjectName("frmFileUtilities");
+    setWindowTitle("File Utilities");
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    SSTab1 = named<QTabWidget>("SSTab1", this);
+    SSTab1->setGeometry(60 / kTwip, 60 / kTwip, 8535 / kTwip, 7215 / kTwip);
+    const char* captions[kFileUtilitiesTabs] = {"Info Editor", "Summary File", "File Exporter",  "Depth Total",
+                                               "Depth Stitch", "JPG/PDF",     "Callout to txt", "GPS Import"};
+    std::array<QWidget*, kFileUtilitiesTabs> tabs{};
+    for (int i = 0; i < kFileUtilitiesTabs; ++i) {
+        tabs[static_cast<std::size_t>(i)] = new QWidget;
+        SSTab1->addTab(tabs[static_cast<std::size_t>(i)], captions[i]);
+    }
+
+    Frame10 = named<QGroupBox>("Frame10", "Instructions", this);
+    Frame10->setGeometry(60 / kTwip, 7320 / kTwip, 8535 / kTwip, 3135 / kTwip);
+    txtHelp = named<QPlainTextEdit>("txtHelp", Frame10);
+    txtHelp->setReadOnly(true);
+    auto* helpLayout = new QVBoxLayout(Frame10);
+    helpLayout->addWidget(txtHelp);
+
+    buildTab0(tabs[0]);
+    buildTab1(tabs[1]);
+    buildTab2(tabs[2]);
+    buildTab3(tabs[3]);
+    buildTab4(tabs[4]);
+    buildTab5(tabs[5]);
+    buildTab6(tabs[6]);
+    buildTab7(tabs[7]);
+    buildAdmin();
+
+    setFixedSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip);
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
+
+    // Form_Load
+    InfoEdit_Clear();
+    SSTab1->setCurrentIndex(0);
+    SSTab1_Click();
+    LoadFileUtilitiesSettings();
+}
+
+frmFileUtilities::~frmFileUtilities() = default;
+
+QWidget* frmFileUtilities::listFrame(int index, const QString& caption) {
+    auto* box = new QGroupBox(caption);
+    auto* l = new QGridLayout(box);
+    auto* list = named<QPlainTextEdit>(QString("txtFilelist_%1").arg(index));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtFilelist[static_cast<std::size_t>(index)] = list;
+    auto* add = named<QPushButton>(QString("cmdOutput_Multiple_%1").arg(index), "Add File(s)");
+    auto* clear = named<QPushButton>(QString("cmdOutput_Multiple_Clear_%1").arg(index), "Clear");
+    cmdOutput_Multiple[static_cast<std::size_t>(index)] = add;
+    cmdOutput_Multiple_Clear[static_cast<std::size_t>(index)] = clear;
+    connect(add, &QPushButton::clicked, this, [this, index] { cmdOutput_Multiple_Click(index); });
+    connect(clear, &QPushButton::clicked, this, [this, index] { cmdOutput_Multiple_Clear_Click(index); });
+    l->addWidget(list, 0, 0, 1, 3);
+    l->addWidget(add, 1, 0);
+    l->addWidget(clear, 1, 1);
+    l->setColumnStretch(2, 1);
+    return box;
+}
+
+void frmFileUtilities::buildTab0(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* fraInfo = named<QGroupBox>("fraInfo", "Info Template");
+    auto* g = new QGridLayout(fraInfo);
+    cmdLoadTemplate = named<QPushButton>("cmdLoadTemplate", "Load Template");
+    connect(cmdLoadTemplate, &QPushButton::clicked, this, [this] { cmdLoadTemplate_Click(); });
+    g->addWidget(cmdLoadTemplate, 0, 0, 1, 3);
+    g->addWidget(named<QLabel>("Label1_0", "Key"), 1, 0);
+    g->addWidget(named<QLabel>("Label1_1", "Value"), 1, 1);
+    g->addWidget(named<QLabel>("Label1_2", "Modify?"), 1, 2);
+    for (int i = 0; i < 10; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblKey[k] = named<QLabel>(QString("lblKey_%1").arg(i), "-");
+        txtValue[k] = named<QLineEdit>(QString("txtValue_%1").arg(i));
+        chkModify[k] = named<QCheckBox>(QString("chkModify_%1").arg(i));
+        if (i >= 8) {  // two spare members, never shown
+            lblKey[k]->setParent(fraInfo);
+            txtValue[k]->setParent(fraInfo);
+            chkModify[k]->setParent(fraInfo);
+            lblKey[k]->hide();
+            txtValue[k]->hide();
+            chkModify[k]->hide();
+            continue;
+        }
+        g->addWidget(lblKey[k], i + 2, 0);
+        g->addWidget(txtValue[k], i + 2, 1);
+        g->addWidget(chkModify[k], i + 2, 2);
+    }
+    lblKey_Notes = named<QLabel>("lblKey_Notes", "Notes");
+    txtValue_Notes = named<QLineEdit>("txtValue_Notes");
+    chkModify_Notes = named<QCheckBox>("chkModify_Notes");
+    chkModify_Notes->setEnabled(false);
+    g->addWidget(lblKey_Notes, 10, 0);
+    g->addWidget(txtValue_Notes, 10, 1);
+    g->addWidget(chkModify_Notes, 10, 2);
+    g->addWidget(named<QLabel>("Label1_29", "Depth Offset"), 11, 0);
+    txtModify_DO = named<QLineEdit>("txtModify_DO", "-4");
+    txtModify_DO->setToolTip("Add/subtract depth");
+    chkModify_DO = named<QCheckBox>("chkModify_DO");
+    g->addWidget(txtModify_DO, 11, 1);
+    g->addWidget(chkModify_DO, 11, 2);
+    g->setRowStretch(12, 1);
+    g->setColumnStretch(1, 1);
+
+    auto* frame2 = named<QGroupBox>("Frame2", "Output");
+    auto* o = new QVBoxLayout(frame2);
+    optOutput[0] = named<QRadioButton>("optOutput_0", "Current template file");
+    optOutput[1] = named<QRadioButton>("optOutput_1", "Multiple files (or single non-template file)");
+    txtOutput_Single = lockedBox("txtOutput_Single", frame2);
+    o->addWidget(optOutput[0]);
+    o->addWidget(txtOutput_Single);
+    o->addWidget(optOutput[1]);
+    o->addWidget(listFrame(0, {}), 1);
+    auto* save = named<QPushButton>("cmdOutput_0", "Save");
+    save->setEnabled(false);
+    cmdOutput[0] = save;
+    o->addWidget(save);
+    for (int i = 0; i < 2; ++i)
+        connect(optOutput[static_cast<std::size_t>(i)], &QRadioButton::clicked, this, [this, i] { optOutput_Click(i); });
+    connect(save, &QPushButton::clicked, this, [this] { cmdOutput_Click(0); });
+    outer->addWidget(fraInfo, 3);
+    outer->addWidget(frame2, 2);
+}
+
+void frmFileUtilities::buildAdmin() {
+    fraAdmin = named<QGroupBox>("fraAdmin", "Info Edit Admin", this);
+    fraAdmin->setGeometry(4800 / kTwip, 7440 / kTwip, 3735 / kTwip, 2955 / kTwip);
+    auto* g = new QGridLayout(fraAdmin);
+    g->setVerticalSpacing(2);
+    chkEditDay = named<QCheckBox>("chkEditDay", "Subtract 1day");
+    g->addWidget(chkEditDay, 0, 0, 1, 2);
+    auto* fraDepthAdj = named<QGroupBox>("fraDepthAdj", "");
+    auto* d = new QGridLayout(fraDepthAdj);
+    d->setContentsMargins(4, 2, 4, 2);
+    chkDepthShift = named<QCheckBox>("chkDepthShift", "Depth shift");
+    txtDepthShift_Amount = named<QLineEdit>("txtDepthShift_Amount", "3");
+    txtDepthShift_Below = named<QLineEdit>("txtDepthShift_Below", "16");
+    d->addWidget(chkDepthShift, 0, 0, 1, 2);
+    d->addWidget(new QLabel("Amount to shift"), 1, 0);
+    d->addWidget(txtDepthShift_Amount, 1, 1);
+    d->addWidget(new QLabel("Below depth"), 2, 0);
+    d->addWidget(txtDepthShift_Below, 2, 1);
+    g->addWidget(fraDepthAdj, 1, 0, 1, 2);
+    chkModify_DM = named<QCheckBox>("chkModify_DM", "Depth multiplier");
+    chkModify_DM->setToolTip("Used to fix bad string pot calibration");
+    txtModify_DM = named<QLineEdit>("txtModify_DM", "0.8");
+    g->addWidget(chkModify_DM, 2, 0);
+    g->addWidget(txtModify_DM, 2, 1);
+    chkDepthCutoff = named<QCheckBox>("chkDepthCutoff", "Depth cutoff");
+    chkDepthCutoff->setToolTip("Takes off all depth dat below depth");
+    txtDepthCutoff = named<QLineEdit>("txtDepthCutoff", "25.0");
+    g->addWidget(chkDepthCutoff, 3, 0);
+    g->addWidget(txtDepthCutoff, 3, 1);
+    for (QLineEdit* e : {txtDepthShift_Amount, txtDepthShift_Below, txtModify_DM, txtDepthCutoff}) {
+        e->setToolTip("Add/subtract depth");
+        e->setMaximumWidth(70);
+    }
+    cmdEdit_Admin = named<QPushButton>("cmdEdit_Admin", "Adv. Text Replace");
+    cmdEdit_Admin->setToolTip("This is an admin utility");
+    connect(cmdEdit_Admin, &QPushButton::clicked, this, [this] { cmdEdit_Admin_Click(); });
+    g->addWidget(cmdEdit_Admin, 4, 0, 1, 2);
+    fraAdmin->hide();
+}
+
+void frmFileUtilities::buildTab1(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* left = new QVBoxLayout;
+    auto* list = listFrame(1, "Raw Data Files to Summarize");
+    list->setObjectName("Frame4_0");
+    left->addWidget(list, 1);
+    auto* right = new QVBoxLayout;
+    auto* names = named<QGroupBox>("Frame7_1", "Name Format");
+    auto* nl = new QVBoxLayout(names);
+    optSummary_NameFormat[0] = named<QRadioButton>("optSummary_NameFormat_0", "File title only, no path");
+    optSummary_NameFormat[1] = named<QRadioButton>("optSummary_NameFormat_1", "Full file name, including path");
+    nl->addWidget(optSummary_NameFormat[0]);
+    nl->addWidget(optSummary_NameFormat[1]);
+    auto* gps = named<QGroupBox>("fraSummary_GPS", "GPS Format");
+    auto* gl = new QVBoxLayout(gps);
+    optSummary_GPSFormat[2] = named<QRadioButton>("optSummary_GPSFormat_2", "Decimal Degrees (+/-DDD.D)");
+    optSummary_GPSFormat[1] =
+        named<QRadioButton>("optSummary_GPSFormat_1", "Degree and Decimal Minutes (DDD MM.M,C)");
+    optSummary_GPSFormat[0] =
+        named<QRadioButton>("optSummary_GPSFormat_0", "Degrees, Minutes and Seconds (DDD MM SS.S,C)");
+    for (int i : {2, 1, 0}) gl->addWidget(optSummary_GPSFormat[static_cast<std::size_t>(i)]);
+    auto* note = new QLabel("Decimal minutes and decimal degrees will have more digits than noted in option\n"
+                            "D=Degrees, M=Minutes,  S=Seconds, C=Compass");
+    note->setWordWrap(true);
+    gl->addWidget(note);
+    auto* inc = named<QGroupBox>("fraSummary_Include", "Include");
+    auto* il = new QVBoxLayout(inc);
+    chkSummary_Total = named<QCheckBox>("chkSummary_Total", "Stats (e.g. total depth)");
+    chkSummary_Area = named<QCheckBox>("chkSummary_Area", "RE and Background Area");
+    il->addWidget(chkSummary_Total);
+    il->addWidget(chkSummary_Area);
+    auto* out = named<QGroupBox>("Frame6_0", "Output");
+    auto* ol = new QGridLayout(out);
+    ol->addWidget(named<QLabel>("lblFileList_1", "Filename"), 0, 0);
+    txtFileName[0] = lockedBox("txtFileName_0", out);
+    ol->addWidget(txtFileName[0], 0, 1);
+    cmdOutput[1] = named<QPushButton>("cmdOutput_1", "Save");
+    cmdOutput[1]->setEnabled(false);
+    ol->addWidget(cmdOutput[1], 1, 1, Qt::AlignRight);
+    right->addWidget(names);
+    right->addWidget(gps);
+    right->addWidget(inc);
+    right->addWidget(out);
+    right->addStretch(1);
+    outer->addLayout(left, 1);
+    outer->addLayout(right, 1);
+    optSummary_NameFormat[0]->setChecked(true);
+    optSummary_GPSFormat[2]->setChecked(true);
+    connect(cmdOutput[1], &QPushButton::clicked, this, [this] { cmdOutput_Click(1); });
+}
+
+void frmFileUtilities::buildTab2(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* left = new QVBoxLayout;
+    auto* list = listFrame(4, "Raw Data Files to Export");
+    list->setObjectName("Frame4_1");
+    left->addWidget(list, 1);
+    auto* out = named<QGroupBox>("Frame12_1", "Output");
+    auto* ol = new QGridLayout(out);
+    optConvertDirectory[3] = named<QRadioButton>("optConvertDirectory_3", "New directory");
+    optConvertDirectory[2] = named<QRadioButton>("optConvertDirectory_2", "Original directory");
+    optConvertDirectory[2]->setChecked(true);
+    txtFileName[2] = lockedBox("txtFileName_2", out);
+    cmdGetFilename2 = named<QPushButton>("cmdGetFilename_2", "...");
+    cmdGetFilename2->setToolTip("Select Output Folder");
+    cmdOutput[4] = named<QPushButton>("cmdOutput_4", "Save");
+    ol->addWidget(optConvertDirectory[3], 0, 0);
+    ol->addWidget(optConvertDirectory[2], 0, 1);
+    ol->addWidget(txtFileName[2], 1, 0, 1, 2);
+    ol->addWidget(cmdGetFilename2, 1, 2);
+    ol->addWidget(cmdOutput[4], 2, 1, 1, 2, Qt::AlignRight);
+    left->addWidget(out);
+    auto* right = new QVBoxLayout;
+    auto* cols = named<QGroupBox>("Frame20_1", "Columns");
+    auto* cl = new QVBoxLayout(cols);
+    for (const char* c : {"1. Depth (ft or m)", "2. Signal (%RE)", "3. Ch1 Signal", "4. Ch2 Signal", "5. Ch3 Signal",
+                          "6. Ch4 Signal", "7. Rate (in or cm / s)", "8. EC Depth (ft or m)", "9. EC Value (mS/m)",
+                          "10. Hammer Depth (ft or m)", "11. Hammer Value (hmr / in or cm)",
+                          "12. Waveform Color (RRGGBB)", "", "Ch1+Ch2+Ch3+Ch4=%RE"})
+        cl->addWidget(new QLabel(c));
+    auto* noteBox = named<QGroupBox>("Frame20_0", "");
+    auto* nl = new QVBoxLayout(noteBox);
+    auto* note = new QLabel("Any clipping options you have enabled on the Advanced Options menu will be applied to the "
+                            "exported text file(s). The raw data will not be altered.");
+    note->setWordWrap(true);
+    nl->addWidget(note);
+    right->addWidget(cols);
+    right->addWidget(noteBox);
+    right->addStretch(1);
+    outer->addLayout(left, 3);
+    outer->addLayout(right, 2);
+    connect(cmdGetFilename2, &QPushButton::clicked, this, [this] { cmdGetFilename_Click(2); });
+    connect(optConvertDirectory[3], &QRadioButton::clicked, this, [this] {
+        if (isVisible()) cmdGetFilename_Click(2);
+    });
+    connect(cmdOutput[4], &QPushButton::clicked, this, [this] { cmdOutput_Click(4); });
+}
+
+void frmFileUtilities::buildTab3(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* list = listFrame(3, "Input: *.lif.raw.bin");
+    list->setObjectName("Frame8");
+    cmdFolder_Add = named<QPushButton>("cmdFolder_Add", "Add Folder");
+    cmdFolder_Add->setToolTip("This will look at all data in a folder and its subfolders");
+    static_cast<QGridLayout*>(list->layout())->addWidget(cmdFolder_Add, 1, 2, Qt::AlignLeft);
+    connect(cmdFolder_Add, &QPushButton::clicked, this, [this] { cmdFolder_Add_Click(); });
+    auto* right = new QVBoxLayout;
+    auto* all = named<QGroupBox>("Frame3", "All Files");
+    auto* al = new QVBoxLayout(all);
+    chkFootage_Date = named<QCheckBox>("chkFootage_Date", "Include date summary");
+    al->addWidget(chkFootage_Date);
+    auto* out = named<QGroupBox>("Frame13", "Output");
+    auto* ol = new QHBoxLayout(out);
+    cmdOutput[3] = named<QPushButton>("cmdOutput_3", "Calculate");
+    cmdOutput[16] = named<QPushButton>("cmdOutput_16", "Save");
+    cmdOutput[3]->setEnabled(false);
+    cmdOutput[16]->setEnabled(false);
+    ol->addWidget(cmdOutput[3]);
+    ol->addWidget(cmdOutput[16]);
+    right->addWidget(named<QGroupBox>("Frame14", "Excluding Refusals  <         Ft"));
+    right->addWidget(all);
+    right->addWidget(out);
+    right->addStretch(1);
+    outer->addWidget(list, 3);
+    outer->addLayout(right, 2);
+    connect(cmdOutput[3], &QPushButton::clicked, this, [this] { cmdOutput_Click(3); });
+    connect(cmdOutput[16], &QPushButton::clicked, this, [this] { cmdOutput_Click(16); });
+}
+
+void frmFileUtilities::buildTab4(QWidget* tab) {
+    auto* outer = new QVBoxLayout(tab);
+    auto* input = named<QGroupBox>("Frame9", "Input");
+    auto* il = new QGridLayout(input);
+    const char* labels[2] = {"File A (shallower)", "File B (deeper)"};
+    for (int i = 0; i < 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        cmdGetFilename_Stitch[k] = named<QPushButton>(QString("cmdGetFilename_Stitch_%1").arg(i), "...");
+        txtFileName_Stitch[k] = lockedBox(i == 0 ? "txtFileName_Stitch_0" : "txtFileName_Stitch_1", input);
+        il->addWidget(new QLabel(labels[i]), i * 2, 0, 1, 2);
+        il->addWidget(txtFileName_Stitch[k], i * 2 + 1, 0);
+        il->addWidget(cmdGetFilename_Stitch[k], i * 2 + 1, 1);
+        connect(cmdGetFilename_Stitch[k], &QPushButton::clicked, this, [this, i] { cmdGetFilename_Stitch_Click(i); });
+    }
+    il->addWidget(new QLabel("True offset of B (min) relative to A (max)"), 4, 0);
+    txtStitch_Offset = named<QLineEdit>("txtStitch_Offset", "0");
+    txtStitch_Offset->setMaximumWidth(80);
+    il->addWidget(txtStitch_Offset, 4, 1);
+    il->addWidget(new QLabel("(leave 0 if unknown)"), 5, 0);
+    auto* note = new QLabel("Offset can be negative. This will cover up the bottom portion of A with the top "
+                            "portion of B");
+    note->setWordWrap(true);
+    il->addWidget(note, 6, 0, 1, 2);
+    auto* out = named<QGroupBox>("Frame6_1", "Output");
+    auto* ol = new QGridLayout(out);
+    ol->addWidget(named<QLabel>("lblFileList_0", "Filename"), 0, 0);
+    txtFileName[3] = lockedBox("txtFileName_3", out);
+    ol->addWidget(txtFileName[3], 0, 1);
+    cmdOutput[15] = named<QPushButton>("cmdOutput_15", "Save");
+    ol->addWidget(cmdOutput[15], 1, 1, Qt::AlignRight);
+    connect(cmdOutput[15], &QPushButton::clicked, this, [this] { cmdOutput_Click(15); });
+    auto* stats = named<QGroupBox>("Frame15", "Stats");
+    auto* sl = new QGridLayout(stats);
+    const char* depthLabels[6] = {"Depth A Min", "Depth A Max", "Depth B Min",
+                                  "Depth B Max", "Depth A & B Min", "Depth A & B Max"};
+    for (int i = 0; i < 6; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        txtStitch_Depth[k] = lockedBox("txtStitch_Depth", stats);
+        txtStitch_Depth[k]->setObjectName(QString("txtStitch_Depth_%1").arg(i));
+        sl->addWidget(new QLabel(depthLabels[i]), (i / 2) * 2, i % 2);
+        sl->addWidget(txtStitch_Depth[k], (i / 2) * 2 + 1, i % 2);
+    }
+    outer->addWidget(input);
+    outer->addWidget(out);
+    outer->addWidget(stats);
+    outer->addStretch(1);
+}
+
+void frmFileUtilities::buildTab5(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* list = listFrame(2, "Input: *.lif.raw.bin");
+    list->setObjectName("Frame4_2");
+    auto* right = new QVBoxLayout;
+    auto* multi = named<QGroupBox>("Frame21", "Output - Multiple files created");
+    auto* ml = new QVBoxLayout(multi);
+    auto* single = named<QGroupBox>("Frame12_0", "Output - Single file created");
+    auto* sl = new QVBoxLayout(single);
+    optBatchOutput[0] = named<QRadioButton>("optBatchOutput_0", "Batch JPG");
+    optBatchOutput[3] = named<QRadioButton>("optBatchOutput_3", "Batch PDF");
+    optBatchOutput[1] = named<QRadioButton>("optBatchOutput_1", "Single JPG with multiple bare logs");
+    optBatchOutput[2] = named<QRadioButton>("optBatchOutput_2", "Single PDF with multiple logs");
+    for (auto* o : optBatchOutput) o->setAutoExclusive(false);
+    ml->addWidget(optBatchOutput[0]);
+    ml->addWidget(optBatchOutput[3]);
+    optBatchJPGName[0] = named<QRadioButton>("optBatchJPGName_0", "Original directory - new auto-name");
+    optBatchJPGName[1] = named<QRadioButton>("optBatchJPGName_1", "New sub directory - same name");
+    auto* nameBox = new QGroupBox;
+    auto* nl = new QVBoxLayout(nameBox);
+    nl->addWidget(optBatchJPGName[0]);
+    nl->addWidget(optBatchJPGName[1]);
+    ml->addWidget(nameBox);
+    sl->addWidget(optBatchOutput[1]);
+    sl->addWidget(optBatchOutput[2]);
+    auto* opts = named<QGroupBox>("Frame1", "Options");
+    auto* ol = new QVBoxLayout(opts);
+    chkJpg_Output = named<QCheckBox>("chkJpg_Output", "Show output form for each file (slideshow)");
+    chkPDFBookmark = named<QCheckBox>("chkPDFBookmark", "Include bookmarks (log name)");
+    ol->addWidget(chkJpg_Output);
+    ol->addWidget(chkPDFBookmark);
+    cmdOutput[2] = named<QPushButton>("cmdOutput_2", "Save");
+    lblStatus[0] = named<QLabel>("lblStatus_0", "Status");
+    lblStatus[1] = named<QLabel>("lblStatus_1", "000 / 000");
+    auto* status = new QHBoxLayout;
+    status->addWidget(lblStatus[0]);
+    status->addWidget(lblStatus[1]);
+    status->addStretch(1);
+    status->addWidget(cmdOutput[2]);
+    right->addWidget(multi);
+    right->addWidget(single);
+    right->addWidget(opts);
+    right->addLayout(status);
+    right->addStretch(1);
+    outer->addWidget(list, 1);
+    outer->addLayout(right, 1);
+    optBatchOutput[0]->setChecked(true);
+    optBatchJPGName[0]->setChecked(true);
+    chkPDFBookmark->setChecked(true);
+    for (int i = 0; i < 4; ++i)
+        connect(optBatchOutput[static_cast<std::size_t>(i)], &QRadioButton::toggled, this,
+                [this, i](bool on) {
+                    if (on) optBatchOutput_Click(i);
+                });
+    connect(cmdOutput[2], &QPushButton::clicked, this, [this] { cmdOutput_Click(2); });
+}
+
+void frmFileUtilities::buildTab6(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    auto* list = listFrame(5, "Input: *.lif.raw.bin");
+    list->setObjectName("Frame4_3");
+    auto* out = named<QGroupBox>("Frame6_2", "Output");
+    auto* ol = new QVBoxLayout(out);
+    cmdOutput[5] = named<QPushButton>("cmdOutput_5", "Save");
+    ol->addWidget(cmdOutput[5]);
+    ol->addStretch(1);
+    outer->addWidget(list, 3);
+    outer->addWidget(out, 1);
+    connect(cmdOutput[5], &QPushButton::clicked, this, [this] { cmdOutput_Click(5); });
+}
+
+void frmFileUtilities::buildTab7(QWidget* tab) {
+    auto* outer = new QVBoxLayout(tab);
+    outer->addWidget(named<QGroupBox>("Frame16", "Step 1:"));
+    outer->addWidget(named<QGroupBox>("Frame18", "Step 2:"));
+    outer->addWidget(named<QGroupBox>("Frame19", "Step 3:"));
+}
+
+std::vector<std::string> frmFileUtilities::FileDialog(bool open, const std::string& filter, bool single,
+                                                      const std::string& title, const std::string& folder,
+                                                      const std::string& fileName) {
+    return core::FileDialog(*s_.prompter, core::FilePickRequest{open, filter, single, title, folder, fileName});
+}
+
+void frmFileUtilities::selectTab(int tab) {
+    if (tab < 0 || tab >= kFileUtilitiesTabs) return;
+    if (SSTab1->currentIndex() == tab)
+        SSTab1_Click();
+    else
+        SSTab1->setCurrentIndex(tab);
+}
+
+int frmFileUtilities::currentTab() const { return SSTab1->currentIndex(); }
+
+void frmFileUtilities::SSTab1_Click() {
+    const int tab = SSTab1->currentIndex();
+    fraAdmin->setVisible(tab == 0);
+    fraAdmin->raise();
+    txtHelp->setPlainText(listToBox(FileUtilitiesHelpText(tab)));
+}
+
+void frmFileUtilities::cmdOutput_Multiple_Click(int index) {
+    if (index < 0 || index > 5) return;
+    const auto picked = FileDialog(true, "Data files (*.lif.raw.bin)|*.lif.raw.bin", false);
+    if (index >= 1) cmdOutput[index]->setEnabled(true);
+    if (picked.empty()) return;
+    auto* box = txtFilelist[static_cast<std::size_t>(index)];
+    box->setPlainText(listToBox(AppendPicked(boxToList(box), picked)));
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
+void frmFileUtilities::cmdOutput_Multiple_Clear_Click(int index) {
+    if (index < 0 || index > 5) return;
+    txtFilelist[static_cast<std::size_t>(index)]->clear();
+}
+
+void frmFileUtilities::cmdFolder_Add_Click() {
+    const auto folder = s_.prompter->pickFolder("Select Top Folder", {});
+    txtFilelist[3]->setPlainText(q(folder.value_or("")));
+    cmdOutput[3]->setEnabled(true);
+}
+
+void frmFileUtilities::cmdGetFilename_Click(int index) {
+    if (!txtFileName.count(index)) return;
+    const auto folder = s_.prompter->pickFolder("Select Output Folder", {});
+    txtFileName[index]->setText(q(folder.value_or("")));
+}
+
+void frmFileUtilities::cmdGetFilename_Stitch_Click(int index) {
+    if (index < 0 || index > 1) return;
+    const auto picked = FileDialog(true, "Raw Data (*.lif.raw.bin)|*.lif.raw.bin", true);
+    const auto paths = core::PickedPaths(picked);
+    if (paths.empty()) return;
+    txtFileName_Stitch[static_cast<std::size_t>(index)]->setText(q(paths.front()));
+    if (!txtFileName_Stitch[0]->text().isEmpty() && !txtFileName_Stitch[1]->text().isEmpty())
+        cmdOutput[15]->setEnabled(true);
+    Stitch_ShowDepthRange(index);
+}
+
+void frmFileUtilities::Stitch_ShowDepthRange(int index) {
+    const auto range = StitchDepthRange(s8(txtFileName_Stitch[static_cast<std::size_t>(index)]->text()));
+    txtStitch_Depth[static_cast<std::size_t>(2 * index)]->setText(range ? q(range->first) : QString());
+    txtStitch_Depth[static_cast<std::size_t>(2 * index + 1)]->setText(range ? q(range->second) : QString());
+}
+
+void frmFileUtilities::optOutput_Click(int index) {
+    optOutput[static_cast<std::size_t>(index == 1 ? 1 : 0)]->setChecked(true);
+    const bool list = index == 1;
+    cmdOutput_Multiple[0]->setEnabled(list);
+    cmdOutput_Multiple_Clear[0]->setEnabled(list);
+    txtFilelist[0]->setEnabled(list);
+    txtOutput_Single->setEnabled(!list);
+    if (!list) txtFilelist[0]->clear();
+}
+
+void frmFileUtilities::optBatchOutput_Click(int index) {
+    if (batchOutputGuard_) return;
+    batchOutputGuard_ = true;
+    for (auto* o : optBatchOutput) o->setChecked(false);
+    optBatchOutput[static_cast<std::size_t>(index)]->setChecked(true);
+    batchOutputGuard_ = false;
+}
+
+InfoEditValues frmFileUtilities::infoValues() const {
+    InfoEditValues v;
+    for (int i = 0; i < kInfoRows; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        v.keyNames[k] = s8(lblKey[k]->text());
+        v.values[k] = s8(txtValue[k]->text());
+        v.modify[k] = chkModify[k]->isChecked();
+        v.rowEnabled[k] = chkModify[k]->isEnabled();
+    }
+    v.notesCaption = s8(lblKey_Notes->text());
+    v.notes = s8(txtValue_Notes->text());
+    v.modifyNotes = chkModify_Notes->isChecked();
+    v.notesEnabled = chkModify_Notes->isEnabled();
+    v.depthOffset = chkModify_DO->isChecked();
+    v.offset = s8(txtModify_DO->text());
+    v.editDay = chkEditDay->isChecked();
+    v.depthShift = chkDepthShift->isChecked();
+    v.shiftAmount = s8(txtDepthShift_Amount->text());
+    v.shiftBelow = s8(txtDepthShift_Below->text());
+    v.depthMultiplier = chkModify_DM->isChecked();
+    v.multiplier = s8(txtModify_DM->text());
+    v.depthCutoff = chkDepthCutoff->isChecked();
+    v.cutoff = s8(txtDepthCutoff->text());
+    return v;
+}
+
+void frmFileUtilities::setInfoValues(const InfoEditValues& v) {
+    for (int i = 0; i < kInfoRows; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        lblKey[k]->setText(q(v.keyNames[k]));
+        txtValue[k]->setText(q(v.values[k]));
+        chkModify[k]->setChecked(v.modify[k]);
+        chkModify[k]->setEnabled(v.rowEnabled[k]);
+        txtValue[k]->setEnabled(v.rowEnabled[k]);
+    }
+    lblKey_Notes->setText(q(v.notesCaption.empty() ? std::string("Notes") : v.notesCaption));
+    txtValue_Notes->setText(q(v.notes));
+    txtValue_Notes->setCursorPosition(0);
+    chkModify_Notes->setChecked(v.modifyNotes);
+    chkModify_Notes->setEnabled(v.notesEnabled);
+}
+
+void frmFileUtilities::InfoEdit_Clear() {
+    InfoEditValues v = infoValues();
+    utilities::InfoEdit_Clear(v);
+    setInfoValues(v);
+    optOutput_Click(0);
+}
+
+void frmFileUtilities::cmdLoadTemplate_Click() {
+    const auto path = s_.prompter->openPath("Load raw log data...", {}, "Raw Data (*.lif.raw.bin)");
+    if (!path || path->empty()) return;
+    txtOutput_Single->setText(q(*path));
+    cmdOutput[0]->setEnabled(true);
+    InfoEdit_Clear();
+    InfoEditValues v = infoValues();
+    std::string error;
+    if (!InfoEdit_LoadTemplate(*path, v, error))
+        s_.prompter->info("The template cannot be read: " + *path + "\r\n" + error, {},
+                          core::MessageIcon::Exclamation);
+    setInfoValues(v);
+}
+
+void frmFileUtilities::setBusy(bool on) {
+    std::vector<QWidget*> guarded{cmdLoadTemplate, cmdEdit_Admin, cmdFolder_Add, cmdGetFilename2,
+                                  cmdGetFilename_Stitch[0], cmdGetFilename_Stitch[1]};
+    for (auto& [i, b] : cmdOutput) guarded.push_back(b);
+    for (auto* b : cmdOutput_Multiple) guarded.push_back(b);
+    for (auto* b : cmdOutput_Multiple_Clear) guarded.push_back(b);
+    if (on) {
+        enabledBeforeBusy_.clear();
+        for (auto* w : guarded) {
+            enabledBeforeBusy_[w] = w->isEnabled();
+            w->setEnabled(false);
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        for (auto* w : guarded) {
+            const auto it = enabledBeforeBusy_.find(w);
+            w->setEnabled(it == enabledBeforeBusy_.end() ? true : it->second);
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    busy_ = on;
+}
+
+void frmFileUtilities::logShown(const std::string& path) {
+    if (s_.logShown) s_.logShown(path);
+}
+
+void frmFileUtilities::cmdOutput_Click(int index) {
+    if (busy_) return;  // no tool starts while another runs
+    setBusy(true);
+    switch (index) {
+        case 0:
+            InfoEdit_Save();
+            break;
+        case 1:
+            Summary_Save();
+            break;
+        case 4:
+            if (optConvertDirectory[3]->isChecked() && txtFileName[2]->text().isEmpty()) cmdGetFilename_Click(2);
+            ConvertToText();
+            break;
+        case 15:
+            Stitch_Save();
+            break;
+        default:
+            if (const auto it = tools_.find(index); it != tools_.end() && it->second) it->second();
+            break;
+    }
+    setBusy(false);
+}
+
+void frmFileUtilities::InfoEdit_Save() {
+    std::vector<std::string> targets;
+    if (optOutput[0]->isChecked()) {
+        if (!txtOutput_Single->text().isEmpty()) targets.push_back(s8(txtOutput_Single->text()));
+    } else {
+        targets = ListLines(boxToList(txtFilelist[0]));
+    }
+    InfoEditServices services{*s_.prompter, *s_.desktop, s_.log, s_.beep, {}};
+    const auto out = utilities::InfoEdit_Save(targets, infoValues(), services);
+    if (!out.cutoffLogs.empty()) logShown(out.cutoffLogs.back());
+}
+
+void frmFileUtilities::Summary_Save() {
+    const std::string list = boxToList(txtFilelist[1]);
+    const auto lines = ListLines(list);
+    std::string name, folder;
+    if (!lines.empty()) core::modTools::SplitPath(lines.front(), name, folder);
+    const auto picked = FileDialog(false, "Summary Files (*.lif.sum.txt)|*.lif.sum.txt", true,
+                                   "Save Summary File As...", folder, "Summary");
+    if (picked.size() < 2 || lines.empty() || picked[0].empty()) return;
+    const std::string out = core::PickedPaths(picked).front();
+    txtFileName[0]->setText(q(out));
+    SummaryOptions o;
+    o.fullName = optSummary_NameFormat[1]->isChecked();
+    o.area = chkSummary_Area->isChecked();
+    o.totals = chkSummary_Total->isChecked();
+    Summary_Write(list, o, out, *s_.prompter, s_.beep);
+}
+
+void frmFileUtilities::ConvertToText() {
+    const auto logs = ListLines(boxToList(txtFilelist[4]));
+    if (logs.empty()) {
+        if (s_.beep) s_.beep();
+        return;
+    }
+    if (s_.log == nullptr) return;
+    const std::string folder =
+        ConvertOutputFolder(logs, optConvertDirectory[3]->isChecked(), s8(txtFileName[2]->text()));
+    const auto out = utilities::ConvertToText(logs, folder, *s_.log, *s_.prompter,
+                                              [] { QCoreApplication::processEvents(); });
+    if (!out.done.empty()) logShown(out.done.back());
+}
+
+void frmFileUtilities::cmdEdit_Admin_Click() {
+    if (busy_) return;
+    if (!IniRewrite_Confirm(*s_.prompter)) return;
+    const auto picked = FileDialog(true, "txt (*.txt)|*.txt", true);
+    const auto src = core::PickedPaths(picked);
+    if (src.empty()) return;
+    std::vector<std::string> targets;
+    if (optOutput[0]->isChecked()) {
+        if (!txtOutput_Single->text().isEmpty()) targets.push_back(s8(txtOutput_Single->text()));
+    } else {
+        targets = ListLines(boxToList(txtFilelist[0]));
+    }
+    if (targets.empty()) {
+        if (s_.beep) s_.beep();
+        return;
+    }
+    setBusy(true);
+    IniRewrite_Apply(src.front(), targets, *s_.prompter, *s_.desktop);
+    setBusy(false);
+}
+
+void frmFileUtilities::Stitch_Save() {
+    const std::string a = s8(txtFileName_Stitch[0]->text());
+    const std::string b = s8(txtFileName_Stitch[1]->text());
+    const auto r = StitchLogs(a, b, s8(txtStitch_Offset->text()));
+    if (!r.ok) {
+        s_.prompter->info(r.message, {}, core::MessageIcon::Exclamation);
+        return;
+    }
+    txtStitch_Depth[0]->setText(q(r.aMin));
+    txtStitch_Depth[1]->setText(q(r.aMax));
+    txtStitch_Depth[2]->setText(q(r.bMin));
+    txtStitch_Depth[3]->setText(q(r.bMax));
+    txtStitch_Depth[4]->setText(q(r.joinedMin));
+    txtStitch_Depth[5]->setText(q(r.joinedMax));
+    txtFileName[3]->setText(q(r.outputPath));
+    if (s_.log != nullptr) {
+        std::string name, folder;
+        core::modTools::SplitPath(a, name, folder);
+        if (s_.log->load(r.outputPath, true, folder, false)) logShown(r.outputPath);
+    }
+}
+
+FileUtilitiesSettings frmFileUtilities::settings() const {
+    FileUtilitiesSettings s;
+    auto group = [](auto& arr) {
+        for (std::size_t i = 0; i < arr.size(); ++i)
+            if (arr[i]->isChecked()) return static_cast<int>(i);
+        return -1;
+    };
+    s.optSummary_NameFormat = group(optSummary_NameFormat);
+    s.optSummary_GPSFormat = group(optSummary_GPSFormat);
+    s.optBatchJPGName = group(optBatchJPGName);
+    s.chkSummary_Area = chkSummary_Area->isChecked() ? 1 : 0;
+    s.chkJpg_Output = chkJpg_Output->isChecked() ? 1 : 0;
+    s.chkPDFBookmark = chkPDFBookmark->isChecked() ? 1 : 0;
+    s.chkSummary_Total = chkSummary_Total->isChecked() ? 1 : 0;
+    s.chkFootage_Date = chkFootage_Date->isChecked() ? 1 : 0;
+    return s;
+}
+
+void frmFileUtilities::applySettings(const FileUtilitiesSettings& s) {
+    auto group = [](auto& arr, int i) {
+        if (i >= 0 && i < static_cast<int>(arr.size())) arr[static_cast<std::size_t>(i)]->setChecked(true);
+    };
+    group(optSummary_NameFormat, s.optSummary_NameFormat);
+    group(optSummary_GPSFormat, s.optSummary_GPSFormat);
+    group(optBatchJPGName, s.optBatchJPGName);
+    chkSummary_Area->setChecked(s.chkSummary_Area != 0);
+    chkJpg_Output->setChecked(s.chkJpg_Output != 0);
+    chkPDFBookmark->setChecked(s.chkPDFBookmark != 0);
+    chkSummary_Total->setChecked(s.chkSummary_Total != 0);
+    chkFootage_Date->setChecked(s.chkFootage_Date != 0);
+}
+
+void frmFileUtilities::LoadFileUtilitiesSettings() {
+    if (s_.optionsPath.empty()) return;
+    FileUtilitiesSettings s = settings();
+    utilities::LoadFileUtilitiesSettings(optionsIni_, s_.optionsPath, s);
+    applySettings(s);
+}
+
+void frmFileUtilities::SaveFileUtilitiesSettings() {
+    if (s_.optionsPath.empty()) return;
+    utilities::SaveFileUtilitiesSettings(optionsIni_, s_.optionsPath, settings());
+}
+
+void frmFileUtilities::closeEvent(QCloseEvent* event) {
+    if (busy_) {  // a tool is running: it finishes first
+        event->ignore();
+        return;
+    }
+    if (!settingsSaved_) {
+        SaveFileUtilitiesSettings();
+        settingsSaved_ = true;
+    }
+    QWidget::closeEvent(event);
+}
+
+frmFileUtilities* openFileUtilities(int tab, const FileUtilitiesServices& services, QWidget* owner) {
+    frmFileUtilities* w = owner != nullptr ? owner->findChild<frmFileUtilities*>("frmFileUtilities", Qt::FindDirectChildrenOnly) : nullptr;
+    if (w == nullptr) w = new frmFileUtilities(services, owner);
+    w->show();
+    w->raise();
+    w->selectTab(tab);
+    return w;
+}
+
+}  // namespace utilities

@@ -1,0 +1,117 @@
+#include "utilities/frm_temp_recovery.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/file_pick.h"
+#include "logfiles/log_open.h"
+#include "logfiles/recovery_stream.h"
+
+namespace utilities {
+
+std::string TempRecoveryNotes() {
+    static const char* kLines[] = {
+        "1) Get everything running again",
+        "2) Reboot the laptop & hit reset on vantrel",
+        "3) Load a file and transfer info, or re-type",
+        "4) Set depth offset to zero if it is not already, remember to set it back next hole",
+        "5) On top menu bar... acquire > recover RE",
+        "6) Start log, choose a filename such as LIF_01A if top portion of hole is LIF_01. Do NOT use same filename. "
+        "Yes to zero depth.",
+        "7) Complete push",
+        "8) On top menu bar... utilities > temp file recover",
+        "9) For the temp file to recover choose the top portion of hole. For the complete file choose bottom portion "
+        "of the hole, this will supply the RE and info to the top file",
+        "10) On top menu bar... utilities > depth stitch",
+        "11) Select top and bottom files, hit save"};
+    std::string t;
+    for (const char* l : kLines) {
+        if (!t.empty()) t += "\r\n";
+        t += l;
+    }
+    return t;
+}
+
+frmTempRecovery::frmTempRecovery(TempRecoveryServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(std::move(services)) {
+    setObjectName("frmTempRecovery");
+    setWindowTitle("raw.bin.temp Recovery");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* outer = new QVBoxLayout(this);
+    auto* input = new QGroupBox("Input");
+    auto* g = new QGridLayout(input);
+    const char* labels[2] = {"Temp file to recover (*.raw.bin.temp)", "Complete file that contains the most relevant RE and info"};
+    for (int i = 0; i < 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        txtFileName_Temp[k] = new QLineEdit;
+        txtFileName_Temp[k]->setObjectName(QString("txtFileName_Temp_%1").arg(i));
+        txtFileName_Temp[k]->setReadOnly(true);
+        cmdGetFilename_Temp[k] = new QPushButton("...");
+        cmdGetFilename_Temp[k]->setObjectName(QString("cmdGetFilename_Temp_%1").arg(i));
+        cmdGetFilename_Temp[k]->setFixedWidth(32);
+        g->addWidget(new QLabel(labels[i]), i * 2, 0, 1, 2);
+        g->addWidget(txtFileName_Temp[k], i * 2 + 1, 0);
+        g->addWidget(cmdGetFilename_Temp[k], i * 2 + 1, 1);
+        connect(cmdGetFilename_Temp[k], &QPushButton::clicked, this, [this, i] { cmdGetFilename_Temp_Click(i); });
+    }
+    auto* output = new QGroupBox("Output");
+    auto* o = new QHBoxLayout(output);
+    cmdOutput = new QPushButton("Save");
+    cmdOutput->setObjectName("cmdOutput");
+    cmdOutput->setEnabled(false);
+    o->addStretch(1);
+    o->addWidget(cmdOutput);
+    connect(cmdOutput, &QPushButton::clicked, this, [this] { cmdOutput_Click(); });
+    txtNote = new QPlainTextEdit;
+    txtNote->setObjectName("txtNote");
+    txtNote->setReadOnly(true);
+    QString notes = QString::fromStdString(TempRecoveryNotes());
+    notes.replace("\r\n", "\n");
+    txtNote->setPlainText(notes);
+    outer->addWidget(input);
+    outer->addWidget(output);
+    outer->addWidget(new QLabel("Notes on temp file recovery and depth stitching:"));
+    outer->addWidget(txtNote, 1);
+    resize(560, 520);
+}
+
+void frmTempRecovery::cmdGetFilename_Temp_Click(int index) {
+    if (index < 0 || index > 1 || s_.prompter == nullptr) return;
+    const char* filter = index == 0 ? "Temp file (*.lif.raw.bin.temp)|*.lif.raw.bin.temp"
+                                    : "Data file (*.lif.raw.bin)|*.lif.raw.bin";
+    const auto paths = core::PickedPaths(core::FileDialog(*s_.prompter, core::FilePickRequest{true, filter, true, {}, {}, {}}));
+    if (paths.empty()) return;
+    txtFileName_Temp[static_cast<std::size_t>(index)]->setText(QString::fromStdString(paths.front()));
+    chosen_[static_cast<std::size_t>(index)] = true;
+    if (chosen_[0] && chosen_[1]) cmdOutput->setEnabled(true);
+}
+
+std::string frmTempRecovery::cmdOutput_Click() {
+    if (running_ || !chosen_[0] || !chosen_[1] || s_.ctx == nullptr || s_.svc == nullptr) return {};
+    running_ = true;
+    cmdOutput->setEnabled(false);
+    std::string temp = txtFileName_Temp[0]->text().toStdString();
+    std::string complete = txtFileName_Temp[1]->text().toStdString();
+    const std::string out =
+        modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc));
+    if (!out.empty() && s_.logShown) s_.logShown(out);
+    running_ = false;
+    close();
+    return out;
+}
+
+frmTempRecovery* openTempRecovery(const TempRecoveryServices& services, QWidget* owner) {
+    frmTempRecovery* w =
+        owner != nullptr ? owner->findChild<frmTempRecovery*>("frmTempRecovery", Qt::FindDirectChildrenOnly) : nullptr;
+    if (w == nullptr) w = new frmTempRecovery(services, owner);
+    w->show();
+    w->raise();
+    return w;
+}
+
+}  // namespace utilities

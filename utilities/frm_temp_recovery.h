@@ -1,0 +1,56 @@
+#pragma once
+// frmTempRecovery ("raw.bin.temp Recovery"): rebuilds an interrupted push from
+// its recovery stream and a complete log of the same job (header and RE), as
+// "<stream title>_Recovered.lif.raw.bin" beside the stream.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "core/prompter.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace modFileIO {
+struct Context;
+struct OpenServices;
+}  // namespace modFileIO
+
+namespace utilities {
+
+// The eleven numbered lines of the window's notes, joined by CR LF.
+std::string TempRecoveryNotes();
+
+struct TempRecoveryServices {
+    core::Prompter* prompter = nullptr;
+    modFileIO::Context* ctx = nullptr;       // the program's log
+    modFileIO::OpenServices* svc = nullptr;
+    std::function<void(const std::string&)> logShown;  // the recovered log is the current one
+};
+
+class frmTempRecovery : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmTempRecovery(TempRecoveryServices services, QWidget* parent = nullptr);
+
+    void cmdGetFilename_Temp_Click(int index);
+    // Runs the recovery and closes the window; the written path ("" when nothing was written).
+    std::string cmdOutput_Click();
+
+    std::array<QLineEdit*, 2> txtFileName_Temp{};
+    std::array<QPushButton*, 2> cmdGetFilename_Temp{};
+    QPushButton* cmdOutput = nullptr;
+    QPlainTextEdit* txtNote = nullptr;
+
+private:
+    TempRecoveryServices s_;
+    std::array<bool, 2> chosen_{};
+    bool running_ = false;
+};
+
+frmTempRecovery* openTempRecovery(const TempRecoveryServices& services, QWidget* owner);
+
+}  // namespace utilities
