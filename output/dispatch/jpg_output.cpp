@@ -47,12 +47,16 @@ std::string stripRawEnding(const std::string& path) {
 std::string temporaryJpgPath() { return core::modTools::GetDataRoot() + "/temp.jpg"; }
 
 bool OutputDispatcher::savePicture(const std::string& fileName) {
-    cDIBSection dib;
-    dib.CreateFromPicture(*paper_);
-    const bool ok = SaveJPG(dib, fileName, 80, ctx_.prompter);
-    // The picture is let go after each file (frmPaper is unloaded).
-    paper_->resizePixels(10, 10);
-    return ok;
+    // The image buffer is kept for the next picture of the same size and overwritten whole, so a
+    // many-page document does not take fresh memory for every page.
+    const QImage& picture = paper_->image();
+    cDIBSection& dib = *dib_;
+    if (dib.DIBSectionBitsPtr() && dib.WIDTH() == picture.width() && dib.Height() == picture.height())
+        dib.LoadPictureBlt(picture, 0, 0, -1, -1);
+    else
+        dib.CreateFromPicture(picture);
+    // The page picture is kept as well (each page clears it first).
+    return SaveJPG(dib, fileName, 80, ctx_.prompter);
 }
 
 bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPart, int16_t part, bool mirror,

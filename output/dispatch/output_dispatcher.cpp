@@ -14,6 +14,7 @@
 #include "core/waveform.h"
 #include "display/draw/draw_layer.h"
 #include "display/plots/log_plot.h"
+#include "output/jpeg/dib_section.h"
 #include "output/page/log_page.h"
 
 #include <QCursor>
@@ -57,9 +58,12 @@ DepthScaleHideScope::~DepthScaleHideScope() {
 // The dispatcher object
 
 OutputDispatcher::OutputDispatcher(OutputContext context)
-    : ctx_(std::move(context)), paper_(std::make_unique<display::Canvas>(display::SurfaceKind::PagePicture, 10, 10)) {
+    : ctx_(std::move(context)),
+      paper_(std::make_unique<display::Canvas>(display::SurfaceKind::PagePicture, 10, 10)),
+      dib_(std::make_unique<cDIBSection>()) {
     if (!ctx_.preview) headlessPreview_ = std::make_unique<HeadlessPreview>();
     preview_ = ctx_.preview ? ctx_.preview : headlessPreview_.get();
+    display::declareLogPlotControls(ctx_.settings);
     page::declareLogPageControls(ctx_.settings);
     declareOutputControls(ctx_.settings);
 }

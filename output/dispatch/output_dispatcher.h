@@ -38,6 +38,7 @@ struct LogPlotState;
 
 namespace output {
 
+class cDIBSection;
 class kqzPDF;
 
 namespace page {
@@ -245,6 +246,7 @@ private:
 
     OutputContext ctx_;
     std::unique_ptr<display::Canvas> paper_;
+    std::unique_ptr<cDIBSection> dib_;
     std::unique_ptr<HeadlessPreview> headlessPreview_;
     PreviewTarget* preview_;
 };

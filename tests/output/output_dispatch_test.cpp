@@ -445,6 +445,15 @@ TEST_F(Output, PrintIsAnUprightLetterPageWhateverTheOptions) {
     EXPECT_FALSE(printing.gPlotInfo().gLandscape);
     const std::string info = run("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
+    // The page keeps the printer margins of the options (0.6 in): nothing is drawn in the last
+    // quarter inch of the paper's width.
+    run("pdftoppm -r 20 -png -singlefile '" + pdf + "' '" + dir.file("printed") + "'");
+    const QImage printed(QString::fromStdString(dir.file("printed.png")));
+    ASSERT_EQ(printed.width(), 170);
+    int inked = 0;
+    for (int x = 165; x < 170; ++x)
+        for (int y = 0; y < printed.height(); ++y) inked += qGray(printed.pixel(x, y)) < 200;
+    EXPECT_EQ(inked, 0);
     // The preview is the same upright letter page: 8.5 x 11 in at 1000 twips an inch.
     EXPECT_EQ(printing.preview().canvas().image().size(), QSize(567, 733));
 
