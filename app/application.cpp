@@ -13,12 +13,21 @@
 #include <cmath>
 
 #include "acquisition/emulate_logic.h"
+#include "acquisition/reference.h"
+#include "acquisition/test_acquire.h"
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
+#include "app/command_logic.h"
 #include "app/frm_a.h"
+#include "app/frm_command.h"
+#include "app/frm_eccal.h"
+#include "app/frm_graphs.h"
 #include "app/frm_lsf.h"
+#include "app/frm_pot.h"
+#include "app/frm_ppdt.h"
 #include "app/frm_tab.h"
 #include "app/frm_wave_slab.h"
+#include "app/live_readouts.h"
 #include "app/gui_init.h"
 #include "app/hub_ui_qt.h"
 #include "app/mod_gui.h"
@@ -40,6 +49,10 @@
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "logfiles/extra_plot.h"
 #include "logfiles/plot_scheme.h"
+#include "output/dispatch/output_dispatcher.h"
+#include "output/page/log_page.h"
+#include "output/print/frm_print_page.h"
+#include "output/print/printer_host.h"
 
 namespace app {
 
@@ -226,6 +239,16 @@ class Application::PanelHostImpl : public PanelHost {
     void saveWaveformText() override {
         modFileIO::SaveWaveformText(app_.files(), app_.openServices(), core::localNow());
     }
+    void acquireTestWave() override { app_.testAcquisition_->AcquireTestWave(); }
+    void acquireTestWaveHD() override { app_.testAcquisition_->AcquireTestWaveHD(); }
+    void acquireColorRef() override { app_.specSettings_->AcquireColorReference(4); }
+    void specSettingsAuto() override { app_.specSettings_->SpecSettings_AutoIntegration(); }
+    void specSettingsRefresh(int integrationTime) override {
+        app_.specSettings_->SpecSettings_Refresh(static_cast<std::int16_t>(integrationTime));
+    }
+    void graphsSetUnits() override {
+        if (app_.graphs_ != nullptr) app_.graphs_->SetUnits();
+    }
     void emulateButtonToggle(int index) override {
         if (app_.windows.emulateClick) {
             app_.windows.emulateClick(index);
@@ -236,6 +259,23 @@ class Application::PanelHostImpl : public PanelHost {
         else
             app_.hub().cDepth().Emulate_Pause();
     }
+
+  private:
+    Application& app_;
+};
+
+class Application::CommandActionsImpl : public CommandActions {
+  public:
+    explicit CommandActionsImpl(Application& app) : app_(app) {}
+    void acquireReference(int index) override { app_.references().AcquireReference(index); }
+    void recordStart() override { app_.recorder().RecordLog_Start(); }
+    void recordEnd() override { app_.recorder().RequestStop(); }
+    void openLog(bool /*colour*/) override { app_.loadLog(""); }
+    void acquireColorReference(int index) override {
+        app_.specSettings_->AcquireColorReference(static_cast<std::int16_t>(index));
+    }
+    void output(int kind, bool shift, bool ctrl) override { app_.outputs().outputButton(kind, shift, ctrl); }
+    void setUpAcquire(bool on) override { app_.hub().cDepth().setUpAcquire(on); }
 
   private:
     Application& app_;
@@ -320,12 +360,26 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     hub_->services.pauseMenu = [this] { menu_->mnuAcq_Pause_Click(); };
     hub_->services.fceFrameVisible = [this] { return tab_->fceFrameVisible(); };
 
+    references_ = std::make_unique<acq::ReferenceAcquisition>(*hub_, *recorder_, *files_, settings, prompter, *hubUi_);
+    specSettings_ = std::make_unique<acq::SpecSettings>(*hub_, *files_, settings, prompter, *hubUi_);
+    testAcquisition_ = std::make_unique<acq::TestAcquisition>(*hub_, *recorder_, prompter, *hubUi_);
+    commandActions_ = std::make_unique<CommandActionsImpl>(*this);
+    commandLogic_ = std::make_unique<CommandLogic>(*commandActions_, settings, prompter, state, hub_->modes);
+
+    pageExtras_ = std::make_unique<output::page::LogPageExtras>();
+    pageExtras_->programFolder = core::modTools::ProgramFolder() + "/data";
+    pageExtras_->dataRoot = core::modTools::GetDataRoot();
+    output::declareOutputControls(settings);
+
     buildWindows();
     bindMenu();
+    bindNeighbours();
 }
 
 Application::~Application() {
     // The windows go first: they refer to the logic below.
+    delete graphs_.data();
+    delete frmPot_.data();
     delete frmA_.data();
 }
 
@@ -339,17 +393,9 @@ void Application::buildWindows() {
     frmTab_ = new frmTab(*tab_, a.client());
     a.hostChild(frmTab_);
 
-    // The command window's place until its window is set.
-    auto* command = new QWidget(a.client());
-    command->setObjectName("frmCommand");
-    command->setWindowTitle(QStringLiteral("Primary Commands"));
-    command->resize(300, 228);
-    auto* lay = new QVBoxLayout(command);
-    auto* title = new QLabel(QStringLiteral("Primary Commands"), command);
-    title->setAlignment(Qt::AlignCenter);
-    lay->addWidget(title);
-    frmCommand_ = command;
-    a.hostChild(command);
+    command_ = new frmCommand(*commandLogic_, a.client());
+    frmCommand_ = command_;
+    a.hostChild(command_);
 
     frmWave_ = new display::frmWave(*view_, *callouts_, pick_, plotState_.gPlotScale, *layer_, hub_->modes,
                                     *displayHost_, a.client());
@@ -409,6 +455,72 @@ void Application::startPPDT(float startPressure) {
         if (frmWave_ != nullptr) frmWave_->cmdDtest()->setEnabled(on);
     });
     w.runPPDT(startPressure);
+}
+
+void Application::bindNeighbours() {
+    // Live read-outs into the command window, the graph screen and the waveform window.
+    readouts_ = std::make_unique<LiveReadouts>(*command_, state);
+    readouts_->setWave(frmWave_);
+    windows.readoutDepth = [this](float v) { readouts_->Readout_Depth(v); };
+    windows.readoutSignal = [this](float v) { readouts_->Readout_Signal(v); };
+    windows.readoutRate = [this](float v) { readouts_->Readout_Rate(v); };
+    windows.readoutCond = [this](float v) { readouts_->Readout_Cond(v); };
+    windows.readoutBlows = [this](float v) { readouts_->Readout_Hammer(v); };
+    windows.readoutDataRate = [this](float v) { readouts_->Readout_DataRate(v); };
+    windows.commandUnits = [this](const std::string& d, const std::string& r, const std::string& h) {
+        command_->setUnits(QString::fromStdString(d), QString::fromStdString(r), QString::fromStdString(h));
+    };
+
+    // The graph screen.
+    windows.graphsShown = [this] { return graphs_ != nullptr && state.gGraphsShown; };
+    windows.graphsShow = [this] { showGraphs(); };
+    windows.graphsMaximise = [this] {
+        if (graphs_ == nullptr) return;
+        graphs_->showMaximized();
+        window().activateWindow();
+    };
+    windows.graphSurfaces = [this](display::LogPlotSurfaces& sf) {
+        if (graphs_ != nullptr) graphs_->addSurfaces(sf);
+    };
+    windows.graphsCaption = [this](const std::string& caption) {
+        if (graphs_ != nullptr) graphs_->setWindowTitle(QString::fromStdString(caption));
+    };
+
+    // The output dispatcher behind the menu's and the command window's output items.
+    printer_ = std::make_unique<output::QtPrinterHost>(&window());
+    output::OutputContext ctx(hub_->cData(), hub_->arrays, hub_->modes, settings, prompter, *layer_, plotState_,
+                              *pageExtras_);
+    ctx.wave = &hub_->cWave();
+    ctx.printer = printer_.get();
+    ctx.preview = new output::frmPrintPage(&window());
+    ctx.desktop = &desktop;
+    ctx.programDataFolder = core::modTools::ProgramFolder() + "/data";
+    ctx.logPlotAll = [this] { Log_PlotAll(); };
+    ctx.calloutFrameCaption = [this](int slot) { return frmCallout_->fraCallout(slot)->title().toStdString(); };
+    ctx.savePlotScheme = [this](bool& quiet) { modFileIO::SavePlotScheme(*files_, quiet); };
+    ctx.loadRawLog = [this](const std::string& path) {
+        std::string p = path, exportPath;
+        bool quiet = true, plan = false;
+        return modFileIO::LoadRawLog(*files_, *openServices_, p, quiet, exportPath, plan) == modFileIO::kLoadDone;
+    };
+    dispatcher_ = std::make_unique<output::OutputDispatcher>(std::move(ctx));
+    windows.outputLog = [this](int kind, bool bare) { dispatcher_->Output_Log(kind, false, bare); };
+    windows.outputCalloutJpg = [this](int index) { dispatcher_->Output_CalloutJPG(index); };
+}
+
+void Application::showGraphs() {
+    if (graphs_ == nullptr) {
+        graphs_ = new frmGraphs(hub_->modes, state);
+        graphs_->setAttribute(Qt::WA_DeleteOnClose);
+        graphs_->graphsMenuAction = [this] { menu_->mnuWin_Graphs_Click(); };
+        graphs_->unloaded = [this] {
+            if (QAction* a = window().action("mnuWin_Graphs")) a->setText(QStringLiteral("Show &Graph Screen"));
+            readouts_->setGraphs(nullptr);
+        };
+        readouts_->setGraphs(graphs_);
+    }
+    graphs_->setWindowTitle(window().windowTitle());
+    graphs_->show();
 }
 
 void Application::setCommandWindow(QWidget* w) {
@@ -588,7 +700,11 @@ void Application::Display_Refresh(bool skipCallouts) {
     cursor_->Crosshair_HideAll();
 }
 
-void Application::Wave_Plot(bool hideFit) { view_->Wave_Plot(hideFit); }
+void Application::Wave_Plot(bool hideFit) {
+    view_->Wave_Plot(hideFit);
+    if (graphs_ != nullptr && state.gGraphsShown)
+        graphs_->mirrorWave(*layer_, view_->state, plotState_.gPlotScale, view_->boundaries());
+}
 
 void Application::Log_PlotAll() {
     if (frmFVD_ == nullptr) return;

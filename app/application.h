@@ -22,6 +22,7 @@
 #include "app/display_layout.h"
 #include "app/frm_a.h"
 #include "app/frm_eccal.h"
+#include "app/frm_graphs.h"
 #include "app/frm_pot.h"
 #include "app/frm_ppdt.h"
 #include "app/main_menu.h"
@@ -46,6 +47,20 @@
 
 class QWidget;
 
+namespace acq {
+class ReferenceAcquisition;
+class SpecSettings;
+class TestAcquisition;
+}  // namespace acq
+namespace output {
+class OutputDispatcher;
+class QtPrinterHost;
+class frmPrintPage;
+namespace page {
+struct LogPageExtras;
+}
+}  // namespace output
+
 namespace display {
 class frmCallout;
 class frmFVD;
@@ -55,7 +70,14 @@ class SecondaryPlotWindow;
 
 namespace app {
 
+class CommandLogic;
+class LiveReadouts;
 class frmA;
+class frmCommand;
+class frmECcal;
+class frmGraphs;
+class frmPot;
+class frmPPDT;
 class frmTab;
 class QtHubUi;
 
@@ -131,6 +153,13 @@ class Application : public QObject {
     frmA& window() { return *frmA_; }
     frmTab& tabWindow() { return *frmTab_; }
     QWidget& commandWindow() { return *frmCommand_; }
+    // The command window of the program (null while a stand-in is shown).
+    frmCommand* commandForm() const { return command_; }
+    CommandLogic& commandLogic() { return *commandLogic_; }
+    LiveReadouts& readouts() { return *readouts_; }
+    frmGraphs* graphs() const { return graphs_; }
+    output::OutputDispatcher& outputs() { return *dispatcher_; }
+    acq::ReferenceAcquisition& references() { return *references_; }
     display::frmWave& waveWindow() { return *frmWave_; }
     display::frmCallout& calloutWindow() { return *frmCallout_; }
     display::frmFVD& fvdWindow() { return *frmFVD_; }
@@ -182,7 +211,12 @@ class Application : public QObject {
     class FileHooksImpl;
     class NamingHooksImpl;
     class SchemeHooksImpl;
+    class CommandActionsImpl;
     friend class QtHubUi;
+
+    // The neighbours' windows and procedures bound to the hooks above.
+    void bindNeighbours();
+    void showGraphs();
 
     void buildWindows();
     void bindMenu();
@@ -233,6 +267,18 @@ class Application : public QObject {
     QPointer<frmPPDT> frmPPDT_;
     QPointer<frmECcal> frmECcal_;
     void startPPDT(float startPressure);
+
+    std::unique_ptr<acq::ReferenceAcquisition> references_;
+    std::unique_ptr<acq::SpecSettings> specSettings_;
+    std::unique_ptr<acq::TestAcquisition> testAcquisition_;
+    std::unique_ptr<CommandActionsImpl> commandActions_;
+    std::unique_ptr<CommandLogic> commandLogic_;
+    frmCommand* command_ = nullptr;
+    std::unique_ptr<LiveReadouts> readouts_;
+    QPointer<frmGraphs> graphs_;
+    std::unique_ptr<output::page::LogPageExtras> pageExtras_;
+    std::unique_ptr<output::QtPrinterHost> printer_;
+    std::unique_ptr<output::OutputDispatcher> dispatcher_;
 
     DisplayLayout layout_;
     bool closeWhenEnded_ = false;

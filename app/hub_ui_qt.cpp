@@ -62,12 +62,30 @@ void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
 
 void QtHubUi::setRecordEnabled(bool enabled) { setButtonEnabled("cmdRecordLog(0)", enabled); }
 
+namespace {
+// Until the display states are bound: only the Record and End pair changes.
+void recordEndPair(QWidget& command, bool recording) {
+    auto* rec = command.findChild<QAbstractButton*>(QStringLiteral("cmdRecordLog(0)"));
+    auto* end = command.findChild<QAbstractButton*>(QStringLiteral("cmdRecordLog(1)"));
+    if (rec == nullptr || end == nullptr) return;
+    rec->setVisible(!recording);
+    end->setVisible(recording);
+    end->setEnabled(recording);
+}
+}  // namespace
+
 void QtHubUi::displayRecordStart() {
-    if (app_.windows.displayRecordStart) app_.windows.displayRecordStart();
+    if (app_.windows.displayRecordStart)
+        app_.windows.displayRecordStart();
+    else
+        recordEndPair(app_.commandWindow(), true);
 }
 
 void QtHubUi::displayRecordStop() {
-    if (app_.windows.displayRecordStop) app_.windows.displayRecordStop();
+    if (app_.windows.displayRecordStop)
+        app_.windows.displayRecordStop();
+    else
+        recordEndPair(app_.commandWindow(), false);
 }
 
 void QtHubUi::secondaryPlotsInit() {

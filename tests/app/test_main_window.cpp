@@ -38,6 +38,12 @@ class NoPauseClock final : public instruments::ScopeClock {
 };
 
 struct MainRig {
+    // Every rig starts without a saved options file (the test program shares one data root).
+    static bool noOptions() {
+        std::filesystem::remove(modIni::OptionsPath());
+        return true;
+    }
+    bool fresh = noOptions();
     core::ScriptedPrompter prompter;
     core::RecordingDesktop desktop;
     app::Application ryn;
