@@ -25,6 +25,18 @@ std::string ecRowLabels() { return "0 mS/s\r\n25 mS/s\r\n266 mS/s\r\n560 mS/s"; 
 
 EcCal::EcCal(Services services, core::Desktop& desktop) : services_(std::move(services)), desktop_(desktop) {}
 
+void EcCal::unload() {
+    readings_ = {};
+    sum_ = 0;
+    count_ = 0;
+    step_ = 0;
+    avg_ = run_ = pause_ = false;
+    runButton_ = true;
+    status_ = kEcReady;
+    statusColour_ = kEcStatusBlack;
+    results_ = "0.0\r\n0.0\r\n0.0\r\n0.0";
+}
+
 void EcCal::cmdRun_Click() {
     if (!runButton_) return;  // disabled from the start to Complete
     readings_ = {};

@@ -45,6 +45,9 @@ class EcCal {
     };
     EcCal(Services services, core::Desktop& desktop);
 
+    // The window is closed: every timer stops and the window's state returns to its design state.
+    void unload();
+
     void cmdRun_Click();
     void tmrAvg_Timer();
     void tmrRun_Timer();

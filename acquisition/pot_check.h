@@ -72,6 +72,8 @@ class PotCheck {
     // cmdRecord: starts a capture when the depth source is the string pot and answers; otherwise
     // shows "Cannot record, check depth status". True when a capture started.
     bool cmdRecord_Click();
+    // The window is closed: a capture in progress stops where it is.
+    void stop() { capturing_ = false; }
     // Timer1: one sample of the pot voltage.
     void Timer1_Timer();
 

@@ -39,6 +39,8 @@ void PpdtTest::Form_Load() {
     txtScale = {"0", "10", "0", "60"};
     sum_ = 0;
     count_ = 0;
+    presAvg_ = "0.00";
+    presCount_ = "0";
 }
 
 void PpdtTest::UpdatePres(float pressure) {

@@ -56,7 +56,7 @@ class PpdtTest {
     std::function<void()> onPlotClear;  // PPDT_PlotClear
     std::function<void(bool)> runPpdtEnabled;
 
-    // Form_Load: default scales, sum and count cleared.
+    // Form_Load: default scales, sum and count cleared, the average read-outs at their design texts.
     void Form_Load();
     // One sample of the down pressure (PSI), with or without a test.
     void UpdatePres(float pressure);

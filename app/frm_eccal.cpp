@@ -1,6 +1,7 @@
 #include "app/frm_eccal.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -107,6 +108,13 @@ void frmECcal::tmrRun_Timer() {
 void frmECcal::tmrPause_Timer() {
     logic_.tmrPause_Timer();
     sync();
+}
+
+void frmECcal::closeEvent(QCloseEvent* event) {
+    // A sequence does not run on behind a closed window; shown again, the window starts afresh.
+    logic_.unload();
+    sync();
+    QWidget::closeEvent(event);
 }
 
 void frmECcal::sync() {

@@ -37,6 +37,9 @@ class frmECcal : public QWidget {
     void tmrRun_Timer();
     void tmrPause_Timer();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void sync();
 

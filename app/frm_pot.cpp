@@ -1,5 +1,6 @@
 #include "app/frm_pot.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +151,13 @@ void frmPot::Timer1_Timer() {
     txtRawDepth_->setText(QString::fromStdString(logic_.rawDepthText()));
     picPlot_->canvas().refresh();
     sync();
+}
+
+void frmPot::closeEvent(QCloseEvent* event) {
+    // No capture runs on behind a closed window.
+    logic_.stop();
+    sync();
+    QWidget::closeEvent(event);
 }
 
 void frmPot::sync() {

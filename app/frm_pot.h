@@ -46,6 +46,9 @@ class frmPot : public QWidget {
     // Timer1's tick (public so that tests and the render program can drive it).
     void Timer1_Timer();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void drawFrame();
     // Frame, example and the capture so far (a picture that was resized starts blank).

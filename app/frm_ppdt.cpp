@@ -106,10 +106,7 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::funct
     logic_.onPlot = [this] { PPDT_Plot(); };
     logic_.onPlotClear = [this] { PPDT_PlotClear(); };
 
-    // Form_Load.
-    logic_.Form_Load();
-    DrawAxes(acq::PpdtScales{});
-    PPDT_PlotClear();
+    Form_Load();
 }
 
 frmPPDT::~frmPPDT() = default;
@@ -199,7 +196,20 @@ void frmPPDT::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Closed, the window comes back as freshly loaded: default scales and empty read-outs.
     event->accept();
+    Form_Load();
+}
+
+void frmPPDT::Form_Load() {
+    logic_.Form_Load();
+    for (size_t k = 0; k < 4; ++k) txtScale_[k]->setText(QString::fromStdString(logic_.txtScale[k]));
+    txtPresDown_->setText(QStringLiteral("0.00"));
+    txtPres_->setText(QStringLiteral("0.00"));
+    txtFlow_->setText(QStringLiteral("0.0"));
+    DrawAxes(acq::PpdtScales{});
+    PPDT_PlotClear();
+    showTexts();
 }
 
 bool frmPPDT::eventFilter(QObject* watched, QEvent* event) {

@@ -66,6 +66,8 @@ class frmPPDT : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The window's load: default scales, sum and count cleared, axes drawn, plot and read-outs cleared.
+    void Form_Load();
     void DrawAxes(const acq::PpdtScales& scales);
     void showTexts();
     void sync();

@@ -73,6 +73,12 @@ TEST(PotCheckWindow, ACaptureAtTwoPointSevenFiveVoltsDrawsRedAcrossHalfThePlot) 
     EXPECT_TRUE(w.cmdRecord()->isEnabled());
     EXPECT_EQ(w.txtRawDepth()->text(), "2.750");
 
+    w.cmdRecord()->click();  // a capture stops when the window is closed
+    EXPECT_TRUE(w.Timer1().isActive());
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.Timer1().isActive());
+    EXPECT_TRUE(w.cmdRecord()->isEnabled());
+
     const QImage& img = w.picPlot()->canvas().image();
     const int half = img.height() / 2;
     int row = -1;
@@ -132,7 +138,14 @@ TEST(PorePressureWindow, RunShowsTheWindowAndTheCloseIsRefusedUntilEndTest) {
     EXPECT_FALSE(w.tmrPPDT().isActive());
     EXPECT_FALSE(w.cmdEnd()->isEnabled());
     EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
+    w.txtScale(1)->setText("3");
     EXPECT_TRUE(w.close());
+    // Shown again, it is as freshly loaded.
+    w.show();
+    EXPECT_EQ(w.txtScale(1)->text(), "10");
+    EXPECT_EQ(w.txtPresAvg()->text(), "0.00");
+    EXPECT_EQ(w.lblPresCount()->text(), "0");
+    EXPECT_EQ(w.logic().scales().timeMax, 10.0f);
 }
 
 TEST(PorePressureWindow, EnterOrTheNineKeyRedrawsWithTheTextBeforeTheKey) {
@@ -205,6 +218,18 @@ TEST(ConductivityWindow, RunArmsTheTimersAndCopyPutsTheResultsOnTheClipboard) {
     w.cmdCopy()->click();
     EXPECT_EQ(desktop.clipboard.substr(0, 16), "EC Test Values\r\n");
     EXPECT_NE(desktop.clipboard.find("\r\n\r\n1234.5\r\n1234.5\r\n1234.5\r\n1234.5"), std::string::npos);
+
+    // Closed during a sequence: the timers stop; shown again, it starts afresh.
+    w.cmdRun()->click();
+    w.tmrAvg_Timer();
+    w.tmrRun_Timer();
+    EXPECT_TRUE(w.tmrPause().isActive());
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.tmrAvg().isActive() || w.tmrRun().isActive() || w.tmrPause().isActive());
+    app::showECTestBlock(holder, hub, desktop, nullptr);
+    EXPECT_EQ(w.lblStatus()->text(), "Click Run When Ready");
+    EXPECT_TRUE(w.cmdRun()->isEnabled());
+    EXPECT_EQ(w.txtResults()->toPlainText(), "0.0\n0.0\n0.0\n0.0");
     delete holder.data();
 }
 
