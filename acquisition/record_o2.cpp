@@ -270,6 +270,7 @@ void Recorder::passO2() {
         io::pauseMs(500);
     } else {
         o2.O2_Capture();
+        o2Buttons_->readingCaptured(o2);
     }
     if (!firstPassDone_) {
         hub_.cDisplay().Push_Begin();
