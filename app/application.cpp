@@ -18,6 +18,7 @@
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
 #include "app/command_logic.h"
+#include "app/frm_3dslab.h"
 #include "app/frm_a.h"
 #include "app/frm_command.h"
 #include "app/frm_eccal.h"
@@ -440,6 +441,9 @@ void Application::buildWindows() {
     // The analysis windows of the Utilities menu.
     openers.bind("frmLSF", [this, w = std::make_shared<QPointer<frmLSF>>()](int) { openLSF(*this, *w); });
     openers.bind("frmWaveSlab", [this, w = std::make_shared<QPointer<frmWaveSlab>>()](int) { openWaveSlab(*this, *w); });
+    // The 3-D export's boring set lives for the program's run, beyond its window.
+    openers.bind("frm3Dslab", [this, w = std::make_shared<QPointer<frm3Dslab>>(),
+                               set = std::make_shared<slab3d::BoringSet>()](int) { open3Dslab(*this, *w, *set); });
 }
 
 void Application::startPPDT(float startPressure) {

@@ -4,13 +4,18 @@
 #include "render_registry.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
+#include "app/frm_3dslab.h"
 #include "app/frm_lsf.h"
+#include "app/frm_wave_slab.h"
+#include "core/ini_file.h"
+#include <QListWidget>
 #include "app/tab_controls.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -78,5 +83,38 @@ RYN_RENDER(nnls) {
     ok = w.grab().save(folder + "/frmLSF_A_and_C.png") && ok;
     w.chkWave->setChecked(false);
     ok = w.grab().save(folder + "/frmLSF_no_waves.png") && ok;
+    return ok;
+}
+
+RYN_RENDER(slab3d) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    core::ScriptedPrompter prompter;
+    core::Settings settings;
+    core::cInifile ini;
+    ini.setPath(root + "/RYN.ini");
+    slab3d::BoringSet set;
+    std::vector<std::string> names;
+    for (int b = 1; b <= 6; ++b) {
+        const std::string name = "SB-0" + std::to_string(b) + ".lif.dat.txt";
+        std::ofstream(root + "/" + name, std::ios::binary) << "0.5\t3\r\n1.0\t4\r\n";
+        names.push_back(root + "/" + name);
+    }
+    app::frm3Dslab w(prompter, settings, ini, set);
+    prompter.answerPaths(names);
+    w.cmdFileList_Load_Click();
+    set.gSlabEasting[0] = 512345.25;
+    set.gSlabNorthing[0] = 4123456.5;
+    w.lstLogs_Click(0);
+    w.show();
+    w.adjustSize();
+    bool ok = w.grab().save(folder + "/frm3Dslab.png");
+
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    app::frmWaveSlab ws(prompter, data, arrays, waveslab::RunHost{});
+    ws.txtFilelist[4]->setPlainText(QString::fromStdString(names[0] + "\n" + names[1] + "\n"));
+    ws.show();
+    ok = ws.grab().save(folder + "/frmWaveSlab.png") && ok;
     return ok;
 }

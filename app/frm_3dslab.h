@@ -1,0 +1,100 @@
+#pragma once
+// frm3Dslab ("3D Slab"): the 3-D export window. Boring files, their
+// coordinates and start depths, the processing and output options, the run
+// (one CSV, or a time series) and the project file. The work is
+// analysis/slab3d; the options live in the settings store, section "3Dslab",
+// which the options file keeps; the boring set outlives the window.
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "analysis/slab3d/slab3d.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace core {
+class Prompter;
+class Settings;
+class cInifile;
+}  // namespace core
+
+namespace app {
+
+class Application;
+class StoreBinder;
+
+// Declares the stored controls of the window with their design values.
+void declare3DslabControls(core::Settings& settings);
+// The writer's options as the controls hold them.
+slab3d::SlabOptions slabOptionsFrom(const core::Settings& settings);
+// Puts options (from a project) into the controls.
+void storeSlabOptions(core::Settings& settings, const slab3d::SlabOptions& options);
+
+class frm3Dslab : public QWidget {
+    Q_OBJECT
+  public:
+    // optionsIni: the options file ([3Dslab] restored now, saved when the window closes).
+    frm3Dslab(core::Prompter& prompter, core::Settings& settings, core::cInifile& optionsIni, slab3d::BoringSet& set,
+              QWidget* parent = nullptr);
+    ~frm3Dslab() override;
+
+    QListWidget* lstLogs = nullptr;
+    QPushButton *cmdFileList_Load = nullptr, *cmdFileList_Clear = nullptr, *cmdImport = nullptr,
+                *cmdGetFilename = nullptr, *cmdOutput = nullptr, *cmdProjectLoad = nullptr,
+                *cmdProjectSave = nullptr;
+    QLineEdit *txtPath = nullptr, *txtMipCol = nullptr, *txtBoringID = nullptr, *txtEasting = nullptr,
+              *txtNorthing = nullptr, *txtElevation_Boring = nullptr, *txtStartDepth_Boring = nullptr,
+              *txtStartDepth_Site = nullptr, *txtOutput_Path = nullptr, *txtScript_Start = nullptr;
+    std::array<QRadioButton*, 3> optDataType{};
+    std::array<QLineEdit*, 5> txtImportCol{};
+    std::array<QPlainTextEdit*, 3> txtScript{};
+    QLabel* lblLineCount = nullptr;
+    QWidget* fraInvisible = nullptr;
+
+    // Procedures and handlers.
+    void FillList();
+    void cmdFileList_Load_Click();
+    void cmdFileList_Clear_Click();
+    void cmdImport_Click();
+    void cmdGetFilename_Click();
+    void cmdOutput_Click();
+    void cmdProjectLoad_Click();
+    void cmdProjectSave_Click();
+    void lstLogs_Click(int index);
+    void txtStartDepth_Boring_Change(const QString& text);
+    void txtStartDepth_Site_Change(const QString& text);
+    // Form_Unload's settings save (also run when the window closes).
+    void Save3DSlabSettings();
+
+    int selected() const { return selected_; }
+    const std::string& lastFolder() const { return lastFolder_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QWidget* build();
+    core::Prompter& prompter_;
+    core::Settings& settings_;
+    core::cInifile& optionsIni_;
+    slab3d::BoringSet& set_;
+    std::unique_ptr<StoreBinder> binder_;
+    int selected_ = -1;
+    std::string lastFolder_;
+    bool saved_ = false;
+};
+
+// The Utilities menu's opener: shows the window (made on demand) owned by the
+// main window; the boring set lives as long as the opener.
+frm3Dslab& open3Dslab(Application& app, QPointer<frm3Dslab>& holder, slab3d::BoringSet& set);
+
+}  // namespace app
