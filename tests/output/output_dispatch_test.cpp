@@ -10,6 +10,8 @@
 #include "display/draw/draw_layer.h"
 #include "display/plots/log_plot.h"
 #include "logfiles/example_log.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_open.h"
 #include "logfiles/plot_scheme.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/page/log_page.h"
@@ -416,6 +418,33 @@ TEST_F(Output, ButterflyIsOnePictureOfTwoBands) {
     EXPECT_EQ(prompter.records()[0].initial, dir.path().string() + "/BtrFly_L1_L2");
     EXPECT_EQ(image(dir.file("fly.lif.jpg")).size(), QSize(1334, 1334));
     EXPECT_EQ(out->gButterflyNames, (std::vector<std::string>{"L1", "L2"}));
+}
+
+TEST_F(Output, ButterflyOpensEachLogAndAnOutputStoresASchemeBesideTheLog) {
+    for (const char* name : {"L1.lif.raw.bin", "L2.lif.raw.bin"}) {
+        std::string path = dir.file(name);
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(files, path)) << files.lastError;
+    }
+    modFileIO::OpenDisplay display;
+    modFileIO::OpenServices open(wave, display);
+    out->context().savePlotScheme = [this](bool& quiet) { modFileIO::SavePlotScheme(files, quiet); };
+    out->context().loadRawLog = [&](const std::string& path) {
+        std::string p = path, exportPath;
+        bool quiet = false, plan = true;
+        return modFileIO::LoadRawLog(files, open, p, quiet, exportPath, plan) == modFileIO::kLoadDone;
+    };
+    out->gButterflyFiles = {dir.file("L1.lif.raw.bin"), dir.file("L2.lif.raw.bin")};
+    out->gButterflySel = {true, false};
+    prompter.answerText(dir.file("fly.lif.jpg"));
+    out->Output_ButterflyJPG();
+    EXPECT_EQ(image(dir.file("fly.lif.jpg")).size(), QSize(1334, 1334));
+    EXPECT_EQ(data.File_FullPath(), dir.file("L1.lif.raw.bin"));  // the first log stays loaded
+
+    data.Callout_Range(1, 0, 2.0f);
+    data.Callout_Range(1, 1, 3.0f);
+    out->Output_Log(9);
+    EXPECT_TRUE(fs::exists(dir.file("L1.lif.pdf")));
+    EXPECT_NE(slurp(dir.file("L1.lif.plt")).find("[PLOT_1]"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
