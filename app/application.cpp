@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -224,6 +225,14 @@ class Application::PanelHostImpl : public PanelHost {
     }
     void presFlowReadouts(const std::string& flow, const std::string& pres, const std::string& presDown,
                           float presDownValue) override {
+        // The waveform window's boxes (its "Run PPDT" takes the start pressure from the down pressure).
+        if (app_.frmWave_ != nullptr) {
+            const std::pair<const char*, const std::string*> boxes[3] = {
+                {"txtFlow", &flow}, {"txtPres", &pres}, {"txtPresDown", &presDown}};
+            for (const auto& [name, text] : boxes)
+                if (auto* box = app_.frmWave_->findChild<QLineEdit*>(QString::fromLatin1(name)))
+                    box->setText(QString::fromStdString(*text));
+        }
         if (app_.frmPPDT_ != nullptr) app_.frmPPDT_->presFlowReadouts(flow, pres, presDown, presDownValue);
     }
     void setContinuousLog(bool on) override { app_.recorder().gContinuousLog = on; }

@@ -255,6 +255,8 @@ TEST(RigCheckOpeners, TheMenuOpensThePotAndEcWindowsAndRunPpdtStartsATest) {
 
     // "Run PPDT" on the waveform window: the test runs, the button waits for End Test.
     ryn.hub().cData().File_FullPath(dir.file("MW-09.lif.raw.bin"));
+    ryn.panelHost().presFlowReadouts("1.0", "2.00", "33.25", 33.25f);  // the panel's 1-s update
+    EXPECT_EQ(ryn.waveWindow().txtPresDown()->text(), "33.25");
     QPushButton* run = ryn.waveWindow().cmdDtest();
     run->click();
     auto* ppdt = ryn.window().findChild<app::frmPPDT*>("frmPPDT");
@@ -262,6 +264,7 @@ TEST(RigCheckOpeners, TheMenuOpensThePotAndEcWindowsAndRunPpdtStartsATest) {
     EXPECT_TRUE(ppdt->isVisible());
     EXPECT_TRUE(ppdt->tmrPPDT().isActive());
     EXPECT_FALSE(run->isEnabled());
+    EXPECT_FLOAT_EQ(ppdt->logic().pressures()[0], 33.25f);
     ryn.panelHost().presFlowReadouts("1.0", "2.00", "31.50", 31.5f);
     EXPECT_EQ(ppdt->logic().sampleCount(), 1);
     ppdt->cmdEnd()->click();
