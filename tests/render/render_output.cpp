@@ -141,6 +141,8 @@ RYN_RENDER(output) {
     x.out->Output_Log(9);
     ok &= checkJpg(x.file("EX-001.lif.jpg"), x.file("kind9_jpg.png"));
     ok &= checkPdf(x.file("EX-001.lif.pdf"), x.file("kind9_pdf"));
+    // The preview window's page (8.5 x 11 in at 1000 twips an inch).
+    ok &= x.out->preview().canvas().image().save(QString::fromStdString(x.file("preview.png")));
 
     // The bare plot.
     std::string bare = x.file("EX-001_Bare.lif.jpg");
