@@ -19,6 +19,7 @@
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
 #include "app/command_logic.h"
+#include "app/display_states.h"
 #include "app/frm_3dslab.h"
 #include "app/frm_a.h"
 #include "app/frm_command.h"
@@ -291,6 +292,31 @@ class Application::CommandActionsImpl : public CommandActions {
     Application& app_;
 };
 
+class Application::StateHostImpl : public DisplayStateHost {
+  public:
+    explicit StateHostImpl(Application& app) : app_(app) {}
+    void crosshairHideAll() override { app_.cursor().Crosshair_HideAll(); }
+    void calloutsClear(int mode) override { app_.callouts().Callouts_Clear(mode); }
+    void dvColorScaleOff() override { app_.hub().arrays.gDVColorScaleOn = false; }
+    void dvColorScale() override { modFileIO::DV_ColorScale(app_.files()); }
+    void depthPauseOff() override { app_.hub().cDepth().setDepthPause(false); }
+    void infoPanelShow() override { app_.tab().InfoPanel_Show(); }
+    void captionSet() override { app_.Caption_Set(""); }
+    void wavePlot(bool hideFit) override { app_.Wave_Plot(hideFit); }
+    void channelLabelsSet(int mode) override { modGUI::ChannelLabels_Set(app_, mode); }
+    void fileListRefresh() override { app_.tab().FileList_Refresh(); }
+    void focusFileList() override {
+        if (QWidget* w = app_.tabWindow().control("FilList")) w->setFocus();
+    }
+    void graphsSetUnits() override {
+        if (app_.graphs_ != nullptr) app_.graphs_->SetUnits();
+    }
+    void displayRefresh(bool skipCallouts) override { app_.Display_Refresh(skipCallouts); }
+
+  private:
+    Application& app_;
+};
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -484,6 +510,26 @@ void Application::bindNeighbours() {
         command_->setUnits(QString::fromStdString(d), QString::fromStdString(r), QString::fromStdString(h));
     };
 
+    // The display states, on the controls of the windows by name.
+    controls_ = std::make_unique<QtControlLookup>(&settings);
+    controls_->addWindow("frmA", frmA_);
+    controls_->addWindow("frmTab", frmTab_, "Tab");
+    controls_->addWindow("frmCommand", command_);
+    controls_->addWindow("frmWave", frmWave_);
+    controls_->addWindow("frmCallout", frmCallout_);
+    controls_->addWindow("frmFVD", frmFVD_);
+    static const char* const secondaryNames[5] = {"frmRate", "frmScatter", "frmFluor", "frmScatter_Fluor",
+                                                  "frmCond"};
+    for (int i = 0; i < 5; ++i) controls_->addWindow(secondaryNames[i], secondary_[static_cast<size_t>(i)]);
+    controls_->addWindow("frmWaveMath", nullptr, "WaveMath");
+    controls_->addWindow("frmAdvOptions", nullptr, "AdvOptions");
+    addControlPanelAliases(*controls_);
+    stateHost_ = std::make_unique<StateHostImpl>(*this);
+    states_ = std::make_unique<DisplayStates>(*controls_, *stateHost_, prompter);
+    windows.displayRecordStart = [this] { states_->Display_RecordStart(stateInputs()); };
+    windows.displayRecordStop = [this] { states_->Display_RecordStop(stateInputs()); };
+    windows.displayAfterLoad = [this] { states_->Display_AfterLoad(stateInputs()); };
+
     // The graph screen.
     windows.graphsShown = [this] { return graphs_ != nullptr && state.gGraphsShown; };
     windows.graphsShow = [this] { showGraphs(); };
@@ -521,9 +567,32 @@ void Application::bindNeighbours() {
     windows.outputCalloutJpg = [this](int index) { dispatcher_->Output_CalloutJPG(index); };
 }
 
+DisplayStateInputs Application::stateInputs() const {
+    DisplayStateInputs in;
+    const core::Modes& m = hub_->modes;
+    const core::cRYN_Data& d = hub_->cData();
+    in.colorMode = m.gColorMode;
+    in.presFlowOn = m.gPresFlowOn;
+    in.graphsShown = graphs_ != nullptr && state.gGraphsShown;
+    in.hdMode = m.gHDMode;
+    in.continuousLog = recorder_->gContinuousLog;
+    in.loadedFromBrowse = state.gLoadedFromBrowse;
+    in.metric = m.gMetric;
+    in.depthMode = hub_->cDepth().DepthMode();
+    in.logMode = d.mode();
+    in.timeStart = d.Time_Start();
+    in.depthMaxFt = d.Depth_Max_Ft();
+    in.signalMaxValue = d.Signal_MaxValue();
+    in.signalMaxDepthFt = d.Signal_MaxDepth_Ft();
+    in.sessionFootage = recorder_->gSessionFootage;
+    in.fileTitleNoExt = d.File_Title_NoExt();
+    return in;
+}
+
 void Application::showGraphs() {
     if (graphs_ == nullptr) {
         graphs_ = new frmGraphs(hub_->modes, state);
+        controls_->addWindow("frmGraphs", graphs_);
         graphs_->setAttribute(Qt::WA_DeleteOnClose);
         graphs_->graphsMenuAction = [this] { menu_->mnuWin_Graphs_Click(); };
         graphs_->unloaded = [this] {

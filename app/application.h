@@ -71,7 +71,10 @@ class SecondaryPlotWindow;
 namespace app {
 
 class CommandLogic;
+class DisplayStates;
 class LiveReadouts;
+class QtControlLookup;
+struct DisplayStateInputs;
 class frmA;
 class frmCommand;
 class frmECcal;
@@ -212,7 +215,11 @@ class Application : public QObject {
     class NamingHooksImpl;
     class SchemeHooksImpl;
     class CommandActionsImpl;
+    class StateHostImpl;
     friend class QtHubUi;
+
+    // What the display states read of the program now.
+    DisplayStateInputs stateInputs() const;
 
     // The neighbours' windows and procedures bound to the hooks above.
     void bindNeighbours();
@@ -275,6 +282,9 @@ class Application : public QObject {
     std::unique_ptr<CommandLogic> commandLogic_;
     frmCommand* command_ = nullptr;
     std::unique_ptr<LiveReadouts> readouts_;
+    std::unique_ptr<QtControlLookup> controls_;
+    std::unique_ptr<StateHostImpl> stateHost_;
+    std::unique_ptr<DisplayStates> states_;
     QPointer<frmGraphs> graphs_;
     std::unique_ptr<output::page::LogPageExtras> pageExtras_;
     std::unique_ptr<output::QtPrinterHost> printer_;
