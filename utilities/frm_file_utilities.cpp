@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +72,12 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
 
     SSTab1 = named<QTabWidget>("SSTab1", this);
     SSTab1->setGeometry(60 / kTwip, 60 / kTwip, 8535 / kTwip, 7215 / kTwip);
+    // All eight tabs in view at the window's width.
+    SSTab1->setStyleSheet("QTabBar::tab { padding: 4px 3px; }");
+    QFont tabFont = SSTab1->font();
+    tabFont.setPointSizeF(tabFont.pointSizeF() - 0.5);
+    SSTab1->tabBar()->setFont(tabFont);
+    SSTab1->setUsesScrollButtons(false);
     const char* captions[kFileUtilitiesTabs] = {"Info Editor", "Summary File", "File Exporter",  "Depth Total",
                                                "Depth Stitch", "JPG/PDF",     "Callout to txt", "GPS Import"};
     std::array<QWidget*, kFileUtilitiesTabs> tabs{};
@@ -82,6 +90,7 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
     Frame10->setGeometry(60 / kTwip, 7320 / kTwip, 8535 / kTwip, 3135 / kTwip);
     txtHelp = named<QPlainTextEdit>("txtHelp", Frame10);
     txtHelp->setReadOnly(true);
+    txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* helpLayout = new QVBoxLayout(Frame10);
     helpLayout->addWidget(txtHelp);
 
@@ -95,6 +104,10 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
     buildTab7(tabs[7]);
     buildAdmin();
 
+    for (auto* l : findChildren<QLayout*>()) {
+        l->setSpacing(4);
+        l->setContentsMargins(6, 4, 6, 4);
+    }
     setFixedSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
@@ -113,6 +126,8 @@ QWidget* frmFileUtilities::listFrame(int index, const QString& caption) {
     auto* list = named<QPlainTextEdit>(QString("txtFilelist_%1").arg(index));
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setMinimumWidth(120);
+    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     txtFilelist[static_cast<std::size_t>(index)] = list;
     auto* add = named<QPushButton>(QString("cmdOutput_Multiple_%1").arg(index), "Add File(s)");
     auto* clear = named<QPushButton>(QString("cmdOutput_Multiple_Clear_%1").arg(index), "Clear");
@@ -151,6 +166,7 @@ void frmFileUtilities::buildTab0(QWidget* tab) {
             chkModify[k]->hide();
             continue;
         }
+        lblKey[k]->setMinimumWidth(92);
         g->addWidget(lblKey[k], i + 2, 0);
         g->addWidget(txtValue[k], i + 2, 1);
         g->addWidget(chkModify[k], i + 2, 2);
@@ -187,8 +203,8 @@ void frmFileUtilities::buildTab0(QWidget* tab) {
     for (int i = 0; i < 2; ++i)
         connect(optOutput[static_cast<std::size_t>(i)], &QRadioButton::clicked, this, [this, i] { optOutput_Click(i); });
     connect(save, &QPushButton::clicked, this, [this] { cmdOutput_Click(0); });
-    outer->addWidget(fraInfo, 3);
-    outer->addWidget(frame2, 2);
+    outer->addWidget(fraInfo, 1);
+    outer->addWidget(frame2, 1);
 }
 
 void frmFileUtilities::buildAdmin() {
@@ -198,9 +214,10 @@ void frmFileUtilities::buildAdmin() {
     g->setVerticalSpacing(2);
     chkEditDay = named<QCheckBox>("chkEditDay", "Subtract 1day");
     g->addWidget(chkEditDay, 0, 0, 1, 2);
-    auto* fraDepthAdj = named<QGroupBox>("fraDepthAdj", "");
+    fraAdmin->setAutoFillBackground(true);
+    auto* fraDepthAdj = named<QFrame>("fraDepthAdj");
+    fraDepthAdj->setFrameShape(QFrame::StyledPanel);
     auto* d = new QGridLayout(fraDepthAdj);
-    d->setContentsMargins(4, 2, 4, 2);
     chkDepthShift = named<QCheckBox>("chkDepthShift", "Depth shift");
     txtDepthShift_Amount = named<QLineEdit>("txtDepthShift_Amount", "3");
     txtDepthShift_Below = named<QLineEdit>("txtDepthShift_Below", "16");
@@ -236,6 +253,7 @@ void frmFileUtilities::buildTab1(QWidget* tab) {
     auto* left = new QVBoxLayout;
     auto* list = listFrame(1, "Raw Data Files to Summarize");
     list->setObjectName("Frame4_0");
+    list->setMaximumWidth(195);
     left->addWidget(list, 1);
     auto* right = new QVBoxLayout;
     auto* names = named<QGroupBox>("Frame7_1", "Name Format");
@@ -252,9 +270,8 @@ void frmFileUtilities::buildTab1(QWidget* tab) {
     optSummary_GPSFormat[0] =
         named<QRadioButton>("optSummary_GPSFormat_0", "Degrees, Minutes and Seconds (DDD MM SS.S,C)");
     for (int i : {2, 1, 0}) gl->addWidget(optSummary_GPSFormat[static_cast<std::size_t>(i)]);
-    auto* note = new QLabel("Decimal minutes and decimal degrees will have more digits than noted in option\n"
+    auto* note = new QLabel("Decimal minutes and decimal degrees will have\nmore digits than noted in option\n"
                             "D=Degrees, M=Minutes,  S=Seconds, C=Compass");
-    note->setWordWrap(true);
     gl->addWidget(note);
     auto* inc = named<QGroupBox>("fraSummary_Include", "Include");
     auto* il = new QVBoxLayout(inc);
@@ -276,7 +293,7 @@ void frmFileUtilities::buildTab1(QWidget* tab) {
     right->addWidget(out);
     right->addStretch(1);
     outer->addLayout(left, 1);
-    outer->addLayout(right, 1);
+    outer->addLayout(right, 2);
     optSummary_NameFormat[0]->setChecked(true);
     optSummary_GPSFormat[2]->setChecked(true);
     connect(cmdOutput[1], &QPushButton::clicked, this, [this] { cmdOutput_Click(1); });
@@ -297,11 +314,11 @@ void frmFileUtilities::buildTab2(QWidget* tab) {
     cmdGetFilename2 = named<QPushButton>("cmdGetFilename_2", "...");
     cmdGetFilename2->setToolTip("Select Output Folder");
     cmdOutput[4] = named<QPushButton>("cmdOutput_4", "Save");
-    ol->addWidget(optConvertDirectory[3], 0, 0);
-    ol->addWidget(optConvertDirectory[2], 0, 1);
-    ol->addWidget(txtFileName[2], 1, 0, 1, 2);
-    ol->addWidget(cmdGetFilename2, 1, 2);
-    ol->addWidget(cmdOutput[4], 2, 1, 1, 2, Qt::AlignRight);
+    ol->addWidget(optConvertDirectory[3], 0, 0, 1, 3);
+    ol->addWidget(optConvertDirectory[2], 1, 0, 1, 3);
+    ol->addWidget(txtFileName[2], 2, 0, 1, 2);
+    ol->addWidget(cmdGetFilename2, 2, 2);
+    ol->addWidget(cmdOutput[4], 3, 1, 1, 2, Qt::AlignRight);
     left->addWidget(out);
     auto* right = new QVBoxLayout;
     auto* cols = named<QGroupBox>("Frame20_1", "Columns");
@@ -374,11 +391,10 @@ void frmFileUtilities::buildTab4(QWidget* tab) {
         il->addWidget(cmdGetFilename_Stitch[k], i * 2 + 1, 1);
         connect(cmdGetFilename_Stitch[k], &QPushButton::clicked, this, [this, i] { cmdGetFilename_Stitch_Click(i); });
     }
-    il->addWidget(new QLabel("True offset of B (min) relative to A (max)"), 4, 0);
+    il->addWidget(new QLabel("True offset of B (min) relative to A (max)  (leave 0 if unknown)"), 4, 0);
     txtStitch_Offset = named<QLineEdit>("txtStitch_Offset", "0");
     txtStitch_Offset->setMaximumWidth(80);
     il->addWidget(txtStitch_Offset, 4, 1);
-    il->addWidget(new QLabel("(leave 0 if unknown)"), 5, 0);
     auto* note = new QLabel("Offset can be negative. This will cover up the bottom portion of A with the top "
                             "portion of B");
     note->setWordWrap(true);
@@ -399,8 +415,8 @@ void frmFileUtilities::buildTab4(QWidget* tab) {
         const auto k = static_cast<std::size_t>(i);
         txtStitch_Depth[k] = lockedBox("txtStitch_Depth", stats);
         txtStitch_Depth[k]->setObjectName(QString("txtStitch_Depth_%1").arg(i));
-        sl->addWidget(new QLabel(depthLabels[i]), (i / 2) * 2, i % 2);
-        sl->addWidget(txtStitch_Depth[k], (i / 2) * 2 + 1, i % 2);
+        sl->addWidget(new QLabel(depthLabels[i]), i / 2, (i % 2) * 2);
+        sl->addWidget(txtStitch_Depth[k], i / 2, (i % 2) * 2 + 1);
     }
     outer->addWidget(input);
     outer->addWidget(out);
@@ -506,6 +522,10 @@ void frmFileUtilities::SSTab1_Click() {
     const int tab = SSTab1->currentIndex();
     fraAdmin->setVisible(tab == 0);
     fraAdmin->raise();
+    // With the admin frame over its right half the help keeps to the left half.
+    const int right = tab == 0 ? Frame10->width() - (fraAdmin->x() - Frame10->x()) + 4 : 6;
+    Frame10->layout()->setContentsMargins(6, 4, right, 4);
+    Frame10->layout()->activate();
     txtHelp->setPlainText(listToBox(FileUtilitiesHelpText(tab)));
 }
 
@@ -602,6 +622,7 @@ void frmFileUtilities::setInfoValues(const InfoEditValues& v) {
         const auto k = static_cast<std::size_t>(i);
         lblKey[k]->setText(q(v.keyNames[k]));
         txtValue[k]->setText(q(v.values[k]));
+        txtValue[k]->setCursorPosition(0);
         chkModify[k]->setChecked(v.modify[k]);
         chkModify[k]->setEnabled(v.rowEnabled[k]);
         txtValue[k]->setEnabled(v.rowEnabled[k]);

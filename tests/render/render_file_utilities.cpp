@@ -1,0 +1,103 @@
+// The file utilities window, one picture per tab (tab 0 with a template loaded
+// and the admin frame), the stitch tab after a stitch, and the recovery window.
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "core/scripted_prompter.h"
+#include "core/waveform.h"
+#include "logfiles/example_log.h"
+#include "logfiles/log_open.h"
+#include "render_registry.h"
+#include "utilities/current_log.h"
+#include "utilities/frm_file_utilities.h"
+#include "utilities/frm_temp_recovery.h"
+
+namespace {
+
+struct RenderSession {
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
+    modFileIO::ProcessorHooks hooks{wave};
+    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
+    modFileIO::OpenDisplay display;
+    modFileIO::OpenServices svc{wave, display};
+    utilities::CurrentLog log{ctx, svc};
+    RenderSession() {
+        core::declareWaveformControls(settings);
+        modFileIO::declareFileIOControls(settings);
+        modFileIO::declareOpenLogControls(settings);
+    }
+};
+
+bool writeLog(const std::string& path, std::int32_t points) {
+    RenderSession s;
+    modFileIO::FillExampleLog(s.ctx, s.wave, points, 200);
+    std::string p = path;
+    return modFileIO::SaveRaw_LIF(s.ctx, p);
+}
+
+bool save(QWidget& w, const QString& path) { return w.grab().save(path, "PNG"); }
+
+}  // namespace
+
+RYN_RENDER(file_utilities) {
+    QTemporaryDir tmp;
+    const std::string dir = tmp.path().toStdString();
+    const std::string a = dir + "/MW-07.lif.raw.bin", b = dir + "/MW-07A.lif.raw.bin";
+    bool ok = writeLog(a, 241) && writeLog(b, 121);
+
+    RenderSession session;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    utilities::FileUtilitiesServices s;
+    s.prompter = &prompter;
+    s.desktop = &desktop;
+    s.log = &session.log;
+    utilities::frmFileUtilities w(s);
+    w.show();
+
+    prompter.answerText(a);
+    w.cmdLoadTemplate_Click();
+    w.chkModify[0]->setChecked(true);
+    w.chkDepthShift->setChecked(true);
+    w.optOutput_Click(1);
+    prompter.answerPaths({a, b});
+    w.cmdOutput_Multiple_Click(0);
+    for (int i : {1, 2, 3, 4, 5}) {
+        prompter.answerPaths({a, b});
+        w.cmdOutput_Multiple_Click(i);
+    }
+    prompter.answerText(a);
+    w.cmdGetFilename_Stitch_Click(0);
+    prompter.answerText(b);
+    w.cmdGetFilename_Stitch_Click(1);
+    w.txtStitch_Offset->setText("2.5");
+    w.cmdOutput_Click(15);
+
+    const char* names[8] = {"info_editor", "summary", "exporter", "depth_total",
+                            "stitch", "jpg_pdf", "callout", "gps_import"};
+    for (int t = 0; t < 8; ++t) {
+        w.selectTab(t);
+        ok &= save(w, QString("%1/tab%2_%3.png").arg(folder).arg(t).arg(names[t]));
+    }
+    w.hide();
+
+    utilities::TempRecoveryServices rs{&prompter, &session.ctx, &session.svc, {}};
+    utilities::frmTempRecovery r(rs);
+    r.show();
+    prompter.answerText(dir + "/MW-08.lif.raw.bin.temp");
+    r.cmdGetFilename_Temp_Click(0);
+    prompter.answerText(b);
+    r.cmdGetFilename_Temp_Click(1);
+    ok &= save(r, folder + "/temp_recovery.png");
+    r.hide();
+    return ok;
+}
