@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "core/log_record.h"
+#include "core/regional.h"
+#include "logfiles/log_open.h"
 
 namespace modFileIO {
 
@@ -139,6 +144,36 @@ void declareFileIOControls(core::Settings& settings) {
         {"WaveMath", "chkChannel", 3, "1"},
     };
     for (const Decl& d : decls) settings.declareDefault(d.section, 0, d.name, d.index, d.value);
+}
+
+bool Export_PresFlowTxt(Context& ctx, std::string* error) {
+    auto& t = ctx.arrays.gPresFlowTable;
+    const std::int32_t points = std::max<std::int32_t>(ctx.data.DataPoints() + 1, 0);
+    if (t.itemCount() != 5) {
+        // A table of another shape keeps what fits of its first five rows.
+        core::PointTable<float> fitted;
+        fitted.assign(5, points);
+        for (std::int32_t r = 0; r < std::min<std::int32_t>(5, t.itemCount()); ++r)
+            for (std::int32_t i = 0; i < std::min(points, t.pointCount()); ++i) fitted(r, i) = t(r, i);
+        t = std::move(fitted);
+    } else {
+        t.resizePoints(points);
+    }
+    std::string text = "Depth\tTime (sec)\tPres. Up (PSI)\tPres. Down (PSI)\tFlow (mL/min)\r\n";
+    for (std::int32_t i = 0; i < points; ++i) {
+        for (std::int32_t r = 0; r < 5; ++r)
+            text += (r ? "\t" : "") + core::regional::formatNumber(t(r, i), "#0.000");
+        text += "\r\n";
+    }
+    const std::string raw = ctx.data.File_FullPath();
+    const auto slash = raw.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : raw.substr(0, slash);
+    std::string why;
+    if (!WriteTextFile(folder + "/" + ctx.data.File_Title_NoExt() + ".PresFlow.txt", text, why)) {
+        if (error != nullptr) *error = why;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace modFileIO

@@ -259,4 +259,12 @@ void PPDT_CloseLog(Context& ctx);
 // design defaults, where their windows have not declared them yet.
 void declareFileIOControls(core::Settings& settings);
 
+// The pressure and flow table beside the raw log: File_Title_NoExt followed by ".PresFlow.txt"
+// in the raw log's folder, a header line and one line per point 0..DataPoints (depth, time,
+// upstream and downstream pressure, flow, each "#0.000", TAB-separated, CR LF). The table is
+// first trimmed (or filled with zeros) to the log's points, so the DATA section written next
+// takes the same lists. The file is written whole under a temporary name; on failure error
+// (when given) says why and the raw log is not affected.
+bool Export_PresFlowTxt(Context& ctx, std::string* error = nullptr);
+
 }  // namespace modFileIO

@@ -1,0 +1,69 @@
+#pragma once
+// frmEmulate, "Emulate": the small tool window that drives the emulated depth
+// while a log is recorded without a push. Its play/pause pair, keys and labels
+// follow acq::EmulateLogic; the window only shows the logic's state. The display
+// states reach its buttons by their object names: a button they enable, disable
+// or show is told to the logic, so the logic and the window never disagree.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class cRYN_Depth;
+
+namespace acq {
+class EmulateLogic;
+}
+
+namespace app {
+
+class frmCommand;
+
+class frmEmulate : public QWidget {
+    Q_OBJECT
+  public:
+    // command: the command window whose End button F3 presses (may be null: F3 does nothing).
+    frmEmulate(acq::EmulateLogic& logic, cRYN_Depth& depth, frmCommand* command, QWidget* owner = nullptr);
+    ~frmEmulate() override;
+
+    // cmdEmulate(index) pressed: the buttons, the keys, the recording loop and the pause menu.
+    void cmdEmulate_Click(int index);
+    // The main window's pause menu (F4, the remote display's pause key) with the emulated depth:
+    // resume when the depth is paused, else pause.
+    void pauseMenu();
+    // HubUi hooks.
+    void showEmulation();
+    void emulationLabels(const std::string& fixed, const std::string& count);
+    void emulationCount(const std::string& count);
+    // The recording loop's automatic pause: the pause button pressed, so the buttons follow the depth.
+    void pressEmulatePause(const std::function<void()>& toggle);
+
+    // Loaded at record start: shown and hidden at once, then placed over the command window's
+    // JPG button (screen coordinates), which is disabled while a log is recorded.
+    void loadAndPlace(QWidget& commandWindow);
+
+    QPushButton* cmdEmulate(int index) const { return buttons_.at(static_cast<size_t>(index)); }
+    QLabel* lblEmulate_Count() const { return count_; }
+    QLabel* lblEmulate_Fixed() const { return fixed_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+  private:
+    void sync();
+    void keyUp(int qtKey, bool onWindow);
+
+    acq::EmulateLogic& logic_;
+    cRYN_Depth& depth_;
+    frmCommand* command_;
+    std::array<QPushButton*, 2> buttons_{};
+    QLabel* count_ = nullptr;
+    QLabel* fixed_ = nullptr;
+    bool syncing_ = false;
+};
+
+}  // namespace app
