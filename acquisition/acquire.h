@@ -116,7 +116,7 @@ class Recorder : public QObject {
 
     // --- oxygen logs (record_o2.cpp) ---
     // The oxygen window's Record and End buttons (none bound: nothing is shown).
-    void setOxygenButtons(RecordButtons* buttons) { o2Buttons_ = buttons; }
+    void setOxygenButtons(RecordButtons* buttons) { o2Buttons_ = buttons != nullptr ? buttons : &noButtons_; }
     // Starts an oxygen log; the passes then run as the oxygen sensor's readings arrive. Returns false
     // when the start was abandoned (at once, or later at the zero-depth question: see starting()).
     bool RecordLogO2_Start();
@@ -129,7 +129,7 @@ class Recorder : public QObject {
 
     // --- wavelength series (record_wtm.cpp) ---
     // The series window's Record and End buttons (none bound: nothing is shown).
-    void setWtmButtons(RecordButtons* buttons) { wtmButtons_ = buttons; }
+    void setWtmButtons(RecordButtons* buttons) { wtmButtons_ = buttons != nullptr ? buttons : &noButtons_; }
     // Starts a series from the window's Start, End and Step (settings "WTM"); the passes then run on
     // the event loop. Returns false when the start was refused or abandoned.
     bool RecordLogWTM_Start();

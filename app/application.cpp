@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "instruments/o2/cryn_o2.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -463,6 +464,16 @@ void Application::buildWindows() {
         showStringPotCheck(frmPot_, *hub_, prompter, core::modTools::ProgramFolder() + "/data", frmA_);
     });
     openers.bind("frmECcal", [this](int) { showECTestBlock(frmECcal_, *hub_, desktop, frmA_); });
+    // The oxygen window and the wavelength-series window; the WTM menu's Reconnect runs WTM_Init.
+    openers.bind("frmO2", [this](int) { showO2Window(); });
+    openers.bind("frmWTM", [this](int) { showWtmWindow(); });
+    openers.bind("WTM_Init", [this](int) {
+        if (frmWTM_) {
+            frmWTM_->logic().WTM_Init();
+        } else {
+            showWtmWindow();
+        }
+    });
 
     // The plot tools of the callout window and the menu.
     openers.bind("frmPlotter_PlotMax", [this](int) {
@@ -872,6 +883,11 @@ void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
     if (dravlinMode) settings.select("Tab", "optMode", 1);
     if (!logPath.empty()) loadLog(logPath);
     applySwitchesAfterHandOver();
+    // Oxygen mode: the sensor's reply line opens and the oxygen window stands over the command window.
+    if (hub_->modes.gO2Mode) {
+        if (!hub_->cO2().O2_Init()) prompter.info("The oxygen sensor cannot be read: " + hub_->cO2().lastError() + ".");
+        openers.open("frmO2");
+    }
     // Translucent fills need no graphics library start here: QPainter has them.
     window().raise();
     window().activateWindow();
@@ -1037,6 +1053,92 @@ void Application::closeAfterLogEnded() {
     QTimer::singleShot(0, frmA_.data(), [this] {
         if (frmA_ != nullptr) frmA_->close();
     });
+}
+
+}  // namespace app
+
+namespace app {
+
+namespace {
+// The command window's geometry in its parent and the top of its LIF frame inside it.
+std::pair<QRect, int> commandWindowPlace(QWidget* command) {
+    if (command == nullptr) return {QRect(0, 0, 200, 400), 0};
+    const QWidget* lif = command->findChild<QWidget*>(QStringLiteral("fraLIF"));
+    return {command->geometry(), lif != nullptr ? lif->geometry().top() : 0};
+}
+}  // namespace
+
+void Application::showO2Window() {
+    const bool made = frmO2_.isNull();
+    O2Window::Services s;
+    s.recordStart = [this] { recorder_->RecordLogO2_Start(); };
+    s.requestStop = [this] { recorder_->RequestStop(); };
+    s.clearLoadedFromBrowse = [this] { state.gLoadedFromBrowse = false; };
+    s.loadLog = [this] {
+        loadLog("");
+        if (frmO2_) frmO2_->logic().setLogInMemory(hub_->arrays.gDataTable.pointCount() > 0);
+    };
+    s.outputLog = [this](int kind, bool generic) { dispatcher_->Output_Log(kind, generic); };
+    s.commandO2 = [this](const std::string& text) {
+        if (auto* box = frmCommand_ ? frmCommand_->findChild<QLineEdit*>(QStringLiteral("txtO2")) : nullptr)
+            box->setText(QString::fromStdString(text));
+    };
+    s.wtmMenuOff = [this] {
+        if (QMenu* m = window().menu("mnuWTM")) {
+            m->setEnabled(false);
+            m->menuAction()->setVisible(false);
+        }
+    };
+    QWidget* parent = frmCommand_ ? frmCommand_->parentWidget() : nullptr;
+    frmO2& w = openO2Window(frmO2_, std::move(s), parent);
+    if (made) {
+        recorder_->setOxygenButtons(&w.logic());
+        connect(&w, &QObject::destroyed, this, [this] {
+            if (recorder_) recorder_->setOxygenButtons(nullptr);
+        });
+    }
+    const auto [rect, top] = commandWindowPlace(frmCommand_);
+    w.place(rect, top);
+    w.logic().setLogInMemory(hub_->arrays.gDataTable.pointCount() > 0);
+}
+
+void Application::showWtmWindow() {
+    if (frmWTM_.isNull()) {
+        WtmWindow::Services s;
+        s.recordStart = [this] { recorder_->RecordLogWTM_Start(); };
+        s.requestStop = [this] { recorder_->RequestStop(); };
+        s.acquireReference = [this](int index) { references().AcquireReference(index); };
+        s.clearLoadedFromBrowse = [this] { state.gLoadedFromBrowse = false; };
+        s.loadLog = [this] {
+            loadLog("");
+            return hub_->arrays.gDataTable.pointCount() > 0;
+        };
+        s.logDepthRange = [this](float& first, float& last) {
+            const auto& t = hub_->arrays.gDataTable;
+            if (t.pointCount() <= 0 || t.itemCount() <= 0) return false;
+            first = t(0, 0);
+            last = t(0, t.pointCount() - 1);
+            return true;
+        };
+        s.outputLog = [this](int kind, bool generic) { dispatcher_->Output_Log(kind, generic); };
+        s.wtmMenu = [this](bool shown) {
+            if (QMenu* m = window().menu("mnuWTM")) {
+                m->setEnabled(shown);
+                m->menuAction()->setVisible(shown);
+            }
+        };
+        QWidget* parent = frmCommand_ ? frmCommand_->parentWidget() : nullptr;
+        frmWTM& w = openWtmWindow(frmWTM_, hub_->cActon(), settings, std::move(s), parent);
+        recorder_->setWtmButtons(&w.logic());
+        connect(&w, &QObject::destroyed, this, [this] {
+            if (recorder_) recorder_->setWtmButtons(nullptr);
+        });
+    } else {
+        frmWTM_->show();
+        frmWTM_->raise();
+    }
+    const auto [rect, top] = commandWindowPlace(frmCommand_);
+    frmWTM_->place(rect, top);
 }
 
 }  // namespace app

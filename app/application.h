@@ -22,6 +22,8 @@
 #include "app/display_layout.h"
 #include "app/frm_a.h"
 #include "app/frm_eccal.h"
+#include "app/frm_o2.h"
+#include "app/frm_wtm.h"
 #include "app/frm_graphs.h"
 #include "app/frm_pot.h"
 #include "app/frm_ppdt.h"
@@ -273,6 +275,11 @@ class Application : public QObject {
     QPointer<frmPot> frmPot_;
     QPointer<frmPPDT> frmPPDT_;
     QPointer<frmECcal> frmECcal_;
+    QPointer<frmO2> frmO2_;
+    QPointer<frmWTM> frmWTM_;
+    // The oxygen and wavelength-series windows, made on first use over the command window.
+    void showO2Window();
+    void showWtmWindow();
     void startPPDT(float startPressure);
 
     std::unique_ptr<acq::ReferenceAcquisition> references_;
