@@ -16,6 +16,7 @@
 #include "display/draw/draw_layer.h"
 #include "display/draw/plot_picture.h"
 #include "display/plots/log_plot.h"
+#include "display/plots/secondary_plots.h"
 
 namespace app {
 
@@ -111,10 +112,10 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     // Waveform.
     picScaleWav_ = new display::PlotPicture(this);
     picScaleWav_->setObjectName("picScaleWav");
-    picScaleWav_->setGeometry(4, 532, 24, 187);
+    picScaleWav_->setGeometry(4, 508, 24, 187);
     picWav_ = new display::PlotPicture(this);
     picWav_->setObjectName("picWav");
-    picWav_->setGeometry(28, 532, 238, 187);
+    picWav_->setGeometry(28, 508, 238, 187);
     picHD_ = new display::PlotPicture(this);
     picHD_->setObjectName("picHD");
     picHD_->setGeometry(108, 512, 238, 187);
@@ -122,7 +123,7 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     // Depth logs.
     picScaleV_ = new display::PlotPicture(this);
     picScaleV_->setObjectName("picScaleV");
-    picScaleV_->setGeometry(px(4150), px(360), px(340), px(9495));
+    picScaleV_->setGeometry(268, px(360), 32, px(9495));
     for (int i = 0; i < 5; ++i) {
         auto* banner = text(this, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
         banner->setAlignment(Qt::AlignCenter);
@@ -177,6 +178,7 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
 void frmGraphs::Form_Load() {
     unloaded_ = false;
     state_.gGraphsShown = true;
+    if (secondary_ != nullptr) secondary_->gGraphsShown = true;
     for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_}) box->setText("0.00");
     fraEnd_->setAutoFillBackground(true);
     fraEnd_->setPalette(palette());
@@ -192,12 +194,30 @@ void frmGraphs::Form_Load() {
     Form_Resize();
 }
 
-frmGraphs::~frmGraphs() { unload(); }
+frmGraphs::~frmGraphs() {
+    // Destroyed without a close (the program ends): the flag only; the menu may be gone.
+    if (!unloaded_) state_.gGraphsShown = false;
+    unloaded_ = true;
+    if (secondary_ != nullptr) {
+        secondary_->gGraphsShown = false;
+        secondary_->graphsResize = nullptr;
+    }
+}
+
+void frmGraphs::setSecondaryPlots(display::SecondaryPlots* plots) {
+    secondary_ = plots;
+    if (secondary_ == nullptr) return;
+    secondary_->gGraphsShown = !unloaded_;
+    secondary_->graphsResize = [this] {
+        if (!unloaded_) Form_Resize();
+    };
+}
 
 void frmGraphs::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     state_.gGraphsShown = false;
+    if (secondary_ != nullptr) secondary_->gGraphsShown = false;
     if (unloaded) unloaded();
 }
 

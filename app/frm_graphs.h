@@ -25,6 +25,7 @@ namespace display {
 class DrawLayer;
 class PlotPicture;
 struct LogPlotSurfaces;
+class SecondaryPlots;
 struct PlotScale;
 struct WaveViewState;
 }  // namespace display
@@ -85,6 +86,10 @@ class frmGraphs : public QWidget {
     // frmGraphs.SetUnits: ft/in or m/cm by the units flag.
     void SetUnits();
 
+    // The secondary plots' chooser: while this window is loaded its flag is set and a refill of
+    // the lists lays this window out again (graphsResize).
+    void setSecondaryPlots(display::SecondaryPlots* plots);
+
     // The logs' drawing surfaces of this window, for Log_PlotAll.
     void addSurfaces(display::LogPlotSurfaces& surfaces);
     // The waveform window's plot drawn again into this window's waveform picture.
@@ -120,6 +125,7 @@ class frmGraphs : public QWidget {
     display::PlotPicture* picScaleWav_ = nullptr;
     display::PlotPicture* picHD_ = nullptr;
     QWidget* fraEnd_ = nullptr;
+    display::SecondaryPlots* secondary_ = nullptr;
 };
 
 }  // namespace app

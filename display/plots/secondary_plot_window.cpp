@@ -58,7 +58,29 @@ SecondaryPlotWindow::SecondaryPlotWindow(int own, SecondaryPlots& plots, core::S
         }
         lblBanner_ = new QLabel(this);
         lblBanner_->setObjectName(QStringLiteral("lblBanner"));
+        // The options sit in the pressure and flow frame; the total flow below the plot.
+        fraPresFlow_ = new QFrame(this);
+        fraPresFlow_->setObjectName(QStringLiteral("fraPresFlow"));
+        QFont small = fraPresFlow_->font();
+        small.setPointSizeF(7.0);
+        fraPresFlow_->setFont(small);
+        for (auto* opt : optSecondaryPlot_) opt->setParent(fraPresFlow_);
+        fraTotalFlow_ = new QFrame(this);
+        fraTotalFlow_->setObjectName(QStringLiteral("fraTotalFlow"));
+        fraTotalFlow_->setAutoFillBackground(true);
+        fraTotalFlow_->setFont(small);
+        auto* caption = new QLabel(QStringLiteral("Total Flow"), fraTotalFlow_);
+        caption->setGeometry(2, 0, 50, 16);
+        lblTotalFlow_ = new QLabel(QStringLiteral("0.000 L"), fraTotalFlow_);
+        lblTotalFlow_->setObjectName(QStringLiteral("lblTotalFlow"));
+        lblTotalFlow_->setGeometry(54, 0, 66, 16);
+        fraPresFlow_->hide();
+        fraTotalFlow_->hide();
     }
+    Line1_ = new QFrame(this);
+    Line1_->setObjectName(QStringLiteral("Line1"));
+    Line1_->setFrameShape(QFrame::VLine);
+    Line1_->setFrameShadow(QFrame::Plain);
     marks_ = std::make_unique<CursorMarkWidgets>(pictures_.front(), pictures_.back());
     syncFromModel();
 }
@@ -76,9 +98,14 @@ void SecondaryPlotWindow::resizeEvent(QResizeEvent* event) {
     const int height = std::max(1, event->size().height() - kTop - kBottom);
     for (int i = 0; i < n; ++i) pictures_[static_cast<size_t>(i)]->setGeometry(kLeft + i * (width + kGap), kTop, width, height);
     if (own_ == kRateWindow) {
-        for (int i = 0; i < 4; ++i) optSecondaryPlot_[static_cast<size_t>(i)]->setGeometry(kLeft + i * 48, 4, 48, 20);
+        fraPresFlow_->setGeometry(kLeft - 4, 4, 4 * 38, 20);
+        for (int i = 0; i < 4; ++i) optSecondaryPlot_[static_cast<size_t>(i)]->setGeometry(i * 38, 0, 38, 20);
         lblBanner_->setGeometry(kLeft + 4 * 48, 4, 80, 20);
+        // Over the plot's top left corner, where the curves start at zero.
+        fraTotalFlow_->setGeometry(kLeft + 1, kTop + 1, 120, 16);
+        fraTotalFlow_->raise();
     }
+    Line1_->setGeometry(0, 0, 1, event->size().height());
     placeArrow();
 }
 
@@ -123,6 +150,13 @@ void SecondaryPlotWindow::syncFromModel() {
         for (int i = 0; i < 4; ++i)
             optSecondaryPlot_[static_cast<size_t>(i)]->setChecked(settings_.selected("Rate", "optSecondaryPlot", i));
     }
+}
+
+void SecondaryPlotWindow::showPresFlowFrames(bool show, const std::string& totalFlowCaption) {
+    if (own_ != kRateWindow) return;
+    fraPresFlow_->setVisible(show);
+    fraTotalFlow_->setVisible(show);
+    lblTotalFlow_->setText(QString::fromStdString(totalFlowCaption));
 }
 
 }  // namespace display

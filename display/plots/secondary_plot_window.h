@@ -8,6 +8,7 @@
 #include "display/plots/secondary_plots.h"
 #include "display/windows/cursor_mark_widgets.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -41,6 +43,9 @@ public:
     // The depth cursor's marks over the plot picture(s).
     CursorMarkWidgets& marks() { return *marks_; }
     void showMarks(const CursorMarks& marks) { marks_->apply(marks); }
+    // The rate window's pressure and flow frames (the options and the total flow), shown or
+    // hidden together, with the total-flow text ("0.000 L" at load). Other windows: nothing.
+    void showPresFlowFrames(bool show, const std::string& totalFlowCaption);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +60,10 @@ private:
     QListWidget* lstSecondaryPlot_ = nullptr;
     std::array<QRadioButton*, 4> optSecondaryPlot_{};
     QLabel* lblBanner_ = nullptr;
+    QFrame* fraPresFlow_ = nullptr;   // the rate window's options
+    QFrame* fraTotalFlow_ = nullptr;  // "Total Flow" and lblTotalFlow
+    QLabel* lblTotalFlow_ = nullptr;
+    QFrame* Line1_ = nullptr;         // the edge line
     std::unique_ptr<CursorMarkWidgets> marks_;
 };
 

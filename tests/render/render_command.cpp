@@ -1,0 +1,127 @@
+// Renders the command window (viewing and recording), the graph screen with
+// the example log, the emulation and replay windows, and the rate window with
+// its pressure and flow frames.
+#include "render_registry.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+#include "acquisition/emulate_logic.h"
+#include "acquisition/fch.h"
+#include "acquisition/replay_logic.h"
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/command_logic.h"
+#include "app/display_states.h"
+#include "app/frm_a.h"
+#include "app/frm_command.h"
+#include "app/frm_emulate.h"
+#include "app/frm_replay.h"
+#include "app/live_readouts.h"
+#include "core/desktop.h"
+#include "core/modes.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
+#include "display/plots/secondary_plot_window.h"
+#include "instruments/depth/cryn_depth.h"
+
+namespace {
+
+const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+
+bool save(QWidget& w, const QString& path) {
+    QApplication::processEvents();
+    const bool ok = w.grab().save(path, "PNG");
+    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+RYN_RENDER(command) {
+    QTemporaryDir root;
+    qputenv("RYN_DATA_ROOT", root.path().toLocal8Bit());
+    bool ok = true;
+    {
+        // The command window on its own, 300 pixels wide as the main window shows it.
+        core::Settings settings;
+        core::ScriptedPrompter prompter;
+        app::AppState state;
+        core::Modes modes;
+        app::CommandActions actions;
+        app::CommandLogic logic(actions, settings, prompter, state, modes);
+        app::frmCommand command(logic);
+        command.resize(app::frmCommand::kShownWidth, app::frmCommand::kDesignHeight);
+        command.show();
+        app::LiveReadouts readouts(command, state);
+        readouts.Readout_Depth(12.34f);
+        readouts.Readout_Signal(9999.96f);
+        readouts.Readout_Rate(0.85f);
+        readouts.Readout_Cond(23.4f);
+        readouts.Readout_Hammer(4.0f);
+        app::QtControlLookup lookup(&settings);
+        lookup.addWindow("frmCommand", &command);
+        app::DisplayStateHost host;
+        app::DisplayStates states(lookup, host, prompter);
+        app::DisplayStateInputs in;
+        in.depthMode = 2;
+        states.Display_AfterLoad(in);
+        ok = save(command, folder + "/command_viewing.png") && ok;
+        states.Display_RecordStart(in);
+        ok = save(command, folder + "/command_recording.png") && ok;
+        command.resize(app::frmCommand::kDesignWidth, app::frmCommand::kDesignHeight);
+        ok = save(command, folder + "/command_design_area.png") && ok;
+    }
+    {
+        // The example log with the graph screen, the emulation and replay windows and the rate
+        // window with its pressure and flow frames.
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", kExampleLog}));
+        ryn.applyStartSwitches();
+        ryn.loadOptionsFirstPass();
+        ryn.MyLoad(kExampleLog, false);
+        if (ryn.windows.graphsShow) ryn.windows.graphsShow();
+        QWidget* graphs = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmGraphs") graphs = w;
+        if (graphs != nullptr) {
+            graphs->resize(1024, 715);
+            QApplication::processEvents();
+            ryn.Log_PlotAll();
+            ryn.Wave_Plot(false);
+            ok = save(*graphs, folder + "/graph_screen_example_log.png") && ok;
+        } else {
+            std::fprintf(stderr, "the graph screen did not open\n");
+            ok = false;
+        }
+        for (const auto& m : prompter.messages()) std::fprintf(stderr, "graph screen: %s\n", m.c_str());
+
+        acq::EmulateLogic emulateLogic(ryn.hub().cDepth());
+        app::frmEmulate emulate(emulateLogic, ryn.hub().cDepth(), nullptr);
+        emulate.emulationLabels("10 per", "007");
+        emulate.show();
+        ok = save(emulate, folder + "/emulate_paused.png") && ok;
+        emulate.cmdEmulate_Click(0);
+        ok = save(emulate, folder + "/emulate_running.png") && ok;
+
+        acq::ReplayLogic replayLogic(ryn.settings, [] { return false; }, [] {});
+        QPointer<app::frmReplay> replay;
+        app::replayShow(replay, replayLogic, nullptr, nullptr);
+        ok = save(*replay, folder + "/replay.png") && ok;
+        app::Replay_End(ryn.settings, replay);
+
+        if (auto* rate = ryn.window().findChild<display::SecondaryPlotWindow*>("frmRate")) {
+            rate->showPresFlowFrames(true, "12.345 L");
+            ryn.Log_PlotAll();
+            ok = save(*rate, folder + "/rate_presflow.png") && ok;
+        } else {
+            std::fprintf(stderr, "no rate window\n");
+            ok = false;
+        }
+    }
+    return ok;
+}
