@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,9 @@
 #include "app/frm_wave_slab.h"
 #include "app/live_readouts.h"
 #include "app/gui_init.h"
+#include "app/frm_extra_plot.h"
+#include "app/frm_plot_choice.h"
+#include "app/frm_progress.h"
 #include "app/hub_ui_qt.h"
 #include "app/mod_gui.h"
 #include "app/tab_controls.h"
@@ -122,6 +126,45 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
         return svc.gInitFile;
     }
     void wait(int ms) override { runEventsFor(ms); }
+    // The external-data window the import waits on; it closes once the fields are read.
+    std::optional<ExtraPlotChoice> askExtraPlot(const std::string& file, int fields, int headers) override {
+        if (extraPlot.isNull()) return std::nullopt;
+        auto choice = extraPlot->wait(file, fields, headers);
+        closeExtraPlotWindow();
+        return choice;
+    }
+    void closeExtraPlotWindow() override {
+        if (extraPlot.isNull()) return;
+        extraPlot->hide();
+        extraPlot->deleteLater();
+        extraPlot = nullptr;
+    }
+    QPointer<frmExtraPlot> extraPlot;
+
+    // The plot history after a load: the newest scheme selected; OK applies the chosen one.
+    void showPlotChoice(const std::vector<std::string>& entries, int selected) override {
+        if (!plotChoice.isNull()) plotChoice->deleteLater();
+        auto* w = new frmPlotChoice(
+            [this](int n) {
+                std::int32_t scheme = n;
+                if (app_.hub().modes.gColorMode)
+                    modFileIO::LoadPlotScheme_Color(app_.files(), *this, scheme);
+                else
+                    modFileIO::LoadPlotScheme(app_.files(), *this, scheme);
+            },
+            [this] {
+                if (!app_.state.gLoadedFromBrowse) return;
+                if (QWidget* list = app_.tabWindow().control("FilList")) list->setFocus();
+                app_.state.gLoadedFromBrowse = false;
+            },
+            &app_.window());
+        w->fill(entries, selected);
+        plotChoice = w;
+        w->show();
+        w->raise();
+    }
+    bool plotChoiceVisible() const { return !plotChoice.isNull() && plotChoice->isVisible(); }
+    QPointer<frmPlotChoice> plotChoice;
 
   private:
     Application& app_;
@@ -160,7 +203,13 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
     void FileBrowser_ShowFile(const std::string& path) override { app_.tab().FileBrowser_ShowFile(path); }
     void defaultPointer() override { app_.hubUi().busy(false); }
     void busyPointer() override { app_.hubUi().busy(true); }
-    // The progress window is not there yet: progress stays quiet.
+    // The progress window, owned by the main window, made on first use.
+    void progressShow() override { progress().progressShow(); }
+    void progressInfo(const std::string& caption) override { progress().progressInfo(caption); }
+    void progressText(const std::string& caption) override { progress().progressText(caption); }
+    void progressHide() override {
+        if (progress_ != nullptr) progress_->progressHide();
+    }
     void replayShow() override {
         if (app_.windows.replayShow) app_.windows.replayShow();
     }
@@ -180,7 +229,12 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
     void ExtraPlot_Reset() override { modFileIO::ExtraPlot_Reset(app_.files()); }
 
   private:
+    frmProgress& progress() {
+        if (progress_ == nullptr) progress_ = new frmProgress(&app_.window());
+        return *progress_;
+    }
     Application& app_;
+    QPointer<frmProgress> progress_;
 };
 
 class Application::NamingHooksImpl : public modFileIO::NamingHooks {
@@ -475,6 +529,26 @@ void Application::buildWindows() {
         }
     });
 
+    // The external-data import: "Load Data" runs the interactive import, which waits on the window.
+    openers.bind("frmExtraPlot", [this](int) {
+        auto& hooks = *schemeHooks_;
+        if (!hooks.extraPlot.isNull()) {
+            hooks.extraPlot->raise();
+            hooks.extraPlot->activateWindow();
+            return;
+        }
+        auto* w = new frmExtraPlot(hub_->modes.gColorMode, [this](const std::string& text) { prompter.info(text); },
+                                   frmA_);
+        w->loadData = [this] {
+            std::string file, cols, title;
+            bool hvc = false;
+            if (modFileIO::ExtraPlot_Load(*files_, *schemeHooks_, file, cols, title, hvc)) Display_Refresh(false);
+            schemeHooks_->closeExtraPlotWindow();
+        };
+        hooks.extraPlot = w;
+        w->show();
+    });
+
     // The plot tools of the callout window and the menu.
     openers.bind("frmPlotter_PlotMax", [this](int) {
         auto* w = new display::frmPlotter_PlotMax(*callouts_, *cursor_, *displayHost_, frmA_);
@@ -588,6 +662,7 @@ DisplayStateInputs Application::stateInputs() const {
     in.hdMode = m.gHDMode;
     in.continuousLog = recorder_->gContinuousLog;
     in.loadedFromBrowse = state.gLoadedFromBrowse;
+    in.plotChoiceVisible = schemeHooks_ != nullptr && schemeHooks_->plotChoiceVisible();
     in.metric = m.gMetric;
     in.depthMode = hub_->cDepth().DepthMode();
     in.logMode = d.mode();

@@ -15,46 +15,6 @@
 
 namespace app {
 
-ZeroDepthQuestion::ZeroDepthQuestion(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), answer_(std::move(answer)) {
-    setObjectName("frmZeroDepth");
-    setWindowTitle(QStringLiteral("Depth Zero"));
-    setModal(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Ready to zero the depth..."), this));
-    cmdYes_ = new QPushButton(QStringLiteral("GO"), this);
-    cmdYes_->setObjectName("cmdYes");
-    cmdYes_->setDefault(true);
-    cmdYes_->setAutoDefault(true);
-    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel_->setObjectName("cmdCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdYes_);
-    buttons->addWidget(cmdCancel_);
-    layout->addLayout(buttons);
-    layout->addWidget(new QLabel(QStringLiteral("Or, hit the Down Arrow on the Remote Display"), this));
-    lblPresFlow_ = new QLabel(QStringLiteral("Start Dye!"), this);
-    lblPresFlow_->setObjectName("lblPresFlow");
-    lblPresFlow_->setVisible(showPresFlow);
-    layout->addWidget(lblPresFlow_);
-    connect(cmdYes_, &QPushButton::clicked, this, [this] { cmdYes_Click(); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-}
-
-void ZeroDepthQuestion::finish(acq::ZeroAnswer a) {
-    if (answered_) return;
-    answered_ = true;
-    hide();
-    // The answer may close this window's owner's state: hand it over once the click is done.
-    auto answer = std::move(answer_);
-    if (answer) answer(a);
-}
-
-void ZeroDepthQuestion::closeEvent(QCloseEvent* event) {
-    // No close box: the question is answered with GO or Cancel only.
-    if (!answered_) event->ignore();
-}
-
 void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
     auto* b = app_.commandWindow().findChild<QAbstractButton*>(QString::fromStdString(name));
     if (b != nullptr) b->setEnabled(enabled);
@@ -112,10 +72,15 @@ void QtHubUi::beep() { QApplication::beep(); }
 
 void QtHubUi::askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) {
     closeZeroDepth();
-    question_ = new ZeroDepthQuestion(showPresFlow, std::move(answer), &app_.window());
+    question_ = new frmZeroDepth(showPresFlow, std::move(answer), &app_.window());
     question_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Over the main window, in its middle.
+    question_->adjustSize();
+    const QRect owner = app_.window().frameGeometry();
+    question_->move(owner.center() - QPoint(question_->width() / 2, question_->height() / 2));
     question_->show();
     question_->raise();
+    question_->activateWindow();
 }
 
 void QtHubUi::closeZeroDepth() {

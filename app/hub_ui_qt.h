@@ -3,41 +3,14 @@
 // redraws after a stored step, the display states, the emulation window and
 // the zero-depth question, bound to the application's windows and hooks.
 
-#include <QDialog>
 #include <functional>
 
 #include "acquisition/hub_ui.h"
-
-class QLabel;
-class QPushButton;
+#include "app/frm_zero_depth.h"
 
 namespace app {
 
 class Application;
-
-// The zero-depth question "Depth Zero": GO zeroes the depth and lets the log start, Cancel
-// abandons the start. Modeless; answers once.
-class ZeroDepthQuestion : public QDialog {
-    Q_OBJECT
-  public:
-    ZeroDepthQuestion(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer, QWidget* owner);
-    void cmdYes_Click() { finish(acq::ZeroAnswer::Yes); }
-    void cmdCancel_Click() { finish(acq::ZeroAnswer::Cancel); }
-    bool open() const { return !answered_; }
-    QPushButton* cmdYes() const { return cmdYes_; }
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override {}
-
-  private:
-    void finish(acq::ZeroAnswer a);
-    std::function<void(acq::ZeroAnswer)> answer_;
-    QPushButton* cmdYes_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
-    QLabel* lblPresFlow_ = nullptr;
-    bool answered_ = false;
-};
 
 class QtHubUi : public acq::HubUi {
   public:
@@ -74,13 +47,13 @@ class QtHubUi : public acq::HubUi {
     void wavePlotColorRef(std::int16_t index) override;
 
     // The question now shown, or null.
-    ZeroDepthQuestion* zeroDepth() const { return question_; }
+    frmZeroDepth* zeroDepth() const { return question_; }
     bool zeroDepthOpen() const { return question_ != nullptr && question_->open(); }
 
   private:
     void setButtonEnabled(const std::string& name, bool enabled);
     Application& app_;
-    ZeroDepthQuestion* question_ = nullptr;
+    frmZeroDepth* question_ = nullptr;
 };
 
 }  // namespace app
