@@ -1,38 +1,114 @@
 #pragma once
 // A two-dimensional array indexed (item, point) whose items vary fastest: the
 // items of one point (one data-table row, one waveform) are contiguous, and the
-// whole table is one std::vector in exactly the layout of the raw log's
+// whole table is one block of memory in exactly the layout of the raw log's
 // waveform block, so a block can be read or written with one call on data().
+//
+// A table holds its own memory, or views memory held by someone else (a
+// waveform block read through a view of its file, see adoptView). Either way it
+// behaves as a value: a copy holds its own memory, and a change of shape that
+// needs more room than a view has first moves the contents into memory of its own.
 //
 // Counts are element counts; the log's stored upper bounds are counts minus one.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace core {
+
+namespace table_memory {
+
+// Tables of at least this many bytes get memory of their own from the system
+// (zeros, in huge pages where the system offers them, present in one call)
+// rather than from the heap.
+inline constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* p, std::size_t bytes);
+
+// The tables' allocator: large tables as above; elements added without a value
+// are default-initialised (numbers are left as the memory holds them).
+template <typename T>
+struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <typename U>
+    Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeBytes && alignof(T) <= 4096) return static_cast<T*>(allocateLarge(bytes));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) >= kLargeBytes && alignof(T) <= 4096)
+            freeLarge(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    bool operator==(const Allocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace table_memory
 
 template <typename T>
 class PointTable {
   public:
     PointTable() = default;
     PointTable(std::int32_t items, std::int32_t points, const T& fill = T{}) { assign(items, points, fill); }
+    PointTable(const PointTable& other)
+        : own_(other.data_, other.data_ + other.size_), items_(other.items_), points_(other.points_) {
+        useOwn();
+    }
+    PointTable(PointTable&& other) noexcept { take(other); }
+    PointTable& operator=(const PointTable& other) {
+        if (this != &other) {
+            Storage copy(other.data_, other.data_ + other.size_);
+            view_.reset();
+            own_ = std::move(copy);
+            items_ = other.items_;
+            points_ = other.points_;
+            useOwn();
+        }
+        return *this;
+    }
+    PointTable& operator=(PointTable&& other) noexcept {
+        if (this != &other) {
+            view_.reset();
+            take(other);
+        }
+        return *this;
+    }
+    ~PointTable() = default;
 
     std::int32_t itemCount() const { return items_; }
     std::int32_t pointCount() const { return points_; }
-    bool empty() const { return values_.empty(); }
+    bool empty() const { return size_ == 0; }
 
     // Unchecked element access (item fastest).
     T& operator()(std::int32_t item, std::int32_t point) {
-        return values_[static_cast<std::size_t>(point) * static_cast<std::size_t>(items_) +
-                       static_cast<std::size_t>(item)];
+        return data_[static_cast<std::size_t>(point) * static_cast<std::size_t>(items_) + static_cast<std::size_t>(item)];
     }
     const T& operator()(std::int32_t item, std::int32_t point) const {
-        return values_[static_cast<std::size_t>(point) * static_cast<std::size_t>(items_) +
-                       static_cast<std::size_t>(item)];
+        return data_[static_cast<std::size_t>(point) * static_cast<std::size_t>(items_) + static_cast<std::size_t>(item)];
     }
     // Checked element access: std::out_of_range outside the table.
     T& at(std::int32_t item, std::int32_t point) {
@@ -47,54 +123,129 @@ class PointTable {
     // The items of one point, contiguous (std::out_of_range outside the table).
     std::span<T> point(std::int32_t p) {
         checkPoint(p);
-        return {values_.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(items_),
-                static_cast<std::size_t>(items_)};
+        return {data_ + static_cast<std::size_t>(p) * static_cast<std::size_t>(items_), static_cast<std::size_t>(items_)};
     }
     std::span<const T> point(std::int32_t p) const {
         checkPoint(p);
-        return {values_.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(items_),
-                static_cast<std::size_t>(items_)};
+        return {data_ + static_cast<std::size_t>(p) * static_cast<std::size_t>(items_), static_cast<std::size_t>(items_)};
     }
 
     // The whole block, point after point.
-    T* data() { return values_.data(); }
-    const T* data() const { return values_.data(); }
-    std::size_t size() const { return values_.size(); }
-    std::vector<T>& values() { return values_; }
-    const std::vector<T>& values() const { return values_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::span<T> elements() { return {data_, size_}; }
+    std::span<const T> elements() const { return {data_, size_}; }
+    // A copy of every element, point after point.
+    std::vector<T> values() const { return std::vector<T>(data_, data_ + size_); }
 
     // New shape, every element set to fill (the old contents are dropped).
     void assign(std::int32_t items, std::int32_t points, const T& fill = T{}) {
-        if (items < 0 || points < 0) throw std::invalid_argument("PointTable: negative size");
-        values_.assign(static_cast<std::size_t>(items) * static_cast<std::size_t>(points), fill);
+        const std::size_t n = count(items, points);
+        const T value = fill;  // fill may be an element of this table
+        view_.reset();
+        own_.assign(n, value);
         items_ = items;
         points_ = points;
+        useOwn();
+    }
+    // New shape in memory of the table's own that nothing has used yet: the
+    // old contents and memory are dropped first, and every element is T{}
+    // (large tables get that from the system without writing them).
+    void assignFresh(std::int32_t items, std::int32_t points) {
+        const std::size_t n = count(items, points);
+        view_.reset();
+        Storage().swap(own_);
+        items_ = 0;
+        points_ = 0;
+        useOwn();
+        own_.reserve(n);
+        if (std::is_trivially_default_constructible_v<T> && n * sizeof(T) >= table_memory::kLargeBytes)
+            own_.resize(n);  // already zeros
+        else
+            own_.assign(n, T{});
+        items_ = items;
+        points_ = points;
+        useOwn();
     }
     // Changes the number of points keeping the contents of the points that stay;
     // added points are set to fill. (A trim at log end, a growth while loading.)
     void resizePoints(std::int32_t points, const T& fill = T{}) {
-        if (points < 0) throw std::invalid_argument("PointTable: negative size");
-        values_.resize(static_cast<std::size_t>(items_) * static_cast<std::size_t>(points), fill);
+        const std::size_t n = count(items_, points);
+        const T value = fill;
+        if (view_) {
+            if (n <= size_) {
+                size_ = n;
+                points_ = points;
+                return;
+            }
+            own_.assign(data_, data_ + size_);
+            view_.reset();
+        }
+        own_.resize(n, value);
         points_ = points;
+        useOwn();
     }
     void clear() {
-        values_.clear();
+        view_.reset();
+        own_.clear();
         items_ = 0;
         points_ = 0;
+        useOwn();
     }
 
+    // Views items x points elements at data, kept valid by holder for as long
+    // as the table views them. The table's own memory is given up.
+    void adoptView(std::shared_ptr<const void> holder, T* data, std::int32_t items, std::int32_t points) {
+        const std::size_t n = count(items, points);
+        Storage().swap(own_);
+        view_ = std::move(holder);
+        data_ = data;
+        size_ = n;
+        items_ = items;
+        points_ = points;
+    }
+    // The table views memory it does not own.
+    bool isView() const { return view_ != nullptr; }
+
   private:
+    using Storage = std::vector<T, table_memory::Allocator<T>>;
+
+    static std::size_t count(std::int32_t items, std::int32_t points) {
+        if (items < 0 || points < 0) throw std::invalid_argument("PointTable: negative size");
+        return static_cast<std::size_t>(items) * static_cast<std::size_t>(points);
+    }
+    void useOwn() {
+        data_ = own_.data();
+        size_ = own_.size();
+    }
+    void take(PointTable& other) noexcept {
+        own_ = std::move(other.own_);
+        view_ = std::move(other.view_);
+        data_ = view_ ? other.data_ : own_.data();
+        size_ = other.size_;
+        items_ = other.items_;
+        points_ = other.points_;
+        other.own_.clear();
+        other.view_.reset();
+        other.items_ = 0;
+        other.points_ = 0;
+        other.useOwn();
+    }
     void check(std::int32_t item, std::int32_t point) const {
         if (item < 0 || item >= items_ || point < 0 || point >= points_)
-            throw std::out_of_range("PointTable: element (" + std::to_string(item) + ", " +
-                                    std::to_string(point) + ") outside the table");
+            throw std::out_of_range("PointTable: element (" + std::to_string(item) + ", " + std::to_string(point) +
+                                    ") outside the table");
     }
     void checkPoint(std::int32_t p) const {
         if (p < 0 || p >= points_)
             throw std::out_of_range("PointTable: point " + std::to_string(p) + " outside the table");
     }
 
-    std::vector<T> values_;
+    Storage own_;
+    std::shared_ptr<const void> view_;  // holds the viewed memory, when the table views
+    T* data_ = nullptr;                 // own_.data(), or the viewed memory
+    std::size_t size_ = 0;
     std::int32_t items_ = 0;
     std::int32_t points_ = 0;
 };

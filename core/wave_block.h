@@ -7,11 +7,11 @@
 
 namespace core {
 
-// Shapes a waveform block (samples x points, zeros) that a load is about to
+// Shapes a waveform block (samples x points) that a load is about to
 // overwrite whole. A block of the same waveform length keeps its memory (a
-// spare one from an earlier log); fresh memory of a large block is asked for
-// in huge pages where the system offers them and mapped in one call, rather
-// than page by page as the zeros and then the file's bytes first touch it.
+// spare one from an earlier log) and its contents; any other is shaped anew
+// in fresh memory, zeros (a large block from the system in one call, rather
+// than page by page as the zeros and then the file's bytes first touch it).
 void shapeWaveBlock(PointTable<float>& block, std::int32_t samples, std::int32_t points);
 
 }  // namespace core

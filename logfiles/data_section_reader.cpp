@@ -110,7 +110,8 @@ void setColumn(core::PointTable<float>& table, std::int32_t item, const std::vec
     for (std::int32_t p = 0; p < n; ++p) table(item, p) = list[static_cast<size_t>(p)];
 }
 
-void allocate(Context& ctx, std::int32_t points) {
+// blockViewed: the waveform block already views the file's block.
+void allocate(Context& ctx, std::int32_t points, bool blockViewed) {
     auto& a = ctx.arrays;
     const std::int32_t cols = ctx.data.DataSets() + 1;
     const std::int32_t samples = ctx.data.WavePoints() + 1;
@@ -121,7 +122,7 @@ void allocate(Context& ctx, std::int32_t points) {
     // stream's loader, which shapes it anew), and a failed read discards it:
     // a spare block of the same waveform length keeps its memory and is not
     // cleared first.
-    core::shapeWaveBlock(a.gWaveMatrix, samples, points);
+    if (!blockViewed) core::shapeWaveBlock(a.gWaveMatrix, samples, points);
     a.gBlowTable.assign(3, points);
     a.gWave.assign(static_cast<size_t>(samples), 0.0f);
     a.gDataRow.assign(static_cast<size_t>(cols), 0.0f);
@@ -284,7 +285,11 @@ bool ReadSection_DATA(Context& ctx) {
         points = static_cast<std::int32_t>(std::min<std::int64_t>(records.records, INT32_MAX));
     }
 
-    allocate(ctx, points);
+    // A large block is read through a view of the file where it can be (no
+    // copy); the rest of the load cannot tell it from one read into memory.
+    const bool viewed = !m.gHDMode && logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1,
+                                                               points, a.gWaveMatrix);
+    allocate(ctx, points, viewed);
     d.Blow_Max(0.0f);
     d.Rate_Max(0.0f);
     d.Cond_Max(0.0f);
@@ -425,8 +430,8 @@ bool ReadSection_DATA(Context& ctx) {
             logfiles::rewriteTrailer(path, block);
         }
         // Straight into the table sized from the same counts in step 1.
-        if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-            !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())) {
+        if (!viewed && (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+                        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))) {
             ini::setBigMode(ini, wasBig);
             return fail(ctx, path, "The waveform block cannot be read.", showFailure);
         }
@@ -538,7 +543,9 @@ bool ReadSection_DATA_Color(Context& ctx) {
     const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(path, d.WavePoints(), d.DataPoints());
     if (block.status != logfiles::OrdinaryBlock::Status::Ok)
         return fail(ctx, path, blockProblem(block), true);
-    allocate(ctx, d.DataPoints() + 1);
+    const bool viewed = logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1, d.DataPoints() + 1,
+                                                 a.gWaveMatrix);
+    allocate(ctx, d.DataPoints() + 1, viewed);
 
     ini::select(ini, "DATA");
     const bool wasBig = ini::bigMode(ini);
@@ -584,8 +591,8 @@ bool ReadSection_DATA_Color(Context& ctx) {
         ctx.prompter.info(kAlteredMessage);
         logfiles::rewriteTrailer(path, block);
     }
-    if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
+    if (!viewed && (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+                    !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())))
         return fail(ctx, path, "The waveform block cannot be read.", true);
     if (damaged) {
         ctx.lastError = damagedWarning(path);

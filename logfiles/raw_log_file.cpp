@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/file_view.h"
 #include "core/parallel.h"
 
 namespace logfiles {
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int64_t kMarkerSize = static_cast<int64_t>(kDataMarkerLine.size());
 
-uint32_t byteSwap32(uint32_t v) {
+[[maybe_unused]] uint32_t byteSwap32(uint32_t v) {
     return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
 }
 
@@ -312,6 +314,22 @@ bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, floa
     if (length < offset || (length - offset) / 4 < count) return false;
     if (count > 0 && !file.readAtInPieces(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
     floatsFromFileOrder(out, static_cast<size_t>(count));
+    return true;
+}
+
+bool viewFloatsInto(const std::string& path, int64_t offset, int32_t samples, int32_t points,
+                    core::PointTable<float>& table, size_t minBytes) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (offset < 0 || samples <= 0 || points <= 0 || offset % static_cast<int64_t>(alignof(float)) != 0)
+        return false;
+    const uint64_t count = static_cast<uint64_t>(samples) * static_cast<uint64_t>(points);
+    if (count > std::numeric_limits<size_t>::max() / sizeof(float)) return false;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(float);
+    if (bytes < minBytes) return false;
+    std::shared_ptr<core::FileView> view = core::FileView::open(path, offset, bytes);
+    if (!view) return false;
+    auto* const values = reinterpret_cast<float*>(view->data());
+    table.adoptView(std::move(view), values, samples, points);
     return true;
 }
 

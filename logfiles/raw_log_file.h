@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/point_table.h"
+
 namespace logfiles {
 
 // The last line of the text part, found only at the start of a line.
@@ -100,6 +102,17 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block);
 bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out);
 // The same into storage of the caller's with room for `count` floats.
 bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out);
+
+// Blocks from this size on are read through a view of the file.
+inline constexpr size_t kViewBytes = size_t{1} << 20;
+// Makes `table` (samples x points) view the samples x points floats at byte
+// `offset` of the file, without a copy: the file's pages are used as they are
+// and copied only where the table is written (see core::FileView, also for a
+// file cut short while viewed). Only where the floats need no conversion: a
+// little-endian host and a block on a float boundary of at least minBytes.
+// False when it cannot be done; `table` is then unchanged.
+bool viewFloatsInto(const std::string& path, int64_t offset, int32_t samples, int32_t points,
+                    core::PointTable<float>& table, size_t minBytes = kViewBytes);
 
 // Fields per record of the HD record stream with header word H: the bits set
 // among bits 0 to 11, plus 4 when bit 14 is set.

@@ -68,7 +68,7 @@ TEST(LogArrays, WaveBlockShapedForALoad) {
     EXPECT_EQ(block.itemCount(), 500);
     EXPECT_EQ(block.pointCount(), core::kMaxLogPoints);
     ASSERT_EQ(block.size(), 500u * static_cast<size_t>(core::kMaxLogPoints));
-    EXPECT_TRUE(std::all_of(block.values().begin(), block.values().end(), [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(std::ranges::all_of(block.elements(), [](float v) { return v == 0.0f; }));
 
     // A spare block of the same waveform length keeps its memory for a shorter log.
     block(499, 9000) = 1.0f;
@@ -82,7 +82,7 @@ TEST(LogArrays, WaveBlockShapedForALoad) {
         core::shapeWaveBlock(block, samples, points);
         EXPECT_EQ(block.itemCount(), samples);
         EXPECT_EQ(block.pointCount(), points);
-        EXPECT_TRUE(std::all_of(block.values().begin(), block.values().end(), [](float v) { return v == 0.0f; }));
+        EXPECT_TRUE(std::ranges::all_of(block.elements(), [](float v) { return v == 0.0f; }));
     }
     EXPECT_THROW(core::shapeWaveBlock(block, -1, 3), std::invalid_argument);
 }
