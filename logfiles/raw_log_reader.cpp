@@ -195,6 +195,9 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         return false;
     }
     svc.spare = std::move(ctx.arrays);
+    // A block that views its file has no memory to lend the next load; let
+    // the file go.
+    if (svc.spare.gWaveMatrix.isView()) svc.spare.gWaveMatrix.clear();
     ctx.data = std::move(data);
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);

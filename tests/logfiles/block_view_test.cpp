@@ -138,6 +138,7 @@ TEST_F(ViewedLogs, RefusedLoadsKeepTheViewedLog) {
     // The next log is built in the memory the viewed one leaves behind.
     ASSERT_EQ(s.load(unaligned), modFileIO::kLoadDone);
     EXPECT_FALSE(s.arrays.gWaveMatrix.isView());
+    EXPECT_FALSE(s.svc.spare.gWaveMatrix.isView());  // the replaced log's file is let go
     EXPECT_EQ(s.arrays.gWaveMatrix.values(), waves);
     ASSERT_EQ(s.load(aligned), modFileIO::kLoadDone);
     EXPECT_TRUE(s.arrays.gWaveMatrix.isView());
