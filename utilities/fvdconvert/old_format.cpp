@@ -1,0 +1,389 @@
+#include "utilities/fvdconvert/old_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/number_text.h"
+
+namespace utilities::fvdconvert {
+
+namespace fs = std::filesystem;
+
+std::string ReadError::message() const {
+    if (line > 0) return file + ", line " + std::to_string(line) + ": " + reason;
+    return file + ": " + reason;
+}
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string trimBlanks(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string trimWhite(std::string_view s) {
+    const char* ws = " \t";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(ws);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// The lines of a text file (CR LF, LF or CR ended); nullopt when it cannot be read.
+std::optional<std::vector<std::string>> readLines(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+ReadError fault(const fs::path& p, int line, std::string reason) {
+    return ReadError{p.string(), line, std::move(reason)};
+}
+
+std::optional<float> number(std::string_view field) {
+    const auto v = core::parseDouble(field);
+    if (!v) return std::nullopt;
+    const double d = *v;
+    if (std::fabs(d) > 3.0e38) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+std::vector<std::string> splitTabs(std::string_view line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto t = line.find('\t', start);
+        out.emplace_back(line.substr(start, t == std::string_view::npos ? std::string_view::npos : t - start));
+        if (t == std::string_view::npos) break;
+        start = t + 1;
+    }
+    return out;
+}
+
+// The rate column: a window of the last three depth changes (x 0.7 x 12), 0.5 each at the start.
+std::vector<float> rates(const std::vector<float>& depth) {
+    std::vector<float> out(depth.size());
+    float r0 = 0.5f, r1 = 0.5f, r2 = 0.5f;
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        if (i > 0) {
+            r0 = r1;
+            r1 = r2;
+            r2 = (depth[i] - depth[i - 1]) * 0.7f * 12.0f;
+        }
+        out[i] = (r0 + r1 + r2) / 3.0f;
+    }
+    return out;
+}
+
+struct Row {
+    int line = 0;  // 1-based line in the file
+    std::vector<std::string> fields;
+};
+
+// Reads `count` samples from fields[first..] into waves (x 1000); an error names the line.
+std::optional<ReadError> takeSamples(const fs::path& p, const Row& row, std::size_t first, std::size_t count,
+                                     std::vector<float>& waves) {
+    if (row.fields.size() < first + count)
+        return fault(p, row.line,
+                     "the row holds " + std::to_string(row.fields.size() > first ? row.fields.size() - first : 0) +
+                         " samples, " + std::to_string(count) + " expected");
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto v = number(row.fields[first + j]);
+        if (!v) return fault(p, row.line, "sample " + std::to_string(j) + " \"" + row.fields[first + j] + "\" is not a number");
+        waves.push_back(*v * 1000.0f);
+    }
+    return std::nullopt;
+}
+
+std::optional<core::DateTime> readDate(const std::string& text) {
+    const std::string t = trimBlanks(text);
+    if (t.empty()) return std::nullopt;
+    return core::regional::parseDate(t);
+}
+
+}  // namespace
+
+std::optional<fs::path> FindSideFile(const fs::path& fvd, std::string_view ext) {
+    const std::string s = fvd.string();
+    if (s.size() < 4) return std::nullopt;
+    const fs::path wanted(s.substr(0, s.size() - 4) + std::string(ext));
+    std::error_code ec;
+    if (fs::is_regular_file(wanted, ec)) return wanted;
+    const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    const std::string name = lower(wanted.filename().string());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lower(it->path().filename().string()) == name && it->is_regular_file(ec)) return it->path();
+    }
+    return std::nullopt;
+}
+
+double OldLeadingNumber(std::string_view text) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    std::size_t i = 0;
+    std::string num;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
+    bool dot = false, digits = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            num += c;
+            digits = true;
+        } else if (c == '.' && !dot) {
+            num += c;
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    return core::parseDouble(num).value_or(0.0);
+}
+
+std::vector<std::string> SplitBlanks(std::string_view line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        const std::size_t b = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        out.emplace_back(line.substr(b, i - b));
+    }
+    return out;
+}
+
+ReadResult<PidHeader> ReadPID(const fs::path& pid) {
+    const auto lines = readLines(pid);
+    if (!lines) return fault(pid, 0, "the file cannot be read");
+    if (lines->size() < 6) return fault(pid, static_cast<int>(lines->size()) + 1, "the start date and time are missing");
+    const std::string& l5 = (*lines)[4];
+    const std::string& l6 = (*lines)[5];
+    if (l5.size() < 2) return fault(pid, 5, "the line is too short for a start time");
+    if (l6.size() < 2) return fault(pid, 6, "the line is too short for a start date");
+    const std::string text = l6.substr(1, l6.size() - 2) + " " + l5.substr(1, l5.size() - 2);
+    const auto dt = readDate(text);
+    if (!dt) return fault(pid, 6, "\"" + text + "\" is not a date and time");
+    return PidHeader{*dt};
+}
+
+ReadResult<std::vector<float>> ReadPST(const fs::path& pst) {
+    const auto lines = readLines(pst);
+    if (!lines) return fault(pst, 0, "the RE file is missing or cannot be read");
+    std::vector<float> re;
+    re.reserve(150);
+    for (int i = 0; i < 150; ++i) {
+        if (i >= static_cast<int>(lines->size())) return fault(pst, i + 1, "the RE waveform ends early (150 lines expected)");
+        const auto f = SplitBlanks(trimWhite((*lines)[static_cast<std::size_t>(i)]));
+        if (f.size() < 2) return fault(pst, i + 1, "the RE sample is missing");
+        const auto v = number(f[1]);
+        if (!v) return fault(pst, i + 1, "the RE sample \"" + f[1] + "\" is not a number");
+        re.push_back(*v * 1000.0f);
+    }
+    return re;
+}
+
+ReadResult<FvdData> ReadFVD_PID(const fs::path& fvd) {
+    const auto lines = readLines(fvd);
+    if (!lines) return fault(fvd, 0, "the file cannot be read");
+    FvdData d;
+    d.dravlin = false;
+    d.deltaX = 2E-9f;
+    d.wavePoints = 149;
+    std::vector<Row> rows;
+    float previous = 0.0f, current = 0.0f;
+    for (std::size_t n = 1; n < lines->size(); ++n) {
+        const std::string t = trimWhite((*lines)[n]);
+        if (t.empty()) continue;
+        Row row{static_cast<int>(n + 1), SplitBlanks(t)};
+        const auto depth = number(row.fields[0]);
+        if (!depth) return fault(fvd, row.line, "the depth \"" + row.fields[0] + "\" is not a number");
+        previous = current;
+        current = *depth;
+        if (current - previous > 2.0f) break;
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return fault(fvd, 0, "no data point found");
+    d.waves.reserve(rows.size() * 150);
+    for (const auto& row : rows) {
+        d.depth.push_back(*number(row.fields[0]));
+        if (auto e = takeSamples(fvd, row, 1, 150, d.waves)) return *e;
+    }
+    d.rate = rates(d.depth);
+    return d;
+}
+
+ReadResult<FvdData> ReadFVD(const fs::path& fvd) {
+    const auto lines = readLines(fvd);
+    if (!lines) return fault(fvd, 0, "the file cannot be read");
+    if (lines->empty()) return fault(fvd, 1, "the time row is missing");
+    const auto& first = (*lines)[0];
+    const auto t = static_cast<std::size_t>(std::count(first.begin(), first.end(), '\t'));
+    if (t < 2) return fault(fvd, 1, "the time row holds fewer than two times");
+    FvdData d;
+    d.wavePoints = static_cast<std::int32_t>(t) - 1;
+    const auto times = splitTabs(first);
+    const auto dt = number(trimWhite(times[2]));
+    if (!dt) return fault(fvd, 1, "the time \"" + times[2] + "\" is not a number");
+    d.deltaX = *dt / 1E9f;
+    if (lines->size() < 2) return fault(fvd, 2, "the RE row is missing");
+    const auto reFields = splitTabs((*lines)[1]);
+    d.dravlin = OldLeadingNumber(reFields[0]) > -9.0;
+    if (reFields.size() < t + 1) return fault(fvd, 2, "the RE row holds fewer than " + std::to_string(t) + " values");
+    for (std::size_t j = 0; j < t; ++j) {
+        const auto v = number(trimWhite(reFields[j + 1]));
+        if (!v) return fault(fvd, 2, "the RE value \"" + reFields[j + 1] + "\" is not a number");
+        d.re.push_back(*v * 1000.0f);
+    }
+    std::vector<Row> rows;
+    float previous = 0.0f, current = 0.0f;
+    for (std::size_t n = 2; n < lines->size(); ++n) {
+        const std::string& line = (*lines)[n];
+        if (line.empty()) continue;
+        Row row{static_cast<int>(n + 1), splitTabs(line)};
+        for (auto& f : row.fields) f = trimWhite(f);
+        const auto depth = number(row.fields[0]);
+        if (!depth) return fault(fvd, row.line, "the depth \"" + row.fields[0] + "\" is not a number");
+        previous = current;
+        current = *depth;
+        if (current - previous > 2.0f && rows.size() + 1 > 5) break;
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return fault(fvd, 0, "no data point found");
+    d.waves.reserve(rows.size() * t);
+    for (const auto& row : rows) {
+        d.depth.push_back(*number(row.fields[0]));
+        if (auto e = takeSamples(fvd, row, 1, t, d.waves)) return *e;
+    }
+    d.rate = rates(d.depth);
+    return d;
+}
+
+ReadResult<InfoHeader> ReadInfo(const fs::path& info) {
+    const auto lines = readLines(info);
+    if (!lines) return fault(info, 0, "the file cannot be read");
+    InfoHeader h;
+    std::array<std::string, 17> value;
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17}) {
+        if (n > static_cast<int>(lines->size())) return fault(info, n, "the line is missing");
+        const std::string& l = (*lines)[static_cast<std::size_t>(n - 1)];
+        if (l.size() < 19) return fault(info, n, "the line is shorter than its label");
+        value[static_cast<std::size_t>(n - 1)] = l.substr(19);
+    }
+    h.site = value[0];
+    h.client = value[1];
+    h.unit = value[4];
+    h.operatorName = value[5];
+    h.jobNumber = value[6];
+    const std::string when = value[2] + " " + value[3];
+    const auto start = readDate(when);
+    if (!start) return fault(info, 4, "\"" + when + "\" is not a date and time");
+    h.start = *start;
+
+    // Run time "<h>h<m>m<s>s".
+    const std::string& run = value[7];
+    const auto hp = run.find('h');
+    const auto mp = hp == std::string::npos ? std::string::npos : run.find('m', hp + 1);
+    const auto sp = mp == std::string::npos ? std::string::npos : run.find('s', mp + 1);
+    if (sp == std::string::npos) return fault(info, 8, "\"" + run + "\" is not a run time (h, m, s)");
+    const double hours = OldLeadingNumber(run.substr(0, hp));
+    const double minutes = OldLeadingNumber(run.substr(hp + 1, mp - hp - 1));
+    const double seconds = OldLeadingNumber(run.substr(mp + 1, sp - mp - 1));
+    const double runDays = (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+    h.stop = core::fromSerialDate(core::toSerialDate(h.start) + runDays);
+
+    const std::string& sig = value[8];
+    const auto pct = sig.find('%');
+    h.signalMaxValue = static_cast<float>(OldLeadingNumber(sig.substr(0, pct)));
+    const auto at = sig.find('@');
+    h.signalMaxDepth = at == std::string::npos ? 0.0f : static_cast<float>(OldLeadingNumber(sig.substr(at + 1)));
+    const auto colon = value[9].find(':');
+    h.depthMax = colon == std::string::npos ? 0.0f : static_cast<float>(OldLeadingNumber(value[9].substr(colon + 1)));
+    h.metric = !value[16].empty() && std::toupper(static_cast<unsigned char>(value[16][0])) == 'M';
+
+    std::string note;
+    for (std::size_t n = 19; n < lines->size(); ++n) {
+        const std::string& l = (*lines)[n];
+        if (l.rfind("Latitude:", 0) == 0) {
+            h.latitude = l.size() > 10 ? l.substr(10) : std::string();
+        } else if (l.rfind("Longitude:", 0) == 0) {
+            h.longitude = l.size() > 11 ? l.substr(11) : std::string();
+        } else if (l.rfind("Fix:", 0) == 0) {
+            const double q = OldLeadingNumber(l.size() > 5 ? l.substr(5) : std::string());
+            h.qualityIndicator = static_cast<std::int32_t>(std::lround(std::clamp(q, -1.0e6, 1.0e6)));
+        } else if (!l.empty()) {
+            note += l + "\r\n";
+        }
+    }
+    if (h.qualityIndicator > 0) h.qualityIndicator -= 1;
+    h.note = trimBlanks(note);
+    h.latitudeDec = core::modTools::ParseCoordinate(h.latitude);
+    h.longitudeDec = core::modTools::ParseCoordinate(h.longitude);
+    return h;
+}
+
+std::string CaptionPart(std::string_view line) {
+    const auto p = line.find("<<");
+    return trimWhite(p == std::string_view::npos ? line : line.substr(0, p));
+}
+
+ReadResult<PlotFile> ReadPlot(const fs::path& plotFile) {
+    const auto lines = readLines(plotFile);
+    if (!lines) return fault(plotFile, 0, "the file cannot be read");
+    PlotFile plot;
+    for (std::size_t k = 0; k < 5; ++k) {
+        const std::size_t base = k * 5;
+        if (base + 5 > lines->size()) {
+            if (k == 4) break;  // a missing or short fifth block leaves the last slot empty
+            return fault(plotFile, static_cast<int>(lines->size()) + 1, "callout block " + std::to_string(k + 1) + " is incomplete");
+        }
+        PlotSlot& s = plot.slots[k];
+        for (int e = 0; e < 2; ++e) {
+            const float v = static_cast<float>(OldLeadingNumber((*lines)[base + static_cast<std::size_t>(e)]));
+            if (v != -9.0f) (e == 0 ? s.top : s.bottom) = v;
+        }
+        std::string caption;
+        for (std::size_t c = 2; c < 5; ++c) caption = trimBlanks(caption) + " " + CaptionPart((*lines)[base + c]);
+        s.caption = caption.substr(0, std::min(caption.size(), kCaptionMax));
+    }
+    return plot;
+}
+
+void SnapPlotRanges(PlotFile& plot, const std::vector<float>& depth) {
+    for (auto& s : plot.slots) {
+        for (auto* end : {&s.top, &s.bottom}) {
+            if (!*end) continue;
+            const auto it = std::find_if(depth.begin(), depth.end(), [&](float d) { return d >= **end; });
+            if (it != depth.end()) *end = *it;
+        }
+    }
+}
+
+}  // namespace utilities::fvdconvert
