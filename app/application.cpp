@@ -61,6 +61,7 @@
 #include "output/page/log_page.h"
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
+#include "utilities/fvdconvert/fvd_convert.h"
 
 namespace app {
 
@@ -227,6 +228,11 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
         modFileIO::LoadPlotFile_Color(app_.files(), *app_.schemeHooks_, planFlag);
     }
     void ExtraPlot_Reset() override { modFileIO::ExtraPlot_Reset(app_.files()); }
+    // A first-generation ".fvd" log: read into the current log, nothing written.
+    void convertFvd(const std::string& path) override {
+        utilities::fvdconvert::FvdConvert convert(app_.files(), app_.openServices(), *app_.schemeHooks_);
+        convert.Convert(1, path, true);
+    }
 
   private:
     frmProgress& progress() {
