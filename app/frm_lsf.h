@@ -134,6 +134,9 @@ class frmLSF : public QWidget {
     std::unique_ptr<display::DrawLayer> layer_;
 };
 
+// The NNLS result page ".lif.nnls.jpg" of the loaded log from the window's last results.
+void SaveNNLSJpg(Application& app, const frmLSF& w);
+
 // The Utilities menu's opener (frmLSFShow when the window is not visible).
 frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder);
 
