@@ -30,7 +30,7 @@ double shape(int i, double centre, double width, double tail) {
 struct BigLog {
     core::cRYN_Data data;
     core::LogArrays arrays;
-    nnls::BasisSlots slots;
+    nnls::BasisSlots basis;
     explicit BigLog(const std::filesystem::path& folder) {
         data.File_FullPath((folder / "BIG.lif.raw.bin").string());
         data.DataPoints(kPoints - 1);
@@ -41,16 +41,16 @@ struct BigLog {
         arrays.gREWave.assign(kSamples, 0.0f);
         arrays.gBlankWave.assign(kSamples, 0.0f);
         for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i < kSamples; ++i) slots.BasisWave[k][i] = shape(i, 50 + 25 * k, 5 + 4 * k, 10 + 20 * k);
-            slots.BasisPath[k] = "/basis/" + std::to_string(k) + ".lif.wav.txt";
-            slots.name[k] = "b" + std::to_string(k);
+            for (int i = 0; i < kSamples; ++i) basis.BasisWave[k][i] = shape(i, 50 + 25 * k, 5 + 4 * k, 10 + 20 * k);
+            basis.BasisPath[k] = "/basis/" + std::to_string(k) + ".lif.wav.txt";
+            basis.name[k] = "b" + std::to_string(k);
         }
         for (int p = 0; p < kPoints; ++p) {
             arrays.gDataTable(0, p) = 0.02f * static_cast<float>(p);
             arrays.gDataTable(1, p) = 5.0f + static_cast<float>(p % 97);
             for (int i = 0; i < kSamples; ++i) {
                 double v = 0.3 * std::sin(0.37 * i + p);
-                for (int k = 0; k < 4; ++k) v += (0.1 + 0.2 * ((p + 13 * k) % 7)) * slots.BasisWave[k][i];
+                for (int k = 0; k < 4; ++k) v += (0.1 + 0.2 * ((p + 13 * k) % 7)) * basis.BasisWave[k][i];
                 arrays.gWaveMatrix(i, p) = static_cast<float>(v);
             }
         }
@@ -84,7 +84,7 @@ void BM_NNLSFourSlots(benchmark::State& state) {
     options.baseline = true;
     for (auto _ : state) {
         nnls::NNLSResults results;
-        if (nnls::RunNNLS(log.data, log.arrays, log.slots, options, results, prompter) != nnls::RunResult::Done)
+        if (nnls::RunNNLS(log.data, log.arrays, log.basis, options, results, prompter) != nnls::RunResult::Done)
             state.SkipWithError("run failed");
     }
     state.counters["points"] = kPoints;
