@@ -61,9 +61,11 @@ QLineEdit* readOnly(QWidget* parent, const char* name) {
     return e;
 }
 
-QLabel* note(const QString& text, QWidget* parent) {
+// A wrapped note, tall enough for its lines at the window's width (a grid alone may squeeze it).
+QLabel* note(const QString& text, QWidget* parent, int width = 320) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
+    l->setMinimumHeight(l->fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() + 2);
     return l;
 }
 }  // namespace
