@@ -41,6 +41,7 @@
 #include "app/mod_gui.h"
 #include "app/tab_controls.h"
 #include "core/file_system.h"
+#include "core/options_file.h"
 #include "core/log_record.h"
 #include "core/regional.h"
 #include "core/waveform.h"
@@ -58,6 +59,9 @@
 #include "logfiles/extra_plot.h"
 #include "logfiles/plot_scheme.h"
 #include "output/dispatch/output_dispatcher.h"
+#include "utilities/current_log.h"
+#include "utilities/frm_file_utilities.h"
+#include "utilities/frm_temp_recovery.h"
 #include "output/page/log_page.h"
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
@@ -570,6 +574,21 @@ void Application::buildWindows() {
     // The 3-D export's boring set lives for the program's run, beyond its window.
     openers.bind("frm3Dslab", [this, w = std::make_shared<QPointer<frm3Dslab>>(),
                                set = std::make_shared<slab3d::BoringSet>()](int) { open3Dslab(*this, *w, *set); });
+    // The file utilities (the argument is the tab) and the temp-file recovery.
+    openers.bind("frmFileUtilities",
+                 [this, log = std::make_shared<utilities::CurrentLog>(*files_, *openServices_)](int tab) {
+                     utilities::FileUtilitiesServices s;
+                     s.prompter = &prompter;
+                     s.desktop = &desktop;
+                     s.log = log.get();
+                     s.beep = [] { QApplication::beep(); };
+                     s.optionsPath = modIni::OptionsPath();
+                     s.metric = hub_->modes.gMetric;
+                     utilities::openFileUtilities(tab, s, frmA_);
+                 });
+    openers.bind("frmTempRecovery", [this](int) {
+        utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
+    });
 }
 
 void Application::startPPDT(float startPressure) {
