@@ -91,10 +91,11 @@ TEST(MainWindow, MyLoadSizesTheWindowAndLaysOutTheChildren) {
     EXPECT_FALSE(r.ryn.tab().tmrDepthCheck.isActive());
     EXPECT_FALSE(r.ryn.window().menu("mnuTrouble")->menuAction()->isVisible());
     // Without a bound window the items that open one are disabled; the plot tools are bound.
-    EXPECT_FALSE(r.ryn.window().action("mnuUtil_Summary")->isEnabled());
+    EXPECT_FALSE(r.ryn.window().action("mnuUtil_Butterfly")->isEnabled());
     EXPECT_TRUE(r.ryn.window().action("mnuUtil_PlotMax")->isEnabled());
-    r.ryn.openers.bind("frmFileUtilities", [](int) {});
     EXPECT_TRUE(r.ryn.window().action("mnuUtil_Summary")->isEnabled());
+    r.ryn.openers.bind("frmButterfly", [](int) {});
+    EXPECT_TRUE(r.ryn.window().action("mnuUtil_Butterfly")->isEnabled());
 
     // F12 collapses the panel: the secondary window takes the right edge.
     r.ryn.menu().trigger("mnuWin_Toggle");
