@@ -167,6 +167,34 @@ std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const st
            reason + ".";
 }
 
+void Recorder::stepStored() {
+    auto& depth = hub_.cDepth();
+    if (depth.DepthMode() == 0) {
+        ++gEmuStep;
+        ui_.emulationCount(std::to_string(gEmuStep));
+        if (gEmuPauseOn && gEmuStep == gEmuPausePeriod) {
+            gEmuStep = 0;
+            // The emulation window's pause button, so its buttons follow the depth.
+            ui_.pressEmulatePause([&depth] {
+                if (depth.EmulatePause()) {
+                    depth.Emulate_Play();
+                } else {
+                    depth.Emulate_Pause();
+                }
+            });
+            ui_.beep();
+        }
+    } else if (depth.DepthMode() == 2) {
+        const auto k = static_cast<std::size_t>(hub_.arrays.gDataIndex - 1);
+        if (k < hub_.arrays.gCounterList.size()) hub_.arrays.gCounterList[k] = depth.RawDec();
+    }
+    // The tables are full: the log ends here and is written.
+    if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
+        prompter_.info(kLogFullMessage, "");
+        RequestStop();
+    }
+}
+
 bool Recorder::RecordLog_Start() {
     if (busy()) return false;
     try {
@@ -516,29 +544,7 @@ void Recorder::pass() {
         } else {
             recordFiles_.tempAppend();
         }
-        if (depth.DepthMode() == 0) {
-            ++gEmuStep;
-            ui_.emulationCount(std::to_string(gEmuStep));
-            if (gEmuPauseOn && gEmuStep == gEmuPausePeriod) {
-                gEmuStep = 0;
-                // The emulation window's pause button, so its buttons follow the depth.
-                ui_.pressEmulatePause([&depth] {
-                    if (depth.EmulatePause()) {
-                        depth.Emulate_Play();
-                    } else {
-                        depth.Emulate_Pause();
-                    }
-                });
-                ui_.beep();
-            }
-        } else if (depth.DepthMode() == 2) {
-            const auto k = static_cast<std::size_t>(hub_.arrays.gDataIndex - 1);
-            if (k < hub_.arrays.gCounterList.size()) hub_.arrays.gCounterList[k] = depth.RawDec();
-        }
-        if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
-            prompter_.info(kLogFullMessage, "");
-            RequestStop();
-        }
+        stepStored();
     } else {
         StoreStep(false, 0.0f);
     }

@@ -164,6 +164,9 @@ class Recorder : public QObject {
     void abandonStart();
     // Ends a start that failed with the start's message, everything undone.
     void failStart(const std::string& why);
+    // After a new row is stored at gDataIndex - 1: the emulation count and its pause, the counter
+    // list of a counter-board depth, and the end of a log whose tables are full.
+    void stepStored();
     bool startSteps();
     void continueStart(ZeroAnswer answer);
     void continueSteps(ZeroAnswer answer);

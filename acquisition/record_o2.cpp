@@ -295,29 +295,7 @@ void Recorder::passO2() {
         lastDepth_ = current;
         StoreStepO2(true);
         ++hub_.arrays.gDataIndex;
-        if (depth.DepthMode() == 0) {
-            ++gEmuStep;
-            ui_.emulationCount(std::to_string(gEmuStep));
-            if (gEmuPauseOn && gEmuStep == gEmuPausePeriod) {
-                gEmuStep = 0;
-                ui_.pressEmulatePause([&depth] {
-                    if (depth.EmulatePause()) {
-                        depth.Emulate_Play();
-                    } else {
-                        depth.Emulate_Pause();
-                    }
-                });
-                ui_.beep();
-            }
-        } else if (depth.DepthMode() == 2) {
-            const auto k = static_cast<std::size_t>(hub_.arrays.gDataIndex - 1);
-            if (k < hub_.arrays.gCounterList.size()) hub_.arrays.gCounterList[k] = depth.RawDec();
-        }
-        // The tables are full: the log ends here and is written.
-        if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
-            prompter_.info(kLogFullMessage, "");
-            RequestStop();
-        }
+        stepStored();
     } else {
         StoreStepO2(false);
     }
