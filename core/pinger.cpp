@@ -1,5 +1,7 @@
 #include "core/pinger.h"
 
+#include "core/network_guard.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -84,7 +86,7 @@ std::vector<std::string> SystemPinger::arguments(const std::string& address) con
 }
 
 bool SystemPinger::ping(const std::string& address) {
-    if (!isValidIpAddress(address)) return false;
+    if (!isValidIpAddress(address) || !outboundAllowed(address)) return false;
     // The program's own limit a little beyond ping's, in case ping hangs on resolution.
     return runner_(arguments(address), timeoutMs_ + 1000) == 0;
 }

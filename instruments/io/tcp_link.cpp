@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include "core/network_guard.h"
+
 namespace io {
 
 TcpLink::TcpLink(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
@@ -42,6 +44,13 @@ void TcpLink::connectToRemote() {
     failed_ = false;
     peerClosed_ = false;
     pending_.clear();
+    if (!core::outboundAllowed(host_.toStdString())) {
+        // Fails as an unreachable host does: later, from the event loop.
+        failed_ = true;
+        lastError_ = QStringLiteral("Connection refused: only the loopback host may be reached");
+        QMetaObject::invokeMethod(this, [this] { emit stateChanged(state()); }, Qt::QueuedConnection);
+        return;
+    }
     socket_->connectToHost(host_, static_cast<quint16>(port_));
 }
 

@@ -1,5 +1,7 @@
 #include "instruments/io/visa_session.h"
 
+#include "core/network_guard.h"
+
 #include <lxi.h>
 
 #include <QCoreApplication>
@@ -120,6 +122,7 @@ class SocketTransport final : public VisaTransport {
     }
 
     ViStatus open(const VisaResource& r, int timeoutMs) override {
+        if (!core::outboundAllowed(r.host)) return visa::kErrorResourceNotFound;
         socket_ = new QTcpSocket();
         socket_->connectToHost(QString::fromStdString(r.host), static_cast<quint16>(r.port));
         const QDeadlineTimer deadline(timeoutMs);

@@ -6,6 +6,7 @@
 
 #include "instruments/io/event_wait.h"
 #include "instruments/io/tcp_link.h"
+#include "instruments/io/visa_session.h"
 
 namespace {
 
@@ -64,6 +65,24 @@ TEST(TcpLink, RefusedConnectionNeverReachesConnected) {
     EXPECT_EQ(link.state(), io::TcpLink::sckError);
     link.close();
     EXPECT_EQ(link.state(), io::TcpLink::sckClosed);
+}
+
+// The test programs may reach the loopback host only: an instrument default
+// left in a setting fails as an unreachable host, with nothing sent.
+TEST(LoopbackOnly, OtherHostsFailWithoutAConnection) {
+    ASSERT_NE(std::getenv("RYN_LOOPBACK_ONLY"), nullptr);
+    io::TcpLink link;
+    ASSERT_TRUE(link.setRemoteHost("192.168.250.253"));
+    ASSERT_TRUE(link.setRemotePort(5025));
+    link.connectToRemote();
+    EXPECT_NE(link.state(), io::TcpLink::sckConnecting);  // no attempt in flight
+    EXPECT_EQ(link.state(), io::TcpLink::sckError);
+    EXPECT_FALSE(link.lastError().isEmpty());
+    link.close();
+
+    instruments::io::VisaSession session;
+    EXPECT_EQ(session.open("TCPIP::192.168.250.251::4000::SOCKET"),
+              instruments::io::visa::kErrorResourceNotFound);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ Registration::Registration(const char* name, RenderFunction function) { registry
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Simulators listen on 127.0.0.1; nothing here may reach any other host.
+    setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pngs");
     bool ok = true;

@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Simulators listen on 127.0.0.1; nothing here may reach any other host.
+    setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QTemporaryDir dataRoot;
     setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
