@@ -19,6 +19,7 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "instruments/acton/cryn_acton.h"
+#include "display/windows/drag_formats.h"
 
 namespace app {
 
@@ -236,10 +237,7 @@ bool frmWTM::eventFilter(QObject* watched, QEvent* event) {
         for (int i = 0; i < 2; ++i) {
             if (watched != cmdPrint_[i]) continue;
             const auto* m = static_cast<QMouseEvent*>(event);
-            const Qt::KeyboardModifiers k = m->modifiers();
-            const int shift = (k & Qt::ShiftModifier ? 1 : 0) + (k & Qt::ControlModifier ? 2 : 0) +
-                              (k & Qt::AltModifier ? 4 : 0);
-            logic_.cmdPrint_MouseDown(i, m->button() == Qt::LeftButton ? 1 : 2, shift);
+            logic_.cmdPrint_MouseDown(i, m->button() == Qt::LeftButton ? 1 : 2, display::shiftState(m->modifiers()));
         }
     }
     return QWidget::eventFilter(watched, event);
