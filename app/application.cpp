@@ -14,12 +14,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/reference.h"
 #include "acquisition/test_acquire.h"
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
+#include "analysis/frm_classification.h"
 #include "app/command_logic.h"
 #include "app/display_states.h"
 #include "app/frm_3dslab.h"
@@ -273,6 +275,12 @@ class Application::DisplayHostImpl : public display::DisplayHost {
     void focusLogPlot() override {
         if (app_.frmFVD_ != nullptr) app_.frmFVD_->picPlot().setFocus();
     }
+    bool classificationVisible() override { return classification && classification->visible(); }
+    void TargetBox(int32_t index) override {
+        if (classification) classification->TargetBox(index);
+    }
+    // The classification chart, made on first use.
+    std::shared_ptr<analysis::ClassificationHost> classification;
 
   private:
     Application& app_;
@@ -586,6 +594,31 @@ void Application::buildWindows() {
                      s.metric = hub_->modes.gMetric;
                      utilities::openFileUtilities(tab, s, frmA_);
                  });
+    // The classification chart: 0 shows it, 1 shows it with its admin frames, 2 hides it. The
+    // reprocessing classifies through it; "frmClassification_Print" writes its JPG (index 0 or 9).
+    {
+        analysis::ClassChartServices cs;
+        cs.prompter = &prompter;
+        cs.depthOf = [this](std::int32_t i) -> std::optional<float> {
+            const auto& table = hub_->arrays.gDataTable;
+            if (i < 0 || i >= table.pointCount() || table.itemCount() < 1) return std::nullopt;
+            return table(0, i);
+        };
+        cs.showIndex = [this](std::int32_t i) { cursor_->showIndex(i, i, false); };
+        cs.reload = [this] {
+            files_->gBaselineAutoLoad = true;
+            if (menu_) menu_->trigger("mnuFileReload");
+        };
+        cs.logPath = [this] { return hub_->cData().File_FullPath(); };
+        cs.blankPicture = core::modTools::ProgramFolder() + "/data/lib/Classify blank.bmp";
+        auto chart = std::make_shared<analysis::ClassificationHost>(settings, std::move(cs), frmA_);
+        openServices_->classifier = chart.get();
+        displayHost_->classification = chart;
+        openers.bind("frmClassification", [chart](int how) { chart->open(how); });
+        openers.bind("frmClassification_Print", [chart](int index) {
+            if (chart->visible()) chart->existing()->cmdPrint_Click(index);
+        });
+    }
     openers.bind("frmTempRecovery", [this](int) {
         utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
     });
