@@ -592,6 +592,7 @@ void Application::buildWindows() {
                      s.beep = [] { QApplication::beep(); };
                      s.optionsPath = modIni::OptionsPath();
                      s.metric = hub_->modes.gMetric;
+                     s.outputs = dispatcher_.get();
                      utilities::openFileUtilities(tab, s, frmA_);
                  });
     // The classification chart: 0 shows it, 1 shows it with its admin frames, 2 hides it. The

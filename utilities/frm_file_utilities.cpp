@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,10 +16,18 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "core/codepage.h"
 #include "core/file_system.h"
+#include "core/number_text.h"
+#include "core/regional.h"
+#include "logfiles/log_open.h"
+#include "utilities/batch_pages.h"
+#include "utilities/callout_text.h"
 #include "utilities/current_log.h"
+#include "utilities/footage.h"
 #include "utilities/rawlog_edit.h"
 #include "utilities/stitch.h"
 #include "utilities/summary.h"
@@ -355,24 +364,66 @@ void frmFileUtilities::buildTab3(QWidget* tab) {
     static_cast<QGridLayout*>(list->layout())->addWidget(cmdFolder_Add, 1, 2, Qt::AlignLeft);
     connect(cmdFolder_Add, &QPushButton::clicked, this, [this] { cmdFolder_Add_Click(); });
     auto* right = new QVBoxLayout;
+    for (std::size_t i = 0; i < txtFootage.size(); ++i) {
+        txtFootage[i] = named<QLineEdit>(QString("txtFootage_%1").arg(i));
+        txtFootage[i]->setReadOnly(true);
+        txtFootage[i]->setAlignment(Qt::AlignRight);
+        txtFootage[i]->setMaximumWidth(72);
+    }
+    // A figure grid: rows of (label, ft box, m box); a box index of -1 leaves the cell empty.
+    auto figures = [this](QGroupBox* box, std::initializer_list<std::tuple<const char*, int, int>> rows) {
+        auto* g = new QGridLayout(box);
+        g->addWidget(new QLabel("Ft"), 0, 1, Qt::AlignHCenter);
+        g->addWidget(new QLabel("M"), 0, 2, Qt::AlignHCenter);
+        int r = 1;
+        for (const auto& [label, ftBox, mBox] : rows) {
+            g->addWidget(new QLabel(label), r, 0);
+            if (ftBox >= 0) g->addWidget(txtFootage[static_cast<std::size_t>(ftBox)], r, 1);
+            if (mBox >= 0) g->addWidget(txtFootage[static_cast<std::size_t>(mBox)], r, 2);
+            ++r;
+        }
+        g->setColumnStretch(0, 1);
+        return g;
+    };
+    auto* refusal = named<QGroupBox>("Frame14", "Excluding Refusals  <         Ft");
+    figures(refusal, {{"Total Refusals", 17, -1},
+                      {"Non-Refusals", 18, -1},
+                      {"Total Depth", 9, 10},
+                      {"Minimum Depth", 11, 12},
+                      {"Maximum Depth", 13, 14},
+                      {"Average Depth", 15, 16}});
+    // The refusal depth sits in the blank of the frame's caption.
+    txtRefusalCutoff = named<QLineEdit>("txtRefusalCutoff", "4");
+    txtRefusalCutoff->setParent(refusal);
+    txtRefusalCutoff->setAlignment(Qt::AlignRight);
+    const QFontMetrics fm(refusal->font());
+    txtRefusalCutoff->setGeometry(8 + fm.horizontalAdvance("Excluding Refusals  < "), 0,
+                                  fm.horizontalAdvance("         ") + 4, fm.height() + 2);
     auto* all = named<QGroupBox>("Frame3", "All Files");
-    auto* al = new QVBoxLayout(all);
-    chkFootage_Date = named<QCheckBox>("chkFootage_Date", "Include date summary");
-    al->addWidget(chkFootage_Date);
+    figures(all, {{"Total Logs", 8, -1},
+                  {"Total Depth", 0, 1},
+                  {"Minimum Depth", 2, 3},
+                  {"Maximum Depth", 4, 5},
+                  {"Average Depth", 6, 7}});
+    txtOutput = named<QPlainTextEdit>("txtOutput", this);
+    txtOutput->hide();
     auto* out = named<QGroupBox>("Frame13", "Output");
     auto* ol = new QHBoxLayout(out);
+    chkFootage_Date = named<QCheckBox>("chkFootage_Date", "Include date summary");
     cmdOutput[3] = named<QPushButton>("cmdOutput_3", "Calculate");
     cmdOutput[16] = named<QPushButton>("cmdOutput_16", "Save");
     cmdOutput[3]->setEnabled(false);
     cmdOutput[16]->setEnabled(false);
+    ol->addWidget(chkFootage_Date);
+    ol->addStretch(1);
     ol->addWidget(cmdOutput[3]);
     ol->addWidget(cmdOutput[16]);
-    right->addWidget(named<QGroupBox>("Frame14", "Excluding Refusals  <         Ft"));
     right->addWidget(all);
+    right->addWidget(refusal);
     right->addWidget(out);
     right->addStretch(1);
-    outer->addWidget(list, 3);
-    outer->addLayout(right, 2);
+    outer->addWidget(list, 1);
+    outer->addLayout(right, 1);
     connect(cmdOutput[3], &QPushButton::clicked, this, [this] { cmdOutput_Click(3); });
     connect(cmdOutput[16], &QPushButton::clicked, this, [this] { cmdOutput_Click(16); });
 }
@@ -438,26 +489,52 @@ void frmFileUtilities::buildTab5(QWidget* tab) {
     optBatchOutput[1] = named<QRadioButton>("optBatchOutput_1", "Single JPG with multiple bare logs");
     optBatchOutput[2] = named<QRadioButton>("optBatchOutput_2", "Single PDF with multiple logs");
     for (auto* o : optBatchOutput) o->setAutoExclusive(false);
-    ml->addWidget(optBatchOutput[0]);
-    ml->addWidget(optBatchOutput[3]);
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(optBatchOutput[0]);
+    kinds->addWidget(optBatchOutput[3]);
+    kinds->addStretch(1);
+    ml->addLayout(kinds);
+    chkJpg_UtilBare = named<QCheckBox>("chkJpg_UtilBare", "Bare main plots");
+    chkJpg_UtilBare->setToolTip("This takes off the callouts, secondary plots, and info boxes");
+    ml->addWidget(chkJpg_UtilBare);
     optBatchJPGName[0] = named<QRadioButton>("optBatchJPGName_0", "Original directory - new auto-name");
+    optBatchJPGName[0]->setToolTip("Data\\ZN01_D0-20_S0-100.lif.jpg");
     optBatchJPGName[1] = named<QRadioButton>("optBatchJPGName_1", "New sub directory - same name");
-    auto* nameBox = new QGroupBox;
+    optBatchJPGName[1]->setToolTip("Data/Depth 0-20 Signal 0-100/ZN01.lif.jpg");
+    auto* nameBox = named<QGroupBox>("Frame22", "Name format");
     auto* nl = new QVBoxLayout(nameBox);
     nl->addWidget(optBatchJPGName[0]);
     nl->addWidget(optBatchJPGName[1]);
     ml->addWidget(nameBox);
+    auto note = [](const char* text) {
+        auto* l = new QLabel(text);
+        l->setWordWrap(true);
+        QFont f = l->font();
+        f.setItalic(true);
+        l->setFont(f);
+        l->setIndent(20);
+        return l;
+    };
     sl->addWidget(optBatchOutput[1]);
+    sl->addWidget(note("A single jpg using the bare main plots of multiple logs."));
     sl->addWidget(optBatchOutput[2]);
+    sl->addWidget(note("Each log is a separate page in the PDF."));
+    chkPDFBookmark = named<QCheckBox>("chkPDFBookmark", "Include bookmarks (log name)");
+    auto* bookmarkRow = new QHBoxLayout;
+    bookmarkRow->addSpacing(20);
+    bookmarkRow->addWidget(chkPDFBookmark);
+    sl->addLayout(bookmarkRow);
     auto* opts = named<QGroupBox>("Frame1", "Options");
     auto* ol = new QVBoxLayout(opts);
     chkJpg_Output = named<QCheckBox>("chkJpg_Output", "Show output form for each file (slideshow)");
-    chkPDFBookmark = named<QCheckBox>("chkPDFBookmark", "Include bookmarks (log name)");
+    chkJpg_Output->setToolTip("You get slideshow if enabled, process is faster if disabled");
     ol->addWidget(chkJpg_Output);
-    ol->addWidget(chkPDFBookmark);
+    ol->addWidget(note("Check 'Advanced Options' menu for other relevant options"));
     cmdOutput[2] = named<QPushButton>("cmdOutput_2", "Save");
     lblStatus[0] = named<QLabel>("lblStatus_0", "Status");
     lblStatus[1] = named<QLabel>("lblStatus_1", "000 / 000");
+    lblStatus[0]->hide();
+    lblStatus[1]->hide();
     auto* status = new QHBoxLayout;
     status->addWidget(lblStatus[0]);
     status->addWidget(lblStatus[1]);
@@ -497,9 +574,173 @@ void frmFileUtilities::buildTab6(QWidget* tab) {
 
 void frmFileUtilities::buildTab7(QWidget* tab) {
     auto* outer = new QVBoxLayout(tab);
-    outer->addWidget(named<QGroupBox>("Frame16", "Step 1:"));
-    outer->addWidget(named<QGroupBox>("Frame18", "Step 2:"));
-    outer->addWidget(named<QGroupBox>("Frame19", "Step 3:"));
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    auto title = [](const char* name, const char* text) {
+        auto* l = named<QLabel>(name, text);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+
+    auto* step1 = named<QGroupBox>("Frame16", "Step 1:");
+    auto* g1 = new QGridLayout(step1);
+    g1->addWidget(title("Label7_0", "Set GPS File Info - Input Columns"), 0, 0, 1, 6);
+    const char* colLabels[4] = {"Log Name", "Y Coord.", "X Coord.", "Elevation"};
+    const char* colTips[4] = {"The col. that has LIF_01, LIF_02 etc.", "Latitude or Northing", "Longitude or Easting",
+                              "Set to 0 or blank if not part of GPS txt file"};
+    const char* colDefaults[4] = {"1", "3", "2", "0"};
+    // Shown in the order log, X, Y, elevation.
+    const int order[4] = {0, 2, 1, 3};
+    for (int k = 0; k < 4; ++k) {
+        const int i = order[k];
+        const auto u = static_cast<std::size_t>(i);
+        txtGPS_Col[u] = named<QLineEdit>(QString("txtGPS_Col_%1").arg(i), colDefaults[i]);
+        txtGPS_Col[u]->setToolTip(colTips[i]);
+        txtGPS_Col[u]->setMaximumWidth(60);
+        auto* label = new QLabel(colLabels[i]);
+        if (i == 0) label->setToolTip(colTips[0]);
+        g1->addWidget(label, 1, k);
+        g1->addWidget(txtGPS_Col[u], 2, k);
+    }
+    chkGPS_Header = named<QCheckBox>("chkGPS_Header", "File includes a header");
+    chkGPS_Header->setChecked(true);
+    chkGPS_Header->setToolTip("A header is a row of labels like \"File, Latitude, Longitude, Elevation\"");
+    g1->addWidget(chkGPS_Header, 3, 0, 1, 2);
+    auto* unitLabel = new QLabel("Elevation Units");
+    unitLabel->setToolTip("The units should match the units used in the depth of the log file");
+    g1->addWidget(unitLabel, 1, 4);
+    auto* units = new QWidget;
+    auto* ul = new QHBoxLayout(units);
+    ul->setContentsMargins(0, 0, 0, 0);
+    optGPS_ElevUnit[0] = named<QRadioButton>("optGPS_ElevUnit_0", "Ft");
+    optGPS_ElevUnit[1] = named<QRadioButton>("optGPS_ElevUnit_1", "M");
+    ul->addWidget(optGPS_ElevUnit[0]);
+    ul->addWidget(optGPS_ElevUnit[1]);
+    ul->addStretch(1);
+    g1->addWidget(units, 2, 4);
+    optGPS_ElevUnit[s_.metric ? 1 : 0]->setChecked(true);
+    g1->addWidget(new QLabel("Coord. System"), 1, 5);
+    txtGPS_System = named<QLineEdit>("txtGPS_System");
+    g1->addWidget(txtGPS_System, 2, 5);
+    g1->addWidget(new QLabel("(optional, keep short)"), 3, 5);
+    g1->setColumnStretch(5, 1);
+
+    auto* step2 = named<QGroupBox>("Frame18", "Step 2:");
+    auto* g2 = new QGridLayout(step2);
+    g2->addWidget(title("Label7_1", "Load GPS Text File"), 0, 0, 1, 3);
+    cmdGPS_Load = named<QPushButton>("cmdGPS_Load", "Load GPS");
+    g2->addWidget(cmdGPS_Load, 1, 0);
+    g2->addWidget(new QLabel("File"), 1, 1);
+    txtGPS_File = lockedBox("txtGPS_File", step2);
+    g2->addWidget(txtGPS_File, 1, 2);
+    g2->addWidget(new QLabel("Data"), 2, 1, Qt::AlignTop);
+    txtGPS_Data = named<QPlainTextEdit>("txtGPS_Data");
+    txtGPS_Data->setReadOnly(true);
+    txtGPS_Data->setFont(fixed);
+    txtGPS_Data->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtGPS_Data->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtGPS_Data->setToolTip("If ~ seen, simply means to long to display, will write to as is in GPS txt file");
+    g2->addWidget(txtGPS_Data, 2, 2, 2, 1);
+    cmdGPS_Example = named<QPushButton>("cmdGPS_Example", "Example GPS");
+    g2->addWidget(cmdGPS_Example, 3, 0, Qt::AlignBottom);
+    g2->setColumnStretch(2, 1);
+    g2->setRowStretch(3, 1);
+
+    auto* step3 = named<QGroupBox>("Frame19", "Step 3:");
+    auto* g3 = new QGridLayout(step3);
+    g3->addWidget(title("Label7_2", "Review Data & Apply Import"), 0, 0, 1, 3);
+    cmdGPS_Apply = named<QPushButton>("cmdGPS_Apply", "Apply Import");
+    g3->addWidget(cmdGPS_Apply, 1, 0);
+    g3->addWidget(new QLabel("Ouput"), 1, 1, Qt::AlignTop);
+    txtGPS_Output = named<QPlainTextEdit>("txtGPS_Output");
+    txtGPS_Output->setReadOnly(true);
+    txtGPS_Output->setFont(fixed);
+    txtGPS_Output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtGPS_Output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtGPS_Output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    g3->addWidget(txtGPS_Output, 1, 2, 3, 1);
+    lblStatus[2] = named<QLabel>("lblStatus_2", "Status");
+    lblStatus[3] = named<QLabel>("lblStatus_3", "000 / 000");
+    lblStatus[2]->hide();
+    lblStatus[3]->hide();
+    g3->addWidget(lblStatus[2], 2, 0);
+    g3->addWidget(lblStatus[3], 3, 0, Qt::AlignTop);
+    g3->setColumnStretch(2, 1);
+    g3->setRowStretch(3, 1);
+
+    outer->addWidget(step1);
+    outer->addWidget(step2, 3);
+    outer->addWidget(step3, 2);
+    connect(cmdGPS_Load, &QPushButton::clicked, this, [this] { cmdGPS_Load_Click(); });
+    connect(cmdGPS_Example, &QPushButton::clicked, this, [this] { cmdGPS_Example_Click(); });
+    connect(cmdGPS_Apply, &QPushButton::clicked, this, [this] { cmdGPS_Apply_Click(); });
+}
+
+void frmFileUtilities::cmdGPS_Example_Click() { s_.prompter->info(GpsExampleTable(), {}, core::MessageIcon::None); }
+
+void frmFileUtilities::cmdGPS_Load_Click() {
+    if (busy_) return;
+    std::array<std::string, 4> boxes;
+    for (std::size_t i = 0; i < 4; ++i) boxes[i] = s8(txtGPS_Col[i]->text());
+    const GpsColumns columns = GpsColumnsFrom(boxes);
+    if (columns.log < 0) {
+        s_.prompter->info(kGpsMustInputLogColumn, {}, core::MessageIcon::None);
+        return;
+    }
+    const auto picked = FileDialog(true, "text|*.txt", true, "Load text data...");
+    const auto paths = core::PickedPaths(picked);
+    if (paths.empty()) return;  // the table loaded before stays, with its own columns
+    std::string error;
+    const auto r = GPS_LoadTable(paths.front(), columns, chkGPS_Header->isChecked(), gpsTable_, error);
+    if (r == GpsLoad::NotEnoughColumns) {
+        s_.prompter->info(kGpsNotEnoughColumns, {}, core::MessageIcon::None);
+        return;
+    }
+    if (r == GpsLoad::Unreadable) {
+        s_.prompter->info("The GPS file cannot be read: " + paths.front() + "\r\n" + error, {},
+                          core::MessageIcon::Exclamation);
+        return;
+    }
+    txtGPS_File->setText(q(gpsTable_.path));
+    GPS_ShowData();
+}
+
+void frmFileUtilities::GPS_ShowData() { txtGPS_Data->setPlainText(listToBox(utilities::GPS_ShowData(gpsTable_))); }
+
+void frmFileUtilities::GPS_Status(const std::string& line) {
+    if (!txtGPS_Output->toPlainText().isEmpty())
+        txtGPS_Output->appendPlainText(q(line));
+    else
+        txtGPS_Output->setPlainText(q(line));
+    txtGPS_Output->moveCursor(QTextCursor::End);
+    txtGPS_Output->repaint();
+    QCoreApplication::processEvents();
+}
+
+void frmFileUtilities::cmdGPS_Apply_Click() {
+    if (busy_ || !gpsTable_.loaded()) return;
+    GpsApplyOptions o;
+    o.metres = optGPS_ElevUnit[1]->isChecked();
+    o.system = s8(txtGPS_System->text());
+    o.colorMode = s_.log != nullptr && s_.log->context().modes.gColorMode;
+    bool started = false;
+    setBusy(true);
+    GPS_Apply(gpsTable_, o, *s_.prompter, *s_.desktop, [&](const std::string& line, int row, int rows) {
+        if (!started) {
+            started = true;
+            txtGPS_Output->clear();
+            lblStatus[2]->show();
+            lblStatus[3]->show();
+        }
+        GPS_Status(line);
+        lblStatus[3]->setText(q(core::formatNumber(static_cast<double>(row), "000") + "/" +
+                                core::formatNumber(static_cast<double>(rows), "000")));
+    });
+    lblStatus[2]->hide();
+    lblStatus[3]->hide();
+    setBusy(false);
 }
 
 std::vector<std::string> frmFileUtilities::FileDialog(bool open, const std::string& filter, bool single,
@@ -657,7 +898,7 @@ void frmFileUtilities::cmdLoadTemplate_Click() {
 
 void frmFileUtilities::setBusy(bool on) {
     std::vector<QWidget*> guarded{cmdLoadTemplate, cmdEdit_Admin, cmdFolder_Add, cmdGetFilename2,
-                                  cmdGetFilename_Stitch[0], cmdGetFilename_Stitch[1]};
+                                  cmdGetFilename_Stitch[0], cmdGetFilename_Stitch[1], cmdGPS_Load, cmdGPS_Apply};
     for (auto& [i, b] : cmdOutput) guarded.push_back(b);
     for (auto* b : cmdOutput_Multiple) guarded.push_back(b);
     for (auto* b : cmdOutput_Multiple_Clear) guarded.push_back(b);
@@ -685,6 +926,13 @@ void frmFileUtilities::logShown(const std::string& path) {
 void frmFileUtilities::cmdOutput_Click(int index) {
     if (busy_) return;  // no tool starts while another runs
     setBusy(true);
+    // A tool bound from outside takes the button over.
+    const auto bound = tools_.find(index);
+    if (bound != tools_.end() && bound->second) {
+        bound->second();
+        setBusy(false);
+        return;
+    }
     switch (index) {
         case 0:
             InfoEdit_Save();
@@ -699,8 +947,19 @@ void frmFileUtilities::cmdOutput_Click(int index) {
         case 15:
             Stitch_Save();
             break;
+        case 3:
+            Footage_Calculate();
+            break;
+        case 16:
+            Footage_SaveFile();
+            break;
+        case 5:
+            Callouts_ToText();
+            break;
+        case 2:
+            Batch_JpgPdf();
+            break;
         default:
-            if (const auto it = tools_.find(index); it != tools_.end() && it->second) it->second();
             break;
     }
     setBusy(false);
@@ -790,6 +1049,103 @@ void frmFileUtilities::Stitch_Save() {
         core::modTools::SplitPath(a, name, folder);
         if (s_.log->load(r.outputPath, true, folder, false)) logShown(r.outputPath);
     }
+}
+
+void frmFileUtilities::Footage_Calculate() {
+    const std::string list = boxToList(txtFilelist[3]);
+    if (ListLines(list).empty()) {
+        if (s_.beep) s_.beep();
+        return;
+    }
+    const auto logs = FootageLogList(list, *s_.prompter);
+    const float refusal = static_cast<float>(core::leadingNumber(s8(txtRefusalCutoff->text())));
+    const auto run = utilities::Footage_Calculate(logs, refusal, [this](std::int32_t i, std::int32_t last) {
+        txtHelp->setPlainText(q(FootageProgressText(i, last)));
+        QCoreApplication::processEvents();
+    });
+    if (!run.ok) {
+        s_.prompter->info(kFootageErrorMessage, {}, core::MessageIcon::Exclamation);
+        return;
+    }
+    const auto boxes = FootageBoxes(run.stats);
+    for (std::size_t i = 0; i < boxes.size(); ++i) txtFootage[i]->setText(q(boxes[i]));
+    enabledBeforeBusy_[cmdOutput[16]] = true;  // enabled once the tool returns
+    const std::string dates = FootageDateSummary(run.stats);
+    txtOutput->setPlainText(q(dates));
+    txtHelp->setPlainText(listToBox(dates));
+}
+
+void frmFileUtilities::Footage_SaveFile() {
+    const auto picked = FileDialog(false, "Footage File (*.txt)|*.txt", true);
+    const auto paths = core::PickedPaths(picked);
+    if (paths.empty() || picked[0].empty()) return;
+    std::array<std::string, 19> boxes;
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = s8(txtFootage[i]->text());
+    std::string dates = boxToList(txtOutput);
+    const std::string text =
+        FootageFileText(boxes, s8(txtRefusalCutoff->text()), chkFootage_Date->isChecked(), dates);
+    std::string error;
+    if (!modFileIO::WriteTextFile(paths.front(), core::utf8ToCp1252(text), error))
+        s_.prompter->info("The footage file was not written: " + paths.front() + "\r\n" + error, {},
+                          core::MessageIcon::Exclamation);
+}
+
+void frmFileUtilities::Callouts_ToText() {
+    const auto picked = FileDialog(false, "Callout Waveforms (*.txt)|*.txt", true);
+    const auto paths = core::PickedPaths(picked);
+    if (paths.empty() || picked[0].empty()) return;
+    const auto logs = ListLines(boxToList(txtFilelist[5]));
+    if (logs.empty()) {
+        if (s_.beep) s_.beep();
+        return;
+    }
+    if (s_.log == nullptr) return;
+    utilities::Callouts_ToText(logs, paths.front(), *s_.log, *s_.prompter,
+                               [] { QCoreApplication::processEvents(); });
+    // The last log opened is the one on screen.
+    const std::string shown = s_.log->context().data.File_FullPath();
+    if (!shown.empty()) logShown(shown);
+}
+
+void frmFileUtilities::Batch_JpgPdf() {
+    const auto logs = ListLines(boxToList(txtFilelist[2]));
+    if (logs.empty()) {
+        if (s_.beep) s_.beep();
+        return;
+    }
+    if (s_.log == nullptr || s_.outputs == nullptr) return;
+    auto group = [](auto& arr) {
+        for (std::size_t i = 0; i < arr.size(); ++i)
+            if (arr[i]->isChecked()) return static_cast<int>(i);
+        return 0;
+    };
+    BatchOptions o;
+    o.mode = static_cast<BatchMode>(group(optBatchOutput));
+    if (o.mode == BatchMode::SinglePdf || o.mode == BatchMode::BatchPdf) chkJpg_UtilBare->setChecked(false);
+    o.bare = chkJpg_UtilBare->isChecked();
+    o.subfolder = optBatchJPGName[1]->isChecked();
+    o.bookmarks = chkPDFBookmark->isChecked();
+    o.preview = chkJpg_Output->isChecked();
+    auto& ctx = s_.log->context();
+    o.scales = BatchScalesFrom(ctx.settings, ctx.modes.gColorMode);
+    const auto now = core::localNow();
+    o.date = std::to_string(now.year) + core::formatNumber(static_cast<double>(now.month), "00") +
+             core::formatNumber(static_cast<double>(now.day), "00");
+    BatchPageServices sv{*s_.log, *s_.outputs, *s_.prompter, s_.classificationEnabled, s_.classificationPrint, {}, {}};
+    sv.progress = [this](int i, int n) {
+        lblStatus[1]->setText(q(core::formatNumber(static_cast<double>(i), "000") + "/" +
+                                core::formatNumber(static_cast<double>(n), "000")));
+    };
+    sv.yield = [] { QCoreApplication::processEvents(); };
+    if (o.mode != BatchMode::SingleJpg) {
+        lblStatus[0]->show();
+        lblStatus[1]->show();
+    }
+    utilities::Batch_JpgPdf(logs, o, sv, s_.beep);
+    lblStatus[0]->hide();
+    lblStatus[1]->hide();
+    const std::string shown = ctx.data.File_FullPath();
+    if (!shown.empty()) logShown(shown);
 }
 
 FileUtilitiesSettings frmFileUtilities::settings() const {

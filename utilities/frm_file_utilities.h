@@ -17,6 +17,7 @@
 #include "core/ini_file.h"
 #include "core/prompter.h"
 #include "utilities/file_utilities_logic.h"
+#include "utilities/gps_import.h"
 #include "utilities/info_editor.h"
 
 class QCheckBox;
@@ -27,6 +28,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace output {
+class OutputDispatcher;
+}
 
 namespace utilities {
 
@@ -41,6 +46,12 @@ struct FileUtilitiesServices {
     std::string optionsPath;             // the options file ([FileUtilities]); empty: not kept
     bool metric = false;                 // the program runs in metric units
     std::function<void(const std::string&)> logShown;  // a log became the current one (the main window redraws)
+    output::OutputDispatcher* outputs = nullptr;      // the page output (batch pages); null: tab 5 makes nothing
+    // The classification chart window (batch pages): whether chart pages are
+    // made, and its print command (index 0: ".lif.cls.jpg" beside the log,
+    // 9: the chart into the given file). Empty: no chart pages.
+    std::function<bool()> classificationEnabled;
+    std::function<bool(int, const std::string&)> classificationPrint;
 };
 
 class frmFileUtilities : public QWidget {
@@ -123,6 +134,9 @@ public:
     // tab 3
     QPushButton* cmdFolder_Add = nullptr;
     QCheckBox* chkFootage_Date = nullptr;
+    QLineEdit* txtRefusalCutoff = nullptr;
+    std::array<QLineEdit*, 19> txtFootage{};
+    QPlainTextEdit* txtOutput = nullptr;  // hidden scratch box: the date summary of the last calculation
     // tab 4
     std::array<QPushButton*, 2> cmdGetFilename_Stitch{};
     std::array<QLineEdit*, 2> txtFileName_Stitch{};
@@ -133,7 +147,25 @@ public:
     std::array<QRadioButton*, 2> optBatchJPGName{};
     QCheckBox* chkJpg_Output = nullptr;
     QCheckBox* chkPDFBookmark = nullptr;
-    std::array<QLabel*, 2> lblStatus{};
+    QCheckBox* chkJpg_UtilBare = nullptr;
+    std::array<QLabel*, 4> lblStatus{};  // (0), (1) tab 5; (2), (3) tab 7
+    // tab 7
+    std::array<QLineEdit*, 4> txtGPS_Col{};
+    QCheckBox* chkGPS_Header = nullptr;
+    std::array<QRadioButton*, 2> optGPS_ElevUnit{};
+    QLineEdit* txtGPS_System = nullptr;
+    QPushButton* cmdGPS_Load = nullptr;
+    QLineEdit* txtGPS_File = nullptr;
+    QPlainTextEdit* txtGPS_Data = nullptr;
+    QPushButton* cmdGPS_Example = nullptr;
+    QPushButton* cmdGPS_Apply = nullptr;
+    QPlainTextEdit* txtGPS_Output = nullptr;
+    void cmdGPS_Example_Click();
+    void cmdGPS_Load_Click();
+    void cmdGPS_Apply_Click();
+    void GPS_ShowData();
+    void GPS_Status(const std::string& line);
+    const GpsTable& gpsTable() const { return gpsTable_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,12 +188,17 @@ private:
     void ConvertToText();
     void Stitch_Save();
     void Stitch_ShowDepthRange(int index);
+    void Footage_Calculate();
+    void Footage_SaveFile();
+    void Callouts_ToText();
+    void Batch_JpgPdf();
     void setBusy(bool on);
     void logShown(const std::string& path);
 
     FileUtilitiesServices s_;
     core::cInifile optionsIni_;
     std::map<int, std::function<void()>> tools_;
+    GpsTable gpsTable_;  // the last loaded import table
     std::map<QWidget*, bool> enabledBeforeBusy_;
     bool busy_ = false;
     bool batchOutputGuard_ = false;

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "support/temp_dir.h"
+#include "util_fixture.h"
+#include "utilities/footage.h"
+#include "utilities/frm_file_utilities.h"
+
+namespace {
+
+struct Rig {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    utiltest::Session session;
+    int beeps = 0;
+    utilities::FileUtilitiesServices services() {
+        utilities::FileUtilitiesServices s;
+        s.prompter = &prompter;
+        s.desktop = &desktop;
+        s.log = &session.log;
+        s.beep = [this] { ++beeps; };
+        return s;
+    }
+};
+
+void headerLog(const std::string& path, const char* depth, const std::string& start) {
+    utiltest::spit(path, "[INFO]\r\nTime_Start=" + start + "\r\n[STATS]\r\nDepth_Max_Ft=" + depth +
+                             "\r\n[DATA]\r\nDATA=Binary Appended\r\n");
+}
+
+TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
+    Rig rig;
+    utilities::frmFileUtilities w(rig.services());
+    w.selectTab(3);
+    w.cmdOutput_Click(3);  // an empty list only beeps
+    EXPECT_EQ(rig.beeps, 1);
+    EXPECT_FALSE(w.cmdOutput[16]->isEnabled());
+
+    headerLog(rig.dir.file("a.lif.raw.bin"), "3.9", "2014-06-02");
+    headerLog(rig.dir.file("b.lif.raw.bin"), "4.0", "2014-06-02");
+    headerLog(rig.dir.file("c.lif.raw.bin"), "12.0", "2014-06-01");
+    w.txtFilelist[3]->setPlainText(QString::fromStdString(rig.dir.path().string()));
+    rig.prompter.answerText("0");
+    w.cmdOutput_Click(3);
+    EXPECT_EQ(w.txtFootage[0]->text(), "19.9");
+    EXPECT_EQ(w.txtFootage[8]->text(), "3");
+    EXPECT_EQ(w.txtFootage[11]->text(), "4.0");
+    EXPECT_EQ(w.txtFootage[17]->text(), "1");
+    EXPECT_TRUE(w.cmdOutput[16]->isEnabled());
+    EXPECT_EQ(w.txtHelp->toPlainText(), "Date\tTotal Ft\tTotal M\n2014-06-01\t12.0\t3.7\n2014-06-02\t7.9\t2.4");
+
+    // The help box may show other text by Save; the date summary saved is the calculation's.
+    w.selectTab(0);
+    w.selectTab(3);
+    w.chkFootage_Date->setChecked(true);
+    rig.prompter.answerText(rig.dir.file("footage.txt"));
+    w.cmdOutput_Click(16);
+    const std::string saved = utiltest::slurp(rig.dir.file("footage.txt"));
+    EXPECT_EQ(saved.rfind("---- All Files ----\r\nTotal Logs\t3\r\n", 0), 0u);
+    EXPECT_NE(saved.find("Refusal Depth\t4 ft\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("---- Date Summary ----\r\nDate\tTotal Ft\tTotal M\r\n2014-06-01\t12.0\t3.7\r\n"
+                         "2014-06-02\t7.9\t2.4\r\n"),
+              std::string::npos);
+
+    // A log that cannot be read: the message, the boxes as they were.
+    headerLog(rig.dir.file("d.lif.raw.bin"), "deep", "2014-06-01");
+    rig.prompter.answerText("0");
+    w.cmdOutput_Click(3);
+    EXPECT_TRUE(rig.prompter.saw(utilities::kFootageErrorMessage));
+    EXPECT_EQ(w.txtFootage[0]->text(), "19.9");
+    EXPECT_TRUE(w.cmdOutput[16]->isEnabled());
+}
+
+TEST(BatchTabsWindow, CalloutSaveWithoutAFileDoesNothing) {
+    Rig rig;
+    utilities::frmFileUtilities w(rig.services());
+    w.selectTab(6);
+    w.txtFilelist[5]->setPlainText(QString::fromStdString(rig.dir.file("a.lif.raw.bin")));
+    rig.prompter.answerText(std::nullopt);
+    w.cmdOutput_Click(5);
+    EXPECT_EQ(rig.beeps, 0);
+    w.txtFilelist[5]->clear();
+    rig.prompter.answerText(rig.dir.file("out.txt"));
+    w.cmdOutput_Click(5);  // no logs: a beep
+    EXPECT_EQ(rig.beeps, 1);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("out.txt")));
+}
+
+TEST(BatchTabsWindow, GpsLoadCancelKeepsTheLoadedColumns) {
+    Rig rig;
+    utilities::frmFileUtilities w(rig.services());
+    w.selectTab(7);
+    const auto log = rig.dir.file("LIF_01.lif.raw.bin");
+    utiltest::writeLog(log);
+    utiltest::setKey(log, "GPS", "Altitude_Ft", "401.5");
+    utiltest::spit(rig.dir.file("gps.txt"), "File,Long,Lat\r\nLIF_01,W87.634,N41.872\r\n");
+
+    w.txtGPS_Col[0]->setText("");
+    w.cmdGPS_Load_Click();
+    EXPECT_TRUE(rig.prompter.saw(utilities::kGpsMustInputLogColumn));
+    w.txtGPS_Col[0]->setText("1");
+    rig.prompter.answerText(rig.dir.file("gps.txt"));
+    w.cmdGPS_Load_Click();
+    EXPECT_EQ(w.txtGPS_File->text().toStdString(), rig.dir.file("gps.txt"));
+    EXPECT_EQ(w.txtGPS_Data->toPlainText(), "Log          X            Y            Elev       \n"
+                                            "LIF_01       W87.634      N41.872                 ");
+    // An elevation column switched on, then the dialog cancelled: the table
+    // keeps the columns it was loaded with, so no altitude is written.
+    w.txtGPS_Col[3]->setText("4");
+    rig.prompter.answerText(std::nullopt);
+    w.cmdGPS_Load_Click();
+    rig.prompter.setDefaultBool(true);
+    w.cmdGPS_Apply_Click();
+    EXPECT_EQ(w.txtGPS_Output->toPlainText(), "001:LIF_0~    OK  ");
+    EXPECT_EQ(utiltest::key(log, "GPS", "Latitude"), "N41.872");
+    EXPECT_EQ(utiltest::key(log, "GPS", "Altitude_Ft"), "401.5");
+    EXPECT_TRUE(rig.prompter.saw(utilities::kGpsOperationComplete));
+    EXPECT_FALSE(w.lblStatus[3]->isVisible());
+    EXPECT_EQ(w.lblStatus[3]->text(), "001/001");
+}
+
+}  // namespace
