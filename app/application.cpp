@@ -39,6 +39,11 @@
 #include "app/frm_extra_plot.h"
 #include "app/frm_plot_choice.h"
 #include "app/frm_progress.h"
+#include "app/frm_about.h"
+#include "app/frm_generic.h"
+#include "app/frm_shortcuts.h"
+#include "app/frm_status.h"
+#include "core/pinger.h"
 #include "app/hub_ui_qt.h"
 #include "app/mod_gui.h"
 #include "app/tab_controls.h"
@@ -422,6 +427,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     display::declareControlPanelControls(settings);
     display::declareLogPlotControls(settings);
     acq::declareRecordControls(settings);
+    declareGenericControls(settings);
 
     fileHooks_ = std::make_unique<FileHooksImpl>(*this);
     files_ = std::make_unique<modFileIO::Context>(hub_->cData(), hub_->arrays, hub_->modes, settings, prompter,
@@ -565,6 +571,29 @@ void Application::buildWindows() {
         };
         hooks.extraPlot = w;
         w->show();
+    });
+
+    // The Help menu's hardware status, About box and shortcut list; the generic log information
+    // (opened by the advanced options' "Edit Generic Info"; its close box hides it).
+    openers.bind("frmStatus", [this, w = std::make_shared<QPointer<frmStatus>>(),
+                               pinger = std::make_shared<core::SystemPinger>()](int) {
+        showStatusWindow(*w, *hub_, settings, *tab_, *pinger, frmA_);
+    });
+    openers.bind("frmAbout", [this, w = std::make_shared<QPointer<frmAbout>>()](int) {
+        if (!*w) *w = new frmAbout(SysInfoLauncher(prompter), frmA_);
+        (*w)->show();
+        (*w)->raise();
+    });
+    openers.bind("frmShortcuts", [this, w = std::make_shared<QPointer<frmShortcuts>>()](int) {
+        if (!*w) *w = new frmShortcuts(hub_->modes.gColorMode, frmA_);
+        (*w)->show();
+        (*w)->raise();
+    });
+    openers.bind("frmGeneric", [this, w = std::make_shared<QPointer<frmGeneric>>()](int) {
+        if (!*w) *w = new frmGeneric(settings, frmA_);
+        (*w)->show();
+        (*w)->raise();
+        (*w)->activateWindow();
     });
 
     // The plot tools of the callout window and the menu.

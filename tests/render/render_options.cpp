@@ -1,12 +1,23 @@
 // Renders the zero-depth question (with and without the dye note), the progress
 // window during a reprocessing, the external-data window (LIF and colour mode,
-// after the import filled its file fields) and the plot history.
+// after the import filled its file fields), the plot history, the hardware
+// status (all working; the electronics unit off; emulation while recording),
+// the generic log information, the About box and the shortcut list (LIF and colour).
 #include "render_registry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
+
+#include "app/frm_about.h"
+#include "app/frm_generic.h"
+#include "app/frm_shortcuts.h"
+#include "app/frm_status.h"
+#include "core/scripted_prompter.h"
+#include "core/settings.h"
 
 #include "app/frm_extra_plot.h"
 #include "app/frm_plot_choice.h"
@@ -21,6 +32,41 @@ bool save(QWidget& w, const QString& path) {
     const bool ok = w.grab().save(path, "PNG");
     if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     return ok;
+}
+
+// An instrument chain for the status pictures; nothing is pinged.
+struct ChainState : app::StatusSources {
+    bool unitOn = true, depthAnswers = true, displayAnswers = true, recording = false;
+    int mode = 1;
+    bool scopeOK() override { return true; }
+    std::string scopeAddress() override { return "scope"; }
+    std::string unitAddress() override { return "unit"; }
+    bool ping(const std::string& address) override { return address == "scope" || unitOn; }
+    bool acquiring() override { return recording; }
+    void displayInit() override {}
+    void depthPanelRefresh() override {}
+    void processEvents() override {}
+    bool depthOK() override { return depthAnswers; }
+    int depthMode() override { return mode; }
+    float depthRawFt() override { return 3.75f; }
+    bool metric() override { return false; }
+    bool displayOK() override { return displayAnswers; }
+    std::string rawCond() override { return "2.481"; }
+    std::string rawDepth() override { return "3.750"; }
+    std::string rawHammer() override { return "117"; }
+    bool conductivityLogged() override { return true; }
+    bool blowCountsLogged() override { return false; }
+};
+
+bool saveStatus(ChainState& chain, const QString& path) {
+    app::frmStatus w(chain, "", nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (w.logic().networkBusy() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    w.Timer1().stop();
+    w.Timer2().stop();
+    w.Timer1_Timer();
+    return save(w, path);
 }
 
 }  // namespace
@@ -59,6 +105,33 @@ RYN_RENDER(options) {
                 "PLOT_3    \t3/3/2026 2:05:33 PM\tfor the report"},
                2);
         ok &= save(w, folder + "/frmPlotChoice.png");
+    }
+    {
+        ChainState chain;
+        ok &= saveStatus(chain, folder + "/frmStatus.png");
+        chain.unitOn = false;
+        chain.displayAnswers = false;
+        ok &= saveStatus(chain, folder + "/frmStatus_unit_off.png");
+        chain = ChainState{};
+        chain.mode = 0;
+        chain.recording = true;
+        ok &= saveStatus(chain, folder + "/frmStatus_emulation.png");
+    }
+    {
+        core::Settings settings;
+        app::declareGenericControls(settings);
+        app::frmGeneric w(settings, nullptr);
+        ok &= save(w, folder + "/frmGeneric.png");
+    }
+    {
+        core::ScriptedPrompter prompter;
+        auto* w = new app::frmAbout(app::SysInfoLauncher(prompter), nullptr);
+        ok &= save(*w, folder + "/frmAbout.png");
+        delete w;
+    }
+    for (bool colour : {false, true}) {
+        app::frmShortcuts w(colour, nullptr);
+        ok &= save(w, folder + (colour ? "/frmShortcuts_colour.png" : "/frmShortcuts.png"));
     }
     return ok;
 }
