@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "acquisition/test_acquire.h"
 #include "acquisition/replay_logic.h"
 #include "acquisition/spectrometer_settings.h"
+#include "analysis/frm_butterfly.h"
 #include "analysis/frm_classification.h"
 #include "app/command_logic.h"
 #include "app/display_states.h"
@@ -338,6 +340,11 @@ class Application::PanelHostImpl : public PanelHost {
     void graphsSetUnits() override {
         if (app_.graphs_ != nullptr) app_.graphs_->SetUnits();
     }
+    // The butterfly window, once made (the scaling tab's refresh and fixed-axis boxes reload it).
+    void butterflyReload() override {
+        if (!butterfly->isNull() && (*butterfly)->isVisible()) (*butterfly)->ButterflyReload();
+    }
+    std::shared_ptr<QPointer<analysis::frmButterfly>> butterfly = std::make_shared<QPointer<analysis::frmButterfly>>();
     void emulateButtonToggle(int index) override {
         if (app_.windows.emulateClick) {
             app_.windows.emulateClick(index);
@@ -649,6 +656,47 @@ void Application::buildWindows() {
             if (chart->visible()) chart->existing()->cmdPrint_Click(index);
         });
     }
+    // The butterfly plot: made on first use, shown by the Utilities menu; it hides when closed.
+    openers.bind("frmButterfly", [this, holder = panelHost_->butterfly](int) {
+        if (holder->isNull()) {
+            analysis::ButterflyServices bs;
+            bs.load = [this](const std::string& path) { return loadLog(path) == modFileIO::kLoadDone; };
+            bs.current = [this] {
+                const core::cRYN_Data& d = hub_->cData();
+                return analysis::ButterflyLog{d.File_Title_NoExt(), d.File_FullPath(), d.Altitude_M(), d.Altitude_Ft(),
+                                              hub_->modes.gMetric};
+            };
+            bs.draw = [this](int choice, int w, int h) {
+                return analysis::DrawButterflySide(settings, hub_->arrays, hub_->modes, hub_->cData(), plotState_,
+                                                   choice, w, h);
+            };
+            bs.beep = [] { QApplication::beep(); };
+            bs.outputJpg = [this](const std::string& a, const std::string& b) {
+                if (!dispatcher_) return;
+                dispatcher_->gButterflyFiles = {a, b};
+                dispatcher_->gButterflySel = {true, false};
+                dispatcher_->gButterflyNames.assign(2, std::string());
+                dispatcher_->Output_ButterflyJPG();
+            };
+            bs.displayRefresh = [this] { Display_Refresh(false); };
+            bs.showScalingTab = [this] {
+                if (auto* tabs = frmTab_->SSTab1(); tabs != nullptr && tabs->count() > 4) tabs->setCurrentIndex(4);
+                tab_->TabPanel_Toggle(0);
+            };
+            // Top 0, from the command window's left edge to the right of the main window's inner area.
+            bs.arrangeRect = [this] {
+                QWidget* client = frmA_->client();
+                const int left = frmCommand_ != nullptr ? frmCommand_->x() : 0;
+                return QRect(client->mapToGlobal(QPoint(left, 0)), QSize(client->width() - left, client->height()));
+            };
+            bs.dravlin = hub_->modes.dravlin();
+            *holder = new analysis::frmButterfly(settings, std::move(bs), frmA_);
+        }
+        if (!(*holder)->isVisible())
+            (*holder)->ButterflyShow();
+        else
+            (*holder)->raise();
+    });
     openers.bind("frmTempRecovery", [this](int) {
         utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
     });
@@ -945,6 +993,7 @@ void Application::Display_Refresh(bool skipCallouts) {
     if (!l.laidOut) return;
     layout_ = l;
     applyLayout(l);
+    if (QPointer<analysis::frmButterfly>& b = *panelHost_->butterfly; !b.isNull() && b->isVisible()) b->ButterflyArrange();
     for (auto* w : secondary_) w->placeArrow();
     syncSecondaryWindows();
     frmCallout_->Layout_CalloutWindow();

@@ -91,6 +91,7 @@ TEST(MainWindow, MyLoadSizesTheWindowAndLaysOutTheChildren) {
     EXPECT_FALSE(r.ryn.tab().tmrDepthCheck.isActive());
     EXPECT_FALSE(r.ryn.window().menu("mnuTrouble")->menuAction()->isVisible());
     // Without a bound window the items that open one are disabled; the plot tools are bound.
+    r.ryn.openers.bind("frmButterfly", {});
     EXPECT_FALSE(r.ryn.window().action("mnuUtil_Butterfly")->isEnabled());
     EXPECT_TRUE(r.ryn.window().action("mnuUtil_PlotMax")->isEnabled());
     EXPECT_TRUE(r.ryn.window().action("mnuUtil_Summary")->isEnabled());
