@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/nnls/nnls.h"
+#include "output/page/log_page.h"
 
 class QCheckBox;
 class QFrame;
@@ -53,7 +54,7 @@ struct LSFLayout {
 LSFLayout lsfLayout(int sw, int sh, int basisRight, int top, const std::array<bool, 4>& loaded, bool viewWaves);
 
 // The slot colours (GDI values): A orange, B blue, C red, D purple, raw black, RMS grey.
-inline constexpr std::array<std::int32_t, 6> kBasisColours{0x0080FF, 0xFF0000, 0x0000FF, 0xC000C0, 0x000000, 0x949494};
+inline constexpr std::array<std::int32_t, 6> kBasisColours{0x0080FF, 0xFF0000, 0x0000FF, 0xC000C0, 0x000000, output::page::kNNLSErrorGrey};
 
 // What the window drives outside itself.
 struct LSFHost {

@@ -458,7 +458,7 @@ void PageDrawer::mainColumn() {
         DrawColorFilledCurve(L_, data, q_.T, q_.XM, q_.H, q_.WM, p_, reLevel_, width, false, mirror_, depthRef_,
                              q_.A);
     }
-    auto overlay = [&](const core::PointTable<float>& table) {
+    auto overlay = [&](const core::PointTable<float>& table, int32_t colour) {
         if (table.empty() || table.itemCount() < 2 || table.pointCount() < 2) return;
         display::CurveArgs a;
         a.depthColumn = 0;
@@ -468,14 +468,15 @@ void PageDrawer::mainColumn() {
         a.left = q_.XM;
         a.height = q_.H;
         a.width = q_.WM;
-        a.lineColour = display::kRed;
+        a.lineColour = colour;
         a.noFill = true;
         a.logarithmic = reLog_;
         a.mirrored = mirror_;
         display::DrawDataCurve(L_, display::TableView::of(table), display::CurveLog{table.pointCount() - 1, {}}, p_, a);
     };
-    if (s_.checked("WaveMath", "chkAvgInterval")) overlay(log.gIntervalAvg);
-    if (ex_.gNNLSPage && ex_.gNNLSTable) overlay(*ex_.gNNLSTable);
+    if (s_.checked("WaveMath", "chkAvgInterval")) overlay(log.gIntervalAvg, display::kRed);
+    // The fit's RMS error in the grey of its key in the basis-fit window.
+    if (ex_.gNNLSPage && ex_.gNNLSTable) overlay(*ex_.gNNLSTable, kNNLSErrorGrey);
 }
 
 void PageDrawer::slotTexts() {

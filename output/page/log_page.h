@@ -27,6 +27,9 @@ class DrawLayer;
 
 namespace output::page {
 
+// Grey of the basis-fit RMS error line, on the result page and in the fit window's key.
+inline constexpr std::int32_t kNNLSErrorGrey = 0x949494;
+
 // The stored controls the page reads, with their design defaults.
 void declareLogPageControls(core::Settings& settings);
 
@@ -53,7 +56,7 @@ int16_t Fit_ShowTau(int32_t slot, display::PlotScale& scale, float top, float le
 struct LogPageExtras {
     std::array<std::string, 5> gCalloutTau{};  // the slots' decay-fit texts
     bool gFitNoDisplay = false;
-    bool gNNLSPage = false;
+    bool gNNLSPage = false;  // the RMS line of gNNLSTable is drawn in kNNLSErrorGrey
     const core::PointTable<float>* gNNLSTable = nullptr;
     std::string programFolder;  // holds lib/
     std::string dataRoot;       // holds images/

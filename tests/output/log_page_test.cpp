@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using namespace output::page;
 using display::Canvas;
@@ -413,4 +414,36 @@ TEST(LogPage, SlotTextsOfALandscapePageStayInTheirSlot) {
                 if (p.at(x, y) != qRgb(255, 255, 255)) ++text;
         EXPECT_GT(text, 0) << (landscape ? "landscape" : "upright");
     }
+}
+
+// The basis-fit page draws the fit's RMS error over the signal column in the
+// grey of its key; the interval average keeps its red line.
+TEST(LogPage, FitErrorLineIsGreyAndTheIntervalAverageRed) {
+    auto lineColours = [](bool nnls) {
+        Page p;
+        core::PointTable<float> errors(2, 401);
+        for (int i = 0; i <= 400; ++i) {
+            errors(0, i) = i * 0.1f;
+            errors(1, i) = 30;
+        }
+        if (nnls) {
+            p.extras.gNNLSPage = true;
+            p.extras.gNNLSTable = &errors;
+        } else {
+            p.settings.setChecked("WaveMath", "chkAvgInterval", true);
+            p.log.gIntervalAvg = errors;
+        }
+        p.draw();
+        const PageQuantities q = p.quantities();
+        std::set<QRgb> seen;
+        const int y = static_cast<int>(p.picture.toPxY(p.depthY(22) + 0.6f));
+        for (int x = static_cast<int>(p.picture.toPxX(q.XM + 0.6f)); x < p.picture.toPxX(q.XM + q.WM + 0.6f); ++x) {
+            seen.insert(p.picture.image().pixel(x, y) & 0xFFFFFF);
+        }
+        return seen;
+    };
+    const auto nnls = lineColours(true);
+    EXPECT_TRUE(nnls.count(qRgb(148, 148, 148) & 0xFFFFFF));
+    EXPECT_FALSE(nnls.count(qRgb(255, 0, 0) & 0xFFFFFF));
+    EXPECT_TRUE(lineColours(false).count(qRgb(255, 0, 0) & 0xFFFFFF));
 }

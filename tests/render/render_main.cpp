@@ -37,7 +37,16 @@ int main(int argc, char** argv) {
         if (!wanted) continue;
         const QString sub = folder + "/" + QString::fromLatin1(name);
         QDir().mkpath(sub);
+        // A picture that gives up early may leave the data root pointing at its
+        // own temporary folder, already gone: every picture starts from the same.
+        const QByteArray root = qgetenv("RYN_DATA_ROOT");
+        const bool hadRoot = qEnvironmentVariableIsSet("RYN_DATA_ROOT");
         const bool done = function(sub);
+        if (hadRoot) {
+            qputenv("RYN_DATA_ROOT", root);
+        } else {
+            qunsetenv("RYN_DATA_ROOT");
+        }
         std::printf("%s: %s\n", done ? "written" : "FAILED", sub.toLocal8Bit().constData());
         ok = ok && done;
     }

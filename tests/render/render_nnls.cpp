@@ -125,3 +125,38 @@ RYN_RENDER(slab3d) {
     return ok;
 }
 
+// The result page of a run with slots A and C on an example log, through the
+// application as the window's "Current File" button makes it.
+RYN_RENDER(nnls_page) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const QByteArray previous = qgetenv("RYN_DATA_ROOT");
+    qputenv("RYN_DATA_ROOT", dir.path().toLocal8Bit());
+    bool ok = false;
+    {
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F"}));
+        ryn.applyStartSwitches();
+        modFileIO::FillExampleLog(ryn.files(), ryn.hub().cWave(), 200, 400);
+        std::string path = root + "/SB-07.lif.raw.bin";
+        if (modFileIO::SaveRaw_LIF(ryn.files(), path) && ryn.loadLog(path) == 1) {
+            for (auto [name, centre] : {std::pair{"diesel_a", 40.0}, std::pair{"creosote_c", 60.0}}) {
+                std::ofstream out(root + "/" + name + ".lif.wav.txt", std::ios::binary);
+                for (int i = 0; i < 400; ++i) out << i * 0.4 << "\t" << shape(i, centre, 8, 30) << "\r\n";
+            }
+            QPointer<app::frmLSF> holder;
+            app::frmLSF& w = app::openLSF(ryn, holder);
+            w.LoadBasisWave(0, root + "/diesel_a.lif.wav.txt");
+            w.LoadBasisWave(2, root + "/creosote_c.lif.wav.txt");
+            w.cmdRun_Click(0);
+            const QString jpg = QString::fromStdString(root + "/SB-07.lif.nnls.jpg");
+            QImage page(jpg);
+            ok = !page.isNull() && QFile::copy(jpg, folder + "/SB-07.lif.nnls.jpg") &&
+                 page.save(folder + "/nnls_page.png");
+            if (holder) holder->close();
+        }
+    }
+    qputenv("RYN_DATA_ROOT", previous);
+    return ok;
+}
