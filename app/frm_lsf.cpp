@@ -1,7 +1,6 @@
 #include "app/frm_lsf.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -570,6 +570,11 @@ void SaveNNLSJpg(Application& app, const frmLSF& w) {
     out.JPG_Save(name, false, 0, 0, false, false);
 }
 
+QRect LSFArrange(const QRect& mainInner, int commandLeft) {
+    const int left = std::clamp(commandLeft, mainInner.left(), mainInner.right());
+    return QRect(left, mainInner.top(), mainInner.right() + 1 - left, mainInner.height());
+}
+
 frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder) {
     if (holder.isNull()) {
         LSFHost host;
@@ -582,8 +587,10 @@ frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder) {
             if (auto* tabs = app.tabWindow().SSTab1(); tabs != nullptr && tabs->count() > 4) tabs->setCurrentIndex(4);
             app.tab().TabPanel_Toggle(0);
             if (holder.isNull()) return;
-            auto& main = app.window();
-            holder->setGeometry(main.geometry().x(), main.geometry().y(), main.width(), main.height());
+            QWidget* inner = app.window().centralWidget();
+            if (inner == nullptr) inner = &app.window();
+            const QRect area(inner->mapToGlobal(QPoint(0, 0)), inner->size());
+            holder->setGeometry(LSFArrange(area, app.commandWindow().mapToGlobal(QPoint(0, 0)).x()));
         };
         holder = new frmLSF(app.prompter, app.settings, app.files().data, app.files().arrays, app.hub().modes,
                             app.plotState().gPlotScale, std::move(host), &app.window());

@@ -5,6 +5,7 @@
 // result plots against depth and the normalised basis waveforms. The fit and
 // the files are analysis/nnls; the box arithmetic is lsfLayout below.
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -137,6 +138,11 @@ class frmLSF : public QWidget {
 
 // The NNLS result page ".lif.nnls.jpg" of the loaded log from the window's last results.
 void SaveNNLSJpg(Application& app, const frmLSF& w);
+
+// Where the window goes: from the top of the main window's inner area, from the
+// command window's left edge to the inner area's right edge, its full height.
+// Both rectangles in screen coordinates.
+QRect LSFArrange(const QRect& mainInner, int commandLeft);
 
 // The Utilities menu's opener (frmLSFShow when the window is not visible).
 frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder);

@@ -144,3 +144,11 @@ TEST(FrmLSF, NothingRunsWithoutALogOrASlot) {
     v->cmdInfo_Click();
     EXPECT_EQ(rig.prompter.lastMessage().substr(0, 40), "1) Save basis waveforms by loading files");
 }
+
+// The window covers the main window's inner area from the command window's left
+// edge to the right, top to bottom.
+TEST(FrmLSF, ArrangedFromTheCommandWindowsLeftEdge) {
+    EXPECT_EQ(app::LSFArrange(QRect(100, 50, 1000, 700), 400), QRect(400, 50, 700, 700));
+    EXPECT_EQ(app::LSFArrange(QRect(0, 0, 1024, 715), 0), QRect(0, 0, 1024, 715));
+    EXPECT_EQ(app::LSFArrange(QRect(100, 50, 1000, 700), 20), QRect(100, 50, 1000, 700)) << "never left of the main window";
+}
