@@ -1094,7 +1094,6 @@ void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
     GUI_Init(dravlinMode);
     if (dravlinMode) settings.select("Tab", "optMode", 1);
     if (!logPath.empty()) loadLog(logPath);
-    applySwitchesAfterHandOver();
     // Oxygen mode: the sensor's reply line opens and the oxygen window stands over the command window.
     if (hub_->modes.gO2Mode) {
         if (!hub_->cO2().O2_Init()) prompter.info("The oxygen sensor cannot be read: " + hub_->cO2().lastError() + ".");

@@ -1,5 +1,6 @@
 // The RYN program.
 #include <QApplication>
+#include <QLockFile>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +10,14 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/frm_a.h"
+#include "app/frm_splash.h"
+#include "app/program_start.h"
+#include "app/start_sequence.h"
 #include "app/qt_desktop.h"
 #include "app/qt_prompter.h"
 #include "core/file_system.h"
+#include "core/pinger.h"
+#include "core/prompter.h"
 
 namespace {
 
@@ -53,13 +59,21 @@ int main(int argc, char** argv) {
     const app::StartOptions options = app::parseCommandLine(arguments);
 
     app::QtPrompter prompter;
+    // One running program per data root.
+    std::filesystem::create_directories(core::modTools::GetDataRoot());
+    QLockFile lock(QString::fromStdString(app::instanceLockPath()));
+    if (!app::holdInstanceLock(lock)) {
+        prompter.info(app::kSecondInstance, "", core::MessageIcon::None);
+        return 1;
+    }
+
     app::QtDesktop desktop;
     app::Application ryn(prompter, desktop, options);
     prompter.setOwner(&ryn.window());
-    // Until the start sequence is there: its switches, then the first options pass.
-    ryn.applyStartSwitches();
-    ryn.loadOptionsFirstPass();
-    ryn.MyLoad(options.logPath, options.has("/T"));
+    core::SystemPinger pinger;
+    app::frmSplash splash;
+    app::ProgramStart start(ryn, pinger, &splash);
     QObject::connect(&ryn, &app::Application::closed, &qapp, &QApplication::quit, Qt::QueuedConnection);
+    start.begin();
     return QApplication::exec();
 }
