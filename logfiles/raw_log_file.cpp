@@ -225,15 +225,18 @@ std::optional<int64_t> findTextEnd(BinaryFile& file, int64_t from, size_t window
     // One byte before the window start is kept so a line start can be checked;
     // windows overlap by the marker's length so a marker across an edge is found.
     window = std::max<size_t>(window, static_cast<size_t>(kMarkerSize) * 2);
-    std::string buffer;
     int64_t pos = std::max<int64_t>(from, 0);
+    if (pos >= length) return std::nullopt;
+    // Left uninitialised: every byte searched has been read into it.
+    const auto room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(window) + 1, length - pos + 1));
+    const std::unique_ptr<char[]> memory(new char[room]);
     while (pos < length) {
         const int64_t lead = pos > 0 ? 1 : 0;
         const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(window) + lead, length - pos + lead);
-        buffer.resize(static_cast<size_t>(bytes));
-        if (!file.readAt(pos - lead, buffer.data(), buffer.size())) return std::nullopt;
+        const std::string_view buffer(memory.get(), static_cast<size_t>(bytes));
+        if (!file.readAt(pos - lead, memory.get(), buffer.size())) return std::nullopt;
         size_t hit = static_cast<size_t>(lead);
-        while ((hit = buffer.find(kDataMarkerLine, hit)) != std::string::npos) {
+        while ((hit = buffer.find(kDataMarkerLine, hit)) != std::string_view::npos) {
             const int64_t at = pos - lead + static_cast<int64_t>(hit);
             if (at == 0 || buffer[hit - 1] == '\n') return at + kMarkerSize;
             ++hit;

@@ -45,12 +45,18 @@ std::optional<std::int64_t> headerCount(const core::IniDocument& doc, const char
 }
 
 // The value of the first line "<key>=..." of text, as the writer writes it.
-std::optional<std::int64_t> writtenCount(std::string_view text, std::string_view key) {
+// With whole false, text is only the start of the text part: *found is then
+// false when the line is not there whole (the rest of the text decides).
+std::optional<std::int64_t> writtenCount(std::string_view text, std::string_view key, bool whole = true,
+                                         bool* found = nullptr) {
+    if (found != nullptr) *found = false;
     const std::string line = "\n" + std::string(key) + "=";
     const size_t at = text.find(line);
     if (at == std::string_view::npos) return std::nullopt;
     const size_t from = at + line.size();
     const size_t end = text.find('\r', from);
+    if (!whole && end == std::string_view::npos) return std::nullopt;
+    if (found != nullptr) *found = true;
     return countOf(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
 }
 
@@ -79,12 +85,25 @@ std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
     const int64_t length = file.length();
     const std::optional<int64_t> first = logfiles::findTextEnd(file);
     if (!first) return std::nullopt;
-    std::string text(static_cast<size_t>(*first), '\0');
-    if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
     // The usual case, decided on the header alone: the counts written before
-    // the first marker line fit the file. The block is not searched.
-    if (fitOf(writtenCount(text, "Data_Points"), writtenCount(text, "Wave_Points"), *first, length) != Fit::None)
-        return std::nullopt;
+    // the first marker line fit the file. The block is not searched. The
+    // counts stand near the start, ahead of the long DATA lists: a first
+    // piece of the text part is read, and all of it only when they are not
+    // both in that piece.
+    constexpr int64_t kStartBytes = 16384;
+    std::string text(static_cast<size_t>(std::min(*first, kStartBytes)), '\0');
+    if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
+    bool pointsFound = false, samplesFound = false;
+    const bool whole = static_cast<int64_t>(text.size()) == *first;
+    std::optional<std::int64_t> points = writtenCount(text, "Data_Points", whole, &pointsFound);
+    std::optional<std::int64_t> samples = writtenCount(text, "Wave_Points", whole, &samplesFound);
+    if (!whole && !(pointsFound && samplesFound)) {
+        text.resize(static_cast<size_t>(*first));
+        if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
+        points = writtenCount(text, "Data_Points");
+        samples = writtenCount(text, "Wave_Points");
+    }
+    if (fitOf(points, samples, *first, length) != Fit::None) return std::nullopt;
 
     // A header with more marker lines than this is not searched further.
     constexpr int kMaxMarkers = 64;

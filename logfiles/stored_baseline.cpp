@@ -31,6 +31,23 @@ void pointAt(core::cInifile& ini, const std::string& path) {
     ini::select(ini, "DATA_INFO");
 }
 
+// The stored baseline text of the file at path (of gLogIni's file when path
+// is empty). Another file than gLogIni's is read with a reader of its own, so
+// that the header gLogIni holds parsed (a raw log being loaded asks about its
+// plot-scheme file) is kept rather than read and parsed again.
+std::string storedBaselineText(Context& ctx, const std::string& path) {
+    if (path.empty() || path == ini::path(ctx.gLogIni)) {
+        KeepIniPlace keep(ctx.gLogIni);
+        pointAt(ctx.gLogIni, path);
+        return ini::get(ctx.gLogIni, "BASELINE");
+    }
+    core::cInifile other;
+    other.setDefault(ctx.gLogIni.Default());
+    other.setFollowLinks(ctx.gLogIni.followLinks());
+    pointAt(other, path);
+    return ini::get(other, "BASELINE");
+}
+
 }  // namespace
 
 void Baseline_Save(Context& ctx, const std::string& path) {
@@ -42,19 +59,11 @@ void Baseline_Save(Context& ctx, const std::string& path) {
 }
 
 bool Baseline_Exists(Context& ctx, const std::string& path) {
-    KeepIniPlace keep(ctx.gLogIni);
-    pointAt(ctx.gLogIni, path);
-    return !ini::get(ctx.gLogIni, "BASELINE").empty();
+    return !storedBaselineText(ctx, path).empty();
 }
 
 void Baseline_Load(Context& ctx, const std::string& path) {
-    std::string text;
-    {
-        KeepIniPlace keep(ctx.gLogIni);
-        pointAt(ctx.gLogIni, path);
-        ini::setBigMode(ctx.gLogIni, true);
-        text = ini::get(ctx.gLogIni, "BASELINE");
-    }
+    const std::string text = storedBaselineText(ctx, path);
     if (text.empty()) return;
     std::vector<float> values;
     if (core::modTools::SplitToSingles(text, values, ",")) ctx.arrays.gBaselineWave = std::move(values);

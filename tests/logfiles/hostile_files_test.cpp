@@ -205,11 +205,16 @@ TEST(HostileHeader, MarkerLineInsideTheHeaderText) {
     ASSERT_EQ(w.load(path), modFileIO::kLoadDone);
     const std::string original = slurp(path);
     std::string bytes;
-    // Typed into the INFO section, before the counts; and in DATA, after them.
-    for (const std::string after : {"\nNotes=", "\n[DATA]"}) {
-        SCOPED_TRACE(after);
+    // Typed into the INFO section, before the counts; in DATA, after them; and
+    // after long notes that put the counts far from the start of the file.
+    for (const auto& [after, notes] : {std::pair<std::string, std::string>{"\nNotes=", ""},
+                                       {"\n[DATA]", ""},
+                                       {"\nNotes=", std::string(40000, 'n')}}) {
+        SCOPED_TRACE(after + " after notes of " + std::to_string(notes.size()));
         bytes = original;
-        bytes.insert(bytes.find("\r\n", bytes.find(after)) + 2, "DATA=Binary Appended\r\n");
+        const size_t lineEnd = bytes.find("\r\n", bytes.find(after));
+        bytes.insert(lineEnd + 2, "DATA=Binary Appended\r\n");
+        bytes.insert(lineEnd, notes);
         // The trailer still holds the old text length: the loader mends it.
         spit(path, bytes);
 
