@@ -63,8 +63,9 @@ frmCommand::frmCommand(CommandLogic& logic, QWidget* parent) : QWidget(parent), 
 
     auto* fraSignal = frame(this, "fraSignal", 0, 50, 100, 60);
     label(fraSignal, "Signal", 4, 0, 60, 14);
-    txtFluorPercentRE_ = readout(fraSignal, "txtFluorPercentRE", 4, 14, 66, 28);
-    label(fraSignal, "%RE", 72, 24, 28, 14);
+    // Room for the widest signal, "10000.0".
+    txtFluorPercentRE_ = readout(fraSignal, "txtFluorPercentRE", 4, 14, 70, 28);
+    label(fraSignal, "%RE", 76, 24, 24, 14);
     auto* fraCond = frame(this, "fraConductivity", 100, 50, 100, 60);
     label(fraCond, "Cond.", 4, 0, 60, 14);
     txtCond_ = readout(fraCond, "txtCond", 4, 14, 60, 28);
@@ -156,7 +157,7 @@ QLineEdit* frmCommand::readout(QWidget* parent, const QString& name, int left, i
     QFont mono("Courier New");
     mono.setStyleHint(QFont::Monospace);
     mono.setBold(true);
-    mono.setPixelSize(15);
+    mono.setPixelSize(14);
     t->setFont(mono);
     t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     t->setTextMargins(0, 0, 0, 0);

@@ -27,7 +27,8 @@ namespace {
 // Margins of the plot picture on the form, in pixels: depth labels to the left.
 constexpr int kTop = 30;
 constexpr int kLeft = 100;
-constexpr int kBottom = 12;
+// Under the plot: the value axis's ticks and, below them, its labels.
+constexpr int kBottom = 30;
 constexpr int kRight = 12;
 
 float twipsY(const QMouseEvent* e) { return static_cast<float>(e->position().y() * kTwipsPerPixel); }

@@ -69,8 +69,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    setMinimumSize(645, 370);
-    resize(645, 370);
+    resize(kWidth, 468);
 
     picWav_ = new WavePlotPicture(callouts, this);
     picWav_->setGeometry(24, 24, 270, 219);
@@ -81,6 +80,13 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     lblDataRate_ = label(picWav_, QStringLiteral("Data Rate: 0.00Hz"), 150, 201, 116, 16);
     lblDataRate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblDataRate_->setObjectName(QStringLiteral("lblDataRate"));
+    // The rate is read over the plot: it covers the trace behind it in the picture's colour.
+    lblDataRate_->setAutoFillBackground(true);
+    {
+        QPalette p = lblDataRate_->palette();
+        p.setColor(QPalette::Window, QColor(0xF8, 0xF8, 0xF8));
+        lblDataRate_->setPalette(p);
+    }
     txtCounter_ = box(picWav_, "txtCounter", -1, 206, 4, 60, 18, "0");
     txtCounter_->hide();
     txtRatio_ = box(picWav_, "txtRatio", -1, 60, 4, 140, 18);
@@ -109,27 +115,27 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     // The standard panel.
     fraLIF_ = new QGroupBox(QStringLiteral("Channels"), this);
     fraLIF_->setObjectName(QStringLiteral("fraLIF"));
-    fraLIF_->setGeometry(310, 8, 325, 200);
-    label(fraLIF_, QStringLiteral("Area (pVs)"), 84, 16, 70, 16);
-    label(fraLIF_, QStringLiteral("Share"), 160, 16, 60, 16);
+    fraLIF_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 106);
+    label(fraLIF_, QStringLiteral("Area (pVs)"), 62, 0, 70, 13)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label(fraLIF_, QStringLiteral("Share"), 136, 0, 54, 13)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < 4; ++i) {
-        lblChan_[static_cast<size_t>(i)] = label(fraLIF_, QString(), 8, 36 + i * 24, 70, 18);
+        lblChan_[static_cast<size_t>(i)] = label(fraLIF_, QString(), 6, 14 + i * 18, 54, 18);
         lblChan_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lblChan"));
-        txtpVs_[static_cast<size_t>(i)] = box(fraLIF_, "txtpVs", i, 84, 34 + i * 24, 70, 20, "0");
-        txtpVs_[static_cast<size_t>(i + 5)] = box(fraLIF_, "txtpVs", i + 5, 160, 34 + i * 24, 60, 20, "0.0%");
+        txtpVs_[static_cast<size_t>(i)] = box(fraLIF_, "txtpVs", i, 62, 14 + i * 18, 70, 18, "0");
+        txtpVs_[static_cast<size_t>(i + 5)] = box(fraLIF_, "txtpVs", i + 5, 136, 14 + i * 18, 54, 18, "0.0%");
     }
-    label(fraLIF_, QStringLiteral("Total"), 8, 134, 70, 18);
-    txtpVs_[4] = box(fraLIF_, "txtpVs", 4, 84, 132, 70, 20, "0");
-    cmdPlotREorBlank_[0] = button(fraLIF_, "cmdPlotREorBlank", 0, QStringLiteral("RE"), 232, 30, 80, 24);
-    cmdPlotREorBlank_[1] = button(fraLIF_, "cmdPlotREorBlank", 1, QStringLiteral("BckGnd"), 232, 58, 80, 24);
+    label(fraLIF_, QStringLiteral("Total"), 6, 86, 54, 18);
+    txtpVs_[4] = box(fraLIF_, "txtpVs", 4, 62, 86, 70, 18, "0");
+    cmdPlotREorBlank_[0] = button(fraLIF_, "cmdPlotREorBlank", 0, QStringLiteral("RE"), 196, 14, 84, 20);
+    cmdPlotREorBlank_[1] = button(fraLIF_, "cmdPlotREorBlank", 1, QStringLiteral("BckGnd"), 196, 36, 84, 20);
     fraOptChan_ = new QGroupBox(QStringLiteral("Fit on top"), fraLIF_);
     fraOptChan_->setObjectName(QStringLiteral("fraOptChan"));
-    fraOptChan_->setGeometry(232, 88, 80, 104);
+    fraOptChan_->setGeometry(196, 58, 84, 45);
     for (int i = 0; i < 4; ++i) {
         auto* opt = new QRadioButton(QStringLiteral("Ch %1").arg(i + 1), fraOptChan_);
         opt->setObjectName(QStringLiteral("optChan"));
         opt->setProperty("index", i);
-        opt->setGeometry(8, 18 + i * 20, 66, 18);
+        opt->setGeometry(4 + (i % 2) * 40, 14 + (i / 2) * 15, 40, 15);
         connect(opt, &QRadioButton::clicked, this, [this, i] {
             view_.optChan = i;
             view_.Wave_Plot(false);
@@ -143,52 +149,57 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     // The colour panel.
     fraColor_ = new QGroupBox(QStringLiteral("Colour"), this);
     fraColor_->setObjectName(QStringLiteral("fraColor"));
-    fraColor_->setGeometry(310, 8, 325, 200);
+    fraColor_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 106);
     static const char* const refs[4] = {"Spectralon", "Cal White", "Black", "White"};
     for (int i = 0; i < 4; ++i)
         cmdPlotColorRef_[static_cast<size_t>(i)] =
-            button(fraColor_, "cmdPlotColorRef", i, QString::fromLatin1(refs[i]), 8, 20 + i * 28, 90, 24);
+            button(fraColor_, "cmdPlotColorRef", i, QString::fromLatin1(refs[i]), 6, 14 + i * 22, 78, 20);
     static const char* const xyz[3] = {"X", "Y", "Z"};
     static const char* const rgb[3] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i) {
-        label(fraColor_, QString::fromLatin1(xyz[i]), 108, 22 + i * 24, 14, 18);
-        txtXYZ_[static_cast<size_t>(i)] = box(fraColor_, "txtXYZ", i, 124, 20 + i * 24, 66, 20, "0.0");
-        label(fraColor_, QString::fromLatin1(rgb[i]), 200, 22 + i * 24, 14, 18);
-        txtRGB_[static_cast<size_t>(i)] = box(fraColor_, "txtRGB", i, 216, 20 + i * 24, 50, 20, "0");
+        label(fraColor_, QString::fromLatin1(xyz[i]), 90 + i * 60, 14, 10, 18);
+        txtXYZ_[static_cast<size_t>(i)] = box(fraColor_, "txtXYZ", i, 100 + i * 60, 14, 48, 18, "0.0");
+        label(fraColor_, QString::fromLatin1(rgb[i]), 90 + i * 60, 34, 10, 18);
+        txtRGB_[static_cast<size_t>(i)] = box(fraColor_, "txtRGB", i, 100 + i * 60, 34, 48, 18, "0");
     }
     static const char* const munsell[4] = {"Hue", "Value", "Chroma", "Error"};
     for (int i = 0; i < 4; ++i) {
-        label(fraColor_, QString::fromLatin1(munsell[i]), 108, 100 + i * 24, 50, 18);
-        txtMunsell_[static_cast<size_t>(i)] = box(fraColor_, "txtMunsell", i, 160, 98 + i * 24, 80, 20);
+        label(fraColor_, QString::fromLatin1(munsell[i]), 90 + i * 48, 56, 46, 13);
+        txtMunsell_[static_cast<size_t>(i)] = box(fraColor_, "txtMunsell", i, 90 + i * 48, 70, 46, 18);
     }
     shpWaveColor_Clr_ = new QFrame(fraColor_);
     shpWaveColor_Clr_->setObjectName(QStringLiteral("shpWaveColor_Clr"));
-    shpWaveColor_Clr_->setGeometry(252, 98, 62, 92);
+    shpWaveColor_Clr_->setGeometry(272, 14, 10, 38);
     fraColor_->hide();
 
     // The HD panel.
     fraHD_ = new QGroupBox(QStringLiteral("Integrators"), this);
     fraHD_->setObjectName(QStringLiteral("fraHD"));
-    fraHD_->setGeometry(310, 8, 325, 200);
-    for (int c = 0; c < 4; ++c) label(fraHD_, QStringLiteral("Ch %1").arg(c + 1), 64 + c * 62, 16, 56, 16);
+    fraHD_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 102);
+    for (int c = 0; c < 4; ++c)
+        label(fraHD_, QStringLiteral("Ch %1").arg(c + 1), 40 + c * 48, 0, 46, 13)->setAlignment(Qt::AlignRight |
+                                                                                             Qt::AlignVCenter);
     static const char* const rows[3] = {"Sig", "Raw", "StDv"};
     static const int rowStart[3] = {0, 12, 4};
     for (int r = 0; r < 3; ++r) {
-        label(fraHD_, QString::fromLatin1(rows[r]), 8, 36 + r * 24, 50, 18);
+        label(fraHD_, QString::fromLatin1(rows[r]), 6, 14 + r * 18, 34, 18);
         for (int c = 0; c < 4; ++c)
             txtInt_[static_cast<size_t>(rowStart[r] + c)] =
-                box(fraHD_, "txtInt", rowStart[r] + c, 64 + c * 62, 34 + r * 24, 56, 20, "-");
+                box(fraHD_, "txtInt", rowStart[r] + c, 40 + c * 48, 14 + r * 18, 46, 18, "-");
     }
     static const char* const sums[4] = {"%Scat", "%Fluor", "F / S", "Total nAs"};
     for (int c = 0; c < 4; ++c) {
-        label(fraHD_, QString::fromLatin1(sums[c]), 64 + c * 62, 110, 60, 16);
-        txtInt_[static_cast<size_t>(8 + c)] = box(fraHD_, "txtInt", 8 + c, 64 + c * 62, 126, 56, 20, "-");
+        QLabel* l = label(fraHD_, QString::fromLatin1(sums[c]), 40 + c * 48, 68, 46, 12);
+        QFont small = l->font();
+        small.setPixelSize(9);
+        l->setFont(small);
+        txtInt_[static_cast<size_t>(8 + c)] = box(fraHD_, "txtInt", 8 + c, 40 + c * 48, 80, 46, 18, "-");
     }
+    cmdPlotREorBlank_[2] = button(fraHD_, "cmdPlotREorBlank", 2, QStringLiteral("RE"), 236, 14, 46, 20);
+    cmdPlotREorBlank_[3] = button(fraHD_, "cmdPlotREorBlank", 3, QStringLiteral("BckGnd"), 236, 36, 46, 20);
     shpWaveColor_HD_ = new QFrame(fraHD_);
     shpWaveColor_HD_->setObjectName(QStringLiteral("shpWaveColor_HD"));
-    shpWaveColor_HD_->setGeometry(8, 160, 50, 28);
-    cmdPlotREorBlank_[2] = button(fraHD_, "cmdPlotREorBlank", 2, QStringLiteral("RE"), 64, 162, 80, 24);
-    cmdPlotREorBlank_[3] = button(fraHD_, "cmdPlotREorBlank", 3, QStringLiteral("BckGnd"), 150, 162, 80, 24);
+    shpWaveColor_HD_->setGeometry(236, 58, 46, 40);
     fraHD_->hide();
     for (int i = 0; i < 4; ++i)
         connect(cmdPlotREorBlank_[static_cast<size_t>(i)], &QPushButton::clicked, this,
@@ -200,30 +211,31 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
         });
 
     // Signal and colour, common to the panels.
-    label(this, QStringLiteral("Signal (%RE)"), 310, 214, 100, 16);
-    lblSignal_ = label(this, QStringLiteral("0.0"), 310, 228, 150, 28);
+    // Signal and colour, common to the panels: one row under the panel of the mode.
+    lblSignalCaption_ = label(this, QStringLiteral("Signal (%RE)"), 6, 0, 76, 16);
+    lblSignal_ = label(this, QStringLiteral("0.0"), 84, 0, 96, 26);
     lblSignal_->setObjectName(QStringLiteral("lblSignal"));
     QFont big = tahoma;
-    big.setPixelSize(22);
+    big.setPixelSize(20);
     big.setBold(true);
     lblSignal_->setFont(big);
-    txtColor_ = box(this, "txtColor", -1, 470, 222, 70, 22, "E0E0E0");
+    txtColor_ = box(this, "txtColor", -1, 182, 0, 56, 20, "E0E0E0");
     txtColor_->setAlignment(Qt::AlignCenter);
     shpWaveColor_ = new QFrame(this);
     shpWaveColor_->setObjectName(QStringLiteral("shpWaveColor"));
-    shpWaveColor_->setGeometry(548, 218, 86, 30);
+    shpWaveColor_->setGeometry(240, 0, 52, 26);
 
     // Pressure and flow, and the dissipation test.
     fraPresFlow_ = new QGroupBox(QStringLiteral("Pressure and Flow"), this);
     fraPresFlow_->setObjectName(QStringLiteral("fraPresFlow"));
-    fraPresFlow_->setGeometry(24, 252, 270, 80);
-    txtPres_ = box(fraPresFlow_, "txtPres", -1, 8, 20, 56, 20, "0.00");
-    label(fraPresFlow_, QStringLiteral("PSI Relative"), 68, 22, 80, 16);
-    txtFlow_ = box(fraPresFlow_, "txtFlow", -1, 8, 48, 56, 20, "0.0");
-    label(fraPresFlow_, QStringLiteral("mL/min"), 68, 50, 60, 16);
-    txtPresDown_ = box(fraPresFlow_, "txtPresDown", -1, 136, 20, 56, 20, "0.00");
-    label(fraPresFlow_, QStringLiteral("PSI Absolute"), 196, 22, 70, 16);
-    cmdDtest_ = button(fraPresFlow_, "cmdDtest", -1, QStringLiteral("Run PPDT"), 150, 46, 100, 24);
+    fraPresFlow_->setGeometry(kPanelLeft, 0, kPanelWidth, 56);
+    txtPres_ = box(fraPresFlow_, "txtPres", -1, 6, 14, 50, 18, "0.00");
+    label(fraPresFlow_, QStringLiteral("PSI Relative"), 60, 14, 72, 18);
+    txtFlow_ = box(fraPresFlow_, "txtFlow", -1, 6, 34, 50, 18, "0.0");
+    label(fraPresFlow_, QStringLiteral("mL/min"), 60, 34, 60, 18);
+    txtPresDown_ = box(fraPresFlow_, "txtPresDown", -1, 136, 14, 50, 18, "0.00");
+    label(fraPresFlow_, QStringLiteral("PSI Absolute"), 190, 14, 92, 18);
+    cmdDtest_ = button(fraPresFlow_, "cmdDtest", -1, QStringLiteral("Run PPDT"), 186, 33, 96, 20);
     connect(cmdDtest_, &QPushButton::clicked, this, [this] {
         bool ok = false;
         float p = QLocale::system().toFloat(txtPresDown_->text(), &ok);
@@ -235,20 +247,33 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     // Fit results.
     fraFit_ = new QGroupBox(QStringLiteral("Decay fit"), this);
     fraFit_->setObjectName(QStringLiteral("fraFit"));
-    fraFit_->setGeometry(310, 262, 325, 100);
+    fraFit_->setGeometry(kPanelLeft, 0, kPanelWidth, 56);
+    // Lifetimes (ns) of the four channels and their mean; fitted areas (pVs), their sum and the fit signal.
     static const char* const taus[5] = {"Tau 1", "Tau 2", "Tau 3", "Tau 4", "Tau avg"};
+    label(fraFit_, QStringLiteral("Tau (ns)"), 6, 14, 46, 18);
     for (int i = 0; i < 5; ++i) {
-        label(fraFit_, QString::fromLatin1(taus[i]), 8 + i * 62, 16, 56, 16);
-        txtTau_[static_cast<size_t>(i)] = box(fraFit_, "txtTau", i, 8 + i * 62, 32, 56, 20);
+        txtTau_[static_cast<size_t>(i)] = box(fraFit_, "txtTau", i, 54 + i * 46, 14, 44, 18);
+        txtTau_[static_cast<size_t>(i)]->setToolTip(QString::fromLatin1(taus[i]));
     }
-    static const char* const areas[6] = {"A 1", "A 2", "A 3", "A 4", "Sum", "Fit %"};
+    static const char* const areas[6] = {"Area 1 (pVs)", "Area 2 (pVs)", "Area 3 (pVs)", "Area 4 (pVs)",
+                                         "Fluorescence (pVs)", "Fit signal"};
+    label(fraFit_, QStringLiteral("Area"), 6, 34, 46, 18);
     for (int i = 0; i < 6; ++i) {
-        label(fraFit_, QString::fromLatin1(areas[i]), 8 + i * 52, 56, 48, 16);
-        txtpVs_fit_[static_cast<size_t>(i)] = box(fraFit_, "txtpVs_fit", i, 8 + i * 52, 72, 48, 20);
+        txtpVs_fit_[static_cast<size_t>(i)] = box(fraFit_, "txtpVs_fit", i, 54 + i * 38, 34, 36, 18);
+        txtpVs_fit_[static_cast<size_t>(i)]->setToolTip(QString::fromLatin1(areas[i]));
     }
+    shpWaveColor_fit_ = new QFrame(fraFit_);
+    shpWaveColor_fit_->setObjectName(QStringLiteral("shpWaveColor_fit"));
+    shpWaveColor_fit_->setGeometry(262, 1, 20, 11);
 
-    cmdAdvanced_ = button(this, "cmdAdvanced", -1, QStringLiteral("Advanced Waveform Control"), 24, 338, 180, 24);
-    Command1_ = button(this, "Command1", -1, QStringLiteral("Adv Wav"), 210, 338, 84, 24);
+    cmdAdvanced_ = button(this, "cmdAdvanced", -1, QStringLiteral("Advanced Waveform Control"), 6, 0, 190, 22);
+    Command1_ = button(this, "Command1", -1, QStringLiteral("Adv Wav"), 200, 0, 92, 22);
+    // The lower rows follow the panel shown and the frames that are shown.
+    for (QWidget* w : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
+                       static_cast<QWidget*>(fraHD_), static_cast<QWidget*>(fraPresFlow_),
+                       static_cast<QWidget*>(fraFit_)})
+        w->installEventFilter(this);
+    arrangeRows();
     connect(cmdAdvanced_, &QPushButton::clicked, this, [this] { host_.showWaveMath(); });
     connect(Command1_, &QPushButton::clicked, this, [this] { host_.showWaveMath(); });
 
@@ -260,7 +285,37 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
 
 void frmWave::resizeEvent(QResizeEvent* event) {
     PlotPicture::resizeEvent(event);
+    arrangeRows();
     if (rendered_) drawPlot();
+}
+
+bool frmWave::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) arrangeRows();
+    return PlotPicture::eventFilter(watched, event);
+}
+
+void frmWave::arrangeRows() {
+    // Under the panel of the mode: the signal row, then the pressure and flow frame and the fit
+    // frame when shown; the two option buttons at the bottom edge, or right under the rows when the
+    // window is too low for them.
+    int y = kPanelTop;
+    for (const QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
+                                 static_cast<QWidget*>(fraHD_)})
+        if (!panel->isHidden()) y = std::max(y, panel->geometry().bottom() + 1);
+    y += 2;
+    lblSignalCaption_->move(lblSignalCaption_->x(), y + 5);
+    lblSignal_->move(lblSignal_->x(), y);
+    txtColor_->move(txtColor_->x(), y + 3);
+    shpWaveColor_->move(shpWaveColor_->x(), y);
+    y += 28;
+    for (QWidget* frame : {static_cast<QWidget*>(fraPresFlow_), static_cast<QWidget*>(fraFit_)}) {
+        if (frame->isHidden()) continue;
+        frame->move(frame->x(), y);
+        y += frame->height() + 2;
+    }
+    y = std::max(y, height() - cmdAdvanced_->height() - 2);
+    cmdAdvanced_->move(cmdAdvanced_->x(), y);
+    Command1_->move(Command1_->x(), y);
 }
 
 QLineEdit* frmWave::box(QWidget* parent, const char* name, int index, int x, int y, int w, int h, const char* text) {
@@ -296,6 +351,13 @@ void frmWave::setChannelLabels(int mode) {
         lblChan_[static_cast<size_t>(i)]->setText(QString::fromLatin1(mode == 1 ? dravlin[i] : zanto[i]));
 }
 
+void frmWave::showFitResults(const std::array<std::string, 5>& tau, const std::array<std::string, 6>& areas,
+                             int32_t colour) {
+    for (size_t i = 0; i < 5; ++i) txtTau_[i]->setText(QString::fromStdString(tau[i]));
+    for (size_t i = 0; i < 6; ++i) txtpVs_fit_[i]->setText(QString::fromStdString(areas[i]));
+    fill(shpWaveColor_fit_, colour);
+}
+
 void frmWave::startCounter() {
     txtCounter_->setText(QStringLiteral("0"));
     txtCounter_->show();
@@ -317,7 +379,8 @@ void frmWave::stopCounter() {
 void frmWave::render() {
     rendered_ = true;
     const WaveViewState& s = view_.state;
-    const bool hd = s.hdMode, colour = s.colourMode;
+    // The panel follows the instrument of the program's mode, before anything has been plotted too.
+    const bool hd = s.hdMode || modes_.gHDMode, colour = (s.colourMode || modes_.gColorMode) && !hd;
     fraLIF_->setVisible(!hd && !colour);
     fraColor_->setVisible(colour && !hd);
     fraHD_->setVisible(hd);

@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 namespace core {
 struct Modes;
@@ -58,6 +60,13 @@ public:
     void stopCounter();
     // One tick of the counter: the scope's acquisition count.
     void tmrCounter_Timer();
+    // The decay fit's results of the current waveform (written only by the fit): lifetimes, fitted
+    // areas with their sum and the fit signal, and the colour of the fitted channel areas.
+    void showFitResults(const std::array<std::string, 5>& tau, const std::array<std::string, 6>& areas,
+                        int32_t colour);
+    QLineEdit* txtTau(int i) { return txtTau_[static_cast<size_t>(i)]; }
+    QLineEdit* txtpVs_fit(int i) { return txtpVs_fit_[static_cast<size_t>(i)]; }
+
     // modGUI.ChannelLabels_Set's part: the four channel captions (ZANTO or Dravlin).
     void setChannelLabels(int mode);
 
@@ -69,9 +78,13 @@ public:
     QLineEdit* txtPresDown() { return txtPresDown_; }
     QPushButton* cmdDtest() { return cmdDtest_; }
 
+    // Design width (pixels): the column of the main window the layout gives it.
+    static constexpr int kWidth = 300;
+
 protected:
     // A resize clears the pictures: the state is drawn again.
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* box(QWidget* parent, const char* name, int index, int x, int y, int w, int h, const char* text = "");
@@ -79,6 +92,12 @@ private:
     QPushButton* button(QWidget* parent, const char* name, int index, const QString& text, int x, int y, int w, int h);
     void drawPlot();
     void showTexts();
+    void arrangeRows();
+
+    // The panel of the mode (standard, colour or HD) sits under the plot, across the window.
+    static constexpr int kPanelLeft = 6;
+    static constexpr int kPanelTop = 248;
+    static constexpr int kPanelWidth = 288;
 
     WaveView& view_;
     Callouts& callouts_;
@@ -100,6 +119,7 @@ private:
     QGroupBox* fraLIF_ = nullptr;
     std::array<QLabel*, 4> lblChan_{};
     std::array<QLineEdit*, 9> txtpVs_{};
+    QLabel* lblSignalCaption_ = nullptr;
     QLabel* lblSignal_ = nullptr;
     QLineEdit* txtColor_ = nullptr;
     QFrame* shpWaveColor_ = nullptr;
@@ -129,6 +149,7 @@ private:
     QGroupBox* fraFit_ = nullptr;
     std::array<QLineEdit*, 5> txtTau_{};
     std::array<QLineEdit*, 6> txtpVs_fit_{};
+    QFrame* shpWaveColor_fit_ = nullptr;
 
     QPushButton* cmdAdvanced_ = nullptr;
     QPushButton* Command1_ = nullptr;
