@@ -13,8 +13,17 @@
 #include <fstream>
 #include <mutex>
 
+#include "acquisition/fch.h"
+#include "app/application.h"
 #include "app/frm_status.h"
 #include "app/status_logic.h"
+#include "core/desktop.h"
+#include "core/options_file.h"
+#include "core/pinger.h"
+#include "core/scripted_prompter.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/io/serial_port.h"
+#include "instruments/scope/cryn_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -280,6 +289,68 @@ TEST(StatusWindow, OpensWithOneCheckAndRunsTheLoops) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// A pinger that answers every address it is given, from any thread.
+struct FakePinger : core::Pinger {
+    std::mutex m;
+    std::vector<std::string> asked;
+    bool ping(const std::string& address) override {
+        std::lock_guard<std::mutex> lock(m);
+        asked.push_back(address);
+        return true;
+    }
+};
+
+void waitForCheck(app::frmStatus& w) {
+    QElapsedTimer t;
+    t.start();
+    while (w.logic().networkBusy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The program's sources on the real hub and control panel: the addresses and
+// read-outs come from the settings, and under a running log the check leaves
+// the remote display's port alone.
+TEST(StatusWindow, OnTheHubARunningLogKeepsTheDisplayPort) {
+    std::filesystem::remove(modIni::OptionsPath());
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    app::Application ryn(prompter, desktop, app::parseCommandLine({"/F"}));
+    FakePinger pinger;
+    app::HubStatusSources src(ryn.hub(), ryn.settings, ryn.tab(), pinger);
+
+    EXPECT_EQ(src.unitAddress(), "192.168.250.250");
+    EXPECT_EQ(src.scopeAddress(), "192.168.250.252");
+    ryn.settings.setText(instruments::kScopeSettingsSection, instruments::kScopeResourceName,
+                         "TCPIP::127.0.0.1::5025::SOCKET");
+    ryn.settings.setText("Network", app::kUnitHostName, "127.0.0.2");
+    ryn.settings.setText("Tab", "txtRawCond", 0, "0.512");
+    ryn.settings.setText("Tab", "txtRawDepth", 2, "17");
+    ryn.settings.setCheckState("Tab", "chkConductivity", 1);
+    EXPECT_EQ(src.rawCond(), "0.512");
+    EXPECT_EQ(src.rawHammer(), "17");
+    EXPECT_TRUE(src.conductivityLogged());
+
+    // A port number with no device behind it: the re-init shows in the display's port.
+    auto& port = ryn.hub().Comm(fCH::kCommDisplay);
+    ASSERT_TRUE(port.setCommPort(99));
+    QPointer<app::frmStatus> w = new app::frmStatus(src, "", nullptr);
+    waitForCheck(*w);
+    EXPECT_EQ(ryn.hub().cDisplay().CommPort(), 99);
+    EXPECT_EQ(pinger.asked, (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
+    EXPECT_EQ(w->field("txtNet_ED")->text(), "OK");
+
+    ryn.hub().modes.gAcquiring = true;
+    ASSERT_TRUE(port.setCommPort(98));
+    w->Timer2_Timer();
+    waitForCheck(*w);
+    EXPECT_EQ(ryn.hub().cDisplay().CommPort(), 99);  // not re-opened under the log
+    EXPECT_EQ(pinger.asked.size(), 4u);               // the pings went on
+    w->Timer1_Timer();  // no depth interface in the viewer: the ticked conductivity shows why
+    EXPECT_EQ(w->field("txtAD_String")->text(), "Error: Comm");
+    EXPECT_EQ(w->field("txtAD_EC")->text(), "Error: Comm");
+    ryn.hub().modes.gAcquiring = false;
+    delete w.data();
 }
 
 }  // namespace
