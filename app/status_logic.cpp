@@ -1,11 +1,10 @@
 #include "app/status_logic.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "acquisition/fch.h"
+#include "app/start_sequence.h"
 #include "app/tab_logic.h"
 #include "core/ini_file.h"
 #include "core/pinger.h"
@@ -33,14 +32,6 @@ class BusyFlag {
   private:
     bool& flag_;
 };
-
-bool iequalsPrefix(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -192,14 +183,6 @@ std::string DriverVersionText(const std::string& infPath) {
     if (comma == std::string::npos) return StatusLogic::kNoDriverFile;
     const size_t next = value.find(',', comma + 1);
     return value.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
-}
-
-std::string resourceHost(const std::string& resource) {
-    if (!iequalsPrefix(resource, "TCPIP")) return {};
-    const size_t start = resource.find("::");
-    if (start == std::string::npos) return {};
-    const size_t end = resource.find("::", start + 2);
-    return resource.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
 }
 
 void declareStatusControls(core::Settings& settings) {

@@ -127,9 +127,6 @@ class StatusLogic {
 // "Error: *.INF" when the file is missing or holds no such value.
 std::string DriverVersionText(const std::string& infPath);
 
-// The host part of a "TCPIP::host::..." resource; "" for any other form.
-std::string resourceHost(const std::string& resource);
-
 // Stored addresses the window pings (section "Network"): the electronics unit's.
 void declareStatusControls(core::Settings& settings);
 inline constexpr const char* kUnitHostName = "UnitHost";

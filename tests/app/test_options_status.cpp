@@ -234,7 +234,7 @@ TEST(StatusLogic, BusyFlagsKeepTheLoopsApart) {
     EXPECT_FALSE(r.logic.adBusy());
 }
 
-TEST(StatusLogic, DriverFileAndScopeHost) {
+TEST(StatusLogic, DriverFileVersion) {
     testsupport::TempDir dir;
     const auto write = [&](const char* name, const char* text) {
         const std::string path = dir.file(name);
@@ -247,10 +247,6 @@ TEST(StatusLogic, DriverFileAndScopeHost) {
               "4.11.0.0");
     EXPECT_EQ(app::DriverVersionText(write("b.inf", "[version]\r\nDriverVer=\r\n")), "Error: *.INF");
     EXPECT_EQ(app::DriverVersionText(write("c.inf", "[version]\r\nDriverVer=4.11\r\n")), "Error: *.INF");
-
-    EXPECT_EQ(app::resourceHost("TCPIP::192.168.250.252::INSTR"), "192.168.250.252");
-    EXPECT_EQ(app::resourceHost("tcpip::127.0.0.1::5025::SOCKET"), "127.0.0.1");
-    EXPECT_EQ(app::resourceHost("ASRL1::INSTR"), "");
 }
 
 // The window: the first check at opening runs its pings beside the event loop,
