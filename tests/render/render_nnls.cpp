@@ -152,6 +152,7 @@ RYN_RENDER(nnls_page) {
             w.cmdRun_Click(0);
             const QString jpg = QString::fromStdString(root + "/SB-07.lif.nnls.jpg");
             QImage page(jpg);
+            QFile::remove(folder + "/SB-07.lif.nnls.jpg");  // a picture of an earlier run
             ok = !page.isNull() && QFile::copy(jpg, folder + "/SB-07.lif.nnls.jpg") &&
                  page.save(folder + "/nnls_page.png");
             if (holder) holder->close();
