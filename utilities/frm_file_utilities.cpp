@@ -1,6 +1,7 @@
 #include "utilities/frm_file_utilities.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -69,6 +72,17 @@ W* named(const QString& name, A&&... args) {
     auto* w = new W(std::forward<A>(args)...);
     w->setObjectName(name);
     return w;
+}
+
+// Where the style draws a group box's caption, from the box's left edge.
+int refusalCaptionLeft(QGroupBox* box) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    opt.rect = QRect(0, 0, 300, 200);
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    return label.isValid() ? label.left() : 8;
 }
 
 }  // namespace
@@ -397,8 +411,9 @@ void frmFileUtilities::buildTab3(QWidget* tab) {
     txtRefusalCutoff->setParent(refusal);
     txtRefusalCutoff->setAlignment(Qt::AlignRight);
     const QFontMetrics fm(refusal->font());
-    txtRefusalCutoff->setGeometry(8 + fm.horizontalAdvance("Excluding Refusals  < "), 0,
-                                  fm.horizontalAdvance("         ") + 4, fm.height() + 2);
+    const int gap = fm.horizontalAdvance("         ");
+    txtRefusalCutoff->setGeometry(refusalCaptionLeft(refusal) + fm.horizontalAdvance("Excluding Refusals  <") + 2, 0,
+                                  std::max(gap, 30), fm.height() + 2);
     auto* all = named<QGroupBox>("Frame3", "All Files");
     figures(all, {{"Total Logs", 8, -1},
                   {"Total Depth", 0, 1},
@@ -408,16 +423,15 @@ void frmFileUtilities::buildTab3(QWidget* tab) {
     txtOutput = named<QPlainTextEdit>("txtOutput", this);
     txtOutput->hide();
     auto* out = named<QGroupBox>("Frame13", "Output");
-    auto* ol = new QHBoxLayout(out);
+    auto* ol = new QGridLayout(out);
     chkFootage_Date = named<QCheckBox>("chkFootage_Date", "Include date summary");
     cmdOutput[3] = named<QPushButton>("cmdOutput_3", "Calculate");
     cmdOutput[16] = named<QPushButton>("cmdOutput_16", "Save");
     cmdOutput[3]->setEnabled(false);
     cmdOutput[16]->setEnabled(false);
-    ol->addWidget(chkFootage_Date);
-    ol->addStretch(1);
-    ol->addWidget(cmdOutput[3]);
-    ol->addWidget(cmdOutput[16]);
+    ol->addWidget(chkFootage_Date, 0, 0, 1, 2);
+    ol->addWidget(cmdOutput[3], 1, 0);
+    ol->addWidget(cmdOutput[16], 1, 1);
     right->addWidget(all);
     right->addWidget(refusal);
     right->addWidget(out);
