@@ -95,6 +95,7 @@ struct Rig {
                                 layer, plotState, extras);
         c.wave = &session.wave;
         c.programDataFolder = RYN_PROGRAM_DATA_DIR;
+        c.loadRawLog = [this](const std::string& path) { return session.log.load(path, true, dir.file("dat"), true); };
         out = std::make_unique<output::OutputDispatcher>(c);
         return out.get();
     }
@@ -265,6 +266,20 @@ TEST(BatchPages, BatchPdfInOneSubfolderWithFullPages) {
     for (const auto& f : r.written) EXPECT_TRUE(readablePdf(f)) << f;
     // Outside the single PDF each chart is written beside its log.
     EXPECT_EQ(rig.charts, (std::vector<std::pair<int, std::string>>{{0, rig.logs[0]}, {0, elsewhere}}));
+}
+
+TEST(BatchPages, SingleJpgOfBarePlots) {
+    Rig rig;
+    fs::create_directories(rig.dir.path() / "dat");
+    const std::string jpg = rig.dir.file("three.jpg");
+    rig.session.prompter.answerText(jpg);
+    BatchOptions o;
+    o.mode = BatchMode::SingleJpg;
+    rig.batch(rig.logs, o);
+    EXPECT_EQ(rig.out->gButterflyFiles, rig.logs);
+    EXPECT_EQ(rig.out->gButterflyNames, (std::vector<std::string>{"ZN01", "ZN02", "ZN03"}));
+    EXPECT_TRUE(fs::exists(jpg));
+    EXPECT_TRUE(rig.progress.empty());
 }
 
 TEST(BatchPages, AnEmptyListOnlyBeeps) {
