@@ -70,6 +70,8 @@
 #include "output/dispatch/output_dispatcher.h"
 #include "utilities/current_log.h"
 #include "utilities/frm_file_utilities.h"
+#include "utilities/frm_ftp.h"
+#include "utilities/frm_log_stats.h"
 #include "utilities/frm_temp_recovery.h"
 #include "output/page/log_page.h"
 #include "output/print/frm_print_page.h"
@@ -736,6 +738,18 @@ void Application::buildWindows() {
     openers.bind("frmTempRecovery", [this](int) {
         utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
     });
+    openers.bind("frmLogStats", [this](int) { utilities::openLogStats(prompter, frmA_); });
+    // The transfer window is made hidden at start (the outputs upload through it) and only
+    // hidden when closed; it writes the command window's transfer status.
+    QPointer<utilities::frmFTP> ftp = utilities::makeFtpWindow(settings, prompter, frmA_);
+    ftp->commandStatus = [this](const QString& caption, bool shown) { command_->setFtpStatus(caption, shown); };
+    command_->setFtpStatus(QStringLiteral("FTP."), false);
+    openers.bind("frmFTP", [ftp](int) {
+        if (ftp.isNull()) return;
+        ftp->show();
+        ftp->raise();
+        ftp->activateWindow();
+    });
 }
 
 void Application::startPPDT(float startPressure) {
@@ -810,6 +824,8 @@ void Application::bindNeighbours() {
     ctx.printer = printer_.get();
     ctx.preview = new output::frmPrintPage(&window());
     ctx.desktop = &desktop;
+    if (auto* ftp = frmA_->findChild<utilities::frmFTP*>(QStringLiteral("frmFTP"), Qt::FindDirectChildrenOnly))
+        ctx.uploader = &ftp->session();
     ctx.programDataFolder = core::modTools::ProgramFolder() + "/data";
     ctx.logPlotAll = [this] { Log_PlotAll(); };
     ctx.calloutFrameCaption = [this](int slot) { return frmCallout_->fraCallout(slot)->title().toStdString(); };

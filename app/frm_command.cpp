@@ -135,6 +135,11 @@ frmCommand::frmCommand(CommandLogic& logic, QWidget* parent) : QWidget(parent), 
 
 frmCommand::~frmCommand() = default;
 
+void frmCommand::setFtpStatus(const QString& caption, bool shown) {
+    lblFTP_->setText(caption);
+    picFTP_->setVisible(shown);
+}
+
 QPushButton* frmCommand::button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                                 int width, int height, const QString& tip) {
     auto* b = new QPushButton(caption, parent);

@@ -57,6 +57,8 @@ class frmCommand : public QWidget {
     QLineEdit* txtO2() const { return txtO2_; }
     QLabel* lblContinuous() const { return lblContinuous_; }
     QLabel* lblFTP() const { return lblFTP_; }
+    // The transfer window's status: the caption of lblFTP and whether picFTP shows.
+    void setFtpStatus(const QString& caption, bool shown);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

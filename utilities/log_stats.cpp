@@ -1,0 +1,284 @@
+#include "utilities/log_stats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "core/file_system.h"
+#include "core/ini_file.h"
+#include "core/number_text.h"
+#include "core/prompter.h"
+#include "core/regional.h"
+
+namespace utilities::logstats {
+
+namespace {
+
+constexpr std::size_t kExtensionLength = 8;  // ".lif.log" and ".clr.log"
+
+// The value of a run of digits (a field of a date text); anything else reads as 0.
+int fieldValue(std::string_view text, std::size_t from, std::size_t length) {
+    if (from >= text.size()) return 0;
+    return static_cast<int>(core::leadingNumber(text.substr(from, length)));
+}
+
+// Year, month and day of a "YYYY-MM-DD" text, field by field.
+std::array<int, 3> fields(std::string_view date) {
+    return {fieldValue(date, 0, 4), fieldValue(date, 5, 2), fieldValue(date, 8, 2)};
+}
+
+// <0, 0 or >0 as tested is before, inside or after bound; day "00" of tested matches.
+int compareDate(std::string_view tested, std::string_view bound) {
+    const auto t = fields(tested);
+    const auto b = fields(bound);
+    if (t[0] != b[0]) return t[0] < b[0] ? -1 : 1;
+    if (t[1] != b[1]) return t[1] < b[1] ? -1 : 1;
+    if (tested.size() >= 10 && tested.substr(8, 2) == "00") return 0;
+    if (t[2] != b[2]) return t[2] < b[2] ? -1 : 1;
+    return 0;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    const auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos) return {};
+    const auto b = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(a, b - a + 1));
+}
+
+// The day-month order of the dates of one catalogue, from the machine that wrote it: a
+// first field above 12 can only be a day, a second one only a day too. Nullopt when
+// every date reads both ways (the reader's own order is taken then).
+std::optional<core::DateOrder> writerDateOrder(const std::vector<std::string>& dates) {
+    for (const std::string& d : dates) {
+        const std::string t = trim(d);
+        if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) continue;
+        // "2008-01-15" and the like say nothing of the order of day and month.
+        std::size_t firstEnd = 0;
+        while (firstEnd < t.size() && std::isdigit(static_cast<unsigned char>(t[firstEnd]))) ++firstEnd;
+        if (firstEnd >= 3 || firstEnd >= t.size()) continue;
+        const char sep = t[firstEnd];
+        if (sep != '/' && sep != '.' && sep != '-') continue;
+        const int first = std::atoi(t.c_str());
+        const int second = std::atoi(t.c_str() + firstEnd + 1);
+        if (first > 12 && second <= 12) return core::DateOrder::DMY;
+        if (second > 12 && first <= 12) return core::DateOrder::MDY;
+    }
+    return std::nullopt;
+}
+
+std::string errorText(int number, const std::string& description) {
+    return std::to_string(number) + " : " + description;
+}
+
+}  // namespace
+
+void Accumulator::add(float depth) {
+    ++count;
+    total = total + depth;
+    if (depth > maximum) maximum = depth;
+    if (depth < minimum) minimum = depth;
+}
+
+std::vector<std::string> Folder_Scan(const std::string& folder, bool includeColor) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return names;
+    const char* pattern = includeColor ? "*.*.log" : "*.lif.log";
+    for (const auto& entry : it) {
+        std::error_code fe;
+        if (!entry.is_regular_file(fe)) continue;
+        const std::string name = entry.path().filename().string();
+        if (core::modTools::WildcardMatch(pattern, name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string SystemOf(std::string_view catalogueName) {
+    const auto u = catalogueName.find('_');
+    if (u == std::string_view::npos) return {};
+    return std::string(catalogueName.substr(0, u));
+}
+
+std::vector<std::string> LogCatalog_Register(const std::vector<std::string>& names) {
+    std::vector<std::string> systems;
+    for (const std::string& name : names) {
+        if (name.find('_') == std::string::npos) continue;
+        std::string system = SystemOf(name);
+        if (std::find(systems.begin(), systems.end(), system) == systems.end()) systems.push_back(std::move(system));
+    }
+    return systems;
+}
+
+bool DatePasses(std::string_view date, const Filters& filters) {
+    if (filters.dateOn[0] && compareDate(date, filters.dateBound[0]) < 0) return false;
+    if (filters.dateOn[1] && compareDate(date, filters.dateBound[1]) > 0) return false;
+    return true;
+}
+
+std::string DateToIso(std::string_view text) {
+    const auto d = core::regional::parseDate(trim(text));
+    if (!d || (d->year == 1899 && d->month == 12 && d->day == 30 && trim(text).find(':') != std::string::npos))
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d->year, d->month, d->day);
+    return buf;
+}
+
+bool CataloguePasses(std::string_view name, const Filters& filters) {
+    const std::string system = SystemOf(name);
+    if (system.empty()) return false;  // no system, no month: not a catalogue of ours
+    if (!filters.allSystems &&
+        std::find(filters.systems.begin(), filters.systems.end(), system) == filters.systems.end())
+        return false;
+    if (name.size() < kExtensionLength) return false;
+    const std::string_view stem = name.substr(0, name.size() - kExtensionLength);
+    const std::string_view month = stem.size() >= 7 ? stem.substr(stem.size() - 7) : stem;
+    std::string date(month);
+    if (date.size() >= 5) date[4] = '-';
+    date += "-00";
+    return DatePasses(date, filters);
+}
+
+float RefusalDepth(std::string_view text) {
+    return static_cast<float>(core::leadingNumber(text));
+}
+
+void LogStats::Stats_Reset() {
+    all = Accumulator{};
+    nonRefusal = Accumulator{};
+}
+
+void LogStats::Stats_Compute(const std::string& folder, const std::vector<std::string>& names,
+                             const Filters& filters, core::Prompter& prompter) {
+    Stats_Reset();
+    const float refusal = RefusalDepth(filters.refusalCutoff);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    for (const std::string& name : names) {
+        if (!CataloguePasses(name, filters)) continue;
+        std::ifstream in(base + name, std::ios::binary);
+        std::string bytes;
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) {
+            prompter.info(errorText(53, "File not found: " + base + name), {}, core::MessageIcon::Exclamation);
+            continue;
+        }
+        LogCatalog_Accumulate(bytes, name, filters, refusal, prompter);
+    }
+}
+
+void LogStats::LogCatalog_Accumulate(std::string_view bytes, const std::string& name, const Filters& filters,
+                                     float refusalDepth, core::Prompter& prompter) {
+    const core::IniDocument doc(bytes, true);
+    const std::vector<std::string> sections = doc.sectionNames();
+    const bool dated = filters.dateOn[0] || filters.dateOn[1];
+
+    // The catalogue may come from a machine with the other day-month order.
+    std::optional<core::ScopedRegionalConvention> order;
+    if (dated) {
+        std::vector<std::string> starts;
+        starts.reserve(sections.size());
+        for (const std::string& s : sections) starts.push_back(doc.value(s, "Time_Start").value_or(""));
+        if (const auto o = writerDateOrder(starts); o && *o != core::regional::current().dateOrder) {
+            core::RegionalConvention c = core::regional::current();
+            c.dateOrder = *o;
+            order.emplace(c);
+        }
+    }
+
+    for (const std::string& section : sections) {
+        const auto fail = [&](const std::string& key, const std::string& text) {
+            prompter.info(errorText(13, "Type mismatch: " + name + ", [" + section + "] " + key + "=" + text), {},
+                          core::MessageIcon::Exclamation);
+        };
+        if (dated) {
+            const std::string start = doc.value(section, "Time_Start").value_or("");
+            const std::string iso = DateToIso(start);
+            if (iso.empty()) {
+                fail("Time_Start", start);
+                return;
+            }
+            if (!DatePasses(iso, filters)) continue;
+        }
+        if (filters.excludeEmulations && lower(trim(doc.value(section, "Emulate").value_or(""))) == "true") continue;
+        const std::string mode = doc.value(section, "Mode").value_or("");
+        bool modePasses = false;
+        for (std::size_t i = 0; i < kModeCaptions.size(); ++i)
+            if (mode == kModeCaptions[i]) modePasses = filters.modes[i];
+        if (!modePasses) continue;
+
+        const std::string depthText = doc.value(section, "Depth_Max_Ft").value_or("");
+        const auto depth = core::regional::parseNumber(depthText);
+        if (!depth) {
+            fail("Depth_Max_Ft", depthText);
+            return;
+        }
+        const float d = static_cast<float>(*depth);
+        all.add(d);
+        if (d > refusalDepth) nonRefusal.add(d);
+    }
+}
+
+Figures LogStats::figures() const {
+    Figures f;
+    const auto fill = [&f](const Accumulator& a, int count, int total, int minimum, int maximum, int average) {
+        const double divisor = a.count == 0 ? 1.0 : static_cast<double>(a.count);
+        const double minFt = a.count == 0 ? 0.0 : static_cast<double>(a.minimum);
+        const double avg = static_cast<double>(a.total) / divisor;
+        const auto put = [&f](int box, double ft, const char* pattern) {
+            f.box[static_cast<std::size_t>(box)] = core::regional::formatNumber(ft, pattern);
+            f.box[static_cast<std::size_t>(box + 1)] = core::regional::formatNumber(ft * 0.3048, pattern);
+        };
+        f.box[static_cast<std::size_t>(count)] = std::to_string(a.count);
+        put(total, static_cast<double>(a.total), "#0");
+        put(minimum, minFt, "#0.0");
+        put(maximum, static_cast<double>(a.maximum), "#0.0");
+        put(average, avg, "#0.0");
+    };
+    fill(all, 8, 0, 2, 4, 6);
+    fill(nonRefusal, 18, 9, 11, 13, 15);
+    f.box[17] = std::to_string(all.count - nonRefusal.count);
+    return f;
+}
+
+std::string SaveText(const Figures& figures, const std::string& refusalText) {
+    const auto& b = figures.box;
+    const std::string T = "\t";
+    const std::string lines[16] = {
+        "---- All Files ----",
+        "Total Logs" + T + b[8],
+        "Stat" + T + "Ft" + T + "M",
+        "Total Depth" + T + b[0] + T + b[1],
+        "Min Depth" + T + b[2] + T + b[3],
+        "Max Depth" + T + b[4] + T + b[5],
+        "Avg Depth" + T + b[6] + T + b[7],
+        "---- Excluding Refusals ----",
+        "Refusal Depth" + T + refusalText + " ft",
+        "Total Refusals" + T + b[17],
+        "Total Non-Refusals" + T + b[18],
+        "Stat" + T + "Ft" + T + "M",
+        "Total Depth" + T + b[9] + T + b[10],
+        "Min Depth" + T + b[11] + T + b[12],
+        "Max Depth" + T + b[13] + T + b[14],
+        "Avg Depth" + T + b[15] + T + b[16],
+    };
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+}  // namespace utilities::logstats
