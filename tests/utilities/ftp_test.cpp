@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QProcess>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -20,6 +25,7 @@
 #include "utilities/ftp_logic.h"
 #include "utilities/ftp_password.h"
 #include "utilities/ftp_session.h"
+#include "utilities/frm_ftp.h"
 
 namespace {
 
@@ -357,6 +363,69 @@ TEST_F(FtpServerTest, PasswordFromTheKeyringOrAskedOncePerRun) {
         EXPECT_EQ(rig.keyring.entries[rig.key()], "s3cret");
         EXPECT_TRUE(rig.session->cmdTest_Click());
     }
+}
+
+TEST_F(FtpServerTest, WindowBoxesBulkUploadAndAnimation) {
+    core::Settings settings;
+    core::ScriptedPrompter prompter;
+    ftp::declareFtpControls(settings);
+    ftp::SessionServices s;
+    s.settings = &settings;
+    s.prompter = &prompter;
+    s.computerName = "TESTPC";
+    s.now = {2026, 12, 14, 9, 0, 0};
+    auto keyring = std::make_unique<FakeKeyring>();
+    FakeKeyring* ring = keyring.get();
+    utilities::frmFTP w(s, std::move(keyring));
+    std::vector<std::pair<QString, bool>> status;
+    w.commandStatus = [&](const QString& caption, bool shown) { status.emplace_back(caption, shown); };
+    w.show();
+    EXPECT_EQ(w.lab_txtFolder->text(), "Data/20261214-TESTPC");
+    EXPECT_TRUE(w.chkAuto_JPG->isChecked());
+    EXPECT_FALSE(w.chkFTP->isChecked());
+
+    // Typed boxes go to the store, the password to the keyring only.
+    QTest::keyClicks(w.txtHost, "127.0.0.1");
+    QTest::keyClicks(w.txtUserName, "writer");
+    w.txtPort->selectAll();
+    QTest::keyClicks(w.txtPort, QString::number(server.port));
+    QTest::keyClicks(w.txtPassword, "s3cret");
+    QTest::keyClick(w.txtPassword, Qt::Key_Return);
+    EXPECT_EQ(settings.text("FTP", "txtHost"), "127.0.0.1");
+    EXPECT_EQ(settings.integer("FTP", "txtPort"), server.port);
+    EXPECT_EQ(ring->entries.size(), 1u);
+    QTest::mouseClick(w.chkFTP, Qt::LeftButton);
+    EXPECT_TRUE(w.session().autoUpload());
+
+    const std::string a = localFile(local, "b.pdf", "bee"), b = localFile(local, "a.pdf", "ay");
+    prompter.answerPaths({a, b});
+    QTest::mouseClick(w.cmdOutput_Multiple, Qt::LeftButton);
+    EXPECT_EQ(w.txtFilelist->toPlainText().toStdString(), b + "\n" + a + "\n");
+    EXPECT_TRUE(w.cmdUpload_Bulk->isEnabled());
+    QTest::mouseClick(w.cmdUpload_Bulk, Qt::LeftButton);
+    EXPECT_EQ(prompter.lastMessage(), "Choose files...");  // the dialog, and no message after it
+    EXPECT_EQ(slurp(server.root + "/Data/20261214-TESTPC/a.pdf"), "ay");
+    EXPECT_EQ(slurp(server.root + "/Data/20261214-TESTPC/b.pdf"), "bee");
+    EXPECT_TRUE(w.txtFilelist->toPlainText().isEmpty());
+    EXPECT_FALSE(w.cmdUpload_Bulk->isEnabled());
+    EXPECT_EQ(w.shpHarware->light(), ftp::Session::Light::Green);
+    EXPECT_TRUE(w.txtResults->toPlainText().endsWith("Disconnected"));
+
+    // The caption animation runs on and stops at "FTP.", the command window's status hidden.
+    QElapsedTimer t;
+    t.start();
+    while (w.Timer1->isActive() && t.elapsed() < 10000) QTest::qWait(50);
+    EXPECT_FALSE(w.Timer1->isActive());
+    ASSERT_GE(status.size(), 3u);
+    EXPECT_TRUE(status.front().second);
+    EXPECT_EQ(status.back(), std::make_pair(QString("FTP."), false));
+    EXPECT_EQ(w.windowTitle(), "FTP.");
+
+    // "MVK Default" fills the preset account.
+    QTest::mouseClick(w.cmdFTP_MVK, Qt::LeftButton);
+    EXPECT_EQ(w.txtUserName->text(), "uuv_ona");
+    EXPECT_EQ(w.txtHost->text(), "");
+    EXPECT_EQ(w.txtPort->text(), "21");
 }
 
 // A listener that takes connections (the kernel completes them) and never says a word.
