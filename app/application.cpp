@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "acquisition/emulate_logic.h"
@@ -76,6 +77,7 @@
 #include "output/page/log_page.h"
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
+#include "utilities/fvdconvert/frm_fvd_convert.h"
 #include "utilities/fvdconvert/fvd_convert.h"
 
 namespace app {
@@ -734,6 +736,24 @@ void Application::buildWindows() {
             (*holder)->ButterflyShow();
         else
             (*holder)->raise();
+    });
+    // The conversion of first-generation logs; each page image through the page output (JPG).
+    openers.bind("frmFVDConvert", [this](int) {
+        utilities::fvdconvert::FvdConvertServices fs;
+        fs.ctx = files_.get();
+        fs.svc = openServices_.get();
+        fs.hooks = schemeHooks_.get();
+        fs.writeJpg = [this](const std::string& path) {
+            if (!dispatcher_) return false;
+            std::string name = path;
+            bool defaultPrinter = false, quietScheme = true, noPreview = true, bare = false, inverse = false,
+                 generic = false;
+            dispatcher_->Output_Log(0, name, defaultPrinter, quietScheme, noPreview, bare, inverse, generic);
+            std::error_code ec;
+            return std::filesystem::exists(path, ec);
+        };
+        fs.busy = [this](bool on) { hubUi_->busy(on); };
+        utilities::fvdconvert::openFvdConvert(fs, frmA_);
     });
     openers.bind("frmTempRecovery", [this](int) {
         utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
