@@ -23,7 +23,12 @@ namespace analysis {
 namespace {
 
 constexpr int kTwips = 15;             // twips per pixel
-constexpr int kLabelRoom = 320;        // twips beside and below each plot box for the labels
+// Room around each plot box for its labels (twips): the depth labels beside it
+// (A's on the left, B's on the right), half a label line above it, and the
+// value labels below it.
+constexpr int kLabelRoom = 480;
+constexpr int kTopRoom = 150;
+constexpr int kBottomRoom = 400;
 constexpr int32_t kButtonFace = 0xF0F0F0;
 
 int px(int twips) { return static_cast<int>(std::lround(static_cast<double>(twips) / kTwips)); }
@@ -72,11 +77,11 @@ ButterflyLayout ButterflyLayoutFor(int W, int H) {
     const int left0 = frmButterfly::kSetupLeft + frmButterfly::kSetupWidth;
     const int w = std::max(kLabelRoom + 15,
                            static_cast<int>(std::lround((W - frmButterfly::kSetupLeft - frmButterfly::kSetupWidth - 10) / 2.0)));
-    const int h = std::max(kLabelRoom + 15, H - frmButterfly::kFrameTop - 20);
+    const int h = std::max(kTopRoom + kBottomRoom + 15, H - frmButterfly::kFrameTop - 20);
     l.frame[0] = QRect(left0, frmButterfly::kFrameTop, w, h);
     l.frame[1] = QRect(left0 + w + 10, frmButterfly::kFrameTop, w, h);
-    l.plot[0] = QRect(kLabelRoom, 0, w - kLabelRoom, h - kLabelRoom);
-    l.plot[1] = QRect(0, 0, w - kLabelRoom, h - kLabelRoom);
+    l.plot[0] = QRect(kLabelRoom, kTopRoom, w - kLabelRoom, h - kTopRoom - kBottomRoom);
+    l.plot[1] = QRect(0, kTopRoom, w - kLabelRoom, h - kTopRoom - kBottomRoom);
     return l;
 }
 
@@ -166,7 +171,8 @@ void frmButterfly::build() {
     frame2->setObjectName(QStringLiteral("Frame2"));
     place(frame2, L, 3960, W, 660);
     auto* note = new QLabel(QStringLiteral("Depth scale must be fixed"), frame2);
-    place(note, 120, 300, 2200, 280);
+    note->setWordWrap(true);
+    place(note, 120, 260, 2200, 360);
 
     // The offset of B to A: hidden and disabled; nothing shows it, so the offset stays "0".
     auto* frame1 = new QGroupBox(QStringLiteral("Offset"), this);

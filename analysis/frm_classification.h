@@ -69,6 +69,8 @@ public:
     void MyClear() override;
     void showLogTitle(const std::string& title) override;
 
+    // The background picture the next MyClear loads.
+    void setBlankPicture(const std::string& path) { services_.blankPicture = path; }
     void TargetBox(std::int32_t index);
     // JPG of the chart (index 0 beside the log, 9 the batch output's temporary
     // file); returns the file written, empty when there is no log or it failed.

@@ -221,13 +221,14 @@ TEST_F(Butterfly, ClosingHidesAndLayout) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(refreshes, 1);
 
-    // Plot frames share the width beside the setup column; each plot box leaves 320 twips for labels.
+    // Plot frames share the width beside the setup column; each plot box leaves room for its labels on
+    // its outer side (A left, B right) and below.
     const analysis::ButterflyLayout l = analysis::ButterflyLayoutFor(15000, 9000);
     EXPECT_EQ(l.frame[0], QRect(2520, 120, 6235, 8860));
     EXPECT_EQ(l.frame[1].left(), 2520 + 6235 + 10);
     EXPECT_EQ(l.frame[1].right() + 1, 15000);
-    EXPECT_EQ(l.plot[0], QRect(320, 0, 5915, 8540));
-    EXPECT_EQ(l.plot[1], QRect(0, 0, 5915, 8540));
+    EXPECT_EQ(l.plot[0], QRect(480, 150, 5755, 8310));
+    EXPECT_EQ(l.plot[1], QRect(0, 150, 5755, 8310));
 }
 
 }  // namespace
