@@ -37,7 +37,7 @@ bench:
 	bench/first-open $(BENCH_DIR)
 
 # libFuzzer targets built with clang, each run FUZZ_SECONDS (default 300) on
-# at most FUZZ_JOBS cores (default 3); not part of CI.
+# at most FUZZ_JOBS cores (default 2); not part of CI.
 fuzz:
 	scripts/install-deps --fuzz
 	scripts/run-fuzz

@@ -26,11 +26,14 @@
 
 namespace fuzzsupport {
 
-// A folder of this process's own, removed at exit.
+// A folder of this process's own, removed at exit. The program's data folder
+// (catalogues, options) is named inside it, so that a target never writes
+// into the data folder of the user who runs it.
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ryn-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
+        ::setenv("RYN_DATA_ROOT", (tmpl + "/data").c_str(), 1);
         static struct Remover {
             std::filesystem::path p;
             ~Remover() {
@@ -89,6 +92,8 @@ struct PlainColor : modFileIO::ColorProcessor {
 };
 
 struct Session {
+    // First, so that the data folder is named before anything reads it.
+    const std::filesystem::path& folder = scratch();
     core::cRYN_Data data;
     core::LogArrays arrays;
     core::Modes modes;
