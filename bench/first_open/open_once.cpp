@@ -5,8 +5,10 @@
 //                                  its header, so that its block starts on a
 //                                  float boundary (and is read through a view)
 //   ryn_open_once [--fit] <path>   opens it once (decay fitting on with --fit)
+//                                  and ends without taking the open log apart
 // Exits 0 when the log was loaded.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,5 +89,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ryn_open_once: %s\n", s.ctx.lastError.c_str());
         return 1;
     }
-    return 0;
+    // The open ends here. In the program the log now stays open; its tables
+    // are not taken apart one by one for the exit (the system takes the
+    // memory back at once), so the time of that is not counted as the open's.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
