@@ -42,6 +42,7 @@
 #include "app/frm_extra_plot.h"
 #include "app/frm_plot_choice.h"
 #include "app/frm_progress.h"
+#include "app/panels_bind.h"
 #include "app/frm_about.h"
 #include "app/frm_generic.h"
 #include "app/frm_shortcuts.h"
@@ -536,6 +537,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     buildWindows();
     bindMenu();
     bindNeighbours();
+    bindEmulationAndReplay(*this);
 }
 
 Application::~Application() {

@@ -3,6 +3,7 @@
 // panel calls and that other windows call on the panel. They act on the panel's
 // logic (TabLogic), which the program creates once.
 
+#include <array>
 #include <string>
 
 namespace acquisition {
@@ -17,7 +18,7 @@ class fCH;
 namespace app {
 class Application;
 class TabLogic;
-}
+}  // namespace app
 
 namespace modGUI {
 
@@ -34,6 +35,10 @@ void DepthStatus_Check(app::TabLogic& tab);
 
 // The locked Info fields from the log record.
 void InfoPanel_Show(app::TabLogic& tab);
+// The fix-quality circles None, GPS, DGPS, 2D and 3D that are filled for a quality and a satellite
+// count: the circle of the quality (none for a quality outside 0..4), and with a fix the 3D circle
+// for more than 3 satellites or the 2D circle for 1 to 3.
+std::array<bool, 5> GPS_FixCircles(int quality, int satellites);
 // The GPS tab's read-outs from the receiver.
 void GPS_ShowStatus(app::TabLogic& tab);
 // The receiver's fix into the Info tab's location fields.

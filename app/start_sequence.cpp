@@ -170,13 +170,6 @@ std::string scopeGatewayResource(const std::string& direct) {
     return direct.substr(0, direct.size() - tail.size()) + "::gpib0,2::INSTR";
 }
 
-std::string resourceHost(const std::string& resource) {
-    const std::string head = "TCPIP::";
-    if (resource.compare(0, head.size(), head) != 0) return {};
-    const size_t end = resource.find("::", head.size());
-    return resource.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
-}
-
 std::string instanceLockPath() {
     return core::modTools::GetDataRoot() + "/ryn.lock";
 }

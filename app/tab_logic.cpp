@@ -1,5 +1,8 @@
 #include "app/tab_logic.h"
 
+#include "app/mod_gui.h"
+#include "core/version_stamp.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +13,10 @@
 #include <cstdio>
 
 #include "acquisition/fch.h"
+#include "app/mod_gui.h"
 #include "app/tab_controls.h"
+#include "core/options_file.h"
+#include "core/version_stamp.h"
 #include "core/desktop.h"
 #include "core/log_model_services.h"
 #include "core/log_record.h"
@@ -553,7 +559,7 @@ void TabLogic::InfoPanel_Show() {
     setText("txtInfo_CoordSystemSt", d.CoordSystem());
     setText("txtInfo_ElevationSt", core::regional::formatGeneral(hub_.modes.gMetric ? d.Altitude_M() : d.Altitude_Ft()));
     setText("txtInfo_LogNotesSt", d.Note());
-    setText("lblInfo_VersionSt", d.Version());
+    setText("lblInfo_VersionSt", "v" + core::MyVersion_Decode(d.Version()).value_or(""));
 }
 
 void TabLogic::GPS_ShowStatus() {
@@ -588,24 +594,19 @@ void TabLogic::GPS_ShowStatus() {
     setText("txtGPS_Longitude", g.Longitude());
     setText("txtGPS_LatitudeDec", core::regional::formatNumber(g.Latitude_Dec(), "#0.00000"));
     setText("txtGPS_LongitudeDec", core::regional::formatNumber(g.Longitude_Dec(), "#0.00000"));
+    // The position in UTM on every call, with or without a fix (no fix converts the zero position).
     float east = 0, north = 0;
     int16_t zone = 0;
     bool northern = true;
-    if (g.QualityIndicator() != 0) {
-        cRYN_GPS::LL_UTM(g.Latitude_Dec(), g.Longitude_Dec(), east, north, zone, northern);
-        setText("txtGPS_East", core::regional::formatNumber(east, "#0.0"));
-        setText("txtGPS_North", core::regional::formatNumber(north, "#0.0"));
-        setText("txtGPS_Zone", std::to_string(zone));
-        setText("txtGPS_NS", northern ? "N" : "S");
-    } else {
-        for (const char* n : {"txtGPS_East", "txtGPS_North", "txtGPS_Zone", "txtGPS_NS"}) setText(n, "");
-    }
+    cRYN_GPS::LL_UTM(g.Latitude_Dec(), g.Longitude_Dec(), east, north, zone, northern);
+    setText("txtGPS_East", core::regional::formatNumber(east, "#0.0"));
+    setText("txtGPS_North", core::regional::formatNumber(north, "#0.0"));
+    setText("txtGPS_Zone", std::to_string(zone));
+    setText("txtGPS_NS", northern ? "N" : "S");
     setText("txtGPS_NMEA", g.Text_Raw());
-    // Fix lamps: none (red), GPS (yellow), DGPS (green).
-    const int q = g.QualityIndicator();
-    if (q == 0) fixLamp_[0] = kLampRed;
-    else if (q == 1) fixLamp_[1] = kLampYellow;
-    else fixLamp_[2] = kLampGreen;
+    static constexpr std::array<int, 5> kFixColour{kLampRed, kLampYellow, kLampGreen, kLampYellow, kLampGreen};
+    const std::array<bool, 5> filled = modGUI::GPS_FixCircles(g.QualityIndicator(), g.Satellites());
+    for (size_t i = 0; i < 5; ++i) fixLamp_[i] = filled[i] ? kFixColour[i] : -1;
     notifyChanged();
 }
 
@@ -769,8 +770,10 @@ void TabLogic::FileBrowser_SetFolder(const std::string& folder) {
     std::string f = folder;
     if (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
     if (f.empty()) return;
-    const QString q = QString::fromStdString(f);
-    if (QFileInfo(q).isDir()) setText("drvList", QStorageInfo(q).rootPath().toStdString());
+    // The drive entry of the folder's first character; a folder that does not exist then leaves the
+    // folder list where it was, without a message.
+    setText("drvList", modIni::DriveOf(f));
+    if (!QFileInfo(QString::fromStdString(f)).isDir()) return;
     setText("Dir1", f);
 }
 
