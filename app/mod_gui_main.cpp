@@ -38,8 +38,11 @@ QWidget* topLevel(const char* name) {
         if (w->objectName() == QLatin1String(name)) return w;
     return nullptr;
 }
+// The mode name's light text colour, on the panel's dark blue so that it reads on the grey window.
 void setTextColour(QWidget* w, int r, int g, int b) {
-    if (w != nullptr) w->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);").arg(r).arg(g).arg(b));
+    if (w != nullptr)
+        w->setStyleSheet(
+            QStringLiteral("color: rgb(%1, %2, %3); background: rgb(45, 44, 78);").arg(r).arg(g).arg(b));
 }
 // Option 2 of a scale group of the control panel: the Dravlin choice.
 void scaleOption2(app::Application& app, const char* group, bool dravlin) {

@@ -12,7 +12,6 @@
 #include "app/frm_splash.h"
 #include "app/frm_tab.h"
 #include "app/mod_gui.h"
-#include "app/status_logic.h"
 #include "app/tab_logic.h"
 #include "core/color_waveform.h"
 #include "core/settings.h"

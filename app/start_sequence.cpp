@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 
@@ -168,6 +169,15 @@ std::string scopeGatewayResource(const std::string& direct) {
         direct.find("gpib") != std::string::npos)
         return direct;
     return direct.substr(0, direct.size() - tail.size()) + "::gpib0,2::INSTR";
+}
+
+std::string resourceHost(const std::string& resource) {
+    const std::string head = "TCPIP::";
+    if (resource.size() < head.size()) return {};
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(resource[i])) != head[i]) return {};
+    const size_t end = resource.find("::", head.size());
+    return resource.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
 }
 
 std::string instanceLockPath() {

@@ -123,6 +123,9 @@ class StartSequence {
 // "TCPIP::host::gpib0,2::INSTR" (a resource of another form is kept).
 std::string scopeGatewayResource(const std::string& direct);
 
+// The host of a "TCPIP::host::..." resource ("" when it has none).
+std::string resourceHost(const std::string& resource);
+
 // Refuses a second instance: true when this run holds the lock file in the data root.
 inline constexpr const char* kSecondInstance = "Previous instance of RYN running already, load cancelled";
 bool holdInstanceLock(QLockFile& lock);

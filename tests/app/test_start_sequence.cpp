@@ -18,7 +18,6 @@
 #include "app/frm_a.h"
 #include "app/program_start.h"
 #include "app/start_sequence.h"
-#include "app/status_logic.h"
 #include "core/desktop.h"
 #include "core/file_system.h"
 #include "core/options_file.h"

@@ -1,0 +1,104 @@
+// Renders the start: the splash window (standard and colour picture, with a
+// stage's status line), then the main window reached through the start sequence
+// in viewer mode with the example log, its log information and GPS tabs, and
+// the colour and HD-board layouts of the panels.
+#include <QApplication>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+
+#include "app/application.h"
+#include "app/frm_a.h"
+#include "app/frm_splash.h"
+#include "app/frm_tab.h"
+#include "app/mod_gui.h"
+#include "app/program_start.h"
+#include "app/tab_logic.h"
+#include "core/desktop.h"
+#include "core/pinger.h"
+#include "core/scripted_prompter.h"
+#include "instruments/gps/cryn_gps.h"
+#include "render_registry.h"
+
+namespace {
+
+const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+
+bool grab(QWidget& w, const QString& path) {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const bool ok = w.grab().save(path, "PNG");
+    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    return ok;
+}
+
+// No instrument is reachable while rendering.
+struct NoPinger : core::Pinger {
+    bool ping(const std::string&) override { return false; }
+};
+
+// A viewer-mode start through the stages to the main window.
+struct Started {
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    NoPinger pinger;
+    app::Application ryn;
+    app::ProgramStart start;
+    explicit Started(const std::vector<std::string>& args)
+        : ryn(prompter, desktop, app::parseCommandLine(args)), start(ryn, pinger) {
+        start.begin();
+        for (int i = 0; i < 7 && !start.handedOver(); ++i) start.sequence().tick();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    QWidget& tabPage(const char* name) {
+        QTabWidget* tabs = ryn.tabWindow().SSTab1();
+        for (int i = 0; tabs != nullptr && i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String(name)) tabs->setCurrentIndex(i);
+        return ryn.tabWindow();
+    }
+};
+
+}  // namespace
+
+RYN_RENDER(startup) {
+    QTemporaryDir root;
+    const QByteArray oldRoot = qgetenv("RYN_DATA_ROOT");
+    qputenv("RYN_DATA_ROOT", root.path().toLocal8Bit());
+    bool ok = true;
+    {
+        app::frmSplash splash;
+        splash.setVersion(3, 1, 12);
+        splash.setStatus("Initializing scope...");
+        splash.show();
+        ok = grab(splash, folder + "/splash.png") && ok;
+        splash.setColourPicture(true);
+        splash.showFceCredit(true);
+        splash.setStatus("Initializing spectrometer...");
+        ok = grab(splash, folder + "/splash_colour.png") && ok;
+    }
+    {
+        Started s({"/F", kExampleLog});
+        ok = grab(s.ryn.window(), folder + "/main_after_start.png") && ok;
+        modGUI::InfoPanel_Show(s.ryn.tab());
+        ok = grab(s.tabPage("Info"), folder + "/panel_info.png") && ok;
+        // A GPS fix (quality 1, 8 satellites: GPS and 3D filled).
+        s.ryn.hub().cGPS().OnComm("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
+        modGUI::GPS_ShowStatus(s.ryn.tab());
+        ok = grab(s.tabPage("GPS"), folder + "/panel_gps.png") && ok;
+    }
+    {
+        Started s({"/F", "/C"});
+        ok = grab(s.ryn.window(), folder + "/main_colour.png") && ok;
+        ok = grab(s.tabPage("Hardware"), folder + "/panel_hardware_colour.png") && ok;
+    }
+    {
+        Started s({"/F", "/H"});
+        ok = grab(s.ryn.window(), folder + "/main_hd.png") && ok;
+        ok = grab(s.tabPage("Hardware"), folder + "/panel_hardware_hd.png") && ok;
+    }
+    if (oldRoot.isEmpty())
+        qunsetenv("RYN_DATA_ROOT");
+    else
+        qputenv("RYN_DATA_ROOT", oldRoot);
+    return ok;
+}
