@@ -671,6 +671,22 @@ void Application::buildWindows() {
                      s.optionsPath = modIni::OptionsPath();
                      s.metric = hub_->modes.gMetric;
                      s.outputs = dispatcher_.get();
+                     // Batch pages: chart pages while fits and classification are on and the chart shows.
+                     s.classificationEnabled = [this] {
+                         const auto& chart = displayHost_->classification;
+                         return settings.checked("WaveMath", "chkLifetime") && settings.checked("WaveMath", "chkClass") &&
+                                chart && chart->visible();
+                     };
+                     s.classificationPrint = [this](int index, const std::string& path) {
+                         const auto& chart = displayHost_->classification;
+                         if (!chart || chart->existing() == nullptr) return false;
+                         const std::string written = chart->existing()->cmdPrint_Click(index);
+                         if (written.empty()) return false;
+                         if (index != 9 || written == path) return true;
+                         std::error_code ec;
+                         std::filesystem::rename(written, path, ec);
+                         return !ec;
+                     };
                      utilities::openFileUtilities(tab, s, frmA_);
                  });
     // The classification chart: 0 shows it, 1 shows it with its admin frames, 2 hides it. The
