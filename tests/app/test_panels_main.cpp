@@ -18,12 +18,15 @@
 #include "app/panels_bind.h"
 #include "app/tab_logic.h"
 #include "core/desktop.h"
+#include "core/log_record.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "core/version_stamp.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
 #include "panel_rig.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -238,6 +241,34 @@ TEST(MainPanels, ClosingLeavesOnlyTheMainWindowAndFreesTheLogTable) {
     EXPECT_FALSE(extra.isVisible());
     EXPECT_TRUE(r.ryn.window().isVisible());
     EXPECT_TRUE(r.ryn.hub().arrays.gDataTable.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowsePanel, TypedFoldersAndTheOpenedLogsFolder) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Site A");
+    apptest::PanelRig r;
+    r.tab.FileBrowser_SetFolder(dir.path().string() + "/");  // stored without the trailing separator
+    EXPECT_EQ(r.text("Dir1"), dir.path().string());
+    EXPECT_EQ(r.text("drvList"), "/");
+    // A folder that does not exist: the lists stay, no message.
+    r.tab.FileBrowser_SetFolder(dir.path().string() + "/gone");
+    EXPECT_EQ(r.text("Dir1"), dir.path().string());
+    EXPECT_TRUE(r.prompter.messages().empty());
+    // After a log is opened: its folder in the path box and the lists.
+    r.tab.FileBrowser_ShowFile(dir.path().string() + "/Site A/P1.lif.raw.bin");
+    EXPECT_EQ(r.text("txtBrowse_File"), dir.path().string() + "/Site A");
+    EXPECT_EQ(r.text("Dir1"), dir.path().string() + "/Site A");
+}
+
+TEST(InfoPanel, StoredLogVersionIsShownDecoded) {
+    apptest::PanelRig r;
+    r.hub.cData().Version(core::MyVersion_Encode(2, 2, 10));
+    r.tab.InfoPanel_Show();
+    EXPECT_EQ(r.text("lblInfo_VersionSt"), "v2.2.10");
 }
 
 }  // namespace
