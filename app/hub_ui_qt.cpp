@@ -88,6 +88,8 @@ void QtHubUi::closeZeroDepth() {
     question_->hide();
     question_->deleteLater();
     question_ = nullptr;
+    // The keys of the running log (F3, F4) act at once, without a click on the main window first.
+    app_.window().activateWindow();
 }
 
 void QtHubUi::showEmulation() {

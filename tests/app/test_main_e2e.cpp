@@ -2,7 +2,9 @@
 // simulator on 127.0.0.1 and emulated depth; Ctrl+O opens the example log, F1
 // and F2 take the references, F3 starts a push, the emulation plays, 25 steps
 // are stored, F3 ends it: the raw log is written, the display is back in its
-// viewing state and the new log is on screen.
+// viewing state and the new log is on screen. Then the same push with the depth
+// from the depth board simulator (a string pot on a pseudo-terminal): the log
+// waits on the zero-depth question until GO.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,11 +17,15 @@
 
 #include "app/application.h"
 #include "app/frm_a.h"
+#include "app/hub_ui_qt.h"
 #include "app/main_push_rig.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/io/serial_port.h"
+#include "sim/depth_board_sim.h"
 
 namespace {
 
@@ -114,6 +120,93 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
     EXPECT_TRUE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
     // The log on screen is the new one: its depth window follows the pushed depth.
     EXPECT_LT(e.ryn.plotState().gPlotDepthRange[1], 10.0f);
+}
+
+// The string pot on the depth board: the depth grows as the pot's voltage falls (8 ft at 0 V with
+// a calibration of 10).
+struct BoardPush {
+    sim::BoardSim board;
+    QTimer pot;
+    int count = 0xF00;
+
+    void connect(app::Application& ryn) {
+        fCH& hub = ryn.hub();
+        const int port = hub.Comm(fCH::kCommDepth).commPort();
+        hub.setDeviceResolver([this, port](int n) {
+            return n == port ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port");
+        });
+        hub.cDepth().setCommandPauseMs(1);
+        ryn.settings.setText("Tab", "txtUniMeasCal", "10");
+        ryn.settings.select("Tab", "optDepthType", 1);
+    }
+    void send() { board.sendLine(QByteArray("U2") + QByteArray::number(count, 16).toUpper().rightJustified(3, '0')); }
+    // The probe goes down: a reading every few milliseconds, each a little deeper.
+    void start() {
+        pot.setInterval(4);
+        QObject::connect(&pot, &QTimer::timeout, &pot, [this] {
+            if (count > 0x20) count -= 6;
+            send();
+        });
+        pot.start();
+    }
+};
+
+TEST(MainEndToEnd, PushWithTheDepthBoardWaitsForTheZeroDepthQuestion) {
+    EndToEnd e;
+    fCH& hub = e.ryn.hub();
+    BoardPush depth;
+    depth.connect(e.ryn);
+    ASSERT_EQ(hub.cDepth().DepthMode(), 1);
+    ASSERT_TRUE(runUntil([&] { return depth.board.commands().contains("M"); }));
+    depth.send();
+    ASSERT_TRUE(runUntil([&] { return hub.cDepth().StatusOK(); })) << e.prompter.lastMessage();
+
+    e.push.emitter();
+    e.key(Qt::Key_F1);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    e.push.dark();
+    e.key(Qt::Key_F2);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    ASSERT_TRUE(e.shown("cmdRecordLog(0)"));
+
+    // F3: the log is named and the display switched, then the start waits on the question.
+    const std::string log = (e.folder.path() + "/BOARD-01.lif.raw.bin").toStdString();
+    e.prompter.answerText(log);
+    e.push.push(e.ryn);
+    e.key(Qt::Key_F3);
+    app::frmZeroDepth* question = e.ryn.qtHubUi().zeroDepth();
+    ASSERT_NE(question, nullptr) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.ryn.qtHubUi().zeroDepthOpen());
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->windowTitle(), "Depth Zero");
+    EXPECT_TRUE(e.shown("cmdRecordLog(1)"));
+    EXPECT_FALSE(e.shown("cmdRecordLog(0)"));
+    EXPECT_EQ(hub.arrays.gDataIndex, 0);
+    // Nothing is stored while the question waits.
+    depth.start();
+    for (int i = 0; i < 2000; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(hub.arrays.gDataIndex, 0);
+
+    // GO (Enter on the question): the depth is zeroed here and the push records.
+    QTest::keyClick(question, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.ryn.qtHubUi().zeroDepthOpen());
+    ASSERT_TRUE(e.ryn.recorder().busy()) << e.prompter.lastMessage();
+    ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 25; }));
+    EXPECT_GE(hub.cDepth().Depth_Current_Ft(), 0.0f);
+
+    // F3 ends it: written, viewing state, the new log on screen.
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.recorder().busy(); }));
+    depth.pot.stop();
+    EXPECT_TRUE(e.ryn.recorder().lastWriteOk());
+    EXPECT_TRUE(std::filesystem::exists(log));
+    EXPECT_FALSE(e.shown("cmdRecordLog(1)"));
+    EXPECT_TRUE(e.button("cmdRecordLog(0)")->isVisibleTo(&e.ryn.commandWindow()));
+    EXPECT_EQ(hub.cData().File_Title_NoExt(), "BOARD-01");
+    EXPECT_GE(hub.cData().DataPoints(), 24);
+    EXPECT_TRUE(e.ryn.window().windowTitle().endsWith("| BOARD-01"));
+    EXPECT_TRUE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
 }
 
 }  // namespace
