@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -187,6 +188,8 @@ void frmClassification::build() {
         cy->setMaximumWidth(64);
         txtCx_[static_cast<std::size_t>(k)] = cx;
         txtCy_[static_cast<std::size_t>(k)] = cy;
+        for (QLineEdit* b : {cx, cy})
+            connect(b, &QLineEdit::textChanged, this, [this] { shownCoefficients_.reset(); });
         g3->addWidget(cx, k + 1, 2);
         g3->addWidget(cy, k + 1, 3);
     }
@@ -346,21 +349,24 @@ void frmClassification::showLogTitle(const std::string& title) {
 void frmClassification::PlotClassPoint(float x, float y, std::int32_t index, std::int32_t pointColor, bool cut) {
     ToChartUnits(x, y);
     {
+        // A filled circle of 50 units' radius (3.3 pixels) with a black outline, written straight
+        // into the picture: the outline's 7-pixel disc, then the fill's 5-pixel disc inside it.
+        // Every dot has the same shape, centred on its nearest pixel.
+        static constexpr std::array<QPoint, 12> outer{{{-1, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 1}, {2, 2},
+                                                      {1, 3}, {-1, 3}, {-2, 2}, {-3, 1}, {-3, -1}, {-2, -2}}};
+        static constexpr std::array<QPoint, 12> inner{{{-1, -2}, {1, -2}, {1, -2}, {2, -1}, {2, 1}, {1, 2},
+                                                      {1, 2}, {-1, 2}, {-1, 2}, {-2, 1}, {-2, -1}, {-1, -2}}};
+        constexpr std::size_t kSides = 12;
         display::SavedAttributes keep(chart_);
-        chart_.foreColor = 0;
-        chart_.fillStyle = 0;
-        chart_.fillColor = cut ? kWhite : pointColor;
-        chart_.drawWidth = 1;
-        // A filled circle of 50 units' radius.
-        constexpr int kSides = 16;
-        QPoint poly[kSides];
-        const double cx = chart_.toPxX(x), cy = chart_.toPxY(y);
-        const double rx = chart_.toPxX(kDotRadius), ry = chart_.toPxY(kDotRadius);
-        for (int k = 0; k < kSides; ++k) {
-            const double a = 2.0 * std::numbers::pi * k / kSides;
-            poly[k] = QPoint(display::devicePixel(cx + rx * std::cos(a)), display::devicePixel(cy + ry * std::sin(a)));
-        }
-        chart_.polygonPx(poly, kSides);
+        const QPoint centre(display::devicePixel(chart_.toPxX(x)), display::devicePixel(chart_.toPxY(y)));
+        QPoint disc[kSides];
+        auto fillDisc = [&](const std::array<QPoint, kSides>& s, std::int32_t colour) {
+            for (std::size_t k = 0; k < kSides; ++k) disc[k] = centre + s[k];
+            chart_.fillColor = colour;
+            chart_.fillRowConvexPx(disc, kSides);
+        };
+        fillDisc(outer, 0);
+        fillDisc(inner, cut ? kWhite : pointColor);
     }
     points_.add(x, y, index);
     if (picClass_ != nullptr) picClass_->update();
@@ -378,6 +384,12 @@ void frmClassification::ShowCoefficients(int mode) {
     } else {
         return;
     }
+    // The reprocessing shows the same set for every point: nothing to write when the boxes
+    // already hold it.
+    std::array<float, 10> values{};
+    std::copy(xs->begin(), xs->end(), values.begin());
+    std::copy(ys->begin(), ys->end(), values.begin() + 5);
+    if (shownCoefficients_ == values) return;
     for (std::size_t k = 0; k < 5; ++k) {
         // Only changed texts are written: the reprocessing runs this for every point.
         const QString x = QString::fromStdString(CoefficientText((*xs)[k]));
@@ -385,6 +397,7 @@ void frmClassification::ShowCoefficients(int mode) {
         if (txtCx_[k]->text() != x) txtCx_[k]->setText(x);
         if (txtCy_[k]->text() != y) txtCy_[k]->setText(y);
     }
+    shownCoefficients_ = values;
 }
 
 void frmClassification::LockCoefficientBoxes(bool lock) {

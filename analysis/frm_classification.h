@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/class_chart.h"
@@ -123,6 +124,7 @@ private:
     int listener_ = 0;
     bool placed_ = false;
     int lockState_ = -1;
+    std::optional<std::array<float, 10>> shownCoefficients_;  // what the coefficient boxes show
 
     bool armed_ = false;
     CutoffLines lines_;
