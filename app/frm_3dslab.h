@@ -1,9 +1,10 @@
 #pragma once
 // frm3Dslab ("3D Slab"): the 3-D export window. Boring files, their
 // coordinates and start depths, the processing and output options, the run
-// (one CSV, or a time series) and the project file. The work is
-// analysis/slab3d; the options live in the settings store, section "3Dslab",
-// which the options file keeps; the boring set outlives the window.
+// (one CSV, or a time series) and the project file. What the buttons do is
+// Slab3DLogic; the window binds its widgets to the settings store (section
+// "3Dslab", which the options file keeps) and shows the logic's list. The
+// boring set outlives the window.
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "analysis/slab3d/slab3d.h"
+#include "app/slab3d_logic.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,13 +33,6 @@ namespace app {
 
 class Application;
 class StoreBinder;
-
-// Declares the stored controls of the window with their design values.
-void declare3DslabControls(core::Settings& settings);
-// The writer's options as the controls hold them.
-slab3d::SlabOptions slabOptionsFrom(const core::Settings& settings);
-// Puts options (from a project) into the controls.
-void storeSlabOptions(core::Settings& settings, const slab3d::SlabOptions& options);
 
 class frm3Dslab : public QWidget {
     Q_OBJECT
@@ -75,22 +70,18 @@ class frm3Dslab : public QWidget {
     // Form_Unload's settings save (also run when the window closes).
     void Save3DSlabSettings();
 
-    int selected() const { return selected_; }
-    const std::string& lastFolder() const { return lastFolder_; }
+    Slab3DLogic& logic() { return logic_; }
+    int selected() const { return logic_.selected(); }
+    const std::string& lastFolder() const { return logic_.lastFolder(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     QWidget* build();
-    core::Prompter& prompter_;
-    core::Settings& settings_;
-    core::cInifile& optionsIni_;
-    slab3d::BoringSet& set_;
+    void showList();
+    Slab3DLogic logic_;
     std::unique_ptr<StoreBinder> binder_;
-    int selected_ = -1;
-    std::string lastFolder_;
-    bool saved_ = false;
 };
 
 // The Utilities menu's opener: shows the window (made on demand) owned by the
