@@ -244,6 +244,7 @@ QWidget* frm3Dslab::build() {
     output->addWidget(txtOutput_Path, 1, 0, 1, 2);
     cmdGetFilename = new QPushButton(this);
     cmdGetFilename->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    cmdGetFilename->setFixedWidth(32);
     cmdGetFilename->setObjectName("cmdGetFilename");
     output->addWidget(cmdGetFilename, 1, 2);
     output->addWidget(check("First && last datapoint: Signal = 0", "chkREzero"), 2, 0, 1, 3);
