@@ -1,7 +1,7 @@
 // The catalogue statistics over a folder of 120 monthly catalogues (ten systems,
 // twelve months) of 200 logs each, all filters on: a scan of the folder and the
 // figures, as the window's load does, and the figures with a date range. Counter:
-// milliseconds per log read.
+// time per log read (CPU), with its unit prefix.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -64,9 +64,9 @@ void BM_LogStatsScanAndCompute(benchmark::State& state) {
     }
     if (!prompter.messages().empty()) state.SkipWithError(prompter.messages().front().c_str());
     const double logs = static_cast<double>(kSystems * kMonths * kLogs);
-    state.counters["ms_per_log"] =
-        benchmark::Counter(logs * static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per log read, shown with its prefix (us, ms).
+    state.counters["per_log"] = benchmark::Counter(logs * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["logs_counted"] = static_cast<double>(stats.all.count);
 }
 BENCHMARK(BM_LogStatsScanAndCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
