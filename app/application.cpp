@@ -27,7 +27,11 @@
 #include "analysis/frm_classification.h"
 #include "app/command_logic.h"
 #include "app/display_states.h"
+#include "app/baseline.h"
 #include "app/frm_3dslab.h"
+#include "app/frm_adv_options.h"
+#include "app/frm_replay.h"
+#include "app/frm_wave_math.h"
 #include "app/frm_a.h"
 #include "app/frm_command.h"
 #include "app/frm_eccal.h"
@@ -141,6 +145,9 @@ class Application::FileHooksImpl : public acq::HubFileHooks {
         modGUI::HDBoard_Panels_Set(app_, hd);
     }
     void busy(bool on) override { app_.hubUi().busy(on); }
+    void baselineToggle(bool enable, bool on) override {
+        if (app_.baseline_) app_.baseline_->Baseline_Toggle(enable, on);
+    }
 
   private:
     Application& app_;
@@ -534,6 +541,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     pageExtras_->dataRoot = core::modTools::GetDataRoot();
     output::declareOutputControls(settings);
 
+    bindOptionWindows();
     buildWindows();
     bindMenu();
     bindNeighbours();

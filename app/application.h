@@ -70,8 +70,18 @@ class frmWave;
 class SecondaryPlotWindow;
 }  // namespace display
 
+namespace acq {
+class ReplayLogic;
+}
+
 namespace app {
 
+class AdvOptionsLogic;
+class BaselineLogic;
+class WaveMathLogic;
+class frmAdvOptions;
+class frmReplay;
+class frmWaveMath;
 class CommandLogic;
 class DisplayStates;
 class LiveReadouts;
@@ -153,6 +163,12 @@ class Application : public QObject {
     PanelHost& panelHost();
     acq::HubUi& hubUi();
     QtHubUi& qtHubUi() { return *hubUi_; }
+    // The option windows' logic (the windows are made when first shown).
+    WaveMathLogic& waveMath() { return *waveMath_; }
+    BaselineLogic& baseline() { return *baseline_; }
+    AdvOptionsLogic& advOptions() { return *advOptions_; }
+    frmWaveMath* waveMathWindow() const;
+    frmAdvOptions* advOptionsWindow() const;
 
     // --- windows ---
     frmA& window() { return *frmA_; }
@@ -228,6 +244,8 @@ class Application : public QObject {
     void showGraphs();
 
     void buildWindows();
+    // The processing and advanced options: their logic on the store, hooks and openers.
+    void bindOptionWindows();
     void bindMenu();
     void applyLayout(const DisplayLayout& l);
     void syncSecondaryWindows();
@@ -296,6 +314,14 @@ class Application : public QObject {
     std::unique_ptr<output::page::LogPageExtras> pageExtras_;
     std::unique_ptr<output::QtPrinterHost> printer_;
     std::unique_ptr<output::OutputDispatcher> dispatcher_;
+
+    std::unique_ptr<WaveMathLogic> waveMath_;
+    std::unique_ptr<BaselineLogic> baseline_;
+    std::unique_ptr<AdvOptionsLogic> advOptions_;
+    QPointer<frmWaveMath> frmWaveMath_;
+    QPointer<frmAdvOptions> frmAdvOptions_;
+    std::unique_ptr<acq::ReplayLogic> replayLogic_;
+    QPointer<frmReplay> frmReplay_;
 
     DisplayLayout layout_;
     bool closeWhenEnded_ = false;

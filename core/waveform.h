@@ -69,8 +69,11 @@ class cRYN_Waveform {
     void AcquireRE(bool on) { acquireRE_ = on; }
     bool AcquireRE() const { return acquireRE_; }
     void ChannelIgnore(std::int32_t channel, bool ignore);
+    bool ChannelIgnore(std::int32_t channel) const { return channelIgnore_[inRange(channel, 4)]; }
     void Ignore1st(bool on) { ignore1st_ = on; }
+    bool Ignore1st() const { return ignore1st_; }
     void DVredlimit(bool on) { dvRedLimit_ = on; }
+    bool DVredlimit() const { return dvRedLimit_; }
     void HD(bool on) { hd_ = on; }
     // 1..100: only the last SumValley + 1 samples of each channel count and
     // channel 4 ends at 2 c2 - c1; other values are replaced by n at the next analysis.

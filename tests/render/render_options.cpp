@@ -2,7 +2,8 @@
 // window during a reprocessing, the external-data window (LIF and colour mode,
 // after the import filled its file fields), the plot history, the hardware
 // status (all working; the electronics unit off; emulation while recording),
-// the generic log information, the About box and the shortcut list (LIF and colour).
+// the generic log information, the About box, the shortcut list (LIF and colour), the
+// waveform-processing options and the advanced options.
 #include "render_registry.h"
 
 #include <QApplication>
@@ -19,10 +20,18 @@
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 
+#include "app/baseline.h"
+#include "app/frm_adv_options.h"
 #include "app/frm_extra_plot.h"
 #include "app/frm_plot_choice.h"
 #include "app/frm_progress.h"
+#include "app/frm_wave_math.h"
 #include "app/frm_zero_depth.h"
+#include "core/log_arrays.h"
+#include "core/log_record.h"
+#include "core/modes.h"
+#include "core/waveform.h"
+#include "logfiles/file_io.h"
 
 namespace {
 
@@ -132,6 +141,36 @@ RYN_RENDER(options) {
     for (bool colour : {false, true}) {
         app::frmShortcuts w(colour, nullptr);
         ok &= save(w, folder + (colour ? "/frmShortcuts_colour.png" : "/frmShortcuts.png"));
+    }
+    {
+        // The processing options with a log that has a baseline, valley summing and a custom scale on.
+        core::Settings settings;
+        core::Modes modes;
+        core::LogArrays arrays;
+        core::ScriptedPrompter prompter;
+        core::cRYN_Waveform wave(modes, arrays, settings, prompter);
+        core::cRYN_Data data;
+        modFileIO::FileIOHooks hooks;
+        modFileIO::Context files(data, arrays, modes, settings, prompter, hooks);
+        app::WaveMathLogic logic(settings, modes, wave);
+        app::BaselineLogic baseline(files, logic);
+        app::frmWaveMath w(logic, baseline);
+        settings.setCheckState("WaveMath", "chkAverage", 1);
+        settings.setText("WaveMath", "cboAverage", "7");
+        settings.setCheckState("WaveMath", "chkValley", 1);
+        baseline.Baseline_Toggle(true, true);
+        ok &= save(w, folder + "/frmWaveMath.png");
+    }
+    {
+        // The advanced options as loaded, then with the rate column off (hammer rate disabled).
+        core::Settings settings;
+        core::ScriptedPrompter prompter;
+        app::AdvOptionsLogic logic(settings, prompter);
+        app::frmAdvOptions w(logic);
+        ok &= save(w, folder + "/frmAdvOptions.png");
+        settings.setCheckState("AdvOptions", "chk2nd_Plot_Rate", 0);
+        settings.setText("AdvOptions", "txtQuality", "10");
+        ok &= save(w, folder + "/frmAdvOptions_rate_off.png");
     }
     return ok;
 }
