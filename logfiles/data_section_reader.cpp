@@ -194,8 +194,10 @@ void offerStoredBaseline(Context& ctx) {
             taken = ctx.settings.checked("WaveMath", "chkBaseline");
         }
         ctx.hooks.baselineToggle(true, taken);
+        ctx.modes.gBaselineOn = taken;
     } else {
         ctx.hooks.baselineToggle(false, false);
+        ctx.modes.gBaselineOn = false;
     }
     ctx.gBaselineAutoLoad = false;
 }

@@ -166,6 +166,8 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         arrays.gWaveMatrix = std::move(block);
     }
     Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
+    // A reload asked for by the baseline buttons takes the stored baseline without asking.
+    fresh.gBaselineAutoLoad = ctx.gBaselineAutoLoad;
     // While the file is read the processor works on the log being read (the
     // header's RE and background are processed against its own modes and
     // tables), and on the open log again whatever the outcome.
@@ -206,6 +208,7 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         reported = false;
         why = e.what();
     }
+    ctx.gBaselineAutoLoad = fresh.gBaselineAutoLoad;
     if (!ok) {
         svc.wave = processor;
         svc.spare = std::move(arrays);
