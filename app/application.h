@@ -70,17 +70,12 @@ class frmWave;
 class SecondaryPlotWindow;
 }  // namespace display
 
-namespace acq {
-class ReplayLogic;
-}
-
 namespace app {
 
 class AdvOptionsLogic;
 class BaselineLogic;
 class WaveMathLogic;
 class frmAdvOptions;
-class frmReplay;
 class frmWaveMath;
 class CommandLogic;
 class DisplayStates;
@@ -320,8 +315,6 @@ class Application : public QObject {
     std::unique_ptr<AdvOptionsLogic> advOptions_;
     QPointer<frmWaveMath> frmWaveMath_;
     QPointer<frmAdvOptions> frmAdvOptions_;
-    std::unique_ptr<acq::ReplayLogic> replayLogic_;
-    QPointer<frmReplay> frmReplay_;
 
     DisplayLayout layout_;
     bool closeWhenEnded_ = false;

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "acquisition/reference.h"
-#include "acquisition/replay_logic.h"
 #include "app/application.h"
 #include "app/baseline.h"
 #include "app/frm_adv_options.h"
@@ -98,23 +97,17 @@ void Application::bindOptionWindows() {
     baseline_ = std::make_unique<BaselineLogic>(*files_, *waveMath_, std::move(b));
 
     advOptions_ = std::make_unique<AdvOptionsLogic>(settings, prompter);
+    // The replay window (the main window's tool window) is unloaded once the loader's call has
+    // returned: a button of the window may be on the stack.
     advOptions_->unloadReplay = [this] {
-        if (frmReplay_.isNull()) return;
-        // Unloaded once the loader's call has returned (a button of the window may be on the stack).
-        frmReplay_->hide();
-        frmReplay_->deleteLater();
-        frmReplay_ = nullptr;
+        if (frmA_ == nullptr) return;
+        for (frmReplay* w : frmA_->findChildren<frmReplay*>()) {
+            w->hide();
+            w->deleteLater();
+        }
     };
     advOptions_->showGeneric = [this] { openers.open("frmGeneric"); };
     windows.replayEnd = [this] { advOptions_->Replay_End(); };
-    if (!windows.replayShow) {
-        windows.replayShow = [this] {
-            if (replayLogic_ == nullptr)
-                replayLogic_ = std::make_unique<acq::ReplayLogic>(
-                    settings, [this] { return hub_->modes.gLifetimeOn; }, nullptr);
-            replayShow(frmReplay_, *replayLogic_, frmA_, frmCommand_);
-        };
-    }
 
     openers.bind("frmWaveMath", [this](int) {
         if (frmWaveMath_.isNull()) frmWaveMath_ = new frmWaveMath(*waveMath_, *baseline_, frmA_);

@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "app/frm_a.h"
 #include "app/frm_adv_options.h"
+#include "app/frm_replay.h"
 #include "core/desktop.h"
 #include "core/ini_file.h"
 #include "core/options_file.h"
@@ -225,8 +227,13 @@ TEST(AdvOptionsWindow, MenuShowsItTheCloseBoxHidesItAndValuesStay) {
     ryn.settings.setCheckState("AdvOptions", "chkReplay_Pause", 1);
     ryn.settings.setCheckState("AdvOptions", "chkReplay", 1);
     ryn.settings.setCheckState("AdvOptions", "chkReplay_Loop", 0);
+    ASSERT_TRUE(ryn.windows.replayShow);
     ASSERT_TRUE(ryn.windows.replayEnd);
+    ryn.windows.replayShow();
+    EXPECT_EQ(ryn.window().findChildren<app::frmReplay*>().size(), 1);
     ryn.windows.replayEnd();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ryn.window().findChildren<app::frmReplay*>().isEmpty());  // unloaded
     EXPECT_EQ(ryn.settings.checkState("AdvOptions", "chkReplay_Pause"), 0);
     EXPECT_EQ(ryn.settings.checkState("AdvOptions", "chkReplay_Loop"), 1);
 }
