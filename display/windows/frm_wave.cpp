@@ -132,10 +132,12 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     fraOptChan_->setObjectName(QStringLiteral("fraOptChan"));
     fraOptChan_->setGeometry(196, 58, 84, 45);
     for (int i = 0; i < 4; ++i) {
-        auto* opt = new QRadioButton(QStringLiteral("Ch %1").arg(i + 1), fraOptChan_);
+        // The four channel numbers, two a row.
+        auto* opt = new QRadioButton(QString::number(i + 1), fraOptChan_);
         opt->setObjectName(QStringLiteral("optChan"));
         opt->setProperty("index", i);
-        opt->setGeometry(4 + (i % 2) * 40, 14 + (i / 2) * 15, 40, 15);
+        opt->setToolTip(QStringLiteral("Channel %1 on top").arg(i + 1));
+        opt->setGeometry(4 + (i % 2) * 40, 14 + (i / 2) * 15, 38, 15);
         connect(opt, &QRadioButton::clicked, this, [this, i] {
             view_.optChan = i;
             view_.Wave_Plot(false);
@@ -173,7 +175,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     fraColor_->hide();
 
     // The HD panel.
-    fraHD_ = new QGroupBox(QStringLiteral("Integrators"), this);
+    fraHD_ = new QGroupBox(QStringLiteral("HD"), this);
     fraHD_->setObjectName(QStringLiteral("fraHD"));
     fraHD_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 102);
     for (int c = 0; c < 4; ++c)

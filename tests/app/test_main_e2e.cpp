@@ -114,12 +114,19 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
     EXPECT_TRUE(std::filesystem::exists(log));
     EXPECT_FALSE(e.shown("cmdRecordLog(1)"));
     EXPECT_TRUE(e.button("cmdRecordLog(0)")->isVisibleTo(&e.ryn.commandWindow()));
+    // A standard log without continuous logging: Record waits for the next reference.
+    EXPECT_FALSE(e.button("cmdRecordLog(0)")->isEnabled());
     EXPECT_EQ(hub.cData().File_Title_NoExt(), "E2E-01");
     EXPECT_GE(hub.cData().DataPoints(), 24);
     EXPECT_TRUE(e.ryn.window().windowTitle().endsWith("| E2E-01"));
     EXPECT_TRUE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
     // The log on screen is the new one: its depth window follows the pushed depth.
     EXPECT_LT(e.ryn.plotState().gPlotDepthRange[1], 10.0f);
+    // F1: a fresh RE makes Record available again.
+    e.push.emitter();
+    e.key(Qt::Key_F1);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    EXPECT_TRUE(e.shown("cmdRecordLog(0)"));
 }
 
 // The string pot on the depth board: the depth grows as the pot's voltage falls (8 ft at 0 V with

@@ -1,7 +1,8 @@
 // Renders the main window at 1024 x 715 pixels: with the example log opened
 // through the loader, with the settings panel collapsed, in the middle of a
 // push recorded against the oscilloscope simulator on 127.0.0.1 (and just
-// after it), and the graph screen of that push.
+// after it), and the graph screen of that push; the example log with decay
+// fitting on, and the colour and HD-board panels.
 #include "render_registry.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "app/frm_graphs.h"
 #include "app/main_push_rig.h"
 #include "app/tab_logic.h"
+#include "display/cursor/depth_cursor.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
@@ -48,6 +50,28 @@ RYN_RENDER(main_window) {
         // The settings panel collapsed (F12): the secondary window takes the right edge.
         ryn.menu().trigger("mnuWin_Toggle");
         ok = grab(ryn.window(), folder + "/main_panel_collapsed.png") && ok;
+    }
+    {
+        // The example log with decay fitting on: the fit overlay and the fit results.
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", kExampleLog}));
+        ryn.hub().modes.gLifetimeOn = true;
+        ryn.applyStartSwitches();
+        ryn.MyLoad(kExampleLog, false);
+        int average = 1;
+        float offset = 0, top = 8.0f, bottom = 8.0f;
+        ryn.cursor().Cursor_GoToDepth(top, bottom, average, false, false, offset, false);
+        ok = grab(ryn.window(), folder + "/main_example_fit.png") && ok;
+    }
+    // The colour and HD-board panels of the waveform window, nothing loaded.
+    for (const char* mode : {"/C", "/H"}) {
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", mode}));
+        ryn.applyStartSwitches();
+        ryn.MyLoad("", false);
+        ok = grab(ryn.window(), folder + (mode[1] == 'C' ? "/main_colour_mode.png" : "/main_hd_mode.png")) && ok;
     }
     {
         // A push: the references from the simulator, then emulated steps stored.
