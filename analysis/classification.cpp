@@ -15,6 +15,12 @@ bool isSelected(const core::Settings& settings, const char* name, int index) {
     return settings.selected(S, name, index);
 }
 
+int selectedMode(const core::Settings& settings) {
+    for (int i = 0; i < 4; ++i)
+        if (isSelected(settings, "optMode", i)) return i;
+    return 0;
+}
+
 }  // namespace
 
 void declareClassificationControls(core::Settings& settings) {
@@ -63,14 +69,9 @@ void Classification::MyMode(std::int32_t processMode) {
     if (isSelected(settings_, "optMode", 3) && chart_ != nullptr) chart_->optMode_Click(3);
 }
 
-void Classification::LoadModeCoefficients() {
-    int mode = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (isSelected(settings_, "optMode", i)) {
-            mode = i;
-            break;
-        }
-    }
+void Classification::LoadModeCoefficients() { loadCoefficients(selectedMode(settings_)); }
+
+void Classification::loadCoefficients(int mode) {
     if (mode == 3) mode = LogMode;
     switch (mode) {
     case 0:
@@ -89,6 +90,27 @@ void Classification::LoadModeCoefficients() {
     }
 }
 
+const Classification::Boxes& Classification::boxes() {
+    if (boxesRead_ && boxesRevision_ == settings_.revision()) return boxes_;
+    Boxes b;
+    b.cutRE = boxValue("txtCutoff");
+    b.cutTau = boxValue("txtCutoffTau");
+    b.cutX = boxValue("txtCutoff_X");
+    b.cutY = boxValue("txtCutoff_Y");
+    b.fillRE = isSelected(settings_, "optCutoff_RE", 0);
+    b.fillTau = isSelected(settings_, "optCutoff_Tau", 0);
+    b.leftX = isSelected(settings_, "optCutX", 0);
+    b.belowY = isSelected(settings_, "optCutY", 0);
+    b.useX = settings_.checked(S, "chkCutoffX");
+    b.useY = settings_.checked(S, "chkCutoffY");
+    b.andXY = isSelected(settings_, "optCutXYLogic", 0);
+    b.mode = selectedMode(settings_);
+    boxes_ = b;
+    boxesRevision_ = settings_.revision();
+    boxesRead_ = true;
+    return boxes_;
+}
+
 float Classification::boxValue(const char* name) const {
     return core::modTools::TextBoxToSingle(settings_.text(S, name));
 }
@@ -102,23 +124,19 @@ ClassifyOutcome Classification::MyClassify(const std::array<float, 4>& A, const 
         if (hasFlag) pointCut[static_cast<std::size_t>(index)] = true;
     };
 
-    const float cutRE = boxValue("txtCutoff");
-    const float cutTau = boxValue("txtCutoffTau");
-    const float cutX = boxValue("txtCutoff_X");
-    const float cutY = boxValue("txtCutoff_Y");
-
+    const Boxes& b = boxes();
     bool noPlot = false;
-    if (signalRE < cutRE) {
+    if (signalRE < b.cutRE) {
         cut();
-        if (!isSelected(settings_, "optCutoff_RE", 0)) noPlot = true;
+        if (!b.fillRE) noPlot = true;
     }
-    if (tauAvg < cutTau) {
+    if (tauAvg < b.cutTau) {
         cut();
-        if (!isSelected(settings_, "optCutoff_Tau", 0)) noPlot = true;
+        if (!b.fillTau) noPlot = true;
     }
     if (noPlot) return out;
 
-    LoadModeCoefficients();
+    loadCoefficients(b.mode);
 
     // Channel shares of the total decay area (amplitude x lifetime per channel).
     double sum = 0.0;
@@ -140,15 +158,13 @@ ClassifyOutcome Classification::MyClassify(const std::array<float, 4>& A, const 
     out.X = static_cast<float>(x);
     out.Y = static_cast<float>(y);
 
-    const bool pastX = isSelected(settings_, "optCutX", 0) ? out.X < cutX : out.X > cutX;
-    const bool pastY = isSelected(settings_, "optCutY", 0) ? out.Y < cutY : out.Y > cutY;
-    const bool useX = settings_.checked(S, "chkCutoffX");
-    const bool useY = settings_.checked(S, "chkCutoffY");
-    if (isSelected(settings_, "optCutXYLogic", 0) && useX && useY) {
+    const bool pastX = b.leftX ? out.X < b.cutX : out.X > b.cutX;
+    const bool pastY = b.belowY ? out.Y < b.cutY : out.Y > b.cutY;
+    if (b.andXY && b.useX && b.useY) {
         if (pastX && pastY) cut();
     } else {
-        if (useX && pastX) cut();
-        if (useY && pastY) cut();
+        if (b.useX && pastX) cut();
+        if (b.useY && pastY) cut();
     }
 
     out.plotted = true;

@@ -85,7 +85,21 @@ public:
     std::int16_t LogMode = 0;
 
 private:
+    // The chart's boxes and options as MyClassify reads them, read again only
+    // when the store has changed since (a log's points are classified one by one).
+    struct Boxes {
+        float cutRE = 0, cutTau = 0, cutX = 0, cutY = 0;
+        bool fillRE = false, fillTau = false;  // "No color fill" rather than "No plot"
+        bool leftX = false, belowY = false, useX = false, useY = false, andXY = false;
+        int mode = 0;  // optMode, 0 when none is selected
+    };
+    const Boxes& boxes();
+    void loadCoefficients(int mode);
     float boxValue(const char* name) const;
+
+    Boxes boxes_;
+    std::uint64_t boxesRevision_ = 0;
+    bool boxesRead_ = false;
 
     core::Settings& settings_;
     ClassChart* chart_;

@@ -19,16 +19,6 @@ namespace {
 
 constexpr std::int32_t kPoints = 10001;
 
-bool widgetApp() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "ryn_bench";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static QApplication app(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // Channel amplitudes and lifetimes that spread the points over the chart.
 struct Inputs {
@@ -46,7 +36,7 @@ struct Inputs {
 };
 
 void BM_ClassChart_Reprocess10001(benchmark::State& state) {
-    if (!widgetApp()) {
+    if (!benchsupport::widgetApp()) {
         state.SkipWithError("needs the widget application");
         return;
     }
@@ -74,7 +64,7 @@ void BM_ClassChart_Reprocess10001(benchmark::State& state) {
 BENCHMARK(BM_ClassChart_Reprocess10001)->Unit(benchmark::kMillisecond);
 
 void BM_ClassChart_Paint10001(benchmark::State& state) {
-    if (!widgetApp()) {
+    if (!benchsupport::widgetApp()) {
         state.SkipWithError("needs the widget application");
         return;
     }

@@ -63,17 +63,6 @@ struct FitHost : DisplayHost {
     }
 };
 
-// Widgets need the widget application; another benchmark may have made a plain one first.
-bool widgetApp() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "ryn_bench";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static QApplication app(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 struct Bench {
     core::cRYN_Data data;
@@ -102,7 +91,7 @@ struct Bench {
 
     Bench() {
         benchsupport::dataRoot("cursor");
-        widgets = widgetApp();
+        widgets = benchsupport::widgetApp();
         core::declareWaveformControls(settings);
         modFileIO::declareFileIOControls(settings);
         modFileIO::declarePlotSchemeControls(settings);

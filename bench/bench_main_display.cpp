@@ -19,14 +19,7 @@
 namespace {
 
 // The windows need a widget application; it is made before any benchmark asks for a GUI one.
-const bool kWidgets = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ryn_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return true;
-}();
+const bool kWidgets = benchsupport::widgetApp();
 
 struct MainDisplay {
     core::ScriptedPrompter prompter;

@@ -2,8 +2,8 @@
 // Set-up shared by the benchmarks: a data root per benchmark file inside one
 // temporary folder for the whole run (removed when the program ends), and the
 // Qt application object.
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -31,14 +31,21 @@ inline std::filesystem::path dataRoot(const std::string& name) {
     return folder;
 }
 
-// The application object (offscreen unless a platform is set), made on first use.
-inline void qtApp() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "ryn_bench";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(argc, argv);
+// The application object (offscreen unless a platform is set), made on first
+// use: a widget application, so that every benchmark can show windows. It is
+// never destroyed: taken down among the statics at exit, after windows were
+// shown, it crashed the program once the figures were printed.
+inline bool widgetApp() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "ryn_bench";
+        static char* argv[] = {name, nullptr};
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
+
+inline void qtApp() { widgetApp(); }
 
 }  // namespace benchsupport

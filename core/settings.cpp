@@ -61,7 +61,10 @@ Settings::Key Settings::makeKey(std::string_view section, std::string_view name,
 
 Settings::Settings() = default;
 
-void Settings::declare(const ControlDecl& decl) { decls_[makeKey(decl.section, decl.name, decl.index)] = decl; }
+void Settings::declare(const ControlDecl& decl) {
+    decls_[makeKey(decl.section, decl.name, decl.index)] = decl;
+    ++revision_;
+}
 
 void Settings::declare(std::string section, int position, std::string name, int index, std::string defaultValue) {
     declare(ControlDecl{std::move(section), position, std::move(name), index, std::move(defaultValue)});
@@ -125,9 +128,11 @@ void Settings::setText(std::string_view section, std::string_view name, int inde
         auto d = decls_.find(key);
         const std::string current = d != decls_.end() ? d->second.defaultValue : std::string();
         values_[key] = value;
+        ++revision_;
         if (current == value && d != decls_.end()) return;
     } else {
         it->second = value;
+        ++revision_;
     }
     // Report the names as declared when known, else as given.
     auto d = decls_.find(key);
@@ -230,10 +235,12 @@ std::map<std::string, std::string> Settings::values(std::string_view section) co
 void Settings::clearSection(std::string_view section) {
     const std::string s = lower(section);
     for (auto it = values_.begin(); it != values_.end();) {
-        if (it->first.section == s)
+        if (it->first.section == s) {
             it = values_.erase(it);
-        else
+            ++revision_;
+        } else {
             ++it;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+
 // The one settings store of the program. Every stored control of the option
 // windows is declared once (section, position, name, index, default); windows
 // bind their widgets to the store, everything else reads the store.
@@ -8,6 +9,7 @@
 // check boxes "0"/"1"/"2", option buttons "True"/"False", combo boxes the
 // selected index, text boxes their text.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -71,6 +73,10 @@ public:
     double number(std::string_view section, std::string_view name, double fallback = 0.0, int index = -1) const;
     int integer(std::string_view section, std::string_view name, int fallback = 0, int index = -1) const;
 
+    // Grows with every change of a value, a declaration or a cleared section, so
+    // a reader that keeps values it read can tell when to read them again.
+    std::uint64_t revision() const { return revision_; }
+
     // Listeners are told of every change of a value (not of a set to the same text).
     int subscribe(Listener listener);
     void unsubscribe(int id);
@@ -80,6 +86,7 @@ public:
     void clearSection(std::string_view section);
 
 private:
+    std::uint64_t revision_ = 0;
     struct Key {
         std::string section;  // lower case
         std::string name;     // lower case

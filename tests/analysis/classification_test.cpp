@@ -260,3 +260,16 @@ TEST_F(ClassificationTest, PointsWithoutDecayAreaOrOutsideTheTable) {
     EXPECT_TRUE(classify({1, 1, 1, 1}, 2, 5, 50, -1).plotted);
     EXPECT_EQ(cut, std::vector<bool>(10, false));
 }
+
+// The boxes are read once for a run of points, and again after any change of
+// the store: a typed cutoff, a cleared section, a new default.
+TEST_F(ClassificationTest, BoxesAreReadAgainAfterTheStoreChanges) {
+    set("txtCutoff", "50");
+    select("optCutoff_RE", 1);
+    EXPECT_FALSE(classify({1, 1, 1, 1}, 2, 8, 40).plotted);
+    settings.clearSection(kClassificationSection);
+    settings.select(kClassificationSection, "optMode", 0);
+    EXPECT_TRUE(classify({1, 1, 1, 1}, 2, 8, 40).plotted) << "cutoff back at its default 0";
+    settings.declare(kClassificationSection, 100, "txtCutoff", -1, "45");
+    EXPECT_FALSE(classify({1, 1, 1, 1}, 2, 8, 40).plotted) << "the new default cuts again";
+}
