@@ -58,7 +58,9 @@ std::vector<float> reflectance(std::span<const float> spectrum, std::span<const 
 }
 
 std::array<int32_t, 3> WaveView::boundaries() const {
-    return {record_.Cutoff_Index(0), record_.Cutoff_Index(1), record_.Cutoff_Index(2)};
+    // The processor's boundaries: those of the RE in use, also while a log
+    // records (the log's record takes them only when the log ends).
+    return {wave_.Cutoff_lIndex(0), wave_.Cutoff_lIndex(1), wave_.Cutoff_lIndex(2)};
 }
 
 void WaveView::refreshed() {

@@ -102,7 +102,7 @@ public:
     // 0 "Spectralon", 1 "Cal White", 2 "Black", 3 "White".
     void Wave_PlotColorRef(int index);
 
-    // The channel boundaries of the open log.
+    // The channel boundaries of the RE in use (the waveform processor's).
     std::array<int32_t, 3> boundaries() const;
 
 private:

@@ -110,3 +110,16 @@ TEST(WaveView, ReferencesBecomeThePendingPick) {
 }
 
 }  // namespace
+
+// Waveforms are coloured by the boundaries of the RE in use. While a log records
+// its record still holds none (or the last log's), so the live waveform must not
+// take them from there.
+TEST(WaveView, ChannelColoursFollowTheProcessorsBoundaries) {
+    Log log;
+    const std::array<int32_t, 3> processor{log.wave.Cutoff_lIndex(0), log.wave.Cutoff_lIndex(1),
+                                           log.wave.Cutoff_lIndex(2)};
+    ASSERT_GT(processor[0], 0);
+    for (int i = 0; i < 3; ++i) log.data.Cutoff_Index(i, 0);
+    EXPECT_EQ(log.view.boundaries(), processor);
+    EXPECT_EQ(log.callouts.boundaries(), processor);
+}
