@@ -17,20 +17,12 @@
 #include <cmath>
 
 #include "app/store_binder.h"
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 
 namespace app {
-
-namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
 
 void declareAdvOptionsControls(core::Settings& s) {
     int position = 0;
@@ -107,8 +99,8 @@ void AdvOptionsLogic::notify() {
 }
 
 void AdvOptionsLogic::onStoreChange(const std::string& section, const std::string& name) {
-    if (lower(section) != "advoptions") return;
-    const std::string n = lower(name);
+    if (core::asciiLower(section) != "advoptions") return;
+    const std::string n = core::asciiLower(name);
     if (n == "chkreplay") chkReplay_Click();
     else if (n == "chk2nd_plot_rate") chk2nd_Plot_Rate_Click();
     else if (n == "txtquality") txtQuality_Change();

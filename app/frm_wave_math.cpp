@@ -16,6 +16,7 @@
 
 #include "app/baseline.h"
 #include "app/store_binder.h"
+#include "core/ascii_text.h"
 #include "core/modes.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -23,11 +24,6 @@
 namespace app {
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 struct ListDefault {
     const char* name;
@@ -107,8 +103,8 @@ bool WaveMathLogic::ticked(const char* name, int index) const { return settings_
 
 void WaveMathLogic::onStoreChange(const std::string& section, const std::string& name, int index,
                                   const std::string& /*value*/) {
-    if (lower(section) != "wavemath") return;
-    const std::string n = lower(name);
+    if (core::asciiLower(section) != "wavemath") return;
+    const std::string n = core::asciiLower(name);
     if (n == "chkchannel") {
         if (index >= 0 && index <= 3) chkChannel_Click(index);
     } else if (n == "chkforcebackground") chkForceBackground_Click();
@@ -205,7 +201,7 @@ void WaveMathLogic::chkCustomLandU_Click() {
 }
 
 std::int32_t WaveMathLogic::selectedItem(const char* list) const {
-    const std::vector<std::int32_t>& items = lower(list) == "cboaverage" ? averageItems() : scaleItems();
+    const std::vector<std::int32_t>& items = core::asciiLower(list) == "cboaverage" ? averageItems() : scaleItems();
     const std::string text = settings_.text(kWaveMath, list);
     char* end = nullptr;
     const long i = std::strtol(text.c_str(), &end, 10);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/openers.h"
+#include "core/ascii_text.h"
 #include "core/desktop.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
@@ -119,11 +120,6 @@ int arrayIndex(const std::string& name, std::string& base) {
     return std::stoi(name.substr(open + 1, name.size() - open - 2));
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string withoutTrailingSlash(std::string s) {
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
     return s;
@@ -140,7 +136,7 @@ const MenuItem* findMenuItem(const std::string& name) { return findIn(mainMenuTr
 
 std::string repairMessage(const std::string& programFolder) {
     std::string msg = "RYN will attempt to repair the LAN connection to the Vantrel and restart.\r";
-    if (lower(withoutTrailingSlash(programFolder)) != lower(kInstallFolder))
+    if (core::asciiLower(withoutTrailingSlash(programFolder)) != core::asciiLower(kInstallFolder))
         msg += std::string("Note: RYN path is not '") + kInstallFolder +
                "' so restart will not function properly.\r";
     msg += "\rContinue?";

@@ -10,22 +10,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ascii_text.h"
 #include "core/settings.h"
 
 namespace app {
-
-namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-}  // namespace
 
 StoreBinder::StoreBinder(core::Settings& settings, std::string section)
     : settings_(settings), section_(std::move(section)) {
     listener_ = settings_.subscribe([this](const std::string& section, const std::string& name, int index,
                                            const std::string& value) {
-        if (lower(section) != lower(section_)) return;
+        if (core::asciiLower(section) != core::asciiLower(section_)) return;
         // A handler run by the same change may have changed the value again: show what the store holds.
         (void)value;
         auto it = widgets_.find(key(name, index));
@@ -35,7 +29,7 @@ StoreBinder::StoreBinder(core::Settings& settings, std::string section)
 
 StoreBinder::~StoreBinder() { settings_.unsubscribe(listener_); }
 
-StoreBinder::Key StoreBinder::key(const std::string& name, int index) { return {lower(name), index}; }
+StoreBinder::Key StoreBinder::key(const std::string& name, int index) { return {core::asciiLower(name), index}; }
 
 std::string StoreBinder::value(const std::string& name, int index) const {
     return settings_.text(section_, name, index);
@@ -57,7 +51,7 @@ void StoreBinder::show(QWidget* w, const std::string& v) {
         const int state = v.empty() ? 0 : std::atoi(v.c_str());
         c->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
-        r->setChecked(lower(v) == "true");
+        r->setChecked(core::asciiLower(v) == "true");
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(q);
     } else if (auto* b = qobject_cast<QComboBox*>(w)) {

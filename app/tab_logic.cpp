@@ -1,6 +1,7 @@
 #include "app/tab_logic.h"
 
 #include "app/mod_gui.h"
+#include "core/ascii_text.h"
 #include "core/version_stamp.h"
 
 #include <QDateTime>
@@ -35,11 +36,6 @@
 namespace app {
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -102,9 +98,9 @@ void TabLogic::notifyChanged() {
 // A check box or option button written anywhere runs its click handler.
 void TabLogic::onStoreChange(const std::string& section, const std::string& name, int index,
                              const std::string& value) {
-    if (lower(section) != "tab") return;
-    const std::string n = lower(name);
-    const bool on = lower(value) == "true";
+    if (core::asciiLower(section) != "tab") return;
+    const std::string n = core::asciiLower(name);
+    const bool on = core::asciiLower(value) == "true";
     Action action(*this);
     if (n == "chkmanualscalelog") chkManualScaleLog_Click(index);
     else if (n == "chkblowcounts") chkBlowCounts_Click();

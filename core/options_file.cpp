@@ -1,3 +1,4 @@
+#include "core/ascii_text.h"
 #include "core/options_file.h"
 
 #include <fcntl.h>
@@ -20,12 +21,6 @@ namespace {
 constexpr const char* kFileName = "RYN_Options.ini";
 constexpr const char* kRyn = "RYN";
 constexpr const char* kMisc = "Misc";
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool startsWith(std::string_view s, std::string_view head) {
     return s.substr(0, head.size()) == head;
@@ -120,7 +115,7 @@ bool restoreValue(core::Settings& settings, const core::ControlDecl& c, const st
         return true;
     }
     if (prefix == "opt") {
-        const std::string t = lower(trim(value));
+        const std::string t = core::asciiLower(trim(value));
         bool on = false;
         if (t == "true") {
             on = true;
@@ -183,7 +178,7 @@ bool IsNotStored(std::string_view name) {
     static constexpr std::array<std::string_view, 12> kPrefixes = {
         "fillist", "label", "fra", "cmd",      "lin",      "sha",
         "shp",     "pic",   "img", "txtcomm_", "txtinfo_", "txtgps_"};
-    const std::string n = lower(name);
+    const std::string n = core::asciiLower(name);
     return std::any_of(kPrefixes.begin(), kPrefixes.end(),
                        [&](std::string_view p) { return startsWith(n, p); });
 }
@@ -193,7 +188,7 @@ bool IsNeverRestored(std::string_view name) {
 }
 
 bool IsSecret(std::string_view section, std::string_view name) {
-    return lower(section) == "ftp" && lower(name) == "txtpassword";
+    return core::asciiLower(section) == "ftp" && core::asciiLower(name) == "txtpassword";
 }
 
 void SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section) {
@@ -245,7 +240,7 @@ void LoadFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std
 
 bool OptionArrayHasSelection(const core::Settings& settings, std::string_view section,
                              std::string_view name) {
-    if (!startsWith(lower(name), "opt")) return false;
+    if (!startsWith(core::asciiLower(name), "opt")) return false;
     return settings.selectedIndex(section, name) >= 0;
 }
 
@@ -290,7 +285,7 @@ std::string GetInitFile(core::cInifile& gOptionsIni) {
 
 std::string DriveOf(std::string_view folder) {
     if (folder.size() >= 2 && folder[1] == ':' && std::isalpha(static_cast<unsigned char>(folder[0])))
-        return lower(folder.substr(0, 2));
+        return core::asciiLower(folder.substr(0, 2));
     return "/";
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "logfiles/log_ini.h"
@@ -16,11 +17,6 @@ namespace modFileIO {
 namespace {
 
 constexpr const char* kSection = "ExtraPlots";
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trim(std::string_view s) {
     const auto a = s.find_first_not_of(" \t");
@@ -335,7 +331,7 @@ ExtraPlotLinks ExtraPlot_Enumerate(Context& ctx) {
     ini::select(ini, kSection);
     ini.setDefault("");
     for (const std::string& key : ini.EnumerateCurrentSection()) {
-        const std::string head = lower(key.substr(0, 4));
+        const std::string head = core::asciiLower(key.substr(0, 4));
         const std::string value = ini::get(ini, key);
         if (head == "file") {
             links.files.push_back(value);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
@@ -58,11 +59,6 @@ std::string readInput(const std::string& path, const char* which, Input& in) {
         return label + ": its waveform block does not fit the file.";
     in.blockOffset = block.textLength;
     return {};
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string plain(float v) { return core::formatGeneral(v); }
@@ -154,7 +150,7 @@ StitchResult StitchLogs(const std::string& pathA, const std::string& pathB, cons
     const bool cond = A.get("DATA_INFO", "Conductivity") == "True" && B.get("DATA_INFO", "Conductivity") == "True";
     out.setValue("DATA_INFO", "Conductivity", cond ? "True" : "False");
 
-    const bool feet = lower(A.get("INFO", "Units")) == "ft";
+    const bool feet = core::asciiLower(A.get("INFO", "Units")) == "ft";
     auto num = [](const Input& in, const char* k) { return static_cast<float>(core::leadingNumber(in.get("STATS", k))); };
     float maxValue = num(A, "Signal_MaxValue");
     float maxFt = num(A, "Signal_MaxDepth_Ft");

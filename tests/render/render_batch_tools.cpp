@@ -14,37 +14,14 @@
 #include "core/waveform.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "render_logs.h"
 #include "render_registry.h"
 #include "utilities/current_log.h"
 #include "utilities/frm_file_utilities.h"
 
 namespace {
 
-struct BatchRenderSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
-    utilities::CurrentLog log{ctx, svc};
-    BatchRenderSession() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
-    }
-};
-
-bool writeBatchLog(const std::string& path, std::int32_t points) {
-    BatchRenderSession s;
-    modFileIO::FillExampleLog(s.ctx, s.wave, points, 200);
-    std::string p = path;
-    return modFileIO::SaveRaw_LIF(s.ctx, p);
-}
+using BatchRenderSession = utiltest::Session;
 
 void spitText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -60,7 +37,7 @@ RYN_RENDER(batch_tools) {
     bool ok = true;
     for (const char* name : {"LIF_02", "LIF_08", "LIF_16"}) {
         logs.push_back(dir + "/" + name + ".lif.raw.bin");
-        ok = writeBatchLog(logs.back(), 81 + 40 * static_cast<int>(logs.size())) && ok;
+        ok = render::writeExampleLog(logs.back(), 81 + 40 * static_cast<int>(logs.size())) && ok;
     }
 
     BatchRenderSession session;

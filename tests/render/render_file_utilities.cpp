@@ -11,6 +11,7 @@
 #include "core/waveform.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "render_logs.h"
 #include "render_registry.h"
 #include "utilities/current_log.h"
 #include "utilities/frm_file_utilities.h"
@@ -18,31 +19,7 @@
 
 namespace {
 
-struct RenderSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
-    utilities::CurrentLog log{ctx, svc};
-    RenderSession() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
-    }
-};
-
-bool writeLog(const std::string& path, std::int32_t points) {
-    RenderSession s;
-    modFileIO::FillExampleLog(s.ctx, s.wave, points, 200);
-    std::string p = path;
-    return modFileIO::SaveRaw_LIF(s.ctx, p);
-}
+using RenderSession = utiltest::Session;
 
 bool save(QWidget& w, const QString& path) { return w.grab().save(path, "PNG"); }
 
@@ -52,7 +29,7 @@ RYN_RENDER(file_utilities) {
     QTemporaryDir tmp;
     const std::string dir = tmp.path().toStdString();
     const std::string a = dir + "/MW-07.lif.raw.bin", b = dir + "/MW-07A.lif.raw.bin";
-    bool ok = writeLog(a, 241) && writeLog(b, 121);
+    bool ok = render::writeExampleLog(a, 241) && render::writeExampleLog(b, 121);
 
     RenderSession session;
     core::ScriptedPrompter prompter;

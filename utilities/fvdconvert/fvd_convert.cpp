@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/log_record.h"
 #include "core/modes.h"
@@ -41,18 +42,13 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 FvdConvert::Outcome FvdConvert::Convert(int mode, const std::string& path, bool viewOnly) {
     Outcome out;
     ctx_.modes.gCondOn = false;
     std::vector<std::string> list = path.empty() ? splitLines(fileList) : std::vector<std::string>{path};
-    if (!list.empty() && !list.front().empty() && lower(list.front()).find(".fvd") == std::string::npos) {
+    if (!list.empty() && !list.front().empty() && core::asciiLower(list.front()).find(".fvd") == std::string::npos) {
         const std::string folder = list.front();
         const auto answer = ctx_.prompter.input(
             "How many levels deep? 2=max, 0=min, if folder is ...Field Data, 1 will look in ...Field Data\\Zovo but "

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 
 namespace utilities::fvdconvert {
@@ -19,11 +20,6 @@ std::string ReadError::message() const {
 }
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string trimBlanks(std::string_view s) {
     const auto b = s.find_first_not_of(' ');
@@ -136,9 +132,9 @@ std::optional<fs::path> FindSideFile(const fs::path& fvd, std::string_view ext) 
     std::error_code ec;
     if (fs::is_regular_file(wanted, ec)) return wanted;
     const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
-    const std::string name = lower(wanted.filename().string());
+    const std::string name = core::asciiLower(wanted.filename().string());
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) == name && it->is_regular_file(ec)) return it->path();
+        if (core::asciiLower(it->path().filename().string()) == name && it->is_regular_file(ec)) return it->path();
     }
     return std::nullopt;
 }
