@@ -1,6 +1,7 @@
 #include "app/slab3d_logic.h"
 
 #include "analysis/slab3d/slab_project.h"
+#include "core/control_declarer.h"
 #include "core/file_pick.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
@@ -13,31 +14,12 @@ namespace {
 
 constexpr const char* kSection = k3DslabSection;
 
-class Declarer {
-  public:
-    explicit Declarer(core::Settings& s) : s_(s) {}
-    void one(const char* name, const char* value) { s_.declare(kSection, ++position_, name, -1, value); }
-    void array(const char* name, std::initializer_list<const char*> values) {
-        ++position_;
-        int i = 0;
-        for (const char* v : values) s_.declare(kSection, position_, name, i++, v);
-    }
-    void options(const char* name, int count, int chosen) {
-        ++position_;
-        for (int i = 0; i < count; ++i) s_.declare(kSection, position_, name, i, i == chosen ? "True" : "False");
-    }
-
-  private:
-    core::Settings& s_;
-    int position_ = 0;
-};
-
 bool opt(const core::Settings& s, const char* name, int i) { return s.text(kSection, name, i) == "True"; }
 
 }  // namespace
 
 void declare3DslabControls(core::Settings& s) {
-    Declarer d(s);
+    core::ControlDeclarer d(s, kSection);
     d.one("txtPath", "");
     d.options("optDataType", 3, 0);
     d.one("txtMipCol", "10");

@@ -1,43 +1,12 @@
 #include "app/tab_controls.h"
 
-#include <initializer_list>
-#include <string>
-#include <utility>
-
+#include "core/control_declarer.h"
 #include "core/settings.h"
 
 namespace app {
 
-namespace {
-
-class Declarer {
-  public:
-    explicit Declarer(core::Settings& s) : s_(s) {}
-    void one(const char* name, const char* value) { s_.declare(kTab, ++position_, name, -1, value); }
-    void array(const char* name, std::initializer_list<const char*> values) {
-        ++position_;
-        int i = 0;
-        for (const char* v : values) s_.declare(kTab, position_, name, i++, v);
-    }
-    void indexed(const char* name, std::initializer_list<std::pair<int, const char*>> values) {
-        ++position_;
-        for (const auto& [i, v] : values) s_.declare(kTab, position_, name, i, v);
-    }
-    // An option array with element `chosen` selected (-1: none).
-    void options(const char* name, int count, int chosen) {
-        ++position_;
-        for (int i = 0; i < count; ++i) s_.declare(kTab, position_, name, i, i == chosen ? "True" : "False");
-    }
-
-  private:
-    core::Settings& s_;
-    int position_ = 0;
-};
-
-}  // namespace
-
 void declareTabControls(core::Settings& settings) {
-    Declarer d(settings);
+    core::ControlDeclarer d(settings, kTab);
     // Browse
     d.one("txtBrowse_File", "");
     d.one("drvList", "");

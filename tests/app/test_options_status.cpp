@@ -48,6 +48,8 @@ struct FakeSources : app::StatusSources {
     int displayInits = 0, depthRefreshes = 0;
 
     bool scopeOK() override { return scope; }
+    // The instruments' default addresses, only recorded and compared here: this
+    // double answers the pings itself and nothing is sent.
     std::string scopeAddress() override { return "192.168.250.252"; }
     std::string unitAddress() override { return "192.168.250.250"; }
     bool ping(const std::string& address) override {
