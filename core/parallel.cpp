@@ -19,13 +19,24 @@ namespace {
 // down; its threads wait on the condition until the process ends.
 class Pool {
   public:
+    // The caller starts one thread, and that one the others before it serves:
+    // starting a thread costs its starter a fair part of a millisecond on some
+    // machines, and the caller has work of its own to go on with.
     explicit Pool(int threads) {
-        for (int i = 0; i < threads; ++i) {
-            try {
-                std::thread(&Pool::serve, this).detach();
-            } catch (const std::system_error&) {
-                break;  // the caller does the pieces no thread takes
-            }
+        if (threads <= 0) return;
+        try {
+            std::thread([this, threads] {
+                for (int i = 1; i < threads; ++i) {
+                    try {
+                        std::thread(&Pool::serve, this).detach();
+                    } catch (const std::system_error&) {
+                        break;  // the caller does the pieces no thread takes
+                    }
+                }
+                serve();
+            }).detach();
+        } catch (const std::system_error&) {
+            // none: every pass runs on its caller
         }
     }
 
@@ -101,6 +112,10 @@ int workers() {
         return static_cast<int>(std::clamp(cores, 1u, 4u));
     }();
     return count;
+}
+
+void startThreads() {
+    if (workers() > 1) (void)pool();
 }
 
 void runPieces(int pieces, const std::function<void(int)>& piece) {

@@ -1,8 +1,11 @@
 #include "core/point_table.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 
 namespace core::table_memory {
 
@@ -13,6 +16,12 @@ namespace {
 #endif
 
 constexpr std::size_t kHuge = std::size_t{2} << 20;
+
+// The heap stretch made present for an open (the header text and its copies,
+// the DATA lists, the per-point tables of a full-length log), and the free
+// heap memory kept rather than given back to the system.
+constexpr std::size_t kHeapStretch = std::size_t{3} << 19;
+constexpr std::size_t kHeapKept = std::size_t{64} << 20;
 
 std::size_t mappedLength(std::size_t bytes) {
     return (bytes + kHuge - 1) & ~(kHuge - 1);
@@ -42,6 +51,24 @@ void* allocateLarge(std::size_t bytes) {
 
 void freeLarge(void* p, std::size_t bytes) {
     if (p != nullptr) ::munmap(p, mappedLength(bytes));
+}
+
+void prepareHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+        (void)::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBytes));
+        (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
+#endif
+        // Taken and given back at once: the stretch stays with the heap, present.
+        void* stretch = std::malloc(kHeapStretch);
+        if (stretch == nullptr) return;
+        const auto at = reinterpret_cast<std::uintptr_t>(stretch);
+        const std::uintptr_t begin = (at + 4095) & ~std::uintptr_t{4095};
+        const std::uintptr_t end = (at + kHeapStretch) & ~std::uintptr_t{4095};
+        if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        std::free(stretch);
+    });
 }
 
 }  // namespace core::table_memory

@@ -33,6 +33,16 @@ inline constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes);
 
+// Readies the process heap for the smaller tables and texts of a log being
+// opened, once per process (later calls do nothing): blocks under kLargeBytes
+// come from the heap rather than from mappings of their own, freed heap memory
+// is kept, and the heap grows by a stretch made present in one call. A fresh
+// process otherwise makes each heap page present with a fault of its own the
+// first time it is written, which on virtual machines costs as much as
+// writing the page many times over. Only hints to the allocator and the system:
+// where either refuses, memory comes as before.
+void prepareHeap();
+
 // The tables' allocator: large tables as above; elements added without a value
 // are default-initialised (numbers are left as the memory holds them).
 template <typename T>

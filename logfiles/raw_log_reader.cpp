@@ -9,6 +9,8 @@
 
 #include "core/file_system.h"
 #include "core/ini_file.h"
+#include "core/parallel.h"
+#include "core/point_table.h"
 #include "core/regional.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
@@ -328,6 +330,10 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 return kLoadRefused;
             }
             ui.busyPointer();
+            // The reprocessing threads start while the file is read, on a
+            // heap readied for the log's tables (both once per process).
+            core::parallel::startThreads();
+            core::table_memory::prepareHeap();
             if (!readInto(ctx, svc, path, ext, color, quiet)) {
                 ui.defaultPointer();
                 return kLoadRefused;

@@ -1,11 +1,13 @@
 #include "core/log_arrays.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
+#include "core/point_table.h"
 #include "core/wave_block.h"
 
 namespace {
@@ -28,6 +30,24 @@ TEST(PointTable, ItemsOfOnePointAreContiguousAndTrimKeepsContents) {
     EXPECT_THROW(t.at(0, 2), std::out_of_range);
     EXPECT_THROW(t.at(3, 0), std::out_of_range);
     EXPECT_THROW(t.point(-1), std::out_of_range);
+}
+
+TEST(PointTable, AReadiedHeapServesBlocksUnderTheLargeSizeItself) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#else
+    core::table_memory::prepareHeap();
+    core::table_memory::prepareHeap();
+    // A text or table of a few hundred kilobytes (a header, a per-point
+    // table) comes from the heap, not from a mapping of its own.
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    std::vector<char> block(std::size_t{1} << 20, 'x');
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    // What is given back stays with the heap rather than going to the system.
+    const std::size_t heapBefore = mallinfo2().arena;
+    block = {};
+    EXPECT_GE(mallinfo2().arena, heapBefore);
+#endif
 }
 
 TEST(LogArrays, RecordingAllocationAndTrimAtLogEnd) {

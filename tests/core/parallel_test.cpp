@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -66,6 +68,24 @@ TEST(Parallel, NestedAndSimultaneousPassesComplete) {
     pass();
     other.join();
     EXPECT_EQ(total.load(), 2 * 200 * 4);
+}
+
+TEST(Parallel, ThreadsStartedAheadAllTakePieces) {
+    // Started ahead (twice: the second call does nothing), the kept threads
+    // come up on their own; passes then spread over every one of them.
+    core::parallel::startThreads();
+    core::parallel::startThreads();
+    const int workers = core::parallel::workers();
+    std::set<std::thread::id> seen;
+    for (int pass = 0; pass < 500 && static_cast<int>(seen.size()) < workers; ++pass) {
+        std::mutex m;
+        runPieces(workers * 4, [&](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard<std::mutex> lock(m);
+            seen.insert(std::this_thread::get_id());
+        });
+    }
+    EXPECT_EQ(static_cast<int>(seen.size()), workers);
 }
 
 }  // namespace
