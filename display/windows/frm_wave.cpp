@@ -12,6 +12,8 @@
 #include "display/plots/waveform_plot.h"
 #include "display/windows/drag_formats.h"
 
+#include <algorithm>
+
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLocale>
@@ -72,7 +74,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     resize(kWidth, 468);
 
     picWav_ = new WavePlotPicture(callouts, this);
-    picWav_->setGeometry(24, 24, 270, 219);
+    picWav_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
     picWav_->canvas().setBackColor(kPictureBack);
     lblMaxCounts_Raw_ = label(picWav_, QStringLiteral("Max Raw Counts: 0"), 4, 4, 160, 16);
     lblMaxCounts_Raw_->setObjectName(QStringLiteral("lblMaxCounts_Raw"));
@@ -99,7 +101,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
 
     picHD_ = new QWidget(this);
     picHD_->setObjectName(QStringLiteral("picHD"));
-    picHD_->setGeometry(24, 24, 270, 219);
+    picHD_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
     picHD_->setAutoFillBackground(true);
     picHD_->setStyleSheet(QStringLiteral("#picHD { background: %1; }").arg(css(kPictureBack)));
     static const int32_t barColours[4] = {0xFF0000, 0x8000, 0x80FF, 0xFF};
@@ -297,19 +299,33 @@ bool frmWave::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWave::arrangeRows() {
-    // Under the panel of the mode: the signal row, then the pressure and flow frame and the fit
-    // frame when shown; the two option buttons at the bottom edge, or right under the rows when the
-    // window is too low for them.
-    int y = kPanelTop;
+    // Under the plot: the panel of the mode, the signal row, then the pressure and flow frame and
+    // the fit frame when shown; the two option buttons at the bottom edge, or right under the rows
+    // when the window is too low for them. A window too low for every row takes the height from
+    // the plot, down to kPlotMinHeight, rather than push rows out of view.
+    int panelHeight = 0;
     for (const QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
                                  static_cast<QWidget*>(fraHD_)})
-        if (!panel->isHidden()) y = std::max(y, panel->geometry().bottom() + 1);
-    y += 2;
+        if (!panel->isHidden()) panelHeight = std::max(panelHeight, panel->height());
+    int rows = panelHeight + 2 + kSignalRowHeight + cmdAdvanced_->height() + 2;
+    for (const QWidget* frame : {static_cast<QWidget*>(fraPresFlow_), static_cast<QWidget*>(fraFit_)})
+        if (!frame->isHidden()) rows += frame->height() + 2;
+    const int top = std::clamp(height() - rows, kPlotTop + kPlotMinHeight + kPlotGap, kPanelTop);
+    const int plotHeight = top - kPlotGap - kPlotTop;
+    if (picWav_->height() != plotHeight) {
+        picWav_->resize(picWav_->width(), plotHeight);
+        picHD_->resize(picHD_->width(), plotHeight);
+        lblDataRate_->move(lblDataRate_->x(), plotHeight - lblDataRate_->height() - 2);
+    }
+    for (QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
+                           static_cast<QWidget*>(fraHD_)})
+        panel->move(panel->x(), top);
+    int y = top + panelHeight + 2;
     lblSignalCaption_->move(lblSignalCaption_->x(), y + 5);
     lblSignal_->move(lblSignal_->x(), y);
     txtColor_->move(txtColor_->x(), y + 3);
     shpWaveColor_->move(shpWaveColor_->x(), y);
-    y += 28;
+    y += kSignalRowHeight;
     for (QWidget* frame : {static_cast<QWidget*>(fraPresFlow_), static_cast<QWidget*>(fraFit_)}) {
         if (frame->isHidden()) continue;
         frame->move(frame->x(), y);

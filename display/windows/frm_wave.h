@@ -94,10 +94,15 @@ private:
     void showTexts();
     void arrangeRows();
 
-    // The panel of the mode (standard, colour or HD) sits under the plot, across the window.
+    // The plot, and under it the panel of the mode (standard, colour or HD) across the window: at
+    // kPanelTop where the window is high enough for every row under it.
+    static constexpr int kPlotTop = 24;
+    static constexpr int kPlotGap = 5;  // between the plot and the panel
+    static constexpr int kPlotMinHeight = 120;
     static constexpr int kPanelLeft = 6;
     static constexpr int kPanelTop = 248;
     static constexpr int kPanelWidth = 288;
+    static constexpr int kSignalRowHeight = 28;
 
     WaveView& view_;
     Callouts& callouts_;

@@ -96,6 +96,13 @@ TEST(MainDisplay, WaveformWindowControlsStayInsideItsColumnInEveryMode) {
         EXPECT_TRUE(shown->isVisibleTo(&wave)) << mode;
         EXPECT_TRUE(wave.findChild<QWidget*>("lblSignal")->isVisibleTo(&wave));
         EXPECT_TRUE(wave.findChild<QWidget*>("fraPresFlow")->isVisibleTo(&wave));
+        // With decay fitting on the fit frame comes under the pressure and flow frame: still
+        // everything inside the column, the option buttons included.
+        if (mode != "/H") {
+            wave.findChild<QWidget*>("fraFit")->show();
+            r.settle();
+            EXPECT_EQ(outsideTheirParents(&wave), std::vector<std::string>{}) << mode << " with the fit frame";
+        }
     }
 }
 
