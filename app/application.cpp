@@ -1325,6 +1325,13 @@ void Application::GUI_Init(bool dravlinMode) {
     s.run([&] {
         frmTab_->showFrame("fraElevScale", true);
         frmTab_->showFrame("fraPresFlow", true);
+        // The option markers of the waveform window, filled as the options stand; colour mode has none.
+        if (frmWave_ != nullptr) {
+            for (const char* marker : {"shpFit", "shpCustom", "shpBC", "shpValley"})
+                frmWave_->setMarker(marker, waveMath_->markerSolid(marker));
+            if (QWidget* markers = frmWave_->findChild<QWidget*>(QStringLiteral("picMath")))
+                markers->setVisible(!hub_->modes.gColorMode);
+        }
         for (const char* item : {"mnuUtil_NNLS", "mnuUtil_3D", "mnuUtil_WaveSlab"})
             if (QAction* a = window().action(item)) a->setVisible(true);
     });

@@ -143,6 +143,7 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
     show(waveColour, !L);
     show(waveLIF, L);
     show(child(wave, "lblMaxCounts_Raw"), !L);
+    if (!L) show(child(wave, "picMath"), false);
 
     for (const char* item :
          {"mnuUtil_PlotMax", "mnuUtil_PlotRange", "mnuUtil_FVDConvert", "mnuUtil_TempRecovery",

@@ -54,11 +54,7 @@ void Application::bindOptionWindows() {
     };
     // The waveform window's markers, where it has them: filled while their option is on.
     h.marker = [this](const std::string& name, bool solid) {
-        if (frmWave_ == nullptr) return;
-        QWidget* shape = frmWave_->findChild<QWidget*>(QString::fromStdString(name));
-        if (shape == nullptr) return;
-        const char* fill = !solid ? "transparent" : name == "shpFit" ? "yellow" : "black";
-        shape->setStyleSheet(QStringLiteral("background: %1; border: 1px solid black;").arg(QLatin1String(fill)));
+        if (frmWave_ != nullptr) frmWave_->setMarker(name, solid);
     };
     h.fitFrame = [this](bool on) {
         if (frmWave_ == nullptr) return;

@@ -89,6 +89,31 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
         p.setColor(QPalette::Window, QColor(0xF8, 0xF8, 0xF8));
         lblDataRate_->setPalette(p);
     }
+    // The legend of the waveform processing in force: a marker for each option, filled while the
+    // option is on (the option windows set the fill). Shown by the window set-up in the modes with
+    // an oscilloscope.
+    picMath_ = new QFrame(picWav_);
+    picMath_->setObjectName(QStringLiteral("picMath"));
+    picMath_->setFrameShape(QFrame::Box);
+    picMath_->setGeometry(picWav_->width() - 78, 44, 74, 32);
+    picMath_->setAutoFillBackground(true);
+    {
+        QPalette p = picMath_->palette();
+        p.setColor(QPalette::Window, QColor(0xF8, 0xF8, 0xF8));
+        picMath_->setPalette(p);
+    }
+    static const char* const markers[4][2] = {
+        {"shpFit", "Fit"}, {"shpCustom", "CL"}, {"shpBC", "BC"}, {"shpValley", "Vly"}};
+    for (int i = 0; i < 4; ++i) {
+        const int x = 5 + (i % 2) * 34;
+        const int y = 3 + (i / 2) * 14;
+        auto* shape = new QFrame(picMath_);
+        shape->setObjectName(QString::fromLatin1(markers[i][0]));
+        shape->setGeometry(x, y + 2, 9, 9);
+        setMarker(markers[i][0], false);
+        label(picMath_, QString::fromLatin1(markers[i][1]), x + 12, y, 22, 13);
+    }
+    picMath_->hide();
     txtCounter_ = box(picWav_, "txtCounter", -1, 206, 4, 60, 18, "0");
     txtCounter_->hide();
     txtRatio_ = box(picWav_, "txtRatio", -1, 60, 4, 140, 18);
@@ -367,6 +392,13 @@ void frmWave::setChannelLabels(int mode) {
     static const char* const dravlin[4] = {"530nm", "570nm", "620nm", "670nm"};
     for (int i = 0; i < 4; ++i)
         lblChan_[static_cast<size_t>(i)]->setText(QString::fromLatin1(mode == 1 ? dravlin[i] : zanto[i]));
+}
+
+void frmWave::setMarker(const std::string& name, bool solid) {
+    auto* shape = picMath_->findChild<QFrame*>(QString::fromStdString(name));
+    if (shape == nullptr) return;
+    const char* fill = !solid ? "transparent" : name == "shpFit" ? "yellow" : "black";
+    shape->setStyleSheet(QStringLiteral("background: %1; border: 1px solid black;").arg(QLatin1String(fill)));
 }
 
 void frmWave::showFitResults(const std::array<std::string, 5>& tau, const std::array<std::string, 6>& areas,

@@ -62,6 +62,9 @@ public:
     void tmrCounter_Timer();
     // The decay fit's results of the current waveform (written only by the fit): lifetimes, fitted
     // areas with their sum and the fit signal, and the colour of the fitted channel areas.
+    // The option marker name ("shpFit", "shpCustom", "shpBC", "shpValley") filled (yellow for the fit,
+    // black for the others) or left open.
+    void setMarker(const std::string& name, bool solid);
     void showFitResults(const std::array<std::string, 5>& tau, const std::array<std::string, 6>& areas,
                         int32_t colour);
     QLineEdit* txtTau(int i) { return txtTau_[static_cast<size_t>(i)]; }
@@ -116,6 +119,7 @@ private:
     WavePlotPicture* picWav_ = nullptr;
     QLabel* lblMaxCounts_Raw_ = nullptr;
     QLabel* lblDataRate_ = nullptr;
+    QFrame* picMath_ = nullptr;  // the option markers
     QLineEdit* txtCounter_ = nullptr;
     QLineEdit* txtRatio_ = nullptr;
     QLineEdit* txtTarget_ = nullptr;

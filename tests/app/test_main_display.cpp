@@ -106,6 +106,37 @@ TEST(MainDisplay, WaveformWindowControlsStayInsideItsColumnInEveryMode) {
     }
 }
 
+TEST(MainDisplay, OptionMarkersInTheWaveformPlotShowWhatIsOn) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"/F"}, {"/F", "/C"}}) {
+        ExampleRig r(args);
+        r.ryn.MyLoad("", false);
+        r.settle();
+        display::frmWave& wave = r.ryn.waveWindow();
+        QWidget* markers = wave.findChild<QWidget*>(QStringLiteral("picMath"));
+        ASSERT_NE(markers, nullptr);
+        if (args.size() > 1) {
+            EXPECT_FALSE(markers->isVisibleTo(&wave));  // colour mode has none
+            continue;
+        }
+        EXPECT_TRUE(markers->isVisibleTo(&wave));
+        EXPECT_EQ(markers->parentWidget()->objectName(), QStringLiteral("picWav"));
+        auto fill = [&](const char* name) {
+            const QString style = wave.findChild<QWidget*>(QString::fromLatin1(name))->styleSheet();
+            return style.contains(QStringLiteral("yellow"))  ? std::string("yellow")
+                   : style.contains(QStringLiteral("black;")) && !style.contains(QStringLiteral("transparent"))
+                       ? std::string("black")
+                       : std::string("open");
+        };
+        for (const char* name : {"shpFit", "shpCustom", "shpBC", "shpValley"}) EXPECT_EQ(fill(name), "open") << name;
+        r.ryn.settings.setCheckState("WaveMath", "chkLifetime", 1);
+        r.ryn.settings.setCheckState("WaveMath", "chkCustomLandU", 1);
+        EXPECT_EQ(fill("shpFit"), "yellow");
+        EXPECT_EQ(fill("shpCustom"), "black");
+        r.ryn.settings.setCheckState("WaveMath", "chkCustomLandU", 0);
+        EXPECT_EQ(fill("shpCustom"), "open");
+    }
+}
+
 TEST(MainDisplay, DataRateCoversTheTraceBehindIt) {
     ExampleRig r;
     r.open();

@@ -56,8 +56,8 @@ RYN_RENDER(main_window) {
         core::ScriptedPrompter prompter;
         core::RecordingDesktop desktop;
         app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", kExampleLog}));
-        ryn.hub().modes.gLifetimeOn = true;
         ryn.applyStartSwitches();
+        ryn.settings.setCheckState("WaveMath", "chkLifetime", 1);
         ryn.MyLoad(kExampleLog, false);
         int average = 1;
         float offset = 0, top = 8.0f, bottom = 8.0f;
