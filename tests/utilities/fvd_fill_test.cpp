@@ -112,6 +112,10 @@ TEST(FvdFill, PidGenerationBecomesTheOpenLogAndSavesAsVersion001) {
     EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, 11), 1.1f);
     EXPECT_EQ(s.arrays.gPointCut.size(), 12u);
     EXPECT_GT(s.arrays.gDataTable(core::kColSignal, 11), s.arrays.gDataTable(core::kColSignal, 0));
+    // The largest signal is the last point's (the pulses grow with depth): its depth is the one
+    // the page and the saved log give, not 0.
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxValue(), s.arrays.gDataTable(core::kColSignal, 11));
+    EXPECT_FLOAT_EQ(s.data.Signal_MaxDepth_Ft(), 1.1f);
 
     std::string p = target;
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, p)) << s.ctx.lastError;
@@ -121,6 +125,7 @@ TEST(FvdFill, PidGenerationBecomesTheOpenLogAndSavesAsVersion001) {
     EXPECT_EQ(again.data.DataSets(), 3);
     EXPECT_EQ(again.data.DataPoints(), 11);
     EXPECT_EQ(core::MyVersion_Decode(again.data.Version()), "0.0.1");
+    EXPECT_NEAR(again.data.Signal_MaxDepth_Ft(), 1.1f, 0.001f);
 }
 
 TEST(FvdFill, HeaderFileGenerationWithCallouts) {

@@ -183,6 +183,17 @@ bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO
     try {
         modFileIO::Reprocess_AllWaves(ctx, svc);
         modFileIO::Process_REWave(ctx, svc);
+        // The PID files carry no depth of the largest signal (the header files do): it is the
+        // depth of the first point whose signal the reprocessing found largest, in feet as the
+        // PID logs are, rather than 0 on every page.
+        if (log.pidGeneration) {
+            const core::PointTable<float>& table = ctx.arrays.gDataTable;
+            for (std::int32_t i = 0; i < table.pointCount(); ++i)
+                if (table(core::kColSignal, i) == ctx.data.Signal_MaxValue()) {
+                    ctx.data.Signal_MaxDepth_Ft(table(core::kColDepth, i));
+                    break;
+                }
+        }
     } catch (const std::exception& e) {
         ctx.lastError = e.what();
     }
