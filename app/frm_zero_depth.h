@@ -44,7 +44,7 @@ class frmZeroDepth : public QDialog {
     void cmdCancel_Click();
 
     const ZeroDepthLogic& logic() const { return logic_; }
-    bool open() const { return logic_.chkVisible; }
+    bool asking() const { return logic_.chkVisible; }
     QPushButton* cmdYes() const { return cmdYes_; }
     QPushButton* cmdCancel() const { return cmdCancel_; }
     QLabel* lblPresFlow() const { return lblPresFlow_; }

@@ -48,7 +48,7 @@ class QtHubUi : public acq::HubUi {
 
     // The question now shown, or null.
     frmZeroDepth* zeroDepth() const { return question_; }
-    bool zeroDepthOpen() const { return question_ != nullptr && question_->open(); }
+    bool zeroDepthOpen() const { return question_ != nullptr && question_->asking(); }
 
   private:
     void setButtonEnabled(const std::string& name, bool enabled);
