@@ -2,10 +2,11 @@
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
 ASAN_DIR    ?= build-asan
+CLANG_DIR   ?= build-clang
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
-.PHONY: deps configure build run test sanitize bench fuzz clean
+.PHONY: deps configure build run test sanitize clang bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -28,6 +29,13 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# Everything built with clang, warnings as errors, and the tests run (not part of CI).
+clang:
+	scripts/install-deps --fuzz
+	CC=clang-14 CXX=clang++-14 cmake $(GENERATOR) -B $(CLANG_DIR) -S . -DRYN_WERROR=ON
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
 # The benchmarks, then the first open of a log in a fresh process against cat.
 bench:
 	scripts/install-deps --bench
@@ -43,4 +51,4 @@ fuzz:
 	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR) $(CLANG_DIR) build-fuzz
