@@ -122,7 +122,6 @@ class SocketTransport final : public VisaTransport {
     }
 
     ViStatus open(const VisaResource& r, int timeoutMs) override {
-        if (!core::outboundAllowed(r.host)) return visa::kErrorResourceNotFound;
         socket_ = new QTcpSocket();
         socket_->connectToHost(QString::fromStdString(r.host), static_cast<quint16>(r.port));
         const QDeadlineTimer deadline(timeoutMs);
@@ -330,6 +329,8 @@ ViStatus VisaSession::open(const std::string& resource) {
     resource_ = resource;
     const std::optional<VisaResource> parsed = VisaResource::parse(resource);
     if (!parsed) return visa::kErrorInvalidResourceName;
+    // Every transport (a raw socket, or VXI-11 through liblxi) goes through the gate.
+    if (!core::outboundAllowed(parsed->host)) return visa::kErrorResourceNotFound;
     std::unique_ptr<VisaTransport> transport;
     if (parsed->kind == VisaResource::Kind::Socket)
         transport = std::make_unique<SocketTransport>();

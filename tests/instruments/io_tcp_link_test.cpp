@@ -80,9 +80,15 @@ TEST(LoopbackOnly, OtherHostsFailWithoutAConnection) {
     EXPECT_FALSE(link.lastError().isEmpty());
     link.close();
 
-    instruments::io::VisaSession session;
-    EXPECT_EQ(session.open("TCPIP::192.168.250.251::4000::SOCKET"),
-              instruments::io::visa::kErrorResourceNotFound);
+    // A raw socket and a VXI-11 instrument (the oscilloscope's default form) alike: the gate
+    // refuses them before any transport starts.
+    for (const char* resource : {"TCPIP::192.168.250.251::4000::SOCKET", "TCPIP::192.168.250.252::INSTR",
+                                 "TCPIP::192.168.250.252::gpib0,2::INSTR"}) {
+        instruments::io::VisaSession session;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(session.open(resource), instruments::io::visa::kErrorResourceNotFound) << resource;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos) << resource;
+    }
 }
 
 }  // namespace
