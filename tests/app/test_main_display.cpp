@@ -7,22 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <filesystem>
 
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/frm_command.h"
 #include "app/frm_graphs.h"
 #include "app/live_readouts.h"
+#include "app/main_push_rig.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
-#include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "display/cursor/depth_cursor.h"
 #include "display/cursor/wave_view.h"
@@ -30,31 +29,18 @@
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/scope/cryn_scope.h"
-#include "instruments/scope/scope_clock.h"
 #include "sim/scope_sim.h"
 
 namespace {
 
-const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+using apptest::kExampleLog;
+using apptest::NoPauseClock;
 
-struct ExampleRig {
-    bool fresh = [] {
-        std::filesystem::remove(modIni::OptionsPath());
-        return true;
-    }();
-    core::ScriptedPrompter prompter;
-    core::RecordingDesktop desktop;
-    app::Application ryn;
-    explicit ExampleRig(std::vector<std::string> args = {"/F"})
-        : ryn(prompter, desktop, app::parseCommandLine(args)) {
-        ryn.applyStartSwitches();
-    }
+struct ExampleRig : apptest::MainRig {
+    using MainRig::MainRig;
     void open() {
         ryn.MyLoad(kExampleLog, false);
         settle();
-    }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 };
 
@@ -250,12 +236,6 @@ TEST(MainDisplay, DecayFitIsDrawnWhenFittingIsOn) {
     r.ryn.Wave_Plot(false);
     EXPECT_FALSE(r.ryn.waveView().state.drawFit);
 }
-
-class NoPauseClock final : public instruments::ScopeClock {
-  public:
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void pause(int) override { QCoreApplication::processEvents(); }
-};
 
 TEST(MainDisplay, AcquisitionCounterShowsTheOscilloscopesCount) {
     ExampleRig r(std::vector<std::string>{});

@@ -15,13 +15,13 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/hub_ui_qt.h"
 #include "app/main_push_rig.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
-#include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/serial_port.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+using apptest::kExampleLog;
 
 template <typename F>
 bool runUntil(F done, int rounds = 200000) {
@@ -37,19 +37,11 @@ bool runUntil(F done, int rounds = 200000) {
     return done();
 }
 
-struct EndToEnd {
-    bool fresh = [] {
-        std::filesystem::remove(modIni::OptionsPath());
-        return true;
-    }();
-    core::ScriptedPrompter prompter;
-    core::RecordingDesktop desktop;
-    app::Application ryn{prompter, desktop, app::parseCommandLine({})};
+struct EndToEnd : apptest::MainRig {
     apptest::PushSim push;
     QTemporaryDir folder;
 
-    EndToEnd() {
-        ryn.applyStartSwitches();
+    EndToEnd() : MainRig(std::vector<std::string>{}) {
         ryn.MyLoad("", false);
         push.connect(ryn);
         prompter.setDefaultBool(true);

@@ -7,14 +7,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QDateTime>
 #include <QTemporaryDir>
 #include <filesystem>
 
 #include "acquisition/acquire.h"
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/frm_tab.h"
+#include "app/main_push_rig.h"
 #include "app/tab_logic.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
@@ -26,39 +27,12 @@
 #include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/scope/cryn_scope.h"
-#include "instruments/scope/scope_clock.h"
 #include "sim/scope_sim.h"
 
 namespace {
 
-class NoPauseClock final : public instruments::ScopeClock {
-  public:
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void pause(int) override { QCoreApplication::processEvents(); }
-};
-
-struct MainRig {
-    // Every rig starts without a saved options file (the test program shares one data root).
-    static bool noOptions() {
-        std::filesystem::remove(modIni::OptionsPath());
-        return true;
-    }
-    bool fresh = noOptions();
-    core::ScriptedPrompter prompter;
-    core::RecordingDesktop desktop;
-    app::Application ryn;
-    explicit MainRig(std::vector<std::string> args = {"/F"}) : ryn(prompter, desktop, app::parseCommandLine(args)) {
-        ryn.applyStartSwitches();
-    }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    int messages(const std::string& text) const {
-        int n = 0;
-        for (const auto& m : prompter.messages()) n += m == text;
-        return n;
-    }
-};
+using apptest::MainRig;
+using apptest::NoPauseClock;
 
 // The commands from the from-th on that start with prefix.
 std::vector<std::string> commandsStarting(const sim::ScopeSim& sim, const std::string& prefix, size_t from = 0) {

@@ -11,6 +11,7 @@
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/replay_logic.h"
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/frm_tab.h"
@@ -19,7 +20,6 @@
 #include "app/tab_logic.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
-#include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/version_stamp.h"
@@ -76,19 +76,8 @@ TEST(DepthPanel, ASilentInterfaceIsRetriedThreeTimesARunThenOnceMorePerRefresh) 
     EXPECT_FALSE(r.tab.tmrDepthCheck.isActive());
 }
 
-struct AppRig {
-    static bool noOptions() {
-        std::filesystem::remove(modIni::OptionsPath());
-        return true;
-    }
-    bool fresh = noOptions();
-    core::ScriptedPrompter prompter;
-    core::RecordingDesktop desktop;
-    app::Application ryn;
-    explicit AppRig(std::vector<std::string> args = {"/F"})
-        : ryn(prompter, desktop, app::parseCommandLine(args)) {
-        ryn.applyStartSwitches();
-    }
+struct AppRig : apptest::MainRig {
+    using MainRig::MainRig;
     QWidget* command(const char* name) { return ryn.commandWindow().findChild<QWidget*>(name); }
     QWidget* wave(const char* name) { return ryn.waveWindow().findChild<QWidget*>(name); }
     bool itemShown(const char* name) {

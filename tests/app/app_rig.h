@@ -1,0 +1,44 @@
+#pragma once
+// The application as the program starts it, offscreen: a scripted prompter, a
+// recording desktop, the command line's switches applied and no saved options
+// file (every test shares one data root). The example log ships with the
+// program's data.
+#include <QCoreApplication>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/desktop.h"
+#include "core/options_file.h"
+#include "core/scripted_prompter.h"
+
+namespace apptest {
+
+inline const std::string kExampleLog =
+    std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+
+struct MainRig {
+    // Every rig starts without a saved options file (the test program shares one data root).
+    static bool noOptions() {
+        std::filesystem::remove(modIni::OptionsPath());
+        return true;
+    }
+    bool fresh = noOptions();
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    app::Application ryn;
+    explicit MainRig(std::vector<std::string> args = {"/F"}) : ryn(prompter, desktop, app::parseCommandLine(args)) {
+        ryn.applyStartSwitches();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    int messages(const std::string& text) const {
+        int n = 0;
+        for (const auto& m : prompter.messages()) n += m == text;
+        return n;
+    }
+};
+
+}  // namespace apptest
