@@ -251,6 +251,13 @@ TEST(StatusLogic, DriverFileVersion) {
     EXPECT_EQ(app::DriverVersionText(write("c.inf", "[version]\r\nDriverVer=4.11\r\n")), "Error: *.INF");
 }
 
+// Runs events until the window's network check ends (five seconds at most).
+void waitForCheck(app::frmStatus& w) {
+    QElapsedTimer t;
+    t.start();
+    while (w.logic().networkBusy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // The window: the first check at opening runs its pings beside the event loop,
 // the A/D loop keeps off until it ends, then both timers run.
 TEST(StatusWindow, OpensWithOneCheckAndRunsTheLoops) {
@@ -267,9 +274,7 @@ TEST(StatusWindow, OpensWithOneCheckAndRunsTheLoops) {
     EXPECT_TRUE(w->Timer2().isActive());
 
     w->Timer1_Timer();  // the check still pings: the A/D loop waits
-    QElapsedTimer t;
-    t.start();
-    while (w->logic().networkBusy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForCheck(*w);
     ASSERT_FALSE(w->logic().networkBusy());
     EXPECT_EQ(w->field("txtNet_Scp")->text(), "OK");
     EXPECT_EQ(w->field("txtNet_ED")->text(), "Failed");
@@ -299,12 +304,6 @@ struct FakePinger : core::Pinger {
         return true;
     }
 };
-
-void waitForCheck(app::frmStatus& w) {
-    QElapsedTimer t;
-    t.start();
-    while (w.logic().networkBusy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // The program's sources on the real hub and control panel: the addresses and
 // read-outs come from the settings, and under a running log the check leaves
