@@ -1,4 +1,5 @@
 #include "core/ini_file.h"
+#include "core/ascii_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,12 +42,6 @@ std::string_view ending(std::string_view line) {
     return "";
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -133,14 +128,14 @@ const IniDocument::Index& IniDocument::index() const {
         if (p.kind == LineKind::Section) {
             if (open) open->end = i;
             open = nullptr;
-            current = lower(p.name);
+            current = asciiLower(p.name);
             auto [it, added] = idx.sections.try_emplace(current, SectionSpan{i, lines_.size()});
             if (added)
                 open = &it->second;
             else
                 current.clear();
         } else if (p.kind == LineKind::Key && open) {
-            idx.keys.try_emplace(current + '\n' + lower(p.name), i);
+            idx.keys.try_emplace(current + '\n' + asciiLower(p.name), i);
         }
     }
     index_ = std::move(idx);
@@ -149,14 +144,14 @@ const IniDocument::Index& IniDocument::index() const {
 
 std::optional<IniDocument::SectionSpan> IniDocument::findSection(std::string_view section) const {
     const auto& sections = index().sections;
-    const auto it = sections.find(lower(utf8ToCp1252(section)));
+    const auto it = sections.find(asciiLower(utf8ToCp1252(section)));
     if (it == sections.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<size_t> IniDocument::findKey(std::string_view section, std::string_view key) const {
     const auto& keys = index().keys;
-    const auto it = keys.find(lower(utf8ToCp1252(section)) + '\n' + lower(utf8ToCp1252(key)));
+    const auto it = keys.find(asciiLower(utf8ToCp1252(section)) + '\n' + asciiLower(utf8ToCp1252(key)));
     if (it == keys.end()) return std::nullopt;
     return it->second;
 }
@@ -261,7 +256,7 @@ std::vector<std::string> IniDocument::sectionNames() const {
     for (const auto& line : lines_) {
         const ParsedLine p = parseLine(line);
         if (p.kind != LineKind::Section) continue;
-        const std::string l = lower(p.name);
+        const std::string l = asciiLower(p.name);
         if (std::find(seen.begin(), seen.end(), l) != seen.end()) continue;
         seen.push_back(l);
         out.push_back(cp1252ToUtf8(p.name));

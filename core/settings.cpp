@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "core/ascii_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +11,6 @@
 namespace core {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::optional<double> parseNumber(std::string text) {
     auto first = text.find_first_not_of(" \t");
@@ -56,7 +52,7 @@ bool Settings::Key::operator<(const Key& o) const {
 }
 
 Settings::Key Settings::makeKey(std::string_view section, std::string_view name, int index) {
-    return Key{lower(section), lower(name), index};
+    return Key{asciiLower(section), asciiLower(name), index};
 }
 
 Settings::Settings() = default;
@@ -79,7 +75,7 @@ bool Settings::declareDefault(std::string section, int position, std::string nam
 
 std::vector<ControlDecl> Settings::controls(std::string_view section) const {
     std::vector<ControlDecl> out;
-    const std::string s = lower(section);
+    const std::string s = asciiLower(section);
     for (const auto& [key, decl] : decls_)
         if (key.section == s) out.push_back(decl);
     std::stable_sort(out.begin(), out.end(), [](const ControlDecl& a, const ControlDecl& b) {
@@ -92,7 +88,7 @@ std::vector<std::string> Settings::sections() const {
     std::vector<std::string> out;
     for (const auto& entry : decls_) {
         const std::string& section = entry.first.section;
-        if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == section; }))
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return asciiLower(s) == section; }))
             out.push_back(entry.second.section);
     }
     return out;
@@ -157,11 +153,11 @@ void Settings::setCheckState(std::string_view section, std::string_view name, in
 }
 
 bool Settings::selected(std::string_view section, std::string_view name, int index) const {
-    return lower(text(section, name, index)) == "true";
+    return asciiLower(text(section, name, index)) == "true";
 }
 
 void Settings::select(std::string_view section, std::string_view name, int index) {
-    const std::string s = lower(section), n = lower(name);
+    const std::string s = asciiLower(section), n = asciiLower(name);
     std::vector<int> others;
     for (const auto& [key, decl] : decls_)
         if (key.section == s && key.name == n && key.index != index) others.push_back(key.index);
@@ -174,7 +170,7 @@ void Settings::select(std::string_view section, std::string_view name, int index
 }
 
 int Settings::selectedIndex(std::string_view section, std::string_view name) const {
-    const std::string s = lower(section), n = lower(name);
+    const std::string s = asciiLower(section), n = asciiLower(name);
     std::vector<int> indices;
     for (const auto& [key, decl] : decls_)
         if (key.section == s && key.name == n) indices.push_back(key.index);
@@ -223,7 +219,7 @@ void Settings::notify(const std::string& section, const std::string& name, int i
 
 std::map<std::string, std::string> Settings::values(std::string_view section) const {
     std::map<std::string, std::string> out;
-    const std::string s = lower(section);
+    const std::string s = asciiLower(section);
     for (const auto& [key, value] : values_) {
         if (key.section != s) continue;
         auto d = decls_.find(key);
@@ -233,7 +229,7 @@ std::map<std::string, std::string> Settings::values(std::string_view section) co
 }
 
 void Settings::clearSection(std::string_view section) {
-    const std::string s = lower(section);
+    const std::string s = asciiLower(section);
     for (auto it = values_.begin(); it != values_.end();) {
         if (it->first.section == s) {
             it = values_.erase(it);

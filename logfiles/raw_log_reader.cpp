@@ -47,18 +47,12 @@ std::optional<std::int64_t> headerCount(const core::IniDocument& doc, const char
 }
 
 // The value of the first line "<key>=..." of text, as the writer writes it.
-// With whole false, text is only the start of the text part: *found is then
-// false when the line is not there whole (the rest of the text decides).
-std::optional<std::int64_t> writtenCount(std::string_view text, std::string_view key, bool whole = true,
-                                         bool* found = nullptr) {
-    if (found != nullptr) *found = false;
+std::optional<std::int64_t> writtenCount(std::string_view text, std::string_view key) {
     const std::string line = "\n" + std::string(key) + "=";
     const size_t at = text.find(line);
     if (at == std::string_view::npos) return std::nullopt;
     const size_t from = at + line.size();
     const size_t end = text.find('\r', from);
-    if (!whole && end == std::string_view::npos) return std::nullopt;
-    if (found != nullptr) *found = true;
     return countOf(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
 }
 
@@ -95,11 +89,15 @@ std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
     constexpr int64_t kStartBytes = 16384;
     std::string text(static_cast<size_t>(std::min(*first, kStartBytes)), '\0');
     if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
-    bool pointsFound = false, samplesFound = false;
     const bool whole = static_cast<int64_t>(text.size()) == *first;
-    std::optional<std::int64_t> points = writtenCount(text, "Data_Points", whole, &pointsFound);
-    std::optional<std::int64_t> samples = writtenCount(text, "Wave_Points", whole, &samplesFound);
-    if (!whole && !(pointsFound && samplesFound)) {
+    if (!whole) {
+        // Only the whole lines of the piece: a count cut at its end is not read.
+        const size_t cut = text.rfind('\r');
+        text.resize(cut == std::string::npos ? 0 : cut);
+    }
+    std::optional<std::int64_t> points = writtenCount(text, "Data_Points");
+    std::optional<std::int64_t> samples = writtenCount(text, "Wave_Points");
+    if (!whole && (!points || !samples)) {
         text.resize(static_cast<size_t>(*first));
         if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
         points = writtenCount(text, "Data_Points");
