@@ -5,22 +5,23 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
+#include <set>
 
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/regional.h"
+#include "logfiles/file_io.h"
 
 namespace utilities::logstats {
 
 namespace {
 
 constexpr std::size_t kExtensionLength = 8;  // ".lif.log" and ".clr.log"
+// A monthly catalogue holds a few kilobytes; anything this large is no catalogue.
+constexpr std::size_t kMaxCatalogueBytes = std::size_t{256} << 20;
 
 // The value of a run of digits (a field of a date text); anything else reads as 0.
 int fieldValue(std::string_view text, std::size_t from, std::size_t length) {
@@ -168,22 +169,42 @@ void LogStats::Stats_Compute(const std::string& folder, const std::vector<std::s
     const float refusal = RefusalDepth(filters.refusalCutoff);
     std::string base = folder;
     if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    std::set<std::string> listed;
     for (const std::string& name : names) {
+        listed.insert(base + name);
         if (!CataloguePasses(name, filters)) continue;
-        std::ifstream in(base + name, std::ios::binary);
-        std::string bytes;
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            prompter.info(errorText(53, "File not found: " + base + name), {}, core::MessageIcon::Exclamation);
-            continue;
-        }
-        LogCatalog_Accumulate(bytes, name, filters, refusal, prompter);
+        if (const auto doc = catalogue(base + name, prompter)) accumulate(*doc, name, filters, refusal, prompter);
     }
+    std::erase_if(parsed_, [&listed](const auto& entry) { return !listed.contains(entry.first); });
+}
+
+std::shared_ptr<const core::IniDocument> LogStats::catalogue(const std::string& path, core::Prompter& prompter) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const auto modified = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+    if (!ec) {
+        const auto it = parsed_.find(path);
+        if (it != parsed_.end() && it->second.size == size && it->second.modified == modified) return it->second.doc;
+    }
+    parsed_.erase(path);
+    std::string bytes;
+    std::string error;
+    if (!modFileIO::ReadRegularFile(path, kMaxCatalogueBytes, bytes, error)) {
+        prompter.info(errorText(53, "File not found: " + path), {}, core::MessageIcon::Exclamation);
+        return nullptr;
+    }
+    auto doc = std::make_shared<const core::IniDocument>(bytes, true);
+    if (!ec) parsed_[path] = Parsed{size, modified, doc};
+    return doc;
 }
 
 void LogStats::LogCatalog_Accumulate(std::string_view bytes, const std::string& name, const Filters& filters,
                                      float refusalDepth, core::Prompter& prompter) {
-    const core::IniDocument doc(bytes, true);
+    accumulate(core::IniDocument(bytes, true), name, filters, refusalDepth, prompter);
+}
+
+void LogStats::accumulate(const core::IniDocument& doc, const std::string& name, const Filters& filters,
+                          float refusalDepth, core::Prompter& prompter) {
     const std::vector<std::string> sections = doc.sectionNames();
     const bool dated = filters.dateOn[0] || filters.dateOn[1];
 

@@ -7,11 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
+class IniDocument;
 class Prompter;
 }
 
@@ -75,7 +79,9 @@ public:
     // Resets, then reads every catalogue of names (in folder) that passes the catalogue
     // filters. A catalogue that cannot be read, or holds a date or depth that is no
     // value, is reported through prompter and its reading ends there; what it added
-    // before stays counted.
+    // before stays counted. Parsed catalogues are kept between calls and parsed again
+    // only when their size or modification time changed, so a change of filters alone
+    // opens no file.
     void Stats_Compute(const std::string& folder, const std::vector<std::string>& names, const Filters& filters,
                        core::Prompter& prompter);
     // One catalogue's text (its bytes as on disk); errors as above, name used in the message.
@@ -84,6 +90,20 @@ public:
 
     // The boxes' texts, formatted with the regional decimal sign.
     Figures figures() const;
+
+private:
+    struct Parsed {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const core::IniDocument> doc;
+    };
+    std::map<std::string, Parsed> parsed_;  // by path
+
+    // The parsed catalogue at path, read again when it changed; null (with the
+    // message given) when it cannot be read.
+    std::shared_ptr<const core::IniDocument> catalogue(const std::string& path, core::Prompter& prompter);
+    void accumulate(const core::IniDocument& doc, const std::string& name, const Filters& filters,
+                    float refusalDepth, core::Prompter& prompter);
 };
 
 // Whether a catalogue passes the system and month filters.
