@@ -2,6 +2,7 @@
 // window with both frames (and its JPG), and the File Conversion window after
 // converting a first-generation log with the converted log's page image. Every
 // JPG is checked with djpeg and turned into a PNG to look at.
+#include "render_logs.h"
 #include "render_registry.h"
 
 #include <QApplication>
@@ -32,44 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool haveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool checkJpg(const std::string& jpg, const QString& png) {
-    if (!fs::exists(jpg)) {
-        std::fprintf(stderr, "classification: missing %s\n", jpg.c_str());
-        return false;
-    }
-    if (haveTool("djpeg") && std::system(("djpeg -outfile /dev/null '" + jpg + "'").c_str()) != 0) {
-        std::fprintf(stderr, "classification: djpeg refused %s\n", jpg.c_str());
-        return false;
-    }
-    return QImage(QString::fromStdString(jpg)).save(png, "PNG");
-}
-
-bool grab(QWidget& w, const QString& path) {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    return w.grab().save(path, "PNG");
-}
-
-// A generated log with a GPS elevation.
-bool writeLog(const std::string& path, std::int32_t points, float elevation) {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::declareWaveformControls(settings);
-    modFileIO::declareFileIOControls(settings);
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::FillExampleLog(ctx, wave, points, 200);
-    data.Altitude_Ft(elevation);
-    std::string p = path;
-    return modFileIO::SaveRaw_LIF(ctx, p);
-}
+using render::checkJpg;
+using render::grab;
 
 // A first-generation log of the PID kind: base.fvd, base.PID, base.PST.
 void writePidSet(const std::string& base, int points) {
@@ -88,15 +53,11 @@ void writePidSet(const std::string& base, int points) {
     for (int j = 0; j < 150; ++j) pst << j << "   " << pulse(j, 0.05f) << "\r\n";
 }
 
-struct DataRoot {
-    explicit DataRoot(const QString& root) { qputenv("RYN_DATA_ROOT", root.toLocal8Bit()); }
-};
-
 }  // namespace
 
 RYN_RENDER(classification) {
     QTemporaryDir root;
-    DataRoot dataRoot(root.path());
+    qputenv("RYN_DATA_ROOT", root.path().toLocal8Bit());
     const std::string dir = root.path().toStdString();
     bool ok = true;
 
@@ -109,7 +70,7 @@ RYN_RENDER(classification) {
 
     // The chart: lifetime fitting on, the chart shown, the log reloaded so every point is classified.
     const std::string logA = dir + "/MW-07.lif.raw.bin", logB = dir + "/MW-08.lif.raw.bin";
-    ok = writeLog(logA, 241, 120.5f) && writeLog(logB, 161, 118.0f) && ok;
+    ok = render::writeExampleLog(logA, 241, 120.5f) && render::writeExampleLog(logB, 161, 118.0f) && ok;
     ryn.hub().modes.gLifetimeOn = true;
     ryn.openers.open("frmClassification", 1);
     auto* chart = ryn.window().findChild<analysis::frmClassification*>("frmClassification");

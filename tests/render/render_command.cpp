@@ -13,6 +13,7 @@
 #include "acquisition/fch.h"
 #include "acquisition/replay_logic.h"
 #include "app/app_state.h"
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/command_logic.h"
 #include "app/display_states.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+using apptest::kExampleLog;
 
 bool save(QWidget& w, const QString& path) {
     QApplication::processEvents();

@@ -21,7 +21,7 @@ namespace {
 
 using RenderSession = utiltest::Session;
 
-bool save(QWidget& w, const QString& path) { return w.grab().save(path, "PNG"); }
+using render::save;
 
 }  // namespace
 

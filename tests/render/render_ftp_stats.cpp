@@ -9,13 +9,14 @@
 
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "render_logs.h"
 #include "render_registry.h"
 #include "utilities/frm_ftp.h"
 #include "utilities/frm_log_stats.h"
 
 namespace {
 
-bool save(QWidget& w, const QString& path) { return w.grab().save(path, "PNG"); }
+using render::save;
 
 void catalogue(const std::string& path, int logs, int firstDepth) {
     std::ofstream out(path, std::ios::binary);

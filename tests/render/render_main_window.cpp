@@ -3,6 +3,7 @@
 // push recorded against the oscilloscope simulator on 127.0.0.1 (and just
 // after it), and the graph screen of that push; the example log with decay
 // fitting on, and the colour and HD-board panels.
+#include "render_logs.h"
 #include "render_registry.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/frm_graphs.h"
@@ -23,14 +25,8 @@
 
 namespace {
 
-const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
-
-bool grab(QWidget& w, const QString& path) {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    const bool ok = w.grab().save(path, "PNG");
-    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    return ok;
-}
+using apptest::kExampleLog;
+using render::grab;
 
 }  // namespace
 

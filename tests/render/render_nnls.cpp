@@ -130,7 +130,6 @@ RYN_RENDER(slab3d) {
 RYN_RENDER(nnls_page) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    const QByteArray previous = qgetenv("RYN_DATA_ROOT");
     qputenv("RYN_DATA_ROOT", dir.path().toLocal8Bit());
     bool ok = false;
     {
@@ -158,6 +157,5 @@ RYN_RENDER(nnls_page) {
             if (holder) holder->close();
         }
     }
-    qputenv("RYN_DATA_ROOT", previous);
     return ok;
 }

@@ -3,6 +3,7 @@
 // the butterfly picture and a three-page bookmarked PDF (full page, tall and
 // square picture). Every file is checked with the outside tools (qpdf --check,
 // pdftoppm, djpeg) and turned into PNGs to look at.
+#include "render_logs.h"
 #include "render_registry.h"
 
 #include "core/log_arrays.h"
@@ -34,7 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool haveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using render::checkJpg;
+using render::haveTool;
 
 bool runTool(const std::string& command) {
     const int rc = std::system(command.c_str());
@@ -43,14 +45,6 @@ bool runTool(const std::string& command) {
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// A JPG decoded by djpeg and shown as PNG.
-bool checkJpg(const std::string& jpg, const std::string& png) {
-    bool ok = fs::exists(jpg);
-    if (!ok) std::fprintf(stderr, "render output: missing %s\n", jpg.c_str());
-    if (ok && haveTool("djpeg")) ok = runTool("djpeg -outfile /dev/null " + quoted(jpg));
-    return ok && QImage(QString::fromStdString(jpg)).save(QString::fromStdString(png));
-}
 
 // A PDF checked by qpdf and drawn page by page by pdftoppm (<stem>-<n>.png).
 bool checkPdf(const std::string& pdf, const std::string& stem) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
 #include "app/frm_splash.h"
@@ -19,18 +20,13 @@
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "instruments/gps/cryn_gps.h"
+#include "render_logs.h"
 #include "render_registry.h"
 
 namespace {
 
-const std::string kExampleLog = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
-
-bool grab(QWidget& w, const QString& path) {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    const bool ok = w.grab().save(path, "PNG");
-    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    return ok;
-}
+using apptest::kExampleLog;
+using render::grab;
 
 // No instrument is reachable while rendering.
 struct NoPinger : core::Pinger {
@@ -62,7 +58,6 @@ struct Started {
 
 RYN_RENDER(startup) {
     QTemporaryDir root;
-    const QByteArray oldRoot = qgetenv("RYN_DATA_ROOT");
     qputenv("RYN_DATA_ROOT", root.path().toLocal8Bit());
     bool ok = true;
     {
@@ -96,9 +91,5 @@ RYN_RENDER(startup) {
         ok = grab(s.ryn.window(), folder + "/main_hd.png") && ok;
         ok = grab(s.tabPage("Hardware"), folder + "/panel_hardware_hd.png") && ok;
     }
-    if (oldRoot.isEmpty())
-        qunsetenv("RYN_DATA_ROOT");
-    else
-        qputenv("RYN_DATA_ROOT", oldRoot);
     return ok;
 }
