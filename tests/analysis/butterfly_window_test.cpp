@@ -11,37 +11,19 @@
 #include <vector>
 
 #include "analysis/frm_butterfly.h"
-#include "core/log_arrays.h"
-#include "core/log_record.h"
-#include "core/modes.h"
-#include "core/scripted_prompter.h"
-#include "core/settings.h"
-#include "core/waveform.h"
 #include "display/plots/display_settings.h"
 #include "display/plots/log_plot.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "support/log_session.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct LogSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
+struct LogSession : testsupport::LogSession<> {
     display::LogPlotState plotState;
 
     LogSession() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
         display::declareControlPanelControls(settings);
         display::declareLogPlotControls(settings);
     }

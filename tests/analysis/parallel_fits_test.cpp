@@ -23,6 +23,7 @@
 #include "decay_waves.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "support/log_session.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -136,25 +137,12 @@ TEST(ParallelFits, SideBySideGivesTheBitsOfFitsInOrder) {
 
 namespace {
 
-struct LogSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
+struct LogSession : testsupport::LogSession<> {
     modFitting::ChannelFits fits;
     analysis::ChannelDecayFitService service{fits, wave, modes};
     InOrder inOrder{service};
 
     LogSession(const std::string& path, bool sideBySide, bool baseline) {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
         settings.setChecked("AdvOptions", "chkBaselineCorrect", baseline);
         // 600 points: blocks of points and a short last one.
         modFileIO::FillExampleLog(ctx, wave, 600, 300);

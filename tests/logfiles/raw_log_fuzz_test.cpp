@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "core/waveform.h"
 #include "rawlog_fixture.h"
+#include "support/log_session.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,21 +16,7 @@ using rawlogtest::slurp;
 using rawlogtest::spit;
 
 // A reading session with the program's own waveform processor behind the hooks.
-struct ProcessorSession {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-
-    ProcessorSession() {
-        modFileIO::declareFileIOControls(settings);
-        core::declareWaveformControls(settings);
-    }
-};
+using ProcessorSession = testsupport::LogSession<>;
 
 // Loads a damaged file; true when it loaded. A refusal must come with a reason.
 bool loadDamaged(const std::string& path, bool hd) {

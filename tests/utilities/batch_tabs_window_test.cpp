@@ -29,11 +29,6 @@ struct Rig {
     }
 };
 
-void headerLog(const std::string& path, const char* depth, const std::string& start) {
-    utiltest::spit(path, "[INFO]\r\nTime_Start=" + start + "\r\n[STATS]\r\nDepth_Max_Ft=" + depth +
-                             "\r\n[DATA]\r\nDATA=Binary Appended\r\n");
-}
-
 TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
     Rig rig;
     utilities::frmFileUtilities w(rig.services());
@@ -42,9 +37,9 @@ TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_FALSE(w.cmdOutput[16]->isEnabled());
 
-    headerLog(rig.dir.file("a.lif.raw.bin"), "3.9", "2014-06-02");
-    headerLog(rig.dir.file("b.lif.raw.bin"), "4.0", "2014-06-02");
-    headerLog(rig.dir.file("c.lif.raw.bin"), "12.0", "2014-06-01");
+    utiltest::headerLog(rig.dir.file("a.lif.raw.bin"), "3.9", "2014-06-02", 0);
+    utiltest::headerLog(rig.dir.file("b.lif.raw.bin"), "4.0", "2014-06-02", 0);
+    utiltest::headerLog(rig.dir.file("c.lif.raw.bin"), "12.0", "2014-06-01", 0);
     w.txtFilelist[3]->setPlainText(QString::fromStdString(rig.dir.path().string()));
     rig.prompter.answerText("0");
     w.cmdOutput_Click(3);
@@ -69,7 +64,7 @@ TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
               std::string::npos);
 
     // A log that cannot be read: the message, the boxes as they were.
-    headerLog(rig.dir.file("d.lif.raw.bin"), "deep", "2014-06-01");
+    utiltest::headerLog(rig.dir.file("d.lif.raw.bin"), "deep", "2014-06-01", 0);
     rig.prompter.answerText("0");
     w.cmdOutput_Click(3);
     EXPECT_TRUE(rig.prompter.saw(utilities::kFootageErrorMessage));

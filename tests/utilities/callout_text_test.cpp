@@ -32,25 +32,15 @@ struct CalloutDisplay : modFileIO::OpenDisplay {
     }
 };
 
-struct Rig {
+// The folder is made before the session and removed after it.
+struct Folder {
     testsupport::TempDir dir;
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    CalloutDisplay display;
-    modFileIO::OpenServices svc{wave, display};
-    utilities::CurrentLog log{ctx, svc};
+};
+
+struct Rig : Folder, utiltest::BasicSession<CalloutDisplay> {
     std::string a, b, c, d, out;
 
     Rig() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
         display.ctx = &ctx;
         a = dir.file("A.lif.raw.bin");
         b = dir.file("B.lif.raw.bin");

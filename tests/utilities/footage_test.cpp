@@ -12,15 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using utilities::FootageLog;
 
-// The text part of a raw log with the two keys the footage reads (a missing
-// depth is left out), then a marker line and a little block.
-void headerLog(const std::string& path, const char* depth, const std::string& start) {
-    std::string t = "[INFO]\r\nTime_Start=" + start + "\r\n[STATS]\r\n";
-    if (depth) t += std::string("Depth_Max_Ft=") + depth + "\r\n";
-    t += "[DATA]\r\nDATA=Binary Appended\r\n";
-    t += std::string(16, '\0');
-    utiltest::spit(path, t);
-}
+using utiltest::headerLog;
 
 std::array<std::string, 19> boxesOf(const std::vector<float>& depths, float refusal) {
     std::vector<FootageLog> logs;

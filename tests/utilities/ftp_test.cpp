@@ -22,6 +22,7 @@
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "support/temp_dir.h"
+#include "util_fixture.h"
 #include "utilities/ftp_logic.h"
 #include "utilities/ftp_password.h"
 #include "utilities/ftp_session.h"
@@ -31,10 +32,7 @@ namespace {
 
 namespace ftp = utilities::ftp;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using utiltest::slurp;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> out;

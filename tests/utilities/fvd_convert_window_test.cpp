@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,24 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using utilities::fvdconvert::frmFVDConvert;
-
-std::string num(float v) { return std::to_string(v); }
-
-// A PID-generation set: base.fvd, base.PID and base.PST, `points` rows 0.1 ft apart.
-void writePidSet(const fs::path& base, int points) {
-    auto pulse = [](int j, float h) { return j < 18 ? 0.0f : h * std::exp(-static_cast<float>(j - 18) / 12.0f); };
-    std::string fvd = "Depth and samples\r\n";
-    for (int i = 0; i < points; ++i) {
-        fvd += num(0.1f * static_cast<float>(i));
-        for (int j = 0; j < 150; ++j) fvd += "  " + num(pulse(j, 0.02f + 0.001f * static_cast<float>(i)));
-        fvd += "\r\n";
-    }
-    utiltest::spit(base.string() + ".fvd", fvd);
-    utiltest::spit(base.string() + ".PID", "a\r\nb\r\nc\r\nd\r\n[10:20:30]\r\n[2006-05-04]\r\n");
-    std::string pst;
-    for (int j = 0; j < 150; ++j) pst += num(static_cast<float>(j)) + "   " + num(pulse(j, 0.05f)) + "\r\n";
-    utiltest::spit(base.string() + ".PST", pst);
-}
 
 struct Rig {
     utiltest::Session s;
@@ -98,8 +79,8 @@ TEST(FvdConvertWindow, SaveConvertsTheAddedFilesIntoTheOutputFolder) {
     core::ScopedRegionalConvention iso(core::RegionalConvention::iso());
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "out");
-    writePidSet(dir.path() / "ZN01", 6);
-    writePidSet(dir.path() / "ZN02", 4);
+    utiltest::writePidSet(dir.path() / "ZN01", 6, ".PST");
+    utiltest::writePidSet(dir.path() / "ZN02", 4, ".PST");
     Rig rig;
     frmFVDConvert w(rig.services());
     w.show();

@@ -18,28 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace utilities::fvdconvert;
 
-// A decaying pulse in volts, peak at sample 20.
-float pulse(int j, float height) {
-    if (j < 18) return 0.0f;
-    return height * std::exp(-static_cast<float>(j - 18) / 12.0f);
-}
-
-std::string num(float v) { return std::to_string(v); }
-
-// A PID set: base.fvd, base.PID, base.PST with `points` rows 0.1 ft apart.
-void writePidSet(const fs::path& base, int points) {
-    std::string fvd = "Depth and samples\r\n";
-    for (int i = 0; i < points; ++i) {
-        fvd += num(0.1f * static_cast<float>(i));
-        for (int j = 0; j < 150; ++j) fvd += "  " + num(pulse(j, 0.02f + 0.001f * static_cast<float>(i)));
-        fvd += "\r\n";
-    }
-    utiltest::spit(base.string() + ".fvd", fvd);
-    utiltest::spit(base.string() + ".PID", "a\r\nb\r\nc\r\nd\r\n[10:20:30]\r\n[2006-05-04]\r\n");
-    std::string pst;
-    for (int j = 0; j < 150; ++j) pst += num(static_cast<float>(j)) + "   " + num(pulse(j, 0.05f)) + "\r\n";
-    utiltest::spit(base.string() + ".pst", pst);  // side files match in any case
-}
+using utiltest::num;
+using utiltest::pulse;
 
 // A header-file set with the marker, `points` rows 0.5 m apart, an ".info" and a ".plot".
 void writeTabSet(const fs::path& base, const std::string& marker, int points) {
@@ -85,7 +65,7 @@ TEST(FvdFill, PidGenerationBecomesTheOpenLogAndSavesAsVersion001) {
     core::ScopedRegionalConvention iso(core::RegionalConvention::iso());
     testsupport::TempDir dir;
     const auto base = dir.path() / "old1";
-    writePidSet(base, 12);
+    utiltest::writePidSet(base, 12, ".pst");  // side files match in any case
     auto read = ReadOldLog(base.string() + ".fvd");
     ASSERT_TRUE(std::holds_alternative<OldLog>(read)) << std::get<ReadError>(read).message();
     const OldLog& log = std::get<OldLog>(read);
@@ -167,7 +147,7 @@ TEST(FvdFill, AFailedReadKeepsTheOpenLog) {
     const auto points = s.data.DataPoints();
 
     const auto base = dir.path() / "bad";
-    writePidSet(base, 5);
+    utiltest::writePidSet(base, 5, ".pst");
     fs::remove(base.string() + ".pst");
     const auto read = ReadOldLog(base.string() + ".fvd");
     ASSERT_TRUE(std::holds_alternative<ReadError>(read));
@@ -180,7 +160,7 @@ TEST(FvdFill, AFailedReadKeepsTheOpenLog) {
 TEST(FvdConvert, WritesRawTableAndJpgForEachLog) {
     core::ScopedRegionalConvention iso(core::RegionalConvention::iso());
     testsupport::TempDir dir;
-    writePidSet(dir.path() / "a", 6);
+    utiltest::writePidSet(dir.path() / "a", 6, ".pst");
     writeTabSet(dir.path() / "b", "-9", 7);
     utiltest::Session s;
     RecordingHooks hooks;
@@ -215,7 +195,7 @@ TEST(FvdConvert, WritesRawTableAndJpgForEachLog) {
 
 TEST(FvdConvert, ViewOnlyAndOtherModesWriteNothing) {
     testsupport::TempDir dir;
-    writePidSet(dir.path() / "a", 6);
+    utiltest::writePidSet(dir.path() / "a", 6, ".pst");
     utiltest::Session s;
     RecordingHooks hooks;
     FvdConvert conv(s.ctx, s.svc, hooks);
@@ -234,7 +214,7 @@ TEST(FvdConvert, ViewOnlyAndOtherModesWriteNothing) {
 TEST(FvdConvert, OverwriteQuestionTestsTheRealTarget) {
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "out");
-    writePidSet(dir.path() / "a", 6);
+    utiltest::writePidSet(dir.path() / "a", 6, ".pst");
     utiltest::spit(dir.file("a.lif.raw.bin"), "beside the source, not the target");
     utiltest::Session s;
     RecordingHooks hooks;
@@ -259,7 +239,7 @@ TEST(FvdConvert, OverwriteQuestionTestsTheRealTarget) {
 TEST(FvdConvert, FolderRunAndItsCancelledLevelsQuestion) {
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "sub");
-    writePidSet(dir.path() / "sub" / "a", 6);
+    utiltest::writePidSet(dir.path() / "sub" / "a", 6, ".pst");
     utiltest::spit((dir.path() / "sub" / "bad.fvd").string(), "header only\r\n");  // no data point, no side files
     utiltest::Session s;
     RecordingHooks hooks;

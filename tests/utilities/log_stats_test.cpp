@@ -8,6 +8,7 @@
 #include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "util_fixture.h"
 #include "utilities/frm_log_stats.h"
 #include "utilities/log_stats.h"
 
@@ -35,10 +36,7 @@ void writeCatalogue(const testsupport::TempDir& dir, const std::string& name, co
     std::ofstream(dir.file(name), std::ios::binary) << catalogueText(entries);
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using utiltest::slurp;
 
 // Computes over every catalogue of a folder with the given filters.
 ls::LogStats compute(const testsupport::TempDir& dir, const ls::Filters& f, core::ScriptedPrompter& prompter) {

@@ -2,7 +2,10 @@
 // A log session for the file tools: the program's current log with the
 // waveform processor and a quiet display, plus helpers that write generated
 // logs and read their header keys and blocks back.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -12,36 +15,21 @@
 #include "core/ini_file.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
-#include "core/modes.h"
-#include "core/scripted_prompter.h"
-#include "core/settings.h"
-#include "core/waveform.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
+#include "support/log_session.h"
 #include "utilities/current_log.h"
 
 namespace utiltest {
 
-struct Session {
-    core::cRYN_Data data;
-    core::LogArrays arrays;
-    core::Modes modes;
-    core::Settings settings;
-    core::ScriptedPrompter prompter;
-    core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks hooks{wave};
-    modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::OpenServices svc{wave, display};
-    utilities::CurrentLog log{ctx, svc};
-
-    Session() {
-        core::declareWaveformControls(settings);
-        modFileIO::declareFileIOControls(settings);
-        modFileIO::declareOpenLogControls(settings);
-    }
+// The session with the program's current log on it; Display as in
+// testsupport::LogSession.
+template <class Display = modFileIO::OpenDisplay>
+struct BasicSession : testsupport::LogSession<Display> {
+    utilities::CurrentLog log{this->ctx, this->svc};
 };
+using Session = BasicSession<>;
 
 struct LogSpec {
     std::int32_t points = 31;
@@ -127,6 +115,41 @@ inline std::string slurp(const std::string& path) {
 inline void spit(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string num(float v) { return std::to_string(v); }
+
+// A decaying pulse in volts, peak at sample 20.
+inline float pulse(int j, float height) {
+    if (j < 18) return 0.0f;
+    return height * std::exp(-static_cast<float>(j - 18) / 12.0f);
+}
+
+// A first-generation PID set: base.fvd, base.PID and the side file base + pstExt,
+// `points` rows 0.1 ft apart.
+inline void writePidSet(const std::filesystem::path& base, int points, const std::string& pstExt) {
+    std::string fvd = "Depth and samples\r\n";
+    for (int i = 0; i < points; ++i) {
+        fvd += num(0.1f * static_cast<float>(i));
+        for (int j = 0; j < 150; ++j) fvd += "  " + num(pulse(j, 0.02f + 0.001f * static_cast<float>(i)));
+        fvd += "\r\n";
+    }
+    spit(base.string() + ".fvd", fvd);
+    spit(base.string() + ".PID", "a\r\nb\r\nc\r\nd\r\n[10:20:30]\r\n[2006-05-04]\r\n");
+    std::string pst;
+    for (int j = 0; j < 150; ++j) pst += num(static_cast<float>(j)) + "   " + num(pulse(j, 0.05f)) + "\r\n";
+    spit(base.string() + pstExt, pst);
+}
+
+// The text part of a raw log with the two keys the footage reads (a null depth
+// is left out), the marker line, and blockBytes zero bytes of block after it.
+inline void headerLog(const std::string& path, const char* depth, const std::string& start,
+                      std::size_t blockBytes = 16) {
+    std::string t = "[INFO]\r\nTime_Start=" + start + "\r\n[STATS]\r\n";
+    if (depth) t += std::string("Depth_Max_Ft=") + depth + "\r\n";
+    t += "[DATA]\r\nDATA=Binary Appended\r\n";
+    t += std::string(blockBytes, '\0');
+    spit(path, t);
 }
 
 // The trailer and the length of the text part (up to the last marker line).
