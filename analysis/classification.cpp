@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/control_declarer.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 
@@ -24,26 +25,19 @@ int selectedMode(const core::Settings& settings) {
 }  // namespace
 
 void declareClassificationControls(core::Settings& settings) {
-    int position = 0;
-    auto option = [&](const char* name, int count, int selected) {
-        ++position;
-        for (int i = 0; i < count; ++i) settings.declare(S, position, name, i, i == selected ? "True" : "False");
-    };
-    auto text = [&](const char* name, const char* value) { settings.declare(S, ++position, name, -1, value); };
-    auto check = [&](const char* name) { settings.declare(S, ++position, name, -1, "0"); };
-
-    text("txtCutoff", "0");
-    option("optCutoff_RE", 2, 1);
-    text("txtCutoffTau", "0");
-    option("optCutoff_Tau", 2, 0);
-    option("optMode", 4, 3);
-    option("optCutXYLogic", 2, 0);
-    check("chkCutoffX");
-    text("txtCutoff_X", "0");
-    option("optCutX", 2, 1);
-    check("chkCutoffY");
-    text("txtCutoff_Y", "0");
-    option("optCutY", 2, 0);
+    core::ControlDeclarer d(settings, S);
+    d.one("txtCutoff", "0");
+    d.options("optCutoff_RE", 2, 1);
+    d.one("txtCutoffTau", "0");
+    d.options("optCutoff_Tau", 2, 0);
+    d.options("optMode", 4, 3);
+    d.options("optCutXYLogic", 2, 0);
+    d.one("chkCutoffX", "0");
+    d.one("txtCutoff_X", "0");
+    d.options("optCutX", 2, 1);
+    d.one("chkCutoffY", "0");
+    d.one("txtCutoff_Y", "0");
+    d.options("optCutY", 2, 0);
 }
 
 Classification::Classification(core::Settings& settings, ClassChart* chart) : settings_(settings), chart_(chart) {

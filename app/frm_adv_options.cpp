@@ -16,8 +16,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/option_widgets.h"
 #include "app/store_binder.h"
 #include "core/ascii_text.h"
+#include "core/control_declarer.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -25,61 +27,55 @@
 namespace app {
 
 void declareAdvOptionsControls(core::Settings& s) {
-    int position = 0;
-    auto one = [&](const char* name, const char* value) { s.declare(kAdvOptions, ++position, name, -1, value); };
-    auto many = [&](const char* name, std::initializer_list<const char*> values) {
-        ++position;
-        int i = 0;
-        for (const char* v : values) s.declare(kAdvOptions, position, name, i++, v);
-    };
+    core::ControlDeclarer d(s, kAdvOptions);
     // Output size and page.
-    many("optPrintSize", {"True", "False"});
-    many("optOrientation", {"True", "False"});
-    many("txtPrinterMargin", {"0.6", "0.6"});
-    one("txtQuality", "8");
+    d.options("optPrintSize", 2, 0);
+    d.options("optOrientation", 2, 0);
+    d.array("txtPrinterMargin", {"0.6", "0.6"});
+    d.one("txtQuality", "8");
     // Log page output.
-    one("chkShowLog", "1");
-    one("chkPDFview", "0");
-    one("chkPrint_Black", "0");
-    one("chkBare_Scale", "1");
-    one("chkDraft", "0");
-    one("txtWatermark", "DRAFT");
-    one("chkDepthScale_Hide", "0");
-    one("chkGrid", "1");
-    one("chkReferenceLineRE", "0");
-    one("txtReferenceLineRE", "20");
-    one("chkReferenceLineDepth", "0");
-    one("txtReferenceLineDepth", "10");
-    one("chkDepth_ClipMIN", "0");
-    one("txtDepth_ClipMIN_Value", "5");
-    one("chkDepth_Clip", "0");
-    one("txtDepth_Clip_Value", "40");
-    one("chkHideInfo", "0");
-    many("optDepth_Secondary", {"True", "False", "False", "False", "False"});
+    d.one("chkShowLog", "1");
+    d.one("chkPDFview", "0");
+    d.one("chkPrint_Black", "0");
+    d.one("chkBare_Scale", "1");
+    d.one("chkDraft", "0");
+    d.one("txtWatermark", "DRAFT");
+    d.one("chkDepthScale_Hide", "0");
+    d.one("chkGrid", "1");
+    d.one("chkReferenceLineRE", "0");
+    d.one("txtReferenceLineRE", "20");
+    d.one("chkReferenceLineDepth", "0");
+    d.one("txtReferenceLineDepth", "10");
+    d.one("chkDepth_ClipMIN", "0");
+    d.one("txtDepth_ClipMIN_Value", "5");
+    d.one("chkDepth_Clip", "0");
+    d.one("txtDepth_Clip_Value", "40");
+    d.one("chkHideInfo", "0");
+    d.options("optDepth_Secondary", 5, 0);
     // Data handling on load.
-    one("chkFlow", "0");
-    one("chkBaselineCorrect", "0");
-    one("chkSignal_Clip", "0");
-    one("txtSignal_Clip_Value", "100");
-    one("chkDepthOffset", "0");
-    one("txtDepthOffset", "-1");
-    one("chk2nd_Plot_Scat", "1");
-    one("chk2nd_Plot_Fluor", "1");
-    one("chkScatterFill", "0");
+    d.one("chkFlow", "0");
+    d.one("chkBaselineCorrect", "0");
+    d.one("chkSignal_Clip", "0");
+    d.one("txtSignal_Clip_Value", "100");
+    d.one("chkDepthOffset", "0");
+    d.one("txtDepthOffset", "-1");
+    d.one("chk2nd_Plot_Scat", "1");
+    d.one("chk2nd_Plot_Fluor", "1");
+    d.one("chkScatterFill", "0");
     // Secondary columns.
-    one("chk2nd_Plot_Rate", "1");
-    one("chk2nd_Plot_Blow", "1");
-    one("chk2nd_Plot_Cond", "1");
-    one("chkReferenceLineCond", "0");
-    one("txtReferenceLineCond", "200");
+    d.one("chk2nd_Plot_Rate", "1");
+    d.one("chk2nd_Plot_Blow", "1");
+    d.one("chk2nd_Plot_Cond", "1");
+    d.one("chkReferenceLineCond", "0");
+    d.one("txtReferenceLineCond", "200");
     // Miscellaneous.
-    one("chkCalloutToClip", "0");
-    one("chkReplay", "0");
-    one("txtDelayTime", "50");
-    one("chkReplay_Loop", "0");
-    one("chkReplay_Pause", "0");
-    one("chkReplay_Cancel", "0");
-    one("chkReplay_InProgress", "0");
+    d.one("chkCalloutToClip", "0");
+    d.one("chkReplay", "0");
+    d.one("txtDelayTime", "50");
+    d.one("chkReplay_Loop", "0");
+    d.one("chkReplay_Pause", "0");
+    d.one("chkReplay_Cancel", "0");
+    d.one("chkReplay_InProgress", "0");
 }
 
 // ---------------------------------------------------------------------------
@@ -106,11 +102,11 @@ void AdvOptionsLogic::onStoreChange(const std::string& section, const std::strin
     else if (n == "txtquality") txtQuality_Change();
 }
 
-void AdvOptionsLogic::Replay_End() {
-    settings_.setCheckState(kAdvOptions, "chkReplay_Pause", 0);
-    settings_.setCheckState(kAdvOptions, "chkReplay_Cancel", 0);
+void AdvOptionsLogic::Replay_End(core::Settings& settings, const std::function<void()>& unloadReplay) {
+    settings.setCheckState(kAdvOptions, "chkReplay_Pause", 0);
+    settings.setCheckState(kAdvOptions, "chkReplay_Cancel", 0);
     if (unloadReplay) unloadReplay();
-    settings_.setCheckState(kAdvOptions, "chkReplay_Loop", settings_.checkState(kAdvOptions, "chkReplay"));
+    settings.setCheckState(kAdvOptions, "chkReplay_Loop", settings.checkState(kAdvOptions, "chkReplay"));
 }
 
 void AdvOptionsLogic::chkReplay_Click() {
@@ -195,43 +191,27 @@ void AdvOptionsLogic::cmdGeneric_Click() {
 
 namespace {
 
-QString objectName(const char* name, int index) {
-    return index < 0 ? QString::fromLatin1(name) : QStringLiteral("%1(%2)").arg(name).arg(index);
-}
+using widgets::box;
+using widgets::edit;
 
-QCheckBox* box(QWidget* parent, StoreBinder& binder, const char* name, const QString& caption,
-               const QString& tip = {}) {
-    auto* b = new QCheckBox(caption, parent);
-    b->setObjectName(objectName(name, -1));
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    binder.bind(b, name);
+// A stored check box with a tool tip.
+QCheckBox* box(QWidget* parent, StoreBinder& binder, const char* name, const QString& caption, const QString& tip) {
+    QCheckBox* b = widgets::box(parent, binder, name, caption);
+    b->setToolTip(tip);
     return b;
-}
-
-QLineEdit* edit(QWidget* parent, StoreBinder& binder, const char* name, int width, int index = -1) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(objectName(name, index));
-    e->setFixedWidth(width);
-    binder.bind(e, name, index);
-    return e;
 }
 
 QRadioButton* option(QWidget* parent, StoreBinder& binder, QButtonGroup* group, const char* name, int index,
                      const QString& caption) {
     auto* o = new QRadioButton(caption, parent);
-    o->setObjectName(objectName(name, index));
+    o->setObjectName(widgets::controlName(name, index));
     group->addButton(o, index);
     binder.bind(o, name, index);
     return o;
 }
 
-// A wrapped note, tall enough for its lines at the width of a column (a grid alone may squeeze it).
-QLabel* note(QWidget* parent, const QString& text, int width = 360) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setMinimumHeight(l->fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() + 4);
-    return l;
-}
+// A note as tall as its lines at the width of a column.
+QLabel* note(QWidget* parent, const QString& text) { return widgets::note(parent, text, 360); }
 
 QLabel* small(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -486,6 +466,11 @@ frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
 frmAdvOptions::~frmAdvOptions() { logic_.changed = previousChanged_; }
 
 QWidget* frmAdvOptions::control(const std::string& name, int index) const { return binder_->widget(name, index); }
+
+void frmAdvOptions::showLifFrames(bool visible) {
+    for (const char* name : {"fraReferenceLine", "fraReplay"})
+        if (auto* f = findChild<QWidget*>(QString::fromLatin1(name))) f->setVisible(visible);
+}
 
 void frmAdvOptions::sync() {
     lblQuality_->setText(QString::fromStdString(logic_.lblQuality));

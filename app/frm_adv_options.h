@@ -42,7 +42,8 @@ class AdvOptionsLogic {
 
     // The loader's end of a load: pause and cancel unticked, the replay window unloaded, the
     // loop box as the replay box.
-    void Replay_End();
+    void Replay_End() { Replay_End(settings_, unloadReplay); }
+    static void Replay_End(core::Settings& settings, const std::function<void()>& unloadReplay);
     void chkReplay_Click();
     void chk2nd_Plot_Rate_Click();
     void txtQuality_Change();
@@ -82,6 +83,8 @@ class frmAdvOptions : public QWidget {
 
     QWidget* control(const std::string& name, int index = -1) const;
     QLabel* lblQuality() const { return lblQuality_; }
+    // The reference-line and replay frames, which only fluorescence logs use.
+    void showLifFrames(bool visible);
 
   protected:
     // The close box hides the window; it stays loaded.

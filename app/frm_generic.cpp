@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/option_widgets.h"
 #include "app/store_binder.h"
 #include "core/settings.h"
 
@@ -59,13 +60,7 @@ frmGeneric::frmGeneric(core::Settings& settings, QWidget* owner)
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    const auto note = [this](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        l->setWordWrap(true);
-        l->setMinimumHeight(
-            l->fontMetrics().boundingRect(QRect(0, 0, 330, 10000), Qt::TextWordWrap, l->text()).height() + 2);
-        return l;
-    };
+    const auto note = [this](const char* text) { return widgets::note(this, QString::fromLatin1(text), 330, 2); };
     layout->addWidget(note("The data entered in this form will be used when a generic log is saved as a jpg or pdf "
                            "or printed."));
     layout->addWidget(note("To create a generic log, hold the shift key when hitting the 'JPG' or 'Print' buttons or "

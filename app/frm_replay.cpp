@@ -5,6 +5,7 @@
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/replay_logic.h"
+#include "app/frm_adv_options.h"
 #include "core/settings.h"
 
 namespace app {
@@ -88,17 +89,17 @@ frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWid
     return window;
 }
 
+void replayUnload(QPointer<frmReplay>& window) {
+    if (window.isNull()) return;
+    // Unloaded once the loader's call has returned (a button of the window may be on the stack).
+    window->hide();
+    window->deleteLater();
+    window = nullptr;
+}
+
 void Replay_End(core::Settings& settings, QPointer<frmReplay>& window) {
     acq::declareReplayControls(settings);
-    settings.setChecked("AdvOptions", "chkReplay_Pause", false);
-    settings.setChecked("AdvOptions", "chkReplay_Cancel", false);
-    if (!window.isNull()) {
-        // Unloaded once the loader's call has returned (a button of the window may be on the stack).
-        window->hide();
-        window->deleteLater();
-        window = nullptr;
-    }
-    settings.setChecked("AdvOptions", "chkReplay_Loop", settings.checked("AdvOptions", "chkReplay"));
+    AdvOptionsLogic::Replay_End(settings, [&window] { replayUnload(window); });
 }
 
 }  // namespace app

@@ -47,6 +47,9 @@ class frmReplay : public QWidget {
 // below the command window's Record button.
 frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWidget* owner, QWidget* commandWindow);
 
+// Unloads the replay window when it is loaded (window becomes null).
+void replayUnload(QPointer<frmReplay>& window);
+
 // frmAdvOptions.Replay_End: unticks the pause and cancel boxes, unloads the replay window
 // (window becomes null), and sets the loop box to the value of the replay box.
 void Replay_End(core::Settings& settings, QPointer<frmReplay>& window);

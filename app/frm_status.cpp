@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "acquisition/fch.h"
+#include "app/option_widgets.h"
 
 #ifndef RYN_VERSION_STRING
 #define RYN_VERSION_STRING "0.0.0"
@@ -175,11 +176,7 @@ QLineEdit* readOnly(QWidget* parent, const char* name, const char* tip = nullptr
     return e;
 }
 
-QLabel* note(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
+QLabel* note(const QString& text, QWidget* parent) { return widgets::note(parent, text); }
 
 }  // namespace
 

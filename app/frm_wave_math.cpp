@@ -15,8 +15,11 @@
 #include <cstdlib>
 
 #include "app/baseline.h"
+#include "app/command_line.h"
+#include "app/option_widgets.h"
 #include "app/store_binder.h"
 #include "core/ascii_text.h"
+#include "core/control_declarer.h"
 #include "core/modes.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -33,54 +36,48 @@ struct ListDefault {
 }  // namespace
 
 const std::vector<std::int32_t>& averageItems() {
-    static const std::vector<std::int32_t> items{2, 4, 8, 16, 32, 64, 128, 256};
+    static const std::vector<std::int32_t> items(kAverageItems.begin(), kAverageItems.end());
     return items;
 }
 
 const std::vector<std::int32_t>& scaleItems() {
-    static const std::vector<std::int32_t> items{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+    static const std::vector<std::int32_t> items(kScaleItems.begin(), kScaleItems.end());
     return items;
 }
 
 void declareWaveMathControls(core::Settings& s) {
-    int position = 0;
-    auto one = [&](const char* name, const char* value) { s.declare(kWaveMath, ++position, name, -1, value); };
-    auto many = [&](const char* name, std::initializer_list<const char*> values) {
-        ++position;
-        int i = 0;
-        for (const char* v : values) s.declare(kWaveMath, position, name, i++, v);
-    };
-    many("chkChannel", {"1", "1", "1", "1"});
-    one("chkAvgInterval", "0");
-    one("txtAvgInterval", "0.2");
-    one("chkAvgOutput", "0");
-    one("chkLifetime", "0");
-    one("chkFit_NoDisplay", "0");
-    one("chkClass", "0");
-    one("chkREnorm", "0");
-    one("chkDVnoCorrect", "0");
-    one("chkDVnomin", "0");
-    one("chkForceBackground", "0");
-    one("chkDravlinMinScatter", "0");
-    one("chkDVred", "0");
-    one("chkReRules", "0");
-    one("txtREThreshold", "0.04");
-    one("chkColor_Old", "0");
-    one("chkUnlockScope", "0");
-    one("chkAverage", "0");
-    one("cboAverage", "5");
-    one("chkYScale", "0");
-    one("cboYScale", "2");
-    one("chkREy", "0");
-    one("cboREy", "5");
-    one("chkCustomLandU", "0");
-    one("chkCustomUnits", "0");
-    one("chkCustomLegend", "0");
-    many("txtCustomLegend", {"Conc.", "ppm"});
-    many("txtCustomUnit", {"0", "1000", "-600", "0"});
-    one("chkBaseline", "0");
-    one("chkValley", "0");
-    one("txtValley", "20");
+    core::ControlDeclarer d(s, kWaveMath);
+    d.array("chkChannel", {"1", "1", "1", "1"});
+    d.one("chkAvgInterval", "0");
+    d.one("txtAvgInterval", "0.2");
+    d.one("chkAvgOutput", "0");
+    d.one("chkLifetime", "0");
+    d.one("chkFit_NoDisplay", "0");
+    d.one("chkClass", "0");
+    d.one("chkREnorm", "0");
+    d.one("chkDVnoCorrect", "0");
+    d.one("chkDVnomin", "0");
+    d.one("chkForceBackground", "0");
+    d.one("chkDravlinMinScatter", "0");
+    d.one("chkDVred", "0");
+    d.one("chkReRules", "0");
+    d.one("txtREThreshold", "0.04");
+    d.one("chkColor_Old", "0");
+    d.one("chkUnlockScope", "0");
+    d.one("chkAverage", "0");
+    d.one("cboAverage", "5");
+    d.one("chkYScale", "0");
+    d.one("cboYScale", "2");
+    d.one("chkREy", "0");
+    d.one("cboREy", "5");
+    d.one("chkCustomLandU", "0");
+    d.one("chkCustomUnits", "0");
+    d.one("chkCustomLegend", "0");
+    d.array("txtCustomLegend", {"Conc.", "ppm"});
+    d.array("txtCustomUnit", {"0", "1000", "-600", "0"});
+    d.one("chkBaseline", "0");
+    d.one("chkValley", "0");
+    d.one("txtValley", "20");
 }
 
 // ---------------------------------------------------------------------------
@@ -242,20 +239,8 @@ bool WaveMathLogic::markerSolid(const std::string& name) const {
 
 namespace {
 
-QCheckBox* box(QWidget* parent, StoreBinder& binder, const char* name, const QString& caption, int index = -1) {
-    auto* b = new QCheckBox(caption, parent);
-    b->setObjectName(index < 0 ? QString::fromLatin1(name) : QStringLiteral("%1(%2)").arg(name).arg(index));
-    binder.bind(b, name, index);
-    return b;
-}
-
-QLineEdit* edit(QWidget* parent, StoreBinder& binder, const char* name, int width, int index = -1) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(index < 0 ? QString::fromLatin1(name) : QStringLiteral("%1(%2)").arg(name).arg(index));
-    e->setFixedWidth(width);
-    binder.bind(e, name, index);
-    return e;
-}
+using widgets::box;
+using widgets::edit;
 
 QComboBox* combo(QWidget* parent, StoreBinder& binder, const char* name, const std::vector<std::int32_t>& items) {
     auto* c = new QComboBox(parent);
@@ -266,13 +251,8 @@ QComboBox* combo(QWidget* parent, StoreBinder& binder, const char* name, const s
     return c;
 }
 
-// A wrapped note, tall enough for its lines at the width of a column (a grid alone may squeeze it).
-QLabel* note(QWidget* parent, const QString& text, int width = 400) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setMinimumHeight(l->fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() + 4);
-    return l;
-}
+// A note as tall as its lines at the width of a column.
+QLabel* note(QWidget* parent, const QString& text) { return widgets::note(parent, text, 400); }
 
 // The four-line summary of a correction frame.
 QWidget* summary(QWidget* parent, const char* reBackground, const char* acquisition, const char* carries,

@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
     const app::StartOptions options = app::parseCommandLine(arguments);
 
     app::QtPrompter prompter;
-    // One running program per data root.
-    std::filesystem::create_directories(core::modTools::GetDataRoot());
+    // One running program per data root. A root that cannot be made fails the lock, which says so.
+    std::error_code ec;
+    std::filesystem::create_directories(core::modTools::GetDataRoot(), ec);
     QLockFile lock(QString::fromStdString(app::instanceLockPath()));
     if (!app::holdInstanceLock(lock)) {
         prompter.info(app::kSecondInstance, "", core::MessageIcon::None);

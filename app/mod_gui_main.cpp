@@ -8,6 +8,7 @@
 #include "acquisition/acquire.h"
 #include "app/application.h"
 #include "app/frm_a.h"
+#include "app/frm_adv_options.h"
 #include "app/frm_tab.h"
 #include "app/mod_gui.h"
 #include "core/modes.h"
@@ -31,12 +32,6 @@ void show(QWidget* w, bool visible) {
 // Puts a frame on another's place (the one that is shown covers the other).
 void moveOnto(QWidget* w, QWidget* place) {
     if (w != nullptr && place != nullptr) w->move(place->pos());
-}
-// A window that is not part of the main window, by object name (null while it is not loaded).
-QWidget* topLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name)) return w;
-    return nullptr;
 }
 // The mode name's light text colour, on the panel's dark blue so that it reads on the grey window.
 void setTextColour(QWidget* w, int r, int g, int b) {
@@ -143,7 +138,6 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
     show(waveColour, !L);
     show(waveLIF, L);
     show(child(wave, "lblMaxCounts_Raw"), !L);
-    if (!L) show(child(wave, "picMath"), false);
 
     for (const char* item :
          {"mnuUtil_PlotMax", "mnuUtil_PlotRange", "mnuUtil_FVDConvert", "mnuUtil_TempRecovery",
@@ -158,10 +152,7 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
          {"fraScope", "fraCutoffs", "fraScale_Callout", "fraREscale", "chkManualScaleLog(1)"})
         tab.showFrame(frame, L);
     for (const char* frame : {"fraScale_Wave_Clr", "fraColor", "fraSpecSettings"}) tab.showFrame(frame, !L);
-    if (QWidget* adv = topLevel("frmAdvOptions")) {
-        show(child(adv, "fraReferenceLine"), L);
-        show(child(adv, "fraReplay"), L);
-    }
+    if (app::frmAdvOptions* adv = app.advOptionsWindow()) adv->showLifFrames(L);
 }
 
 void HDBoard_Panels_Set(app::Application& app, bool& hdMode) {

@@ -12,10 +12,11 @@
 #include "app/baseline.h"
 #include "app/frm_adv_options.h"
 #include "app/frm_command.h"
-#include "app/frm_replay.h"
 #include "app/frm_wave_math.h"
+#include "app/panels_bind.h"
 #include "app/qt_prompter.h"
 #include "core/waveform.h"
+#include "display/cursor/display_host.h"
 #include "display/plots/colour_index.h"
 #include "display/windows/frm_wave.h"
 #include "output/page/log_page.h"
@@ -23,13 +24,6 @@
 namespace app {
 
 namespace {
-
-// A window of another part of the program, found by its object name among the top-level windows.
-QWidget* topLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name)) return w;
-    return nullptr;
-}
 
 void showOwned(QWidget* w) {
     w->show();
@@ -61,10 +55,7 @@ void Application::bindOptionWindows() {
         if (auto* f = frmWave_->findChild<QWidget*>(QStringLiteral("fraFit"))) f->setVisible(on && !hub_->modes.gHDMode);
     };
     // The classification chart, through its opener (0 shows it, 1 with its admin frames, 2 hides it).
-    h.classificationVisible = [] {
-        QWidget* w = topLevel("frmClassification");
-        return w != nullptr && w->isVisible();
-    };
+    h.classificationVisible = [this] { return displayHost().classificationVisible(); };
     h.showClassification = [this](bool withFrames) { openers.open("frmClassification", withFrames ? 1 : 0); };
     h.hideClassification = [this] { openers.open("frmClassification", 2); };
     h.colorOldSchool = [this] { display::Color_OldSchoolChoice(plotState_.gPlotScale, hub_->cWave(), prompter); };
@@ -95,13 +86,7 @@ void Application::bindOptionWindows() {
     advOptions_ = std::make_unique<AdvOptionsLogic>(settings, prompter);
     // The replay window (the main window's tool window) is unloaded once the loader's call has
     // returned: a button of the window may be on the stack.
-    advOptions_->unloadReplay = [this] {
-        if (frmA_ == nullptr) return;
-        for (frmReplay* w : frmA_->findChildren<frmReplay*>()) {
-            w->hide();
-            w->deleteLater();
-        }
-    };
+    advOptions_->unloadReplay = [this] { unloadReplayWindow(*this); };
     advOptions_->showGeneric = [this] { openers.open("frmGeneric"); };
     windows.replayEnd = [this] { advOptions_->Replay_End(); };
 
@@ -110,7 +95,10 @@ void Application::bindOptionWindows() {
         showOwned(frmWaveMath_);
     });
     openers.bind("frmAdvOptions", [this](int) {
-        if (frmAdvOptions_.isNull()) frmAdvOptions_ = new frmAdvOptions(*advOptions_, frmA_);
+        if (frmAdvOptions_.isNull()) {
+            frmAdvOptions_ = new frmAdvOptions(*advOptions_, frmA_);
+            if (hub_->modes.gColorMode) frmAdvOptions_->showLifFrames(false);
+        }
         showOwned(frmAdvOptions_);
     });
 }

@@ -70,7 +70,10 @@ void bindEmulationAndReplay(Application& app) {
         w.replayShow = [t, &app] {
             app::replayShow(t->replayWindow, t->replay, &app.window(), &app.commandWindow());
         };
-    if (!w.replayEnd) w.replayEnd = [t, &app] { app::Replay_End(app.settings, t->replayWindow); };
+}
+
+void unloadReplayWindow(Application& app) {
+    if (ToolWindows* t = tools(app)) replayUnload(t->replayWindow);
 }
 
 frmEmulate* emulationWindow(Application& app) {

@@ -1,8 +1,8 @@
 #pragma once
 // The emulation and replay tool windows bound to the application's window hooks:
 // the emulation buttons follow acq::EmulateLogic (modGUI.EmulateButton_Toggle),
-// and a replayed load shows the replay window, its end puts the replay boxes
-// back, and Stop with decay fitting on shows the progress window.
+// and a replayed load shows the replay window (the advanced options' Replay_End
+// unloads it), and Stop with decay fitting on shows the progress window.
 
 namespace acq {
 class EmulateLogic;
@@ -21,5 +21,7 @@ void bindEmulationAndReplay(Application& app);
 frmEmulate* emulationWindow(Application& app);
 acq::EmulateLogic* emulationLogic(Application& app);
 acq::ReplayLogic* replayLogic(Application& app);
+// Unloads the bound replay window when it is loaded.
+void unloadReplayWindow(Application& app);
 
 }  // namespace app

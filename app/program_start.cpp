@@ -158,33 +158,24 @@ void ProgramStart::applySwitches() {
     if (m.gO2Mode) tab.showFrame("fraMode", false);
     if (!app_.gAcquisitionMode) return;
 
-    acq::Recorder& rec = app_.recorder();
-    if (o.has("/L")) rec.gScopeUnlock = true;
-    rec.gREVScale = 50;
+    if (o.has("/L")) app_.recorder().gScopeUnlock = true;
     // The value switches choose list entries of the waveform-processing options; ticking the box
-    // makes the choice apply.
+    // makes the choice apply: the options' handlers pass it on to the recorder and the references.
     if (o.has("/RE")) {
         s.setCheckState("WaveMath", "chkReRules", 1);
         m.gRERules = true;
         if (o.reyIndex >= 0) {
             s.setText("WaveMath", "cboREy", std::to_string(o.reyIndex));
             s.setCheckState("WaveMath", "chkREy", 1);
-            rec.gREVScale = kScaleItems[static_cast<size_t>(o.reyIndex)];
         }
     }
     if (o.averageIndex >= 0) {
         s.setText("WaveMath", "cboAverage", std::to_string(o.averageIndex));
         s.setCheckState("WaveMath", "chkAverage", 1);
-        rec.gScopeAverages = kAverageItems[static_cast<size_t>(o.averageIndex)];
-    } else {
-        rec.gScopeAverages = 64;
     }
     if (o.yScaleIndex >= 0) {
         s.setText("WaveMath", "cboYScale", std::to_string(o.yScaleIndex));
         s.setCheckState("WaveMath", "chkYScale", 1);
-        app_.references().gWaveYScale = kScaleItems[static_cast<size_t>(o.yScaleIndex)];
-    } else {
-        app_.references().gWaveYScale = 5;
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kFtPerM = 3.28084;
 
-// Clears a busy flag on every way out of a loop, a failing device included.
+// Holds a busy flag set for a scope and clears it on every way out, a failing device included.
 class BusyFlag {
   public:
     explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
@@ -75,11 +75,7 @@ bool StatusLogic::beginNetworkCheck() {
 
 void StatusLogic::finishNetworkCheck(bool scopeAnswered, bool unitAnswered) {
     if (!netBusy_) return;
-    // Cleared on every way out, a failing device included.
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{netBusy_};
+    BusyFlag busy(netBusy_);  // set by beginNetworkCheck
 
     if (scopeAnswered) {
         txtNet_Scp = kOK;

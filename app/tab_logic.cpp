@@ -1,9 +1,5 @@
 #include "app/tab_logic.h"
 
-#include "app/mod_gui.h"
-#include "core/ascii_text.h"
-#include "core/version_stamp.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -16,15 +12,16 @@
 #include "acquisition/fch.h"
 #include "app/mod_gui.h"
 #include "app/tab_controls.h"
-#include "core/options_file.h"
-#include "core/version_stamp.h"
+#include "core/ascii_text.h"
 #include "core/desktop.h"
 #include "core/log_model_services.h"
 #include "core/log_record.h"
 #include "core/number_text.h"
+#include "core/options_file.h"
 #include "core/prompter.h"
 #include "core/regional.h"
 #include "core/settings.h"
+#include "core/version_stamp.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"

@@ -238,4 +238,26 @@ TEST(AdvOptionsWindow, MenuShowsItTheCloseBoxHidesItAndValuesStay) {
     EXPECT_EQ(ryn.settings.checkState("AdvOptions", "chkReplay_Loop"), 1);
 }
 
+// The reference-line and replay frames are for fluorescence logs: a window first made in colour
+// mode (after the start has set the panels) hides them.
+TEST(AdvOptionsWindow, ColourModeHidesTheFluorescenceFramesOfAWindowMadeLater) {
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour" : "fluorescence");
+        std::filesystem::remove(modIni::OptionsPath());
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({}));
+        ryn.hub().modes.gColorMode = colour;
+        ASSERT_EQ(ryn.advOptionsWindow(), nullptr);
+        ASSERT_TRUE(ryn.menu().trigger("mnuUtil_Advanced"));
+        app::frmAdvOptions* w = ryn.advOptionsWindow();
+        ASSERT_NE(w, nullptr);
+        for (const char* frame : {"fraReferenceLine", "fraReplay"}) {
+            auto* f = w->findChild<QWidget*>(QString::fromLatin1(frame));
+            ASSERT_NE(f, nullptr) << frame;
+            EXPECT_EQ(f->isVisible(), !colour) << frame;
+        }
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "acquisition/comm_setup.h"
+#include "acquisition/reference.h"
 #include "app/address_check.h"
 #include "app/application.h"
 #include "app/command_line.h"
@@ -487,6 +488,25 @@ TEST(ProgramStart, AcquisitionSwitchesReachTheRecorderAndTheOptions) {
     r.ryn.tab().tmrUpdate.stop();
     r.ryn.tab().tmrDisplayTime.stop();
     r.ryn.tab().tmrDepthCheck.stop();
+}
+
+// Without a value switch the recorder keeps what the options file's boxes chose, so that the
+// ticked custom averaging and RE scale are the values the scope gets.
+TEST(ProgramStart, WithoutValueSwitchesTheRecorderFollowsTheOptionsFile) {
+    ProgramRig r({"/L"});
+    {
+        std::filesystem::create_directories(std::filesystem::path(modIni::OptionsPath()).parent_path());
+        std::ofstream out(modIni::OptionsPath(), std::ios::binary);
+        out << "[WaveMath]\r\n18,chkAverage=1\r\n19,cboAverage=3\r\n22,chkREy=1\r\n23,cboREy=3\r\n";
+    }
+    r.pinger.up.clear();
+    r.start.begin();
+    ASSERT_TRUE(r.ryn.gAcquisitionMode);
+    EXPECT_TRUE(r.ryn.settings.checked("WaveMath", "chkAverage"));
+    EXPECT_EQ(r.ryn.recorder().gScopeAverages, 16);
+    EXPECT_EQ(r.ryn.recorder().gREVScale, 10);
+    EXPECT_EQ(r.ryn.references().gWaveYScale, 5);  // its box stays unticked: the standard floor
+    std::filesystem::remove(modIni::OptionsPath());
 }
 
 TEST(ProgramStart, ASecondInstanceIsRefused) {
