@@ -56,21 +56,9 @@ bool checkPdf(const std::string& pdf, const std::string& stem) {
 
 // The temporary page image goes to the data root: a private one inside the output folder.
 struct PrivateDataRoot {
-    std::string saved;
-    bool had = false;
     explicit PrivateDataRoot(const std::string& root) {
-        if (const char* v = std::getenv("RYN_DATA_ROOT")) {
-            saved = v;
-            had = true;
-        }
         fs::create_directories(root);
         setenv("RYN_DATA_ROOT", root.c_str(), 1);
-    }
-    ~PrivateDataRoot() {
-        if (had)
-            setenv("RYN_DATA_ROOT", saved.c_str(), 1);
-        else
-            unsetenv("RYN_DATA_ROOT");
     }
 };
 
