@@ -11,6 +11,7 @@
 #include "output/dispatch/output_dispatcher.h"
 #include "output/pdf/kqz_pdf.h"
 #include "utilities/current_log.h"
+#include "utilities/rawlog_edit.h"
 
 namespace utilities {
 
@@ -22,13 +23,6 @@ std::string folderOf(const std::string& path) {
     std::string name, folder;
     core::modTools::SplitPath(path, name, folder);
     return folder;
-}
-
-// The file name less its last 12 characters (the length of ".lif.raw.bin").
-std::string titleOf(const std::string& path) {
-    std::string name, folder;
-    core::modTools::SplitPath(path, name, folder);
-    return name.size() >= 12 ? name.substr(0, name.size() - 12) : std::string();
 }
 
 std::string lessLast(const std::string& s, std::size_t n) { return s.size() >= n ? s.substr(0, s.size() - n) : std::string(); }
@@ -86,7 +80,7 @@ std::string BatchSubfolderName(const BatchScales& s) {
 }
 
 std::string BatchOutputBase(const std::string& log, const BatchOptions& o, const std::string& subfolder) {
-    std::string base = o.subfolder ? subfolder + "/" + titleOf(log) : lessLast(log, 12) + BatchScaleTag(o.scales);
+    std::string base = o.subfolder ? subfolder + "/" + RawLogTitle(log) : lessLast(log, 12) + BatchScaleTag(o.scales);
     if (o.bare) base += "_Bare";
     return base;
 }

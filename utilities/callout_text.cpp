@@ -10,6 +10,7 @@
 #include "core/regional.h"
 #include "logfiles/log_open.h"
 #include "utilities/current_log.h"
+#include "utilities/rawlog_edit.h"
 
 namespace utilities {
 
@@ -18,12 +19,6 @@ namespace {
 constexpr float kReMarker = -666.0f;
 constexpr float kBackgroundMarker = -999.0f;
 constexpr int kSlots = 5;
-
-std::string titleOf(const std::string& path) {
-    std::string name, folder;
-    core::modTools::SplitPath(path, name, folder);
-    return name.size() >= 12 ? name.substr(0, name.size() - 12) : std::string();
-}
 
 }  // namespace
 
@@ -79,7 +74,7 @@ CalloutTextOutcome Callouts_ToText(const std::vector<std::string>& logs, const s
             for (std::int32_t j = 0; j < samples; ++j)
                 times[static_cast<std::size_t>(j)] = static_cast<double>(j) * dx * 1e9;
         }
-        const std::string title = titleOf(line);
+        const std::string title = RawLogTitle(line);
         for (int slot = 0; slot < kSlots && slot < waves.pointCount(); ++slot) {
             const float a = data.Callout_Range(slot, 0), b = data.Callout_Range(slot, 1);
             if (a == 0.0f && b == 0.0f) continue;

@@ -10,6 +10,7 @@
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "utilities/log_stats.h"
 #include "utilities/rawlog_edit.h"
 
 namespace utilities {
@@ -68,22 +69,8 @@ std::string FootageDateSummary(const FootageStats& s) {
 
 std::string FootageFileText(const std::array<std::string, 19>& b, const std::string& refusalText, bool withDates,
                             const std::string& dateSummary) {
-    const std::string e = "\r\n";
-    auto row = [&](const char* label, int ftBox, int mBox) {
-        return std::string(label) + "\t" + b[static_cast<std::size_t>(ftBox)] + "\t" +
-               b[static_cast<std::size_t>(mBox)] + e;
-    };
-    std::string t = "---- All Files ----" + e;
-    t += "Total Logs\t" + b[8] + e;
-    t += "Stat\tFt\tM" + e;
-    t += row("Total Depth", 0, 1) + row("Min Depth", 2, 3) + row("Max Depth", 4, 5) + row("Avg Depth", 6, 7);
-    t += "---- Excluding Refusals ----" + e;
-    t += "Refusal Depth\t" + refusalText + " ft" + e;
-    t += "Total Refusals\t" + b[17] + e;
-    t += "Total Non-Refusals\t" + b[18] + e;
-    t += "Stat\tFt\tM" + e;
-    t += row("Total Depth", 9, 10) + row("Min Depth", 11, 12) + row("Max Depth", 13, 14) + row("Avg Depth", 15, 16);
-    if (withDates) t += "---- Date Summary ----" + e + dateSummary + e;
+    std::string t = logstats::SaveText(logstats::Figures{b}, refusalText);
+    if (withDates) t += "---- Date Summary ----\r\n" + dateSummary + "\r\n";
     return t;
 }
 
@@ -149,11 +136,6 @@ FootageRun Footage_Calculate(const std::vector<std::string>& logs, float refusal
     run.stats = FootageStatistics(read, refusalFt);
     run.ok = true;
     return run;
-}
-
-std::string FootageProgressText(std::int32_t i, std::int32_t last) {
-    return core::formatNumber(static_cast<double>(i), "0000") + " / " +
-           core::formatNumber(static_cast<double>(last), "0000");
 }
 
 }  // namespace utilities

@@ -74,7 +74,4 @@ struct FootageRun {
 FootageRun Footage_Calculate(const std::vector<std::string>& logs, float refusalFt,
                              const std::function<void(std::int32_t, std::int32_t)>& progress = {});
 
-// The progress text of log i of 0..last: "0003 / 0041".
-std::string FootageProgressText(std::int32_t i, std::int32_t last);
-
 }  // namespace utilities

@@ -31,6 +31,7 @@
 #include "utilities/callout_text.h"
 #include "utilities/current_log.h"
 #include "utilities/footage.h"
+#include "utilities/fvdconvert/fvd_convert.h"
 #include "utilities/rawlog_edit.h"
 #include "utilities/stitch.h"
 #include "utilities/summary.h"
@@ -1074,7 +1075,7 @@ void frmFileUtilities::Footage_Calculate() {
     const auto logs = FootageLogList(list, *s_.prompter);
     const float refusal = static_cast<float>(core::leadingNumber(s8(txtRefusalCutoff->text())));
     const auto run = utilities::Footage_Calculate(logs, refusal, [this](std::int32_t i, std::int32_t last) {
-        txtHelp->setPlainText(q(FootageProgressText(i, last)));
+        txtHelp->setPlainText(q(fvdconvert::ProgressCaption(i, last)));
         QCoreApplication::processEvents();
     });
     if (!run.ok) {

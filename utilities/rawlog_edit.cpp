@@ -118,6 +118,12 @@ std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWri
     return {};
 }
 
+std::string RawLogTitle(const std::string& path) {
+    std::string name, folder;
+    core::modTools::SplitPath(path, name, folder);
+    return name.size() >= 12 ? name.substr(0, name.size() - 12) : std::string();
+}
+
 std::vector<std::string> ListLines(const std::string& list) {
     std::vector<std::string> lines;
     std::string::size_type start = 0;

@@ -56,4 +56,8 @@ std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWri
 // the first empty line; a final line ending changes nothing.
 std::vector<std::string> ListLines(const std::string& list);
 
+// A raw log's title: its file name less the last 12 characters (the length of
+// ".lif.raw.bin"); empty when the name is shorter.
+std::string RawLogTitle(const std::string& path);
+
 }  // namespace utilities

@@ -61,12 +61,7 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
             metres = get("INFO", "Units") == "M";
             unitKnown = true;
         }
-        std::string name = path;
-        if (!options.fullName) {
-            std::string folder;
-            core::modTools::SplitPath(path, name, folder);
-            name = name.size() >= 12 ? name.substr(0, name.size() - 12) : std::string();
-        }
+        const std::string name = options.fullName ? path : RawLogTitle(path);
         const std::string finalDepth = get("STATS", metres ? "Depth_Max_M" : "Depth_Max_Ft");
         const std::string signal = get("STATS", "Signal_MaxValue");
         std::vector<std::string> row{name,

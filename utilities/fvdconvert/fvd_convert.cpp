@@ -11,6 +11,7 @@
 #include "core/modes.h"
 #include "core/number_text.h"
 #include "logfiles/file_io.h"
+#include "utilities/footage.h"
 #include "utilities/fvdconvert/old_log.h"
 
 namespace utilities::fvdconvert {
@@ -50,10 +51,7 @@ FvdConvert::Outcome FvdConvert::Convert(int mode, const std::string& path, bool 
     std::vector<std::string> list = path.empty() ? splitLines(fileList) : std::vector<std::string>{path};
     if (!list.empty() && !list.front().empty() && core::asciiLower(list.front()).find(".fvd") == std::string::npos) {
         const std::string folder = list.front();
-        const auto answer = ctx_.prompter.input(
-            "How many levels deep? 2=max, 0=min, if folder is ...Field Data, 1 will look in ...Field Data\\Zovo but "
-            "not ...Field Data\\Zovo\\Copy",
-            "", "1");
+        const auto answer = ctx_.prompter.input(kFootageLevelsPrompt, "", "1");
         if (!answer) {
             out.abandoned = true;
             return out;
