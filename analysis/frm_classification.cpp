@@ -12,16 +12,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string_view>
 
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "display/windows/store_binder.h"
 #include "output/jpeg/dib_section.h"
 #include "output/jpeg/jpeg_writer.h"
 
@@ -36,13 +37,6 @@ constexpr int32_t kLockedGrey = 0xE0E0E0;
 QString arrayName(const char* name, int index) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
 QColor gdi(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// The store's controls of the window: text boxes, check boxes, option arrays.
-struct Bound {
-    std::string name;
-    int index;
-    QWidget* widget;
-};
 
 }  // namespace
 
@@ -102,10 +96,7 @@ frmClassification::frmClassification(core::Settings& settings, ClassChartService
     MyClear();
 }
 
-frmClassification::~frmClassification() {
-    if (listener_ != 0) settings_.unsubscribe(listener_);
-    classification_.setChart(nullptr);
-}
+frmClassification::~frmClassification() { classification_.setChart(nullptr); }
 
 void frmClassification::build() {
     auto* top = new QHBoxLayout(this);
@@ -280,48 +271,22 @@ void frmClassification::build() {
 }
 
 void frmClassification::bindStore() {
-    auto bound = std::make_shared<std::vector<Bound>>();
-    for (const char* name : {"txtCutoff", "txtCutoffTau", "txtCutoff_X", "txtCutoff_Y"}) {
-        auto* b = findChild<QLineEdit*>(QLatin1String(name));
-        bound->push_back({name, -1, b});
-        connect(b, &QLineEdit::textEdited, this,
-                [this, n = std::string(name)](const QString& t) { settings_.setText(S, n, t.toStdString()); });
-    }
-    for (const char* name : {"chkCutoffX", "chkCutoffY"}) {
-        auto* b = findChild<QCheckBox*>(QLatin1String(name));
-        bound->push_back({name, -1, b});
-        connect(b, &QCheckBox::clicked, this,
-                [this, n = std::string(name)](bool on) { settings_.setChecked(S, n, on); });
-    }
+    binder_ = std::make_unique<display::StoreBinder>(settings_, S);
+    using Writes = display::StoreBinder::LineWrites;
+    for (const char* name : {"txtCutoff", "txtCutoffTau", "txtCutoff_X", "txtCutoff_Y"})
+        binder_->bind(findChild<QLineEdit*>(QLatin1String(name)), name, -1, Writes::OnUserEdit);
+    for (const char* name : {"chkCutoffX", "chkCutoffY"}) binder_->bind(findChild<QCheckBox*>(QLatin1String(name)), name);
     const std::pair<const char*, int> options[] = {{"optCutoff_RE", 2}, {"optCutoff_Tau", 2}, {"optMode", 4},
                                                    {"optCutXYLogic", 2}, {"optCutX", 2}, {"optCutY", 2}};
     for (const auto& [name, count] : options) {
         for (int i = 0; i < count; ++i) {
             auto* r = findChild<QRadioButton*>(arrayName(name, i));
-            bound->push_back({name, i, r});
-            connect(r, &QRadioButton::clicked, this, [this, n = std::string(name), i] {
-                settings_.select(S, n, i);
-                if (n == "optMode") optMode_Click(i);
-            });
+            binder_->bind(r, name, i);
+            // After the binder's own connection: the store holds the new mode when the boxes follow it.
+            if (std::string_view(name) == "optMode")
+                connect(r, &QRadioButton::clicked, this, [this, i] { optMode_Click(i); });
         }
     }
-    auto showOne = [](const Bound& b, const core::Settings& s) {
-        const QSignalBlocker block(b.widget);
-        if (auto* t = qobject_cast<QLineEdit*>(b.widget))
-            t->setText(QString::fromStdString(s.text(S, b.name)));
-        else if (auto* c = qobject_cast<QCheckBox*>(b.widget))
-            c->setChecked(s.checked(S, b.name));
-        else if (auto* r = qobject_cast<QRadioButton*>(b.widget))
-            r->setChecked(s.selected(S, b.name, b.index));
-    };
-    for (const Bound& b : *bound) showOne(b, settings_);
-    listener_ = settings_.subscribe([this, bound, showOne](const std::string& section, const std::string& name,
-                                                           int, const std::string&) {
-        if (QString::fromStdString(section).compare(QLatin1String(S), Qt::CaseInsensitive) != 0) return;
-        for (const Bound& b : *bound)
-            if (QString::fromStdString(b.name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-                showOne(b, settings_);
-    });
 }
 
 void frmClassification::loadBlank() {

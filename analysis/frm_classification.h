@@ -36,6 +36,10 @@ class Prompter;
 class Settings;
 }  // namespace core
 
+namespace display {
+class StoreBinder;
+}
+
 namespace analysis {
 
 // What the chart asks of the program; every member may be left unset.
@@ -121,7 +125,7 @@ private:
     Classification classification_;
     display::Canvas chart_;
     ChartPointTable points_;
-    int listener_ = 0;
+    std::unique_ptr<display::StoreBinder> binder_;
     bool placed_ = false;
     int lockState_ = -1;
     std::optional<std::array<float, 10>> shownCoefficients_;  // what the coefficient boxes show

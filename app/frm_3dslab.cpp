@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/application.h"
-#include "app/store_binder.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 namespace {
@@ -30,7 +30,7 @@ frm3Dslab::frm3Dslab(core::Prompter& prompter, core::Settings& settings, core::c
                      slab3d::BoringSet& set, QWidget* parent)
     : QWidget(parent, Qt::Window),
       logic_(prompter, settings, optionsIni, set),
-      binder_(std::make_unique<StoreBinder>(settings, kSection)) {
+      binder_(std::make_unique<display::StoreBinder>(settings, kSection)) {
     setObjectName("frm3Dslab");
     setWindowTitle("3D Slab");
     build();

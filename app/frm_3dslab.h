@@ -29,10 +29,13 @@ class Settings;
 class cInifile;
 }  // namespace core
 
+namespace display {
+class StoreBinder;
+}
+
 namespace app {
 
 class Application;
-class StoreBinder;
 
 class frm3Dslab : public QWidget {
     Q_OBJECT
@@ -81,7 +84,7 @@ class frm3Dslab : public QWidget {
     QWidget* build();
     void showList();
     Slab3DLogic logic_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
 };
 
 // The Utilities menu's opener: shows the window (made on demand) owned by the

@@ -17,12 +17,12 @@
 #include <cmath>
 
 #include "app/option_widgets.h"
-#include "app/store_binder.h"
 #include "core/ascii_text.h"
 #include "core/control_declarer.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
@@ -195,13 +195,13 @@ using widgets::box;
 using widgets::edit;
 
 // A stored check box with a tool tip.
-QCheckBox* box(QWidget* parent, StoreBinder& binder, const char* name, const QString& caption, const QString& tip) {
+QCheckBox* box(QWidget* parent, display::StoreBinder& binder, const char* name, const QString& caption, const QString& tip) {
     QCheckBox* b = widgets::box(parent, binder, name, caption);
     b->setToolTip(tip);
     return b;
 }
 
-QRadioButton* option(QWidget* parent, StoreBinder& binder, QButtonGroup* group, const char* name, int index,
+QRadioButton* option(QWidget* parent, display::StoreBinder& binder, QButtonGroup* group, const char* name, int index,
                      const QString& caption) {
     auto* o = new QRadioButton(caption, parent);
     o->setObjectName(widgets::controlName(name, index));
@@ -226,10 +226,10 @@ QLabel* small(QWidget* parent, const QString& text) {
 frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       logic_(logic),
-      binder_(std::make_unique<StoreBinder>(logic.settings(), kAdvOptions)) {
+      binder_(std::make_unique<display::StoreBinder>(logic.settings(), kAdvOptions)) {
     setObjectName("frmAdvOptions");
     setWindowTitle(QString::fromLatin1(kAdvOptionsCaption));
-    StoreBinder& b = *binder_;
+    display::StoreBinder& b = *binder_;
 
     // Two columns of a fixed width, so that every wrapped note has the height it needs.
     auto* columns = new QHBoxLayout(this);

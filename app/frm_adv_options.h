@@ -20,9 +20,11 @@ class Prompter;
 class Settings;
 }  // namespace core
 
-namespace app {
-
+namespace display {
 class StoreBinder;
+}
+
+namespace app {
 
 inline constexpr const char* kAdvOptions = "AdvOptions";
 inline constexpr const char* kAdvOptionsCaption = "Advanced Options";
@@ -94,7 +96,7 @@ class frmAdvOptions : public QWidget {
     void sync();
 
     AdvOptionsLogic& logic_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
     QLabel* lblQuality_ = nullptr;
     std::function<void()> previousChanged_;
 };

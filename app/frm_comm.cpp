@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "acquisition/comm_setup.h"
-#include "app/store_binder.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
 using acquisition::CommSetup;
 
 frmComm::frmComm(CommSetup& logic, core::Settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Tool), logic_(logic), binder_(std::make_unique<StoreBinder>(settings, acquisition::kCommSection)) {
+    : QWidget(parent, Qt::Tool), logic_(logic), binder_(std::make_unique<display::StoreBinder>(settings, acquisition::kCommSection)) {
     setObjectName("frmComm");
     setWindowTitle(CommSetup::kCaption);
     QFont f = font();

@@ -13,9 +13,11 @@ namespace core {
 class Settings;
 }
 
-namespace app {
-
+namespace display {
 class StoreBinder;
+}
+
+namespace app {
 
 class frmComm : public QWidget {
     Q_OBJECT
@@ -33,7 +35,7 @@ class frmComm : public QWidget {
 
   private:
     acquisition::CommSetup& logic_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
 };
 
 }  // namespace app

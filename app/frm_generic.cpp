@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/option_widgets.h"
-#include "app/store_binder.h"
 #include "core/settings.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
@@ -39,7 +39,7 @@ frmGeneric::frmGeneric(core::Settings& settings, QWidget* owner)
     // Fixed, with a close box and no minimise or maximise box.
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       settings_(settings),
-      binder_(std::make_unique<StoreBinder>(settings, kGeneric)) {
+      binder_(std::make_unique<display::StoreBinder>(settings, kGeneric)) {
     setObjectName("frmGeneric");
     setWindowTitle(QStringLiteral("Generic Info"));
     setModal(false);

@@ -12,9 +12,11 @@ namespace core {
 class Settings;
 }
 
-namespace app {
-
+namespace display {
 class StoreBinder;
+}
+
+namespace app {
 
 inline constexpr const char* kGeneric = "Generic";
 
@@ -46,7 +48,7 @@ class frmGeneric : public QDialog {
 
   private:
     core::Settings& settings_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
 };
 
 }  // namespace app

@@ -24,10 +24,10 @@
 #include <set>
 #include <QDir>
 
-#include "app/store_binder.h"
 #include "app/tab_controls.h"
 #include "app/tab_logic.h"
 #include "core/settings.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
@@ -74,7 +74,7 @@ void setBack(QWidget* w, int bgr) {
 // Builds the controls of one frame into a grid, naming and binding each.
 class Form {
   public:
-    Form(StoreBinder& binder, std::map<std::string, QWidget*>& named) : binder_(binder), named_(named) {}
+    Form(display::StoreBinder& binder, std::map<std::string, QWidget*>& named) : binder_(binder), named_(named) {}
 
     QGroupBox* frame(const std::string& name, const QString& caption, QWidget* parent) {
         auto* g = new QGroupBox(caption, parent);
@@ -146,7 +146,7 @@ class Form {
     }
 
   private:
-    StoreBinder& binder_;
+    display::StoreBinder& binder_;
     std::map<std::string, QWidget*>& named_;
 };
 
@@ -171,7 +171,7 @@ void stretch(QWidget* page) { static_cast<QVBoxLayout*>(page->layout())->addStre
 }  // namespace
 
 frmTab::frmTab(TabLogic& logic, QWidget* parent)
-    : QWidget(parent), logic_(logic), binder_(std::make_unique<StoreBinder>(logic.settings(), kTab)) {
+    : QWidget(parent), logic_(logic), binder_(std::make_unique<display::StoreBinder>(logic.settings(), kTab)) {
     setObjectName("frmTab");
     // A narrow panel: a condensed face keeps the captions whole at a readable size.
     QFont f = font();

@@ -18,10 +18,13 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
+namespace display {
+class StoreBinder;
+}
+
 namespace app {
 
 class Lamp;
-class StoreBinder;
 class TabLogic;
 
 class frmTab : public QWidget {
@@ -54,7 +57,7 @@ class frmTab : public QWidget {
     void syncBrowse();
 
     TabLogic& logic_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
     QTabWidget* tabs_ = nullptr;
     std::array<QToolButton*, 2> arrows_{};
     QLabel* banner_ = nullptr;

@@ -17,12 +17,12 @@
 #include "app/baseline.h"
 #include "app/command_line.h"
 #include "app/option_widgets.h"
-#include "app/store_binder.h"
 #include "core/ascii_text.h"
 #include "core/control_declarer.h"
 #include "core/modes.h"
 #include "core/settings.h"
 #include "core/waveform.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
@@ -242,7 +242,7 @@ namespace {
 using widgets::box;
 using widgets::edit;
 
-QComboBox* combo(QWidget* parent, StoreBinder& binder, const char* name, const std::vector<std::int32_t>& items) {
+QComboBox* combo(QWidget* parent, display::StoreBinder& binder, const char* name, const std::vector<std::int32_t>& items) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     for (std::int32_t v : items) c->addItem(QString::number(v), v);
@@ -284,10 +284,10 @@ frmWaveMath::frmWaveMath(WaveMathLogic& logic, BaselineLogic& baseline, QWidget*
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       logic_(logic),
       baseline_(baseline),
-      binder_(std::make_unique<StoreBinder>(logic.settings(), kWaveMath)) {
+      binder_(std::make_unique<display::StoreBinder>(logic.settings(), kWaveMath)) {
     setObjectName("frmWaveMath");
     setWindowTitle(QString::fromLatin1(kWaveMathCaption));
-    StoreBinder& b = *binder_;
+    display::StoreBinder& b = *binder_;
 
     // Two columns of a fixed width, so that every wrapped note has the height it needs.
     auto* columns = new QHBoxLayout(this);

@@ -28,10 +28,13 @@ struct Modes;
 class cRYN_Waveform;
 }  // namespace core
 
+namespace display {
+class StoreBinder;
+}
+
 namespace app {
 
 class BaselineLogic;
-class StoreBinder;
 
 inline constexpr const char* kWaveMath = "WaveMath";
 inline constexpr const char* kWaveMathCaption = "Advanced Waveform Control";
@@ -138,7 +141,7 @@ class frmWaveMath : public QWidget {
 
     WaveMathLogic& logic_;
     BaselineLogic& baseline_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
     std::array<QPushButton*, 5> cmdBaseline_{};
     QPushButton* cmdRefresh_ = nullptr;
     int availableListener_ = 0;

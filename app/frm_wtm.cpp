@@ -15,11 +15,11 @@
 
 #include "acquisition/acquire.h"
 #include "app/frm_o2.h"
-#include "app/store_binder.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "instruments/acton/cryn_acton.h"
 #include "display/windows/drag_formats.h"
+#include "display/windows/store_binder.h"
 
 namespace app {
 
@@ -144,7 +144,7 @@ QPushButton* button(const char* name, const char* caption, const char* tip, QWid
 frmWTM::frmWTM(cRYN_Acton& acton, core::Settings& settings, WtmWindow::Services services, QWidget* parent)
     : QWidget(parent),
       logic_(acton, settings, std::move(services)),
-      binder_(std::make_unique<StoreBinder>(settings, "WTM")) {
+      binder_(std::make_unique<display::StoreBinder>(settings, "WTM")) {
     setObjectName("frmWTM");
     setWindowTitle("WTM - Acton");
     QFont f("Tahoma");

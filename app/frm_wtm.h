@@ -22,9 +22,11 @@ namespace core {
 class Settings;
 }
 
-namespace app {
-
+namespace display {
 class StoreBinder;
+}
+
+namespace app {
 
 class WtmWindow : public acq::RecordButtons {
   public:
@@ -90,7 +92,7 @@ class frmWTM : public QWidget {
   private:
     void sync();
     WtmWindow logic_;
-    std::unique_ptr<StoreBinder> binder_;
+    std::unique_ptr<display::StoreBinder> binder_;
     QPushButton* cmdRecordLog_[2] = {};
     QPushButton* cmdPrint_[2] = {};
     QLineEdit* goTo_ = nullptr;

@@ -13,24 +13,18 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/settings.h"
 #include "core/system_info.h"
+#include "display/windows/store_binder.h"
 
 namespace utilities {
 
 namespace {
 constexpr const char* kSection = "FTP";
-
-QString fromCrLf(const std::string& text) {
-    QString t = QString::fromStdString(text);
-    t.replace("\r\n", "\n");
-    return t;
-}
 
 QLabel* marker(const char* text) {
     auto* l = new QLabel(text);
@@ -206,22 +200,24 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
     // The store and the boxes.
-    bindText(txtHost, "txtHost");
-    bindText(txtUserName, "txtUserName");
-    bindText(txtPort, "txtPort");
-    bindText(lab_txtFolder, "lab_txtFolder");
-    bindCheck(chkFTP, "chkFTP");
-    bindCheck(chkAuto_RAW, "chkAuto_RAW");
-    bindCheck(chkAuto_DAT, "chkAuto_DAT");
-    bindCheck(chkAuto_JPG, "chkAuto_JPG");
-    bindCheck(chkAuto_PDF, "chkAuto_PDF");
-    bound_["txtFilelist"] = txtFilelist;
-    bound_["txtResults"] = txtResults;
-    for (const auto& [name, w] : bound_) fromStore(name);
-    listener_ = settings_.subscribe([this](const std::string& section, const std::string& name, int,
-                                           const std::string&) {
-        if (section == kSection || section == "ftp") fromStore(name);
-    });
+    binder_ = std::make_unique<display::StoreBinder>(settings_, kSection);
+    const std::pair<QLineEdit*, const char*> texts[] = {
+        {txtHost, "txtHost"}, {txtUserName, "txtUserName"}, {txtPort, "txtPort"}, {lab_txtFolder, "lab_txtFolder"}};
+    for (const auto& [box, name] : texts) {
+        box->setObjectName(name);
+        binder_->bind(box, name, -1, display::StoreBinder::LineWrites::OnUserEdit);
+    }
+    const std::pair<QCheckBox*, const char*> checks[] = {{chkFTP, "chkFTP"},
+                                                         {chkAuto_RAW, "chkAuto_RAW"},
+                                                         {chkAuto_DAT, "chkAuto_DAT"},
+                                                         {chkAuto_JPG, "chkAuto_JPG"},
+                                                         {chkAuto_PDF, "chkAuto_PDF"}};
+    for (const auto& [box, name] : checks) {
+        box->setObjectName(name);
+        binder_->bind(box, name);
+    }
+    binder_->bindLog(txtFilelist, "txtFilelist");
+    binder_->bindLog(txtResults, "txtResults");
 
     connect(txtPassword, &QLineEdit::editingFinished, this,
             [this] { session_->setPassword(txtPassword->text().toStdString()); });
@@ -256,44 +252,8 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
 }
 
 frmFTP::~frmFTP() {
-    settings_.unsubscribe(listener_);
     session_->changed = nullptr;
     session_->busyPointer = nullptr;
-}
-
-void frmFTP::bindText(QLineEdit* box, const char* name) {
-    box->setObjectName(name);
-    bound_[name] = box;
-    connect(box, &QLineEdit::textEdited, this, [this, name](const QString& t) {
-        if (!updating_) settings_.setText(kSection, name, t.toStdString());
-    });
-}
-
-void frmFTP::bindCheck(QCheckBox* box, const char* name) {
-    box->setObjectName(name);
-    bound_[name] = box;
-    connect(box, &QCheckBox::clicked, this, [this, name](bool on) {
-        if (!updating_) settings_.setChecked(kSection, name, on);
-    });
-}
-
-void frmFTP::fromStore(const std::string& name) {
-    auto it = bound_.end();
-    for (auto i = bound_.begin(); i != bound_.end(); ++i)
-        if (QString::fromStdString(i->first).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) it = i;
-    if (it == bound_.end()) return;
-    updating_ = true;
-    if (auto* e = qobject_cast<QLineEdit*>(it->second)) {
-        const QString t = QString::fromStdString(settings_.text(kSection, it->first));
-        if (e->text() != t) e->setText(t);
-    } else if (auto* c = qobject_cast<QCheckBox*>(it->second)) {
-        c->setChecked(settings_.checked(kSection, it->first));
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(it->second)) {
-        p->setPlainText(fromCrLf(settings_.text(kSection, it->first)));
-        p->moveCursor(QTextCursor::End);
-        p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
-    }
-    updating_ = false;
 }
 
 void frmFTP::refresh() {

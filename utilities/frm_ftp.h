@@ -6,7 +6,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "utilities/ftp_password.h"
@@ -17,6 +16,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+
+namespace display {
+class StoreBinder;
+}
 
 namespace utilities {
 
@@ -72,17 +75,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void bindText(QLineEdit* box, const char* name);
-    void bindCheck(QCheckBox* box, const char* name);
     void refresh();
-    void fromStore(const std::string& name);
 
     core::Settings& settings_;
     std::unique_ptr<ftp::PasswordStore> store_;
     std::unique_ptr<ftp::Session> session_;
-    std::map<std::string, QWidget*> bound_;
-    int listener_ = 0;
-    bool updating_ = false;
+    std::unique_ptr<display::StoreBinder> binder_;
 };
 
 // The window as the program makes it at start: hidden, with the keyring and a

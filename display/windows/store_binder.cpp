@@ -1,4 +1,4 @@
-#include "app/store_binder.h"
+#include "display/windows/store_binder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,14 +6,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <algorithm>
 #include <cctype>
 
 #include "core/ascii_text.h"
 #include "core/settings.h"
 
-namespace app {
+namespace display {
 
 StoreBinder::StoreBinder(core::Settings& settings, std::string section)
     : settings_(settings), section_(std::move(section)) {
@@ -22,8 +24,8 @@ StoreBinder::StoreBinder(core::Settings& settings, std::string section)
         if (core::asciiLower(section) != core::asciiLower(section_)) return;
         // A handler run by the same change may have changed the value again: show what the store holds.
         (void)value;
-        auto it = widgets_.find(key(name, index));
-        if (it != widgets_.end()) show(it->second, settings_.text(section_, name, index));
+        auto it = bound_.find(key(name, index));
+        if (it != bound_.end()) show(it->second);
     });
 }
 
@@ -31,17 +33,24 @@ StoreBinder::~StoreBinder() { settings_.unsubscribe(listener_); }
 
 StoreBinder::Key StoreBinder::key(const std::string& name, int index) { return {core::asciiLower(name), index}; }
 
-std::string StoreBinder::value(const std::string& name, int index) const {
-    return settings_.text(section_, name, index);
+void StoreBinder::add(QWidget* w, const std::string& name, int index, bool log) {
+    const Bound& b = bound_[key(name, index)] = {w, name, index, log};
+    show(b);
 }
 
 QWidget* StoreBinder::widget(const std::string& name, int index) const {
-    auto it = widgets_.find(key(name, index));
-    return it == widgets_.end() ? nullptr : it->second;
+    auto it = bound_.find(key(name, index));
+    return it == bound_.end() ? nullptr : it->second.widget;
 }
 
-void StoreBinder::show(QWidget* w, const std::string& v) {
+void StoreBinder::show(const Bound& b) {
+    QWidget* w = b.widget;
+    const std::string v = settings_.text(section_, b.name, b.index);
     const QSignalBlocker block(w);
+    if (b.log) {
+        showLog(static_cast<QPlainTextEdit*>(w), v);
+        return;
+    }
     const QString q = QString::fromStdString(v);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->text() != q) e->setText(q);
@@ -54,31 +63,41 @@ void StoreBinder::show(QWidget* w, const std::string& v) {
         r->setChecked(core::asciiLower(v) == "true");
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(q);
-    } else if (auto* b = qobject_cast<QComboBox*>(w)) {
-        b->setCurrentIndex(v.empty() ? -1 : std::atoi(v.c_str()));
+    } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+        list->setCurrentIndex(v.empty() ? -1 : std::atoi(v.c_str()));
     }
+}
+
+void StoreBinder::showLog(QPlainTextEdit* box, const std::string& value) {
+    QString text = QString::fromStdString(value);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString shown = box->toPlainText();
+    if (!shown.isEmpty() && text.size() > shown.size() && text.startsWith(shown)) {
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(shown.size()));
+    } else if (text != shown) {
+        box->setPlainText(text);
+    }
+    box->moveCursor(QTextCursor::End);
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
 }
 
 void StoreBinder::refreshAll() {
-    for (const auto& [k, w] : widgets_) {
-        const auto& [name, index] = names_[k];
-        show(w, value(name, index));
-    }
+    for (const auto& [k, b] : bound_) show(b);
 }
 
-void StoreBinder::bind(QLineEdit* box, const std::string& name, int index) {
-    widgets_[key(name, index)] = box;
-    names_[key(name, index)] = {name, index};
-    show(box, value(name, index));
-    QObject::connect(box, &QLineEdit::textChanged, box, [this, name, index](const QString& t) {
-        settings_.setText(section_, name, index, t.toStdString());
-    });
+void StoreBinder::bind(QLineEdit* box, const std::string& name, int index, LineWrites writes) {
+    add(box, name, index);
+    auto write = [this, name, index](const QString& t) { settings_.setText(section_, name, index, t.toStdString()); };
+    if (writes == LineWrites::OnUserEdit)
+        QObject::connect(box, &QLineEdit::textEdited, box, write);
+    else
+        QObject::connect(box, &QLineEdit::textChanged, box, write);
 }
 
 void StoreBinder::bind(QPlainTextEdit* box, const std::string& name, int index, int maxLength) {
-    widgets_[key(name, index)] = box;
-    names_[key(name, index)] = {name, index};
-    show(box, value(name, index));
+    add(box, name, index);
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, box, name, index, maxLength] {
         QString t = box->toPlainText();
         if (maxLength > 0 && t.size() > maxLength) {
@@ -92,9 +111,7 @@ void StoreBinder::bind(QPlainTextEdit* box, const std::string& name, int index, 
 }
 
 void StoreBinder::bind(QCheckBox* box, const std::string& name, int index) {
-    widgets_[key(name, index)] = box;
-    names_[key(name, index)] = {name, index};
-    show(box, value(name, index));
+    add(box, name, index);
     QObject::connect(box, &QCheckBox::clicked, box, [this, box, name, index] {
         settings_.setText(section_, name, index, box->isChecked() ? "1" : "0");
     });
@@ -102,9 +119,7 @@ void StoreBinder::bind(QCheckBox* box, const std::string& name, int index) {
 
 void StoreBinder::bind(QRadioButton* option, const std::string& name, int index) {
     option->setAutoExclusive(false);  // the store keeps one selected per array
-    widgets_[key(name, index)] = option;
-    names_[key(name, index)] = {name, index};
-    show(option, value(name, index));
+    add(option, name, index);
     QObject::connect(option, &QRadioButton::clicked, option, [this, option, name, index] {
         {
             const QSignalBlocker block(option);
@@ -115,18 +130,16 @@ void StoreBinder::bind(QRadioButton* option, const std::string& name, int index)
 }
 
 void StoreBinder::bind(QLabel* label, const std::string& name, int index) {
-    widgets_[key(name, index)] = label;
-    names_[key(name, index)] = {name, index};
-    show(label, value(name, index));
+    add(label, name, index);
 }
 
 void StoreBinder::bind(QComboBox* list, const std::string& name, int index) {
-    widgets_[key(name, index)] = list;
-    names_[key(name, index)] = {name, index};
-    show(list, value(name, index));
+    add(list, name, index);
     QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, name, index](int position) {
         settings_.setText(section_, name, index, std::to_string(position));
     });
 }
 
-}  // namespace app
+void StoreBinder::bindLog(QPlainTextEdit* box, const std::string& name, int index) { add(box, name, index, true); }
+
+}  // namespace display
