@@ -56,7 +56,7 @@ ButterflyPicture DrawButterflySide(core::Settings& settings, const core::LogArra
     else
         sf.main.picture = &pic;
     plotter.Log_PlotAll(log, modes, record, sf);
-    out.picture = pic.image().copy();
+    out.picture = pic.image();
     out.depthTop = own.gPlotScale.gDepthTop;
     out.depthBottom = own.gPlotScale.gDepthBottom;
     if (dravlin && choice == 1) {
@@ -95,8 +95,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const QImage frame = owner_.renderFrame(side_);
-        p.drawImage(0, 0, frame);
+        p.drawImage(0, 0, owner_.frameCanvas_[static_cast<std::size_t>(side_)]->image());
+        owner_.paintFrame(p, side_);
     }
 
 private:
@@ -318,9 +318,14 @@ void frmButterfly::DrawFrame(int side) {
 }
 
 QImage frmButterfly::renderFrame(int side) {
-    const auto s = static_cast<std::size_t>(side);
-    QImage out = frameCanvas_[s]->image().copy();
+    QImage out = frameCanvas_[static_cast<std::size_t>(side)]->image().copy();
     QPainter p(&out);
+    paintFrame(p, side);
+    return out;
+}
+
+void frmButterfly::paintFrame(QPainter& p, int side) {
+    const auto s = static_cast<std::size_t>(side);
     const QRect box = pxRect(layout_.plot[s]);
     const QImage& plot = plotImage_[s];
     if (!plot.isNull()) {
@@ -333,14 +338,12 @@ QImage frmButterfly::renderFrame(int side) {
     }
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(box.adjusted(0, 0, -1, -1));
-    return out;
 }
 
 void frmButterfly::optPlot_Click(int index) {
     plotChoice_ = index;
     settings_.select("Butterfly", "optPlot", index);
     if (auto* r = findChild<QRadioButton*>(arrayName("optPlot", index))) r->setChecked(true);
-    applyLayout();
     ButterflyReload();
 }
 

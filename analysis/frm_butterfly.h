@@ -130,6 +130,8 @@ private:
     class FrameView;
     void build();
     void applyLayout();
+    // The plot box over the frame's labels: the side's picture and its border.
+    void paintFrame(QPainter& p, int side);
 
     core::Settings& settings_;
     ButterflyServices services_;
