@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 
 namespace utilities::ftp {
 
 std::string HostUrl(std::string_view txtHost) {
-    std::string head(txtHost.substr(0, 6));
-    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (head == "ftp://") return std::string(txtHost);
+    if (core::asciiLower(txtHost.substr(0, 6)) == "ftp://") return std::string(txtHost);
     return "ftp://" + std::string(txtHost);
 }
 

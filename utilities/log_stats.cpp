@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
@@ -43,12 +44,6 @@ int compareDate(std::string_view tested, std::string_view bound) {
     if (tested.size() >= 10 && tested.substr(8, 2) == "00") return 0;
     if (t[2] != b[2]) return t[2] < b[2] ? -1 : 1;
     return 0;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string trim(std::string_view s) {
@@ -235,7 +230,7 @@ void LogStats::accumulate(const core::IniDocument& doc, const std::string& name,
             }
             if (!DatePasses(iso, filters)) continue;
         }
-        if (filters.excludeEmulations && lower(trim(doc.value(section, "Emulate").value_or(""))) == "true") continue;
+        if (filters.excludeEmulations && core::asciiLower(doc.value(section, "Emulate").value_or("")) == "true") continue;
         const std::string mode = doc.value(section, "Mode").value_or("");
         bool modePasses = false;
         for (std::size_t i = 0; i < kModeCaptions.size(); ++i)

@@ -173,12 +173,12 @@ void frmFVDConvert::cmdInput_Files_Click() {
     r.single = false;
     r.title = "Load LIF Log...";
     r.filter = kInputFilter[optConvert_[0]->isChecked() ? 0 : 1];
-    const auto picked = core::FileDialog(s_.ctx->prompter, r);
-    for (const std::string& p : core::PickedPaths(picked)) {
-        QString text = txtFilelist_->toPlainText();
-        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-        txtFilelist_->setPlainText(text + QString::fromStdString(p) + QLatin1Char('\n'));
-    }
+    const auto paths = core::PickedPaths(core::FileDialog(s_.ctx->prompter, r));
+    if (paths.empty()) return;
+    QString text = txtFilelist_->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    for (const std::string& p : paths) text += QString::fromStdString(p) + QLatin1Char('\n');
+    txtFilelist_->setPlainText(text);
 }
 
 void frmFVDConvert::cmdFolder_Add_Click() {
