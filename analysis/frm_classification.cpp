@@ -20,6 +20,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "analysis/decay_fit_service.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "display/windows/store_binder.h"
@@ -179,8 +180,6 @@ void frmClassification::build() {
         cy->setMaximumWidth(64);
         txtCx_[static_cast<std::size_t>(k)] = cx;
         txtCy_[static_cast<std::size_t>(k)] = cy;
-        for (QLineEdit* b : {cx, cy})
-            connect(b, &QLineEdit::textChanged, this, [this] { shownCoefficients_.reset(); });
         g3->addWidget(cx, k + 1, 2);
         g3->addWidget(cy, k + 1, 3);
     }
@@ -349,12 +348,6 @@ void frmClassification::ShowCoefficients(int mode) {
     } else {
         return;
     }
-    // The reprocessing shows the same set for every point: nothing to write when the boxes
-    // already hold it.
-    std::array<float, 10> values{};
-    std::copy(xs->begin(), xs->end(), values.begin());
-    std::copy(ys->begin(), ys->end(), values.begin() + 5);
-    if (shownCoefficients_ == values) return;
     for (std::size_t k = 0; k < 5; ++k) {
         // Only changed texts are written: the reprocessing runs this for every point.
         const QString x = QString::fromStdString(CoefficientText((*xs)[k]));
@@ -362,7 +355,6 @@ void frmClassification::ShowCoefficients(int mode) {
         if (txtCx_[k]->text() != x) txtCx_[k]->setText(x);
         if (txtCy_[k]->text() != y) txtCy_[k]->setText(y);
     }
-    shownCoefficients_ = values;
 }
 
 void frmClassification::LockCoefficientBoxes(bool lock) {
@@ -582,18 +574,19 @@ void ClassificationHost::TargetBox(std::int32_t index) {
 
 bool ClassificationHost::visible() const { return !window_.isNull() && window_->isVisible(); }
 
-void ClassificationHost::MyClear(const std::string& title) {
+ChartPointClassifier ClassificationHost::classifier() {
     frmClassification& w = window();
-    w.MyClear();
-    w.showLogTitle(title);
+    return {w.classification(), w};
 }
 
-void ClassificationHost::MyMode(std::int32_t processMode) { window().classification().MyMode(processMode); }
+void ClassificationHost::MyClear(const std::string& title) { classifier().MyClear(title); }
+
+void ClassificationHost::MyMode(std::int32_t processMode) { classifier().MyMode(processMode); }
 
 void ClassificationHost::MyClassify(const std::array<float, 4>& A, const std::array<float, 4>& T, float tauAvg,
                                     float signalRE, std::int32_t index, std::int32_t pointColor,
                                     std::vector<bool>& pointCut) {
-    window().classification().MyClassify(A, T, tauAvg, signalRE, index, pointColor, pointCut);
+    classifier().MyClassify(A, T, tauAvg, signalRE, index, pointColor, pointCut);
 }
 
 }  // namespace analysis

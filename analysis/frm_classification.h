@@ -42,6 +42,8 @@ class StoreBinder;
 
 namespace analysis {
 
+class ChartPointClassifier;
+
 // What the chart asks of the program; every member may be left unset.
 struct ClassChartServices {
     core::Prompter* prompter = nullptr;
@@ -128,7 +130,6 @@ private:
     std::unique_ptr<display::StoreBinder> binder_;
     bool placed_ = false;
     int lockState_ = -1;
-    std::optional<std::array<float, 10>> shownCoefficients_;  // what the coefficient boxes show
 
     bool armed_ = false;
     CutoffLines lines_;
@@ -171,6 +172,9 @@ public:
                     std::int32_t index, std::int32_t pointColor, std::vector<bool>& pointCut) override;
 
 private:
+    // The window's classification on the window, made when it is not there.
+    ChartPointClassifier classifier();
+
     core::Settings& settings_;
     ClassChartServices services_;
     QPointer<QWidget> owner_;
