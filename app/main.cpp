@@ -59,9 +59,16 @@ int main(int argc, char** argv) {
     const app::StartOptions options = app::parseCommandLine(arguments);
 
     app::QtPrompter prompter;
-    // One running program per data root. A root that cannot be made fails the lock, which says so.
+    // The data root holds every log and setting: without it nothing can be kept.
+    const std::string root = core::modTools::GetDataRoot();
     std::error_code ec;
-    std::filesystem::create_directories(core::modTools::GetDataRoot(), ec);
+    std::filesystem::create_directories(root, ec);
+    if (ec) {
+        prompter.info("The data folder cannot be created:\r\n" + root + "\r\n" + ec.message(), "",
+                      core::MessageIcon::Exclamation);
+        return 1;
+    }
+    // One running program per data root.
     QLockFile lock(QString::fromStdString(app::instanceLockPath()));
     if (!app::holdInstanceLock(lock)) {
         prompter.info(app::kSecondInstance, "", core::MessageIcon::None);
