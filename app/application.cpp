@@ -33,8 +33,10 @@
 #include "app/frm_replay.h"
 #include "app/frm_wave_math.h"
 #include "app/frm_a.h"
+#include "app/frm_color_conv.h"
 #include "app/frm_command.h"
 #include "app/frm_eccal.h"
+#include "app/frm_emulate.h"
 #include "app/frm_graphs.h"
 #include "app/frm_lsf.h"
 #include "app/frm_pot.h"
@@ -225,6 +227,13 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
         app_.syncSecondaryWindows();
     }
     void Display_AfterLoad() override {
+        // The read-outs show the log's last point, as they do when its recording or replay ends.
+        const auto& table = app_.hub().arrays.gDataTable;
+        if (table.pointCount() > 0 && table.itemCount() >= 2) {
+            const std::int32_t last = table.pointCount() - 1;
+            Readout_Depth(table(0, last));
+            Readout_Signal(table(1, last));
+        }
         if (app_.windows.displayAfterLoad) {
             app_.windows.displayAfterLoad();
             return;
@@ -445,6 +454,11 @@ class Application::StateHostImpl : public DisplayStateHost {
         if (app_.graphs_ != nullptr) app_.graphs_->SetUnits();
     }
     void displayRefresh(bool skipCallouts) override { app_.Display_Refresh(skipCallouts); }
+    // Loaded hidden over the command window's JPG button, which a running log disables.
+    void emulateLoadAndPlace() override {
+        if (frmEmulate* w = emulationWindow(app_); w != nullptr && app_.command_ != nullptr)
+            w->loadAndPlace(*app_.command_);
+    }
 
   private:
     Application& app_;
@@ -546,6 +560,8 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     bindMenu();
     bindNeighbours();
     bindEmulationAndReplay(*this);
+    // The display states start and stop the emulation window's buttons by name.
+    controls_->addWindow("frmEmulate", emulationWindow(*this));
 }
 
 Application::~Application() {
@@ -608,6 +624,19 @@ void Application::buildWindows() {
         } else {
             showWtmWindow();
         }
+    });
+
+    // The colour calculator of colour mode: its own tables, nothing of the log; a new one at each
+    // opening shows the colour of X, Y, Z = 8, 7, 5 again.
+    openers.bind("frmColorConv", [this, w = std::make_shared<QPointer<frmColorConv>>()](int) {
+        if (w->isNull()) {
+            *w = new frmColorConv(prompter, core::modTools::ProgramFolder() + "/data/lib", frmA_);
+            (*w)->setWindowFlags(Qt::Tool);
+            (*w)->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        (*w)->show();
+        (*w)->raise();
+        (*w)->activateWindow();
     });
 
     // The external-data import: "Load Data" runs the interactive import, which waits on the window.
@@ -695,7 +724,11 @@ void Application::buildWindows() {
                          std::filesystem::rename(written, path, ec);
                          return !ec;
                      };
-                     utilities::openFileUtilities(tab, s, frmA_);
+                     utilities::frmFileUtilities* w = utilities::openFileUtilities(tab, s, frmA_);
+                     // The log tools (tabs 0 to 6) work on fluorescence logs only.
+                     if (w != nullptr && w->SSTab1 != nullptr)
+                         for (int i = 0; i <= 6 && i < w->SSTab1->count(); ++i)
+                             w->SSTab1->setTabEnabled(i, !hub_->modes.gColorMode);
                  });
     // The classification chart: 0 shows it, 1 shows it with its admin frames, 2 hides it. The
     // reprocessing classifies through it; "frmClassification_Print" writes its JPG (index 0 or 9).
@@ -959,6 +992,8 @@ void Application::bindMenu() {
         if (windows.outputCalloutJpg) windows.outputCalloutJpg(index);
     };
     h.saveWaveformText = [this] { panelHost_->saveWaveformText(); };
+    // The RE or background read back from where the last acquisition kept it.
+    h.recoverReferences = [this](int index) { references_->RecoverReferences(index); };
     h.calloutsClear = [this](int mode) { callouts_->Callouts_Clear(mode); };
     h.extraPlotClearAll = [this] { modFileIO::ExtraPlot_ClearAll(*files_, false); };
     h.depthMode = [this] { return static_cast<int>(hub_->cDepth().DepthMode()); };
@@ -1020,8 +1055,10 @@ void Application::bindMenu() {
     enableOpeners();
     openers.onChange([enableOpeners](const std::string&) { enableOpeners(); });
 
-    // Hidden at design: the trouble-shooting menu (shown in acquisition mode) and WTM.
+    // Hidden at design: the trouble-shooting menu (shown in acquisition mode), the colour
+    // calculator (shown in colour mode) and WTM.
     if (QMenu* m = window().menu("mnuTrouble")) m->menuAction()->setVisible(false);
+    if (QAction* a = window().action("mnuUtil_ColorConv")) a->setVisible(false);
     if (QMenu* m = window().menu("mnuWTM")) {
         m->menuAction()->setVisible(false);
         m->menuAction()->setEnabled(false);
@@ -1197,6 +1234,10 @@ void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
         if (!hub_->cO2().O2_Init()) prompter.info("The oxygen sensor cannot be read: " + hub_->cO2().lastError() + ".");
         openers.open("frmO2");
     }
+    // "/W" runs the wavelength series: its window stands over the command window and shows the
+    // WTM menu. A viewer run touches no monochromator.
+    if (gAcquisitionMode && options.has("/W") && !hub_->modes.gColorMode && !hub_->modes.gO2Mode)
+        openers.open("frmWTM");
     // Translucent fills need no graphics library start here: QPainter has them.
     window().raise();
     window().activateWindow();
@@ -1402,6 +1443,7 @@ void Application::showO2Window() {
     s.wtmMenuOff = [this] {
         if (QMenu* m = window().menu("mnuWTM")) {
             m->setEnabled(false);
+            m->menuAction()->setEnabled(false);
             m->menuAction()->setVisible(false);
         }
     };
@@ -1440,6 +1482,7 @@ void Application::showWtmWindow() {
         s.wtmMenu = [this](bool shown) {
             if (QMenu* m = window().menu("mnuWTM")) {
                 m->setEnabled(shown);
+                m->menuAction()->setEnabled(shown);
                 m->menuAction()->setVisible(shown);
             }
         };

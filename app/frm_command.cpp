@@ -128,6 +128,13 @@ frmCommand::frmCommand(CommandLogic& logic, QWidget* parent) : QWidget(parent), 
         connect(print_[i], &QPushButton::clicked, this, [this, i] { cmdPrint_Click(i); });
     }
 
+    // The instrument buttons start disabled: the start enables those its instruments answered
+    // for, and a processed reference enables Record. A viewer run or an instrument that did
+    // not answer leaves them so.
+    for (const char* name : {"cmdAcquireWave(0)", "cmdAcquireWave(1)", "cmdRecordLog(0)"})
+        control(name)->setEnabled(false);
+    for (int i = 0; i < 6; ++i) control(QString("cmdAcquireColorRef(%1)").arg(i))->setEnabled(false);
+
     // Load: the transfer status into view, the End button onto Record's place.
     picFTP_->move(100, 28);
     placeEndOnRecord();

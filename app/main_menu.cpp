@@ -77,6 +77,7 @@ std::vector<MenuItem> buildTree() {
          menu("mnuUtil_Import", "E&xternal Data",
               {item("mnuUtil_Import_Select", "&Import External Data File", {}, "frmExtraPlot"),
                item("mnuUtil_Import_Clear", "&Clear External Data")}),
+         item("mnuUtil_ColorConv", "C&olor Conversion", {}, "frmColorConv"),
          separator(), item("mnuUtil_FTP", "&FTP Setup && Upload", {}, "frmFTP"), separator(),
          item("mnuUtil_Advanced", "&Advanced Options", "Ctrl+A", "frmAdvOptions")}));
     bar.push_back(menu("mnuWin", "&Window",

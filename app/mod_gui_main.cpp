@@ -118,7 +118,8 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
         s.setText("Tab", "txtComm_Scope", "USB");
         tab.showFrame("fraMode", false);
         s.select("Tab", "optMode", 2);
-        // The waveform window's signal row stays: its own layout keeps it in every mode.
+        // A spectrum has no signal in %RE and no processing-option markers.
+        for (const char* name : {"lblSignal", "lblSignalCaption", "picMath"}) show(child(wave, name), false);
     }
 
     // The waveform window draws the panel of its mode; the frames are then set as the layout asks.
@@ -147,6 +148,7 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
         setItemVisible(app, item, L);
     for (int i = 0; i < 5; ++i) setItemVisible(app, "mnuAcq_Color(" + std::to_string(i) + ")", !L);
     setItemVisible(app, "mnuAcq_Color", !L);
+    setItemVisible(app, "mnuUtil_ColorConv", !L);
 
     for (const char* frame :
          {"fraScope", "fraCutoffs", "fraScale_Callout", "fraREscale", "chkManualScaleLog(1)"})

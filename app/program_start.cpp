@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenu>
 
 #include "acquisition/comm_setup.h"
 #include "acquisition/reference.h"
@@ -141,8 +140,6 @@ void ProgramStart::applySwitches() {
     core::Modes& m = app_.hub().modes;
     core::Settings& s = app_.settings;
     frmTab& tab = app_.tabWindow();
-    // The trouble-shooting menu is for acquisition runs: "/F" keeps it hidden.
-    if (QMenu* menu = app_.window().menu("mnuTrouble")) menu->menuAction()->setVisible(!o.has("/F"));
     if (!o.has("/T")) s.select("Tab", "optMode", 0);
     if (o.has("/U")) s.select("Tab", "optMode", 0);
     if (splash_ != nullptr) {

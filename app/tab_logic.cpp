@@ -559,16 +559,8 @@ void TabLogic::GPS_ShowStatus() {
     auto& g = hub_.cGPS();
     const bool metric = hub_.modes.gMetric;
     fixLamp_ = {-1, -1, -1, -1, -1};
-    if (!g.StatusOK()) {
-        // No receiver on its port: blank read-outs rather than a position of zeros.
-        for (const char* n : {"txtGPS_UTC", "txtGPS_NumSats", "txtGPS_HDOP", "txtGPS_DGPSAge", "txtGPS_BaseStationID",
-                              "txtGPS_Alt", "txtGPS_Geoidal", "txtGPS_Latitude", "txtGPS_Longitude",
-                              "txtGPS_LatitudeDec", "txtGPS_LongitudeDec", "txtGPS_East", "txtGPS_North",
-                              "txtGPS_Zone", "txtGPS_NS", "txtGPS_NMEA"})
-            setText(n, "");
-        notifyChanged();
-        return;
-    }
+    // Written whether or not the receiver's port is open: without one the panel shows the zero
+    // position and the None circle, which is what the receiver reports before its first fix.
     setText("txtGPS_UTC", g.UTC());
     if (g.DateOfLast().isValid()) {
         const qint64 age = std::max<qint64>(0, g.DateOfLast().secsTo(QDateTime::currentDateTime()));
@@ -585,8 +577,8 @@ void TabLogic::GPS_ShowStatus() {
     setText("txtGPS_Geoidal", core::regional::formatGeneral(metric ? g.Geoidal_M() : g.Geoidal_Ft()));
     setText("txtGPS_Latitude", g.Latitude());
     setText("txtGPS_Longitude", g.Longitude());
-    setText("txtGPS_LatitudeDec", core::regional::formatNumber(g.Latitude_Dec(), "#0.00000"));
-    setText("txtGPS_LongitudeDec", core::regional::formatNumber(g.Longitude_Dec(), "#0.00000"));
+    setText("txtGPS_LatitudeDec", core::regional::formatGeneral(g.Latitude_Dec()));
+    setText("txtGPS_LongitudeDec", core::regional::formatGeneral(g.Longitude_Dec()));
     // The position in UTM on every call, with or without a fix (no fix converts the zero position).
     float east = 0, north = 0;
     int16_t zone = 0;

@@ -242,6 +242,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     // Signal and colour, common to the panels.
     // Signal and colour, common to the panels: one row under the panel of the mode.
     lblSignalCaption_ = label(this, QStringLiteral("Signal (%RE)"), 6, 0, 76, 16);
+    lblSignalCaption_->setObjectName(QStringLiteral("lblSignalCaption"));
     lblSignal_ = label(this, QStringLiteral("0.0"), 84, 0, 96, 26);
     lblSignal_->setObjectName(QStringLiteral("lblSignal"));
     QFont big = tahoma;

@@ -100,7 +100,8 @@ TEST(PanelDevices, GpsFixIntoTheInfoTab) {
     EXPECT_EQ(r.tab.fixLamp(2), TabLogic::kLampGreen);  // DGPS
     EXPECT_EQ(r.text("txtGPS_UTC"), "183512");
     EXPECT_EQ(r.text("txtGPS_NumSats"), "9");
-    EXPECT_EQ(r.text("txtGPS_LatitudeDec"), "-45.50000");
+    EXPECT_EQ(r.text("txtGPS_LatitudeDec"), "-45.5");  // a plain number text
+    EXPECT_EQ(r.text("txtGPS_LongitudeDec"), "-120.5");
     EXPECT_EQ(r.text("txtGPS_NS"), "S");
 
     gps.sendSentence("GPGGA,183513,,,,,0,00,,,M,,M,,");
@@ -108,6 +109,25 @@ TEST(PanelDevices, GpsFixIntoTheInfoTab) {
     r.tab.GPS_TransferToHeader();
     EXPECT_EQ(r.text("txtInfo_Latitude"), "No Fix");
     EXPECT_EQ(r.text("txtInfo_CoordSystem"), "");
+}
+
+// No receiver on its port: the panel still shows what the receiver object holds, the None
+// circle and the UTM position of latitude and longitude 0.
+TEST(PanelDevices, GpsPanelWithoutAReceiverShowsTheZeroPosition) {
+    PanelRig r;
+    for (const char* n : {"txtGPS_NumSats", "txtGPS_LatitudeDec", "txtGPS_East", "txtGPS_Zone", "txtGPS_NS"})
+        r.set(n, "stale");
+    ASSERT_FALSE(r.hub.cGPS().StatusOK());
+    r.tab.GPS_ShowStatus();
+    EXPECT_EQ(r.text("txtGPS_NumSats"), "0");
+    EXPECT_EQ(r.text("txtGPS_LatitudeDec"), "0");
+    EXPECT_EQ(r.text("txtGPS_LongitudeDec"), "0");
+    EXPECT_EQ(r.text("txtGPS_East"), "166021.4");
+    EXPECT_EQ(r.text("txtGPS_North"), "0.0");
+    EXPECT_EQ(r.text("txtGPS_Zone"), "31");
+    EXPECT_EQ(r.text("txtGPS_NS"), "N");
+    EXPECT_EQ(r.tab.fixLamp(0), TabLogic::kLampRed);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(r.tab.fixLamp(i), -1) << i;
 }
 
 TEST(PanelDevices, DisplayReInitAndContrast) {

@@ -95,6 +95,13 @@ TEST(CommandWindow, ButtonsCarryTheirNamesAndCaptionsAndTheParkedOnesLieBeyondTh
 
 TEST(CommandWindow, ButtonsReachTheirActions) {
     CommandRig r;
+    // The instrument buttons start disabled; the start and the references enable them.
+    const std::vector<std::string> instrument{"cmdAcquireWave(0)", "cmdAcquireWave(1)", "cmdRecordLog(0)",
+                                              "cmdAcquireColorRef(0)", "cmdAcquireColorRef(5)"};
+    for (const auto& b : instrument) {
+        EXPECT_FALSE(r.button(b.c_str())->isEnabled()) << b;
+        r.button(b.c_str())->setEnabled(true);
+    }
     r.button("cmdAcquireWave(0)")->click();
     r.button("cmdAcquireWave(1)")->click();
     r.button("cmdRecordLog(0)")->click();

@@ -278,6 +278,7 @@ TEST(DisplayStates, RealWindowsAreReachedByTheirObjectNames) {
     in.graphsShown = true;
     in.depthMode = 2;
     in.timeStart = core::DateTime{2014, 2, 3, 9, 5, 0};
+    command.control("cmdAcquireWave(0)")->setEnabled(true);  // a scope answered at the start
     states.Display_RecordStart(in);
     // Only the windows not given to the lookup are missing, and the averaging frame the panel has not.
     for (const auto& m : states.missing())

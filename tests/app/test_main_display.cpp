@@ -80,7 +80,8 @@ TEST(MainDisplay, WaveformWindowControlsStayInsideItsColumnInEveryMode) {
         QWidget* shown = wave.findChild<QWidget*>(panel);
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isVisibleTo(&wave)) << mode;
-        EXPECT_TRUE(wave.findChild<QWidget*>("lblSignal")->isVisibleTo(&wave));
+        // A spectrum has no signal in %RE.
+        EXPECT_EQ(wave.findChild<QWidget*>("lblSignal")->isVisibleTo(&wave), mode != "/C") << mode;
         EXPECT_TRUE(wave.findChild<QWidget*>("fraPresFlow")->isVisibleTo(&wave));
         // With decay fitting on the fit frame comes under the pressure and flow frame: still
         // everything inside the column, the option buttons included.

@@ -2,15 +2,17 @@
 // simulator on 127.0.0.1 and emulated depth; Ctrl+O opens the example log, F1
 // and F2 take the references, F3 starts a push, the emulation plays, 25 steps
 // are stored, F3 ends it: the raw log is written, the display is back in its
-// viewing state and the new log is on screen. Then the same push with the depth
-// from the depth board simulator (a string pot on a pseudo-terminal): the log
-// waits on the zero-depth question until GO.
+// viewing state (the emulation window put away) and the new log is on screen.
+// Then the same push with the depth from the depth board simulator (a string pot
+// on a pseudo-terminal): the log waits on the zero-depth question until GO, and
+// after it "Recover R&E" makes Record available again.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/frm_a.h"
+#include "app/frm_emulate.h"
+#include "app/panels_bind.h"
 #include "app/hub_ui_qt.h"
 #include "app/main_push_rig.h"
 #include "core/desktop.h"
@@ -44,6 +48,8 @@ struct EndToEnd : apptest::MainRig {
     EndToEnd() : MainRig(std::vector<std::string>{}) {
         ryn.MyLoad("", false);
         push.connect(ryn);
+        // As the start's oscilloscope stage does when the oscilloscope answered.
+        button("cmdAcquireWave(0)")->setEnabled(ryn.hub().cScope().StatusOK());
         prompter.setDefaultBool(true);
         ryn.window().activateWindow();
         QCoreApplication::processEvents();
@@ -94,9 +100,17 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
     EXPECT_FALSE(e.shown("cmdRecordLog(0)"));
     EXPECT_FALSE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
 
+    // The emulation window stands over the JPG button, which the log disables.
+    app::frmEmulate* emulate = app::emulationWindow(e.ryn);
+    ASSERT_NE(emulate, nullptr);
+    EXPECT_TRUE(emulate->isVisible());
+    EXPECT_EQ(emulate->pos(), e.button("cmdPrint(0)")->mapToGlobal(QPoint(0, 0)));
+    EXPECT_FALSE(e.button("cmdPrint(0)")->isEnabled());
+
     // Play: F4 resumes the emulated depth when it waits paused; 25 steps are stored.
     if (hub.cDepth().EmulatePause()) e.key(Qt::Key_F4);
     EXPECT_FALSE(hub.cDepth().EmulatePause());
+    EXPECT_TRUE(emulate->cmdEmulate(1)->isVisibleTo(emulate));
     ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 25; }));
 
     // F3 again: the log ends, is written, and the display is back to viewing it.
@@ -112,6 +126,13 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
     EXPECT_GE(hub.cData().DataPoints(), 24);
     EXPECT_TRUE(e.ryn.window().windowTitle().endsWith("| E2E-01"));
     EXPECT_TRUE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
+    // The emulation window is put away with Play shown and both buttons disabled.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(emulate->isVisible());
+    EXPECT_TRUE(emulate->cmdEmulate(0)->isVisibleTo(emulate));
+    EXPECT_FALSE(emulate->cmdEmulate(1)->isVisibleTo(emulate));
+    EXPECT_FALSE(emulate->cmdEmulate(0)->isEnabled());
+    EXPECT_FALSE(emulate->cmdEmulate(1)->isEnabled());
     // The log on screen is the new one: its depth window follows the pushed depth.
     EXPECT_LT(e.ryn.plotState().gPlotDepthRange[1], 10.0f);
     // F1: a fresh RE makes Record available again.
@@ -206,6 +227,12 @@ TEST(MainEndToEnd, PushWithTheDepthBoardWaitsForTheZeroDepthQuestion) {
     EXPECT_GE(hub.cData().DataPoints(), 24);
     EXPECT_TRUE(e.ryn.window().windowTitle().endsWith("| BOARD-01"));
     EXPECT_TRUE(e.ryn.window().menu("mnuFile")->menuAction()->isEnabled());
+
+    // Record waits for a reference: "Recover R&E" reads the last one back from the oscilloscope.
+    EXPECT_FALSE(e.button("cmdRecordLog(0)")->isEnabled());
+    e.ryn.window().action("mnuAcq_Recover(0)")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.shown("cmdRecordLog(0)")) << e.prompter.lastMessage();
 }
 
 }  // namespace

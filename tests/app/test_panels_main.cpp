@@ -99,8 +99,12 @@ TEST(MainPanels, ColourLayoutAndBackToTheFluorescenceLayout) {
     AppRig r;
     r.ryn.hub().modes.gColorMode = true;
     r.ryn.hub().modes.gProcessMode = core::kProcessDravlin;
+    r.wave("picMath")->show();  // as the set-up leaves it in a fluorescence run
     bool lif = false;
     modGUI::InstrumentPanels_Set(r.ryn, lif);
+    // A spectrum has no signal in %RE and no processing markers; the calculator joins the menu.
+    for (const char* w : {"lblSignal", "lblSignalCaption", "picMath"}) EXPECT_TRUE(r.wave(w)->isHidden()) << w;
+    EXPECT_TRUE(r.itemShown("mnuUtil_ColorConv"));
     EXPECT_TRUE(r.ryn.settings.selected("Tab", "optMode", 2));
     EXPECT_EQ(r.ryn.hub().modes.gProcessMode, core::kProcessStandard);
     EXPECT_TRUE(r.ryn.tabWindow().control("fraMode")->isHidden());
@@ -128,6 +132,7 @@ TEST(MainPanels, ColourLayoutAndBackToTheFluorescenceLayout) {
     EXPECT_EQ(r.tab("lblHardware", 0), "Oscilloscope");
     EXPECT_TRUE(r.itemShown("mnuAcq_Re"));
     EXPECT_FALSE(r.itemShown("mnuAcq_Color(0)"));
+    EXPECT_FALSE(r.itemShown("mnuUtil_ColorConv"));
     EXPECT_FALSE(r.command("fraLIF")->isHidden());
     EXPECT_TRUE(r.command("fraColor")->isHidden());
     EXPECT_FALSE(r.ryn.tabWindow().control("fraScope")->isHidden());

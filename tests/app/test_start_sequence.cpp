@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/frm_a.h"
+#include "app/live_readouts.h"
 #include "app/program_start.h"
 #include "app/start_sequence.h"
 #include "core/desktop.h"
@@ -485,6 +487,9 @@ TEST(ProgramStart, AcquisitionSwitchesReachTheRecorderAndTheOptions) {
     EXPECT_TRUE(r.start.handedOver());
     EXPECT_TRUE(r.ryn.window().isVisible());
     EXPECT_TRUE(r.ryn.tab().tmrUpdate.isActive());
+    // No oscilloscope: neither reference nor Record can be pressed, by button or by key.
+    for (const char* b : {"cmdAcquireWave(0)", "cmdAcquireWave(1)", "cmdRecordLog(0)"})
+        EXPECT_FALSE(r.ryn.commandButtonEnabled(b)) << b;
     r.ryn.tab().tmrUpdate.stop();
     r.ryn.tab().tmrDisplayTime.stop();
     r.ryn.tab().tmrDepthCheck.stop();
@@ -506,6 +511,36 @@ TEST(ProgramStart, WithoutValueSwitchesTheRecorderFollowsTheOptionsFile) {
     EXPECT_EQ(r.ryn.recorder().gScopeAverages, 16);
     EXPECT_EQ(r.ryn.recorder().gREVScale, 10);
     EXPECT_EQ(r.ryn.references().gWaveYScale, 5);  // its box stays unticked: the standard floor
+    std::filesystem::remove(modIni::OptionsPath());
+}
+
+// A log named on the command line: a viewer run. No trouble-shooting menu, no instrument button,
+// and the read-outs show the log's last point once it is open.
+TEST(ProgramStart, ALogOnTheCommandLineOpensAViewerWithoutInstrumentButtons) {
+    const std::string example = std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
+    ProgramRig r({example});
+    r.start.begin();
+    ASSERT_FALSE(r.ryn.gAcquisitionMode);
+    EXPECT_FALSE(r.ryn.window().menu("mnuTrouble")->menuAction()->isVisible());
+    r.ticks(7);
+    ASSERT_TRUE(r.start.handedOver());
+    ASSERT_EQ(r.ryn.hub().cData().File_Title_NoExt(), "Example_001") << r.prompter.lastMessage();
+    EXPECT_FALSE(r.ryn.window().menu("mnuTrouble")->menuAction()->isVisible());
+    for (const char* b : {"cmdAcquireWave(0)", "cmdAcquireWave(1)", "cmdRecordLog(0)", "cmdAcquireColorRef(0)",
+                          "cmdAcquireColorRef(3)"})
+        EXPECT_FALSE(r.ryn.commandButtonEnabled(b)) << b;
+    const auto& table = r.ryn.hub().arrays.gDataTable;
+    const std::int32_t last = table.pointCount() - 1;
+    ASSERT_GT(last, 0);
+    auto readout = [&](const char* name) {
+        auto* box = r.ryn.commandWindow().findChild<QLineEdit*>(name);
+        return box == nullptr ? std::string() : box->text().toStdString();
+    };
+    EXPECT_EQ(readout("txtCurrDepth"), app::readouts::depthText(table(0, last)));
+    EXPECT_EQ(readout("txtFluorPercentRE"), app::readouts::signalText(table(1, last)));
+    EXPECT_NE(readout("txtCurrDepth"), "0.00");
+    r.ryn.window().close();
+    QCoreApplication::processEvents();
     std::filesystem::remove(modIni::OptionsPath());
 }
 

@@ -57,6 +57,8 @@ RYN_RENDER(command) {
         app::frmCommand command(logic);
         command.resize(app::frmCommand::kShownWidth, app::frmCommand::kDesignHeight);
         command.show();
+        // As made: the instrument buttons wait for the start to find their instruments.
+        ok = save(command, folder + "/command_as_made.png") && ok;
         app::LiveReadouts readouts(command, state);
         readouts.Readout_Depth(12.34f);
         readouts.Readout_Signal(9999.96f);

@@ -68,6 +68,32 @@ RYN_RENDER(main_window) {
         ryn.applyStartSwitches();
         ryn.MyLoad("", false);
         ok = grab(ryn.window(), folder + (mode[1] == 'C' ? "/main_colour_mode.png" : "/main_hd_mode.png")) && ok;
+        if (mode[1] != 'C') continue;
+        // The colour calculator from the Utilities menu.
+        ryn.menu().trigger("mnuUtil_ColorConv");
+        QWidget* calc = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmColorConv" && w->isVisible()) calc = w;
+        if (calc != nullptr) {
+            ok = grab(*calc, folder + "/color_conv_from_menu.png") && ok;
+            calc->close();
+        } else {
+            std::fprintf(stderr, "the colour calculator did not open\n");
+            ok = false;
+        }
+    }
+    {
+        // "/W": the wavelength-series window over the command window, the monochromator silent.
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/W"}));
+        ryn.hub().setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ryn-port"); });
+        ryn.applyStartSwitches();
+        ryn.MyLoad("", false);
+        ok = grab(ryn.window(), folder + "/main_wavelength_series.png") && ok;
+        ryn.tab().tmrUpdate.stop();
+        ryn.tab().tmrDisplayTime.stop();
+        ryn.tab().tmrDepthCheck.stop();
     }
     {
         // A push: the references from the simulator, then emulated steps stored.

@@ -76,6 +76,9 @@ RYN_RENDER(startup) {
         ok = grab(s.ryn.window(), folder + "/main_after_start.png") && ok;
         modGUI::InfoPanel_Show(s.ryn.tab());
         ok = grab(s.tabPage("Info"), folder + "/panel_info.png") && ok;
+        // No receiver on its port: the zero position, its UTM and the None circle.
+        modGUI::GPS_ShowStatus(s.ryn.tab());
+        ok = grab(s.tabPage("GPS"), folder + "/panel_gps_no_receiver.png") && ok;
         // A GPS fix (quality 1, 8 satellites: GPS and 3D filled).
         s.ryn.hub().cGPS().OnComm("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
         modGUI::GPS_ShowStatus(s.ryn.tab());
