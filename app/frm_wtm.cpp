@@ -9,12 +9,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "acquisition/acquire.h"
-#include "app/frm_o2.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "instruments/acton/cryn_acton.h"
@@ -147,12 +146,16 @@ frmWTM::frmWTM(cRYN_Acton& acton, core::Settings& settings, WtmWindow::Services 
       binder_(std::make_unique<display::StoreBinder>(settings, "WTM")) {
     setObjectName("frmWTM");
     setWindowTitle("WTM - Acton");
+    // It stands over the command window: nothing of that window shows through.
+    setAutoFillBackground(true);
     QFont f("Tahoma");
     f.setPointSizeF(8.0);
     setFont(f);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(6, 6, 6, 6);
-    v->setSpacing(6);
+    // Two columns, so that the window fits the command window below its LIF frame (about 130
+    // pixels): the buttons on the left, the series boxes on the right.
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(4, 4, 4, 4);
+    h->setSpacing(6);
 
     auto* buttons = new QGridLayout;
     buttons->setSpacing(4);
@@ -165,25 +168,28 @@ frmWTM::frmWTM(cRYN_Acton& acton, core::Settings& settings, WtmWindow::Services 
     cmdPrint_[0] = button("cmdPrint(0)", "JPG (^J)", "Hold [Shift] key to use generic info on log", this);
     cmdPrint_[1] = button("cmdPrint(1)", "Print (^P)", "Hold [Shift] key to use generic info on log", this);
     buttons->addWidget(re, 0, 0);
-    buttons->addWidget(bg, 0, 1);
-    buttons->addWidget(cmdRecordLog_[0], 1, 0);
-    buttons->addWidget(cmdRecordLog_[1], 1, 0);  // End stands at Record's place
-    buttons->addWidget(open, 1, 1);
-    buttons->addWidget(cmdPrint_[0], 2, 0);
+    buttons->addWidget(bg, 1, 0);
+    buttons->addWidget(cmdRecordLog_[0], 2, 0);
+    buttons->addWidget(cmdRecordLog_[1], 2, 0);  // End stands at Record's place
+    buttons->addWidget(open, 0, 1);
+    buttons->addWidget(cmdPrint_[0], 1, 1);
     buttons->addWidget(cmdPrint_[1], 2, 1);
-    v->addLayout(buttons);
+    buttons->setRowStretch(3, 1);
+    h->addLayout(buttons);
 
     auto* boxes = new QGridLayout;
-    boxes->setHorizontalSpacing(6);
-    boxes->setVerticalSpacing(3);
+    boxes->setHorizontalSpacing(4);
+    boxes->setVerticalSpacing(2);
     QFont mono("Courier New");
     mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(9.0);
+    mono.setPixelSize(12);
     auto box = [&](const char* name, const char* label, int row) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setFont(mono);
         e->setAlignment(Qt::AlignRight);
+        e->setFixedHeight(20);
+        e->setMinimumWidth(40);
         boxes->addWidget(new QLabel(label, this), row, 0);
         boxes->addWidget(e, row, 1);
         binder_->bind(e, name);
@@ -206,8 +212,8 @@ frmWTM::frmWTM(cRYN_Acton& acton, core::Settings& settings, WtmWindow::Services 
     indicator_->setToolTip("Monochromator at 600 nm");
     boxes->addWidget(indicator_, 3, 2);
     boxes->setColumnStretch(1, 1);
-    v->addLayout(boxes);
-    v->addStretch(1);
+    boxes->setRowStretch(5, 1);
+    h->addLayout(boxes, 1);
 
     connect(cmdRecordLog_[0], &QPushButton::clicked, this, [this] { logic_.cmdRecordLog_Click(0); });
     connect(cmdRecordLog_[1], &QPushButton::clicked, this, [this] { logic_.cmdRecordLog_Click(1); });
@@ -244,7 +250,10 @@ bool frmWTM::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmWTM::place(const QRect& commandWindow, int lifFrameTop) {
-    setGeometry(o2WindowPlacement(commandWindow, lifFrameTop));
+    // From the top of the LIF frame to the command window's foot; lower than its controls need,
+    // it reaches further down rather than squeeze them.
+    const int height = std::max(commandWindow.height() - lifFrameTop, minimumSizeHint().height());
+    setGeometry(commandWindow.left(), commandWindow.top() + lifFrameTop, commandWindow.width(), height);
 }
 
 void frmWTM::sync() {

@@ -90,10 +90,18 @@ TEST(ReachWindows, TheWavelengthSwitchOpensTheSeriesWindowAndItsMenu) {
         auto* wtm = r.ryn.window().findChild<app::frmWTM*>("frmWTM");
         ASSERT_NE(wtm, nullptr);
         EXPECT_TRUE(wtm->isVisible());
-        // Over the command window, from the top of its LIF frame down.
+        // Over the command window, from the top of its LIF frame down, every control whole.
         const QRect command = r.ryn.commandWindow().geometry();
-        EXPECT_EQ(wtm->geometry().left(), command.left());
-        EXPECT_EQ(wtm->geometry().bottom(), command.bottom());
+        const QWidget* lif = r.ryn.commandWindow().findChild<QWidget*>("fraLIF");
+        ASSERT_NE(lif, nullptr);
+        EXPECT_EQ(wtm->geometry().topLeft(), command.topLeft() + QPoint(0, lif->y()));
+        EXPECT_EQ(wtm->width(), command.width());
+        EXPECT_GE(wtm->geometry().bottom(), command.bottom());
+        for (const QWidget* c : wtm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isVisibleTo(wtm)) {
+                EXPECT_TRUE(wtm->rect().contains(c->geometry())) << c->objectName().toStdString();
+            }
+        }
         EXPECT_TRUE(r.menuShown("mnuWTM"));
         // The monochromator did not answer: Record waits, Reconnect tries again.
         EXPECT_FALSE(wtm->cmdRecordLog(0)->isEnabled());
