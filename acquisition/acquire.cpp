@@ -156,6 +156,11 @@ void Recorder::failStart(const std::string& why) {
     prompter_.info(std::string(kStartFailedMessage) + why, "");
 }
 
+std::string simulatedNote(const std::string& notes) {
+    if (notes.starts_with(kSimulatedSpectrometerNote)) return notes;
+    return notes.empty() ? std::string(kSimulatedSpectrometerNote) : kSimulatedSpectrometerNote + (" " + notes);
+}
+
 std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why) {
     if (kept < 0 || kept >= points) return kRecoveryKeptMessage;
     const std::string reason = why.empty() ? std::string() : " (" + why + ")";
@@ -597,6 +602,7 @@ void Recorder::RecordLog_End() {
             hub_.arrays.trimToDataPoints(data.DataPoints());
             core::ProgramVersion version;
             data.Fill_Info(m, settings_, hub_.cWave(), hub_.scopeReadout(), version);
+            if (m.gColorMode && color_ != nullptr && color_->simulated()) data.Note(simulatedNote(data.Note()));
             std::string path = data.File_FullPath();
             lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
                                         : modFileIO::SaveRaw_LIF(files_, path);

@@ -62,6 +62,12 @@ std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const st
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";
 
+// The header notes of a colour log recorded from the simulated spectrometer: the mark first, so that
+// it is seen however long the operator's notes are.
+inline constexpr const char* kSimulatedSpectrometerNote =
+    "SIMULATED SPECTROMETER: these spectra are made up, not measured.";
+std::string simulatedNote(const std::string& notes);
+
 class Recorder : public QObject {
     Q_OBJECT
   public:

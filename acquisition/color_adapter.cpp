@@ -14,6 +14,7 @@
 namespace acq {
 
 bool ColorAdapter::StatusOK() const { return hub_.cOcean().StatusOK(); }
+bool ColorAdapter::simulated() const { return hub_.cOcean().simulated(); }
 
 std::string ColorAdapter::colorTablesError() const {
     return hub_.cColorWave().ready() ? std::string() : hub_.colorTablesError();
@@ -25,6 +26,7 @@ std::int32_t ColorAdapter::RecordLength() const { return hub_.cOcean().RecordLen
 
 std::int32_t ColorAdapter::Ocean_Wave_Acq() {
     try {
+        hub_.cOcean().Subject(instruments::OceanSubject::Soil, static_cast<std::int32_t>(hub_.arrays.gDataIndex));
         return hub_.cOcean().Ocean_Wave_Acq() == instruments::cRYN_OceanOptics::kRecordMade ? 1 : 2;
     } catch (const std::exception&) {
         return 2;  // a failing driver call: no spectrum this pass

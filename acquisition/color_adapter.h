@@ -21,6 +21,7 @@ class ColorAdapter : public ColorDevices, public modFileIO::ColorProcessor {
 
     // --- spectrometer ---
     bool StatusOK() const override;
+    bool simulated() const override;
     std::string colorTablesError() const override;
     void Ocean_GetInfo() override;
     float Wave_DeltaX() const override;

@@ -19,6 +19,8 @@ class ColorDevices {
     // --- spectrometer ---
     // The spectrometer opened; a colour log cannot start otherwise.
     virtual bool StatusOK() const { return true; }
+    // The spectrometer is a simulator: a log recorded from it says so in its notes.
+    virtual bool simulated() const { return false; }
     // Why the colour tables could not be read (empty when they were); a colour log cannot start then.
     virtual std::string colorTablesError() const { return {}; }
     // Reads the instrument's settings (record length, sample interval).

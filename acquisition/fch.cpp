@@ -2,8 +2,11 @@
 
 #include <QDateTime>
 
+#include "core/ascii_text.h"
 #include "core/color_waveform.h"
+#include "core/ini_file.h"
 #include "core/log_record.h"
+#include "core/options_file.h"
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "instruments/acton/cryn_acton.h"
@@ -18,7 +21,9 @@
 #include "instruments/presflow/cls_pellarin.h"
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
+#include "instruments/spectrometer/libusb_transport.h"
 #include "instruments/spectrometer/ocean_sim_backend.h"
+#include "instruments/spectrometer/ocean_usb_backend.h"
 
 namespace {
 
@@ -87,6 +92,16 @@ class ScopeAdapter : public core::ScopeReadout {
 
 }  // namespace
 
+bool SimulatedSpectrometerChosen(const std::string& optionsPath) {
+    core::cInifile ini;
+    ini.setPath(optionsPath);
+    ini.setSection(kSpectrometerSection);
+    ini.setKey(kSpectrometerSimulatedKey);
+    ini.setDefault("");
+    const std::string v = core::asciiLower(ini.value());
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
 fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::DeviceClock* hdClock, QObject* parent)
     : QObject(parent), settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("frmClassHolder"));
@@ -121,8 +136,13 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::Device
     cWave_ = std::make_unique<core::cRYN_Waveform>(modes, arrays, settings_, prompter_);
     cData_ = std::make_unique<core::cRYN_Data>();
     cActon_ = std::make_unique<cRYN_Acton>(*this);
-    cOcean_ = std::make_unique<instruments::cRYN_OceanOptics>(prompter_,
-                                                              std::make_unique<instruments::OceanSimBackend>());
+    std::unique_ptr<instruments::OceanBackend> spectrometer;
+    if (SimulatedSpectrometerChosen(modIni::OptionsPath())) {
+        spectrometer = std::make_unique<instruments::OceanSimBackend>();
+    } else {
+        spectrometer = std::make_unique<instruments::OceanUsbBackend>(std::make_unique<instruments::LibusbTransport>());
+    }
+    cOcean_ = std::make_unique<instruments::cRYN_OceanOptics>(prompter_, std::move(spectrometer));
     cColorWave_ = std::make_unique<core::cRYN_ColorWaveform>();
     cHD_ = std::make_unique<instruments::clsHD>(
         std::array<io::TcpLink*, 4>{ws_[0].get(), ws_[1].get(), ws_[2].get(), ws_[3].get()}, prompter_,

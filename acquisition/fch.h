@@ -51,6 +51,14 @@ class cRYN_Display_J10;
 class cRYN_GPS;
 class cRYN_O2;
 
+// The spectrometer of colour mode is the one on USB unless the options file chooses the simulator:
+//   [Spectrometer]
+//   Simulated=1
+inline constexpr const char* kSpectrometerSection = "Spectrometer";
+inline constexpr const char* kSpectrometerSimulatedKey = "Simulated";
+// True when the options file at the path chooses the simulated spectrometer ("1", "True", "Yes" or "On").
+bool SimulatedSpectrometerChosen(const std::string& optionsPath);
+
 class fCH : public QObject, public io::DeviceHost {
     Q_OBJECT
   public:
@@ -93,7 +101,7 @@ class fCH : public QObject, public io::DeviceHost {
     core::cRYN_Waveform& cWave() { return *cWave_; }
     core::cRYN_Data& cData() { return *cData_; }
     cRYN_Acton& cActon() { return *cActon_; }
-    // The spectrometer of colour mode (a simulated one until another back-end is set).
+    // The spectrometer of colour mode: on USB, or the simulator when the options file chose it at load.
     instruments::cRYN_OceanOptics& cOcean() { return *cOcean_; }
     // The colour computation, its tables read at load from the program folder and its references
     // the log's (arrays); colorTablesError() says why the tables could not be read.

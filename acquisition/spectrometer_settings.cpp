@@ -58,6 +58,19 @@ struct RunFlag {
     bool& f_;
 };
 
+// What the operator puts on the probe window for a reference.
+instruments::OceanSubject referenceSubject(std::int16_t index) {
+    using S = instruments::OceanSubject;
+    switch (index) {
+        case 0: return S::WhiteStandard;
+        case 1:
+        case 3: return S::WhiteTile;
+        case 2: return S::Black;
+        case 5: return S::MidTile;
+        default: return S::Soil;  // one spectrum of whatever the probe faces
+    }
+}
+
 }  // namespace
 
 void declareSpecControls(core::Settings& s) {
@@ -188,6 +201,7 @@ bool SpecSettings::acquire(std::int16_t index) {
         data.ZeroData();
     }
     BusyPointer pointer(ui_);
+    ocean.Subject(referenceSubject(index), static_cast<std::int32_t>(a.gDataIndex));
 
     // Flush the detector at 200 ms.
     {

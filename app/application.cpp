@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "acquisition/color_adapter.h"
 #include "acquisition/emulate_logic.h"
 #include "acquisition/reference.h"
 #include "acquisition/test_acquire.h"
@@ -515,6 +516,8 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     recordFiles_->setOpenServices(openServices_.get());
     hubUi_ = std::make_unique<QtHubUi>(*this);
     recorder_ = std::make_unique<acq::Recorder>(*hub_, *files_, settings, prompter, *hubUi_, *recordFiles_);
+    colorDevices_ = std::make_unique<acq::ColorAdapter>(*hub_);
+    recorder_->setColorDevices(colorDevices_.get());
 
     displayHost_ = std::make_unique<DisplayHostImpl>(*this);
     layer_ = std::make_unique<display::DrawLayer>(&settings);
@@ -1336,6 +1339,7 @@ void Application::GUI_Init(bool dravlinMode) {
         std::string unit;
         if (m.gColorMode) {
             unit = hub_->cOcean().name();
+            if (hub_->cOcean().StatusOK() && hub_->cOcean().simulated()) unit += " (simulated)";
             if (hub_->cOcean().StatusOK()) tab_->cmdSpecSettings_Refresh_Click();
         } else if (m.gO2Mode) {
             unit = "O2-Brevo";

@@ -52,6 +52,7 @@ class QWidget;
 namespace acq {
 class ReferenceAcquisition;
 class SpecSettings;
+class ColorAdapter;
 class TestAcquisition;
 }  // namespace acq
 namespace output {
@@ -259,6 +260,7 @@ class Application : public QObject {
     std::unique_ptr<NamingHooksImpl> namingHooks_;
     std::unique_ptr<acq::StreamRecordFiles> recordFiles_;
     std::unique_ptr<QtHubUi> hubUi_;
+    std::unique_ptr<acq::ColorAdapter> colorDevices_;  // the spectrometer and colour computation of colour logs
     std::unique_ptr<acq::Recorder> recorder_;
 
     std::unique_ptr<DisplayHostImpl> displayHost_;

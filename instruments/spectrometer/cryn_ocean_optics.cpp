@@ -75,15 +75,25 @@ void cRYN_OceanOptics::Ocean_Init() {
         pixelRange2_ = toInt16(backend_->pixelRange2());
         Ocean_BuildBinMap(kFirstEdgeNm, recordLength_);
         statusOK_ = true;
+    } catch (const OceanError& e) {
+        if (e.number() == OceanError::kNotFound) {
+            // Nothing could be opened: the usual message, with the reason (and what to do) below it.
+            prompter_.info(std::string(kNotFound) + "\r\n" + e.what(), "");
+        } else {
+            reportInitError(e.number(), e.what());
+        }
     } catch (const std::exception& e) {
-        const auto* oe = dynamic_cast<const OceanError*>(&e);
-        prompter_.info("Number: " + std::to_string(oe ? oe->number() : -1) + "\r\nDescription: " + e.what() +
-                           "\r\nLastDllError: 0\r\nErl: 0",
-                       "");
-        statusOK_ = false;
-        waveform_.assign(static_cast<std::size_t>(recordLength_) + 1, 0.0f);
-        binMap_.assign(static_cast<std::size_t>(recordLength_) + 1, 0);
+        reportInitError(-1, e.what());
     }
+}
+
+void cRYN_OceanOptics::reportInitError(std::int32_t number, const std::string& description) {
+    prompter_.info("Number: " + std::to_string(number) + "\r\nDescription: " + description +
+                       "\r\nLastDllError: 0\r\nErl: 0",
+                   "");
+    statusOK_ = false;
+    waveform_.assign(static_cast<std::size_t>(recordLength_) + 1, 0.0f);
+    binMap_.assign(static_cast<std::size_t>(recordLength_) + 1, 0);
 }
 
 void cRYN_OceanOptics::Ocean_Open(std::int32_t index) {

@@ -46,6 +46,12 @@ class cRYN_OceanOptics {
 
     void setBackend(std::unique_ptr<OceanBackend> backend);
     OceanBackend* backend() { return backend_.get(); }
+    // The spectrometer is the simulator: its spectra are made up.
+    bool simulated() const { return backend_ != nullptr && backend_->simulated(); }
+    // What the next acquisitions measure (a reference tile, or the soil of log point step).
+    void Subject(OceanSubject subject, std::int32_t step = 0) {
+        if (backend_) backend_->setSubject(subject, step);
+    }
     // The busy wait (io::waitUntil unless set).
     void setWaiter(Waiter waiter) { waiter_ = std::move(waiter); }
 
@@ -100,6 +106,8 @@ class cRYN_OceanOptics {
     void Ocean_Open(std::int32_t index);
     void Ocean_BuildBinMap(double start, std::int32_t lastBand);
     void setDefaults();
+    // The error report of a failed initialisation.
+    void reportInitError(std::int32_t number, const std::string& description);
 
     core::Prompter& prompter_;
     std::unique_ptr<OceanBackend> backend_;

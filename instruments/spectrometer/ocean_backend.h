@@ -1,8 +1,9 @@
 #pragma once
 // The spectrometer's driver as cRYN_OceanOptics uses it: the maker's driver
-// has no counterpart here, so its calls go through this interface. A
-// simulated spectrometer (ocean_sim_backend.h) implements it for the program
-// and the tests.
+// has no counterpart here, so its calls go through this interface. Two
+// implementations: the spectrometer on USB (ocean_usb_backend.h) and a
+// simulated spectrometer (ocean_sim_backend.h), used only when the options
+// file asks for it, and by the tests.
 //
 // Every call that fails throws OceanError; cRYN_OceanOptics reports it.
 
@@ -15,6 +16,15 @@ namespace instruments {
 
 class OceanError : public std::runtime_error {
   public:
+    // Numbers of our own errors (the others are the driver's).
+    // No spectrometer could be opened: none attached, unplugged before it opened, or no permission
+    // on it; what() says which and, for a permission, how to allow access.
+    static constexpr std::int32_t kNotFound = -1001;
+    // The spectrometer stopped answering, sent a spectrum that is not whole, or was unplugged.
+    static constexpr std::int32_t kTransfer = -1002;
+    // The spectrometer answered something the program does not understand.
+    static constexpr std::int32_t kProtocol = -1003;
+
     OceanError(std::int32_t number, const std::string& what) : std::runtime_error(what), number_(number) {}
     std::int32_t number() const { return number_; }
 
@@ -34,6 +44,9 @@ struct OceanScanParameters {
     std::int32_t strobeIntervalUs = 0;
     std::int32_t reserved3 = 0;
 };
+
+// What the program has asked the operator to put in front of the probe window.
+enum class OceanSubject { WhiteStandard, Black, WhiteTile, MidTile, Soil };
 
 class OceanBackend {
   public:
@@ -56,6 +69,12 @@ class OceanBackend {
     virtual bool busy() = 0;
     // Raw counts of every pixel of a new read-out.
     virtual std::vector<double> readOut() = 0;
+
+    // True for a spectrometer that is not an instrument (its spectra are made up).
+    virtual bool simulated() const { return false; }
+    // What is about to be measured: a reference tile, or the soil of log point `step`. An
+    // instrument sees whatever is at the window and ignores this; the simulator shows it.
+    virtual void setSubject(OceanSubject /*subject*/, std::int32_t /*step*/) {}
 };
 
 }  // namespace instruments

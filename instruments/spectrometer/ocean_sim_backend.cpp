@@ -50,7 +50,7 @@ double OceanSimBackend::reflectance(Target t, double nm) const {
         default: {
             // Soils from grey-brown clay to red-brown sand: reflectance rising toward the red,
             // darker and redder with the step.
-            const int k = soilStep % 20;
+            const int k = shownSoilStep() % 20;
             const double dark = 0.07 + 0.006 * (k % 7);
             const double rise = 0.10 + 0.02 * (k % 5);
             const double red = std::clamp((nm - 560.0) / 120.0, 0.0, 1.0) * 0.015 * (k % 4);
@@ -64,13 +64,20 @@ std::vector<double> OceanSimBackend::readOut() {
     if (failReadOut) throw OceanError(-2147467259, "Unspecified error");
     const auto nm = pixelWavelengths();
     const double ms = params_.integrationUs / 1000.0;
+    const Target shown = shownTarget();
     std::vector<double> counts(kPixels);
     for (int p = 0; p < kPixels; ++p) {
         const double wl = nm[static_cast<std::size_t>(p)];
         // The first pixels are masked from the light: the read-out's dark baseline.
         const bool masked = p < kDarkPixels;
-        const double light = params_.strobeEnable && !masked ? reflectance(target, wl) * lamp(wl) * ms : 0.0;
+        const double light = params_.strobeEnable && !masked ? reflectance(shown, wl) * lamp(wl) * ms : 0.0;
         counts[static_cast<std::size_t>(p)] = std::min(65535.0, std::floor(baseline + light));
+    }
+    if (params_.darkCorrect) {
+        double dark = 0.0;
+        for (int p = 0; p < kDarkPixels; ++p) dark += counts[static_cast<std::size_t>(p)];
+        dark /= kDarkPixels;
+        for (auto& c : counts) c -= dark;
     }
     ++readOuts_;
     const double busyMs = ms * std::max<int>(params_.average, 1) * busyScale;

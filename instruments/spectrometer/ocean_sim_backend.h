@@ -1,21 +1,26 @@
 #pragma once
 // A simulated spectrometer behind OceanBackend, for running colour mode
-// without the instrument and for the tests.
+// without the instrument (only when the options file asks for it) and for the
+// tests. It says it is simulated, so its spectra are marked wherever they go.
 //
 // 2,048 pixels from 340 nm to 1010 nm (below the first band edge at 347.5 nm
 // and past the last at 1002.5 nm). A read-out gives, per pixel,
 //   counts = baseline + reflectance(target, nm) x lamp(nm) x integration ms,
-// capped at 65,535 (the lamp is off for a dark scan; the first three pixels
-// are masked and read the baseline only). After each read-out the
+// capped at 65,535 (the lamp is off for a dark scan, which reads the baseline
+// only; the first three pixels are masked and read the baseline only; with
+// electrical dark correction the masked pixels' mean is taken off every
+// pixel). After each read-out the
 // spectrometer is busy for integration time x averages (x busyScale) on the
-// event loop. The target in front of the window is chosen by the caller:
-// white standard, black, white tile, mid tile or soil (one of a run of soil
-// colours by step). Faults can be injected: no spectrometer found, busy for
+// event loop. The target in front of the window is what the program says it
+// measures (setSubject: white standard, black, white tile, mid tile, or the
+// soil of a log point, one of a run of soil colours by step), unless a test
+// fixes one. Faults can be injected: no spectrometer found, busy for
 // ever, a pixel range that ends short of 1002.5 nm, a failing driver call.
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 
 #include "instruments/spectrometer/ocean_backend.h"
 
@@ -24,13 +29,17 @@ namespace instruments {
 class OceanSimBackend : public QObject, public OceanBackend {
     Q_OBJECT
   public:
-    enum class Target { WhiteStandard, Black, WhiteTile, MidTile, Soil };
+    using Target = OceanSubject;
 
     explicit OceanSimBackend(QObject* parent = nullptr);
 
     // --- what is in front of the probe window ---
-    Target target = Target::WhiteStandard;
-    int soilStep = 0;  // which soil of the emulated push
+    // Fixed by a test: shown whatever the program says it measures (with soilStep for a soil).
+    std::optional<Target> target;
+    int soilStep = 0;
+    // What the next read-out shows.
+    Target shownTarget() const { return target.value_or(subject_); }
+    int shownSoilStep() const { return target ? soilStep : subjectStep_; }
     // Reflectance of a target at a wavelength in nm.
     double reflectance(Target t, double nm) const;
     // Lamp output in counts per ms of integration at a wavelength.
@@ -62,11 +71,18 @@ class OceanSimBackend : public QObject, public OceanBackend {
     void setScanParameters(const OceanScanParameters& p) override;
     bool busy() override { return stuckBusy || busy_; }
     std::vector<double> readOut() override;
+    bool simulated() const override { return true; }
+    void setSubject(OceanSubject subject, std::int32_t step) override {
+        subject_ = subject;
+        subjectStep_ = step;
+    }
 
     static constexpr int kPixels = 2048;
     static constexpr int kDarkPixels = 3;
 
   private:
+    OceanSubject subject_ = OceanSubject::WhiteStandard;
+    std::int32_t subjectStep_ = 0;
     OceanScanParameters params_;
     bool opened_ = false;
     bool busy_ = false;

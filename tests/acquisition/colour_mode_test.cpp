@@ -13,8 +13,10 @@
 #include "acquisition/spectrometer_settings.h"
 #include "core/color_waveform.h"
 #include "core/number_text.h"
+#include "core/options_file.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "instruments/spectrometer/ocean_sim_backend.h"
+#include "instruments/spectrometer/ocean_usb_backend.h"
 #include "logfiles/log_open.h"
 #include "logfiles/reference_files.h"
 #include "record_rig.h"
@@ -467,6 +469,8 @@ TEST(ColourMode, LogRecordedOnTheSimulatorReadsBackWithItsColours) {
     }();
     for (const char* section : {"Cal_Spec", "Cal_White", "Ref_White", "Ref_Black", "Ref_Mid"})
         EXPECT_NE(file.find(section), std::string::npos) << section;
+    // Made-up spectra say so first thing in the header notes, ahead of the operator's own.
+    EXPECT_NE(file.find(std::string("Notes=") + acq::kSimulatedSpectrometerNote), std::string::npos);
 
     // Read back into the same hub with the real colour computation.
     hub.arrays.gColorRefCal.clear();
@@ -488,6 +492,72 @@ TEST(ColourMode, LogRecordedOnTheSimulatorReadsBackWithItsColours) {
         EXPECT_NEAR(hub.arrays.gChannelTable(2, q), recorded[static_cast<std::size_t>(q)].Z, 0.005) << q;
         EXPECT_EQ(hub.arrays.gDataTable(core::kColColor, q), recorded[static_cast<std::size_t>(q)].color) << q;
     }
+}
+
+// The simulator shows what the program says it measures: each reference its own tile, the
+// black one dark (no ratio warning), a dark scan only the baseline, the soil by log point.
+TEST(ColourMode, SimulatorShowsWhatTheProgramMeasures) {
+    ColourRig c;
+    auto& a = c.r.hub.arrays;
+    for (std::int16_t index : {0, 2, 1, 5}) ASSERT_TRUE(c.settings.AcquireColorReference(index));
+    EXPECT_TRUE(c.r.prompter.messages().empty()) << c.r.prompter.lastMessage();
+    EXPECT_LT(a.gColorRefBlack[60] * 20.0f, a.gColorRefCal[60]);
+    EXPECT_LT(a.gColorRefMid[60] * 2.0f, a.gColorRefWhite[60]);
+    EXPECT_GT(a.gColorRefWhite[60] * 1.5f, a.gColorRefCal[60]);
+
+    auto& ocean = c.r.hub.cOcean();
+    ocean.Dark_Scan(true);
+    ocean.Ocean_Update_ScanParameters();
+    ASSERT_EQ(c.adapter.Ocean_Wave_Acq(), 1);
+    EXPECT_EQ(ocean.Waveform(), std::vector<float>(131, 0.0f));
+    EXPECT_EQ(ocean.WaveMax(), 100.0f);
+    ocean.Dark_Scan(false);
+    ocean.Ocean_Update_ScanParameters();
+    std::vector<std::vector<float>> soils;
+    for (int point : {0, 1, 2}) {
+        a.gDataIndex = point;
+        ASSERT_EQ(c.adapter.Ocean_Wave_Acq(), 1);
+        soils.push_back(ocean.Waveform());
+    }
+    EXPECT_NE(soils[0], soils[1]);
+    EXPECT_NE(soils[1], soils[2]);
+    EXPECT_TRUE(c.adapter.simulated());
+}
+
+TEST(ColourMode, SimulatedNoteComesFirstAndOnce) {
+    const std::string mark = acq::kSimulatedSpectrometerNote;
+    const std::pair<std::string, std::string> cases[] = {
+        {"", mark}, {"Refusal at 30 ft.", mark + " Refusal at 30 ft."}, {mark + " Wet.", mark + " Wet."}};
+    for (const auto& [notes, marked] : cases) EXPECT_EQ(acq::simulatedNote(notes), marked) << notes;
+}
+
+// The hub builds the simulator only when the options file chooses it; else the spectrometer on USB.
+TEST(ColourMode, HubChoosesTheSimulatorOnlyFromTheOptionsFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("RYN_Options.ini");
+    const std::pair<const char*, bool> files[] = {
+        {"", false},
+        {"[Tab]\r\nSimulated=1\r\n", false},
+        {"[Spectrometer]\r\nSimulated=0\r\n", false},
+        {"[Spectrometer]\r\nSimulated=maybe\r\n", false},
+        {"[Spectrometer]\r\nSimulated=1\r\n", true},
+        {"[spectrometer]\r\nsimulated = True\r\n", true},
+    };
+    for (const auto& [text, chosen] : files) {
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(SimulatedSpectrometerChosen(path), chosen) << text;
+    }
+    EXPECT_FALSE(SimulatedSpectrometerChosen(dir.file("none.ini")));
+
+    const std::filesystem::path options = modIni::OptionsPath();
+    std::filesystem::create_directories(options.parent_path());
+    for (bool simulated : {false, true}) {
+        std::ofstream(options, std::ios::binary) << (simulated ? "[Spectrometer]\r\nSimulated=1\r\n" : "");
+        recordtest::Rig r{false};
+        EXPECT_EQ(r.hub.cOcean().simulated(), simulated);
+        EXPECT_EQ(dynamic_cast<instruments::OceanUsbBackend*>(r.hub.cOcean().backend()) != nullptr, !simulated);
+    }
+    std::filesystem::remove(options);
 }
 
 }  // namespace

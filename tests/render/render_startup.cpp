@@ -1,11 +1,14 @@
 // Renders the start: the splash window (standard and colour picture, with a
 // stage's status line), then the main window reached through the start sequence
-// in viewer mode with the example log, its log information and GPS tabs, and
-// the colour and HD-board layouts of the panels.
+// in viewer mode with the example log, its log information and GPS tabs, the
+// colour and HD-board layouts of the panels, and colour mode started on the
+// simulated spectrometer (its name marked on the Info tab).
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/app_rig.h"
@@ -17,6 +20,7 @@
 #include "app/program_start.h"
 #include "app/tab_logic.h"
 #include "core/desktop.h"
+#include "core/options_file.h"
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "instruments/gps/cryn_gps.h"
@@ -43,7 +47,7 @@ struct Started {
     explicit Started(const std::vector<std::string>& args)
         : ryn(prompter, desktop, app::parseCommandLine(args)), start(ryn, pinger) {
         start.begin();
-        for (int i = 0; i < 7 && !start.handedOver(); ++i) start.sequence().tick();
+        for (int i = 0; i < 30 && !start.handedOver(); ++i) start.sequence().tick();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
     QWidget& tabPage(const char* name) {
@@ -88,6 +92,17 @@ RYN_RENDER(startup) {
         Started s({"/F", "/C"});
         ok = grab(s.ryn.window(), folder + "/main_colour.png") && ok;
         ok = grab(s.tabPage("Hardware"), folder + "/panel_hardware_colour.png") && ok;
+    }
+    {
+        // Colour mode on the simulated spectrometer chosen in the options file: its name is marked.
+        const std::filesystem::path options = modIni::OptionsPath();
+        std::filesystem::create_directories(options.parent_path());
+        std::ofstream(options) << "[Spectrometer]\r\nSimulated=1\r\n";
+        Started s({"/C"});
+        modGUI::InfoPanel_Show(s.ryn.tab());
+        ok = grab(s.tabPage("Info"), folder + "/panel_info_colour_simulated.png") && ok;
+        ok = grab(s.tabPage("Hardware"), folder + "/panel_hardware_colour_simulated.png") && ok;
+        std::filesystem::remove(options);
     }
     {
         Started s({"/F", "/H"});

@@ -1,0 +1,376 @@
+#include "instruments/spectrometer/ocean_usb_backend.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <thread>
+
+#include "instruments/io/event_wait.h"
+
+namespace instruments {
+
+namespace {
+
+constexpr std::uint8_t kCommandOut = 0x01;
+constexpr std::uint8_t kReplyIn = 0x81;
+constexpr std::uint8_t kSpectrumIn = 0x82;
+constexpr std::uint8_t kSpectrumFirstIn = 0x86;  // USB4000 at high speed: the first 2048 bytes
+constexpr std::uint8_t kSync = 0x69;
+constexpr int kCommandTimeoutMs = 1000;
+constexpr int kDrainTimeoutMs = 50;
+constexpr int kMaxPacket = 512;
+constexpr int kInitPauseMs = 100;
+constexpr std::int32_t kOpeningIntegrationUs = 100'000;
+
+constexpr OceanUsbModel kModels[] = {
+    {OceanUsbBackend::kUsb2000Plus, "USB2000+", 2048, 1'000, 65'535'000, 6, 17, 20, 2047},
+    {OceanUsbBackend::kUsb4000, "USB4000", 3840, 10, 65'535'000, 6, 15, 22, 3669},
+};
+
+std::string hexByte(std::uint8_t b) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string{digits[b >> 4], digits[b & 15]};
+}
+
+}  // namespace
+
+const OceanUsbModel* OceanUsbBackend::model(std::uint16_t product) {
+    for (const auto& m : kModels)
+        if (m.product == product) return &m;
+    return nullptr;
+}
+
+void OceanUsbBackend::runBesideEventLoop(const std::function<void()>& job) {
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    // Every transfer of the job has a time-out, so the job ends.
+    io::waitUntil([&] { return done.load(); }, -1, 2);
+    worker.join();
+    if (error) std::rethrow_exception(error);
+}
+
+OceanUsbBackend::OceanUsbBackend(std::unique_ptr<UsbTransport> transport)
+    : transport_(std::move(transport)), runner_(&OceanUsbBackend::runBesideEventLoop), pause_(&io::pauseMs) {}
+
+OceanUsbBackend::~OceanUsbBackend() {
+    if (transport_) transport_->close();
+}
+
+std::int32_t OceanUsbBackend::spectrometerCount() {
+    const int n = transport_->count(kVendor, {kUsb2000Plus, kUsb4000});
+    if (n == 0 && !transport_->lastError().empty())
+        throw OceanError(OceanError::kNotFound, "USB cannot be used: " + transport_->lastError());
+    return n;
+}
+
+void OceanUsbBackend::open(std::int32_t index) {
+    if (index != 0) throw OceanError(9, "Only the first spectrometer can be opened");
+    transport_->close();
+    model_ = nullptr;
+    lost_ = false;
+    std::uint16_t product = 0;
+    switch (const UsbStatus s = transport_->open(kVendor, {kUsb2000Plus, kUsb4000}, product)) {
+        case UsbStatus::Ok: break;
+        case UsbStatus::NotFound:
+        case UsbStatus::NoDevice:
+            throw OceanError(OceanError::kNotFound, "No spectrometer is attached to USB.");
+        case UsbStatus::Access: throw OceanError(OceanError::kNotFound, kAccessHelp);
+        case UsbStatus::Busy:
+            throw OceanError(OceanError::kNotFound, "The spectrometer is in use by another program.");
+        default:
+            throw OceanError(OceanError::kNotFound,
+                             std::string("The spectrometer could not be opened: ") + usbStatusText(s) + ".");
+    }
+    const OceanUsbModel* m = model(product);
+    if (m == nullptr) {
+        transport_->close();
+        throw OceanError(OceanError::kNotFound, "The USB device opened is not a spectrometer this program knows.");
+    }
+    try {
+        command({0x01});
+        pause_(kInitPauseMs);
+        integrationUs_ = 0;
+        setIntegration(kOpeningIntegrationUs);
+        discardNext_ = false;  // nothing was read yet
+        const auto status = reply(0xFE, 16);
+        const int pixels = status[0] | (status[1] << 8);
+        if (pixels != m->pixels)
+            throw OceanError(OceanError::kProtocol, std::string("The ") + m->name + " reports " +
+                                                        std::to_string(pixels) + " pixels, not " +
+                                                        std::to_string(m->pixels) + ".");
+        highSpeed_ = status[14] == 0x80;
+        command({0x0A, 0x00, 0x00});  // normal (free-running) trigger mode
+        lampState_ = -1;
+        serial_.clear();
+        for (const char c : slotText(0))
+            if (c > ' ' && c < 0x7F) serial_ += c;
+        if (serial_.empty()) throw OceanError(OceanError::kProtocol, "The spectrometer has no serial number.");
+        coefficients_.assign(4, 0.0);
+        for (std::uint8_t slot = 1; slot <= 4; ++slot) {
+            const std::string text = slotText(slot);
+            std::string_view t = text;
+            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+            double v = 0.0;
+            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+                throw OceanError(OceanError::kProtocol, "The spectrometer's wavelength calibration cannot be read "
+                                                        "(coefficient " + std::to_string(slot - 1) + ": \"" +
+                                                            text + "\").");
+            coefficients_[slot - 1] = v;
+        }
+        wavelengths_.resize(static_cast<std::size_t>(m->pixels));
+        for (int p = 0; p < m->pixels; ++p) {
+            const double x = p;
+            wavelengths_[static_cast<std::size_t>(p)] =
+                coefficients_[0] + x * (coefficients_[1] + x * (coefficients_[2] + x * coefficients_[3]));
+        }
+        model_ = m;
+    } catch (...) {
+        transport_->close();
+        throw;
+    }
+}
+
+void OceanUsbBackend::requireOpen() const {
+    if (lost_) throw OceanError(OceanError::kTransfer, "The spectrometer was disconnected.");
+    if (model_ == nullptr) throw OceanError(91, "The spectrometer is not open.");
+}
+
+std::int32_t OceanUsbBackend::maxIntegrationUs() {
+    requireOpen();
+    return model_->maxUs;
+}
+
+std::int32_t OceanUsbBackend::minIntegrationUs() {
+    requireOpen();
+    return model_->minUs;
+}
+
+std::int32_t OceanUsbBackend::pixelRange1() {
+    requireOpen();
+    return model_->activeLast;
+}
+
+std::int32_t OceanUsbBackend::pixelRange2() {
+    requireOpen();
+    return model_->activeFirst;
+}
+
+[[noreturn]] void OceanUsbBackend::transferFailed(const std::string& what, UsbStatus status) {
+    if (status == UsbStatus::NoDevice) {
+        lost_ = true;
+        throw OceanError(OceanError::kTransfer, "The spectrometer was disconnected " + what + ".");
+    }
+    throw OceanError(OceanError::kTransfer,
+                     "The spectrometer did not answer " + what + " (" + usbStatusText(status) + ").");
+}
+
+void OceanUsbBackend::command(const std::vector<std::uint8_t>& bytes) {
+    const UsbTransfer t = transport_->bulkWrite(kCommandOut, bytes, kCommandTimeoutMs);
+    if (t.status != UsbStatus::Ok || t.transferred != static_cast<int>(bytes.size()))
+        transferFailed("command " + hexByte(bytes.front()), t.status == UsbStatus::Ok ? UsbStatus::Io : t.status);
+}
+
+std::vector<std::uint8_t> OceanUsbBackend::reply(std::uint8_t request, int length) {
+    command({request});
+    std::vector<std::uint8_t> buffer(kMaxPacket);
+    const UsbTransfer t = transport_->bulkRead(kReplyIn, buffer.data(), kMaxPacket, kCommandTimeoutMs);
+    if (t.status != UsbStatus::Ok) transferFailed("command " + hexByte(request), t.status);
+    if (t.transferred != length)
+        throw OceanError(OceanError::kProtocol, "The spectrometer's reply to command " + hexByte(request) + " has " +
+                                                    std::to_string(t.transferred) + " bytes, not " +
+                                                    std::to_string(length) + ".");
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+std::string OceanUsbBackend::slotText(std::uint8_t slot) {
+    command({0x05, slot});
+    std::vector<std::uint8_t> buffer(kMaxPacket);
+    const UsbTransfer t = transport_->bulkRead(kReplyIn, buffer.data(), kMaxPacket, kCommandTimeoutMs);
+    const std::string what = "the query of its configuration slot " + std::to_string(slot);
+    if (t.status != UsbStatus::Ok) transferFailed(what, t.status);
+    if (t.transferred != 17 || buffer[0] != 0x05 || buffer[1] != slot)
+        throw OceanError(OceanError::kProtocol, "The spectrometer's reply to " + what + " is not one.");
+    std::string text;
+    for (int i = 2; i < 17 && buffer[static_cast<std::size_t>(i)] != 0; ++i)
+        text += static_cast<char>(buffer[static_cast<std::size_t>(i)]);
+    return text;
+}
+
+void OceanUsbBackend::setIntegration(std::int32_t us) {
+    if (us == integrationUs_) return;
+    const auto u = static_cast<std::uint32_t>(us);
+    command({0x02, static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
+             static_cast<std::uint8_t>(u >> 24)});
+    integrationUs_ = us;
+    discardNext_ = true;
+}
+
+void OceanUsbBackend::setScanParameters(const OceanScanParameters& p) {
+    requireOpen();
+    // Set from an event handled during a read-out: applied before the next one.
+    if (busy_) {
+        pending_ = p;
+        return;
+    }
+    applyScanParameters(p);
+}
+
+void OceanUsbBackend::applyScanParameters(const OceanScanParameters& p) {
+    // The device ignores a time outside its range and keeps the old one: never send one.
+    setIntegration(std::clamp(p.integrationUs, model_->minUs, model_->maxUs));
+    const int lamp = p.strobeEnable ? 1 : 0;
+    if (lamp != lampState_) {
+        command({0x03, static_cast<std::uint8_t>(lamp), 0x00});
+        lampState_ = lamp;
+    }
+    average_ = std::max<std::int16_t>(p.average, 1);
+    boxcar_ = std::max<std::int16_t>(p.boxcar, 0);
+    darkCorrect_ = p.darkCorrect;
+}
+
+std::vector<double> OceanUsbBackend::readOut() {
+    requireOpen();
+    if (busy_) throw OceanError(OceanError::kTransfer, "The spectrometer is taking a spectrum.");
+    if (pending_) {
+        const OceanScanParameters p = *pending_;
+        pending_.reset();
+        applyScanParameters(p);
+    }
+    // This read-out's settings, whatever an event handled meanwhile sets.
+    const int average = average_, boxcar = boxcar_;
+    const bool darkCorrect = darkCorrect_;
+    busy_ = true;
+    std::vector<double> sum;
+    try {
+        runner_([&] {
+            // Free again as soon as the transfers are over, whatever the outcome: a read-out asked for
+            // by an event handled meanwhile may start then.
+            struct Free {
+                std::atomic<bool>& busy;
+                ~Free() { busy = false; }
+            } free{busy_};
+            if (discardNext_) {
+                readSpectrum();
+                discardNext_ = false;
+            }
+            for (int n = 0; n < average; ++n) {
+                const auto one = readSpectrum();
+                if (sum.empty()) sum.assign(one.size(), 0.0);
+                for (std::size_t i = 0; i < one.size(); ++i) sum[i] += one[i];
+            }
+        });
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    for (auto& v : sum) v /= average;
+    if (darkCorrect) oceanDarkCorrect(sum, model_->darkFirst, model_->darkLast);
+    oceanBoxcar(sum, boxcar);
+    return sum;
+}
+
+std::vector<double> OceanUsbBackend::readSpectrum() {
+    command({0x09});
+    const int bytes = model_->pixels * 2;
+    const std::int64_t timeout64 = 2 * static_cast<std::int64_t>(integrationUs_) / 1000 + 1000;
+    const int timeoutMs = static_cast<int>(std::min<std::int64_t>(timeout64, std::numeric_limits<int>::max()));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes) + 1);
+    // A USB4000 at high speed sends pixels 0 to 1023 on their own endpoint first.
+    const bool split = model_->product == kUsb4000 && highSpeed_;
+    struct Part {
+        std::uint8_t endpoint;
+        int offset, length;
+    };
+    std::vector<Part> parts;
+    if (split) {
+        parts = {{kSpectrumFirstIn, 0, 2048}, {kSpectrumIn, 2048, bytes - 2048 + 1}};
+    } else {
+        parts = {{kSpectrumIn, 0, bytes + 1}};
+    }
+    for (const auto& part : parts) {
+        const UsbTransfer t = transport_->bulkRead(part.endpoint, data.data() + part.offset, part.length, timeoutMs);
+        std::string why;
+        if (t.status == UsbStatus::NoDevice) transferFailed("during a read-out", t.status);
+        if (t.status == UsbStatus::Timeout) {
+            why = "The spectrometer sent " + std::to_string(part.offset + t.transferred) + " of " +
+                  std::to_string(bytes + 1) + " bytes of a spectrum within " + std::to_string(timeoutMs) + " ms.";
+        } else if (t.status == UsbStatus::Overflow) {
+            why = "The spectrometer sent more than a spectrum: a packet was left over from an earlier one.";
+        } else if (t.status != UsbStatus::Ok) {
+            why = std::string("A spectrum could not be read (") + usbStatusText(t.status) + ").";
+        } else if (t.transferred != part.length) {
+            why = "A spectrum arrived incomplete (" + std::to_string(part.offset + t.transferred) + " of " +
+                  std::to_string(bytes + 1) + " bytes): a packet was lost.";
+        }
+        if (!why.empty()) {
+            if (t.status == UsbStatus::Pipe) {
+                transport_->clearHalt(part.endpoint);
+            }
+            drain();
+            throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
+        }
+    }
+    if (data.back() != kSync) {
+        drain();
+        throw OceanError(OceanError::kTransfer,
+                         "A spectrum did not end with the sync byte (" + hexByte(data.back()) +
+                             "): the transfer was out of step. The spectrum was discarded.");
+    }
+    std::vector<double> counts(static_cast<std::size_t>(model_->pixels));
+    for (std::size_t p = 0; p < counts.size(); ++p) counts[p] = data[2 * p] | (data[2 * p + 1] << 8);
+    return counts;
+}
+
+void OceanUsbBackend::drain() {
+    std::vector<std::uint8_t> buffer(kMaxPacket);
+    std::vector<std::uint8_t> endpoints{kSpectrumIn};
+    if (model_->product == kUsb4000 && highSpeed_) endpoints.insert(endpoints.begin(), kSpectrumFirstIn);
+    for (const std::uint8_t ep : endpoints) {
+        // Bounded: a device that keeps sending is not waited on for ever.
+        for (int k = 0; k < 64; ++k) {
+            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, kDrainTimeoutMs);
+            if (t.status == UsbStatus::NoDevice) {
+                lost_ = true;
+                return;
+            }
+            if (t.status != UsbStatus::Ok && t.status != UsbStatus::Overflow) break;
+        }
+    }
+}
+
+void oceanDarkCorrect(std::vector<double>& counts, int darkFirst, int darkLast) {
+    if (darkFirst < 0 || darkLast < darkFirst || static_cast<std::size_t>(darkLast) >= counts.size()) return;
+    double dark = 0.0;
+    for (int p = darkFirst; p <= darkLast; ++p) dark += counts[static_cast<std::size_t>(p)];
+    dark /= (darkLast - darkFirst + 1);
+    for (auto& c : counts) c -= dark;
+}
+
+void oceanBoxcar(std::vector<double>& counts, int halfWidth) {
+    if (halfWidth <= 0 || counts.size() < 2) return;
+    const auto n = static_cast<std::ptrdiff_t>(counts.size());
+    std::vector<double> prefix(counts.size() + 1, 0.0);
+    for (std::size_t i = 0; i < counts.size(); ++i) prefix[i + 1] = prefix[i] + counts[i];
+    std::vector<double> out(counts.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(0, i - halfWidth);
+        const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(n - 1, i + halfWidth);
+        out[static_cast<std::size_t>(i)] =
+            (prefix[static_cast<std::size_t>(hi + 1)] - prefix[static_cast<std::size_t>(lo)]) / (hi - lo + 1);
+    }
+    counts.swap(out);
+}
+
+}  // namespace instruments

@@ -1,0 +1,140 @@
+#pragma once
+// The fibre spectrometer on USB: the 2048-pixel USB2000+ / Flame-S
+// (2457:101E) and the 3648-pixel USB4000 (2457:1022, 3840 values read out),
+// which speak the same single-byte command protocol over bulk endpoints:
+// commands to 0x01, replies from 0x81, spectra from 0x82 (a USB4000 at high
+// speed sends its first 2048 bytes on 0x86). Every spectrum ends with one sync
+// byte 0x69 in a packet of its own.
+//
+// Opening: initialise (01), 100 ms pause, integration time 100 ms (02),
+// status (FE: pixel count and bus speed), normal trigger mode (0A), the
+// serial number (slot 0) and the four wavelength coefficients (slots 1 to
+// 4): the wavelength of raw pixel p is c0 + c1 p + c2 p^2 + c3 p^3 nm.
+//
+// A read-out requests one spectrum (09) and reads exactly its byte count,
+// then checks the sync byte at the very end (never searched for in the data:
+// pixel bytes may equal it). A short, lost or stale packet, a wrong last
+// byte, a time-out (2 x integration time + 1 s) or an unplugged device is an
+// OceanError, never a spectrum; the data endpoints are then drained so that
+// the next read-out starts clean. The device has no command for averaging,
+// boxcar smoothing or electrical dark correction: they are done here, in
+// that order (dark: the mean of the optical-black pixels is taken off every
+// pixel; boxcar: each pixel becomes the mean of itself and up to `boxcar`
+// neighbours on either side). The first read-out after a change of the
+// integration time is discarded, as it may have been integrated with the old
+// time.
+//
+// The transfers of a read-out run on a worker thread while the event loop
+// keeps running (busy() is true meanwhile); all traffic goes through the one
+// transport, one call at a time: scan parameters set by an event handled
+// during a read-out are sent before the next one.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "instruments/spectrometer/ocean_backend.h"
+#include "instruments/spectrometer/usb_transport.h"
+
+namespace instruments {
+
+struct OceanUsbModel {
+    std::uint16_t product;
+    const char* name;
+    int pixels;  // values per spectrum
+    std::int32_t minUs, maxUs;
+    int darkFirst, darkLast;      // optical-black pixels used for the electrical dark
+    int activeFirst, activeLast;  // optically active pixels
+};
+
+class OceanUsbBackend : public OceanBackend {
+  public:
+    static constexpr std::uint16_t kVendor = 0x2457;
+    static constexpr std::uint16_t kUsb2000Plus = 0x101E;  // also the Flame-S
+    static constexpr std::uint16_t kUsb4000 = 0x1022;
+    // The two models, by product id (null for another id).
+    static const OceanUsbModel* model(std::uint16_t product);
+
+    // How to allow a user to open the spectrometer (shown when access is denied).
+    static constexpr const char* kAccessHelp =
+        "The spectrometer is attached, but this user may not open it. To allow access, add a udev rule as "
+        "root:\r\n"
+        "echo 'SUBSYSTEM==\"usb\", ATTR{idVendor}==\"2457\", MODE=\"0666\"' > "
+        "/etc/udev/rules.d/60-fibre-spectrometer.rules\r\n"
+        "then run \"udevadm control --reload-rules\" and \"udevadm trigger\" (or plug the spectrometer in "
+        "again) and restart the program.";
+
+    // Runs a job that may take a while (the transfers of a read-out) and returns when it is done,
+    // passing on its exception.
+    using Runner = std::function<void(const std::function<void()>& job)>;
+    // The default runner: the job on a worker thread while the event loop runs.
+    static void runBesideEventLoop(const std::function<void()>& job);
+
+    explicit OceanUsbBackend(std::unique_ptr<UsbTransport> transport);
+    ~OceanUsbBackend() override;
+    OceanUsbBackend(const OceanUsbBackend&) = delete;
+    OceanUsbBackend& operator=(const OceanUsbBackend&) = delete;
+
+    void setRunner(Runner runner) { runner_ = std::move(runner); }
+    // The pause after the initialise command (io::pauseMs unless set).
+    void setPause(std::function<void(int ms)> pause) { pause_ = std::move(pause); }
+
+    // --- OceanBackend ---
+    std::int32_t spectrometerCount() override;
+    void open(std::int32_t index) override;
+    std::string serialNumber() override { return serial_; }
+    std::int32_t maxIntegrationUs() override;
+    std::int32_t minIntegrationUs() override;
+    std::vector<double> pixelWavelengths() override { return wavelengths_; }
+    // The last optically active pixel, and the first.
+    std::int32_t pixelRange1() override;
+    std::int32_t pixelRange2() override;
+    void setScanParameters(const OceanScanParameters& p) override;
+    bool busy() override { return busy_.load(); }
+    std::vector<double> readOut() override;
+
+    // --- what was learnt at open ---
+    const OceanUsbModel* openedModel() const { return model_; }
+    bool highSpeed() const { return highSpeed_; }
+    const std::vector<double>& coefficients() const { return coefficients_; }
+    std::int32_t integrationUs() const { return integrationUs_; }
+
+  private:
+    void command(const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> reply(std::uint8_t request, int length);
+    std::string slotText(std::uint8_t slot);
+    void setIntegration(std::int32_t us);
+    void applyScanParameters(const OceanScanParameters& p);
+    // One raw spectrum (worker thread).
+    std::vector<double> readSpectrum();
+    void drain();
+    [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
+    void requireOpen() const;
+
+    std::unique_ptr<UsbTransport> transport_;
+    Runner runner_;
+    std::function<void(int)> pause_;
+    const OceanUsbModel* model_ = nullptr;
+    bool highSpeed_ = true;
+    bool lost_ = false;  // unplugged: every further call fails
+    std::string serial_;
+    std::vector<double> coefficients_;
+    std::vector<double> wavelengths_;
+    std::int32_t integrationUs_ = 0;
+    int lampState_ = -1;  // -1: not sent yet
+    bool discardNext_ = false;
+    std::int16_t average_ = 1, boxcar_ = 0;
+    bool darkCorrect_ = false;
+    std::optional<OceanScanParameters> pending_;
+    std::atomic<bool> busy_{false};
+};
+
+// Electrical dark correction, then boxcar smoothing, of one spectrum in place.
+void oceanDarkCorrect(std::vector<double>& counts, int darkFirst, int darkLast);
+void oceanBoxcar(std::vector<double>& counts, int halfWidth);
+
+}  // namespace instruments
