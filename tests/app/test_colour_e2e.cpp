@@ -18,7 +18,6 @@
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
-#include "acquisition/spectrometer_settings.h"
 #include "core/color_waveform.h"
 #include "app/application.h"
 #include "app/command_line.h"
@@ -165,11 +164,10 @@ TEST(ColourEndToEnd, WithoutTheChoiceNoSpectrometerIsMadeUp) {
     EXPECT_TRUE(told) << e.prompter.lastMessage();
     EXPECT_EQ(ocean.Ocean_Wave_Acq(), instruments::cRYN_OceanOptics::kNotInitialised);
     EXPECT_EQ(e.ryn.settings.text("Tab", "txtInfo_RYNUnit").find("simulated"), std::string::npos);
-    // Nothing to measure or record from: a reference and a start are refused.
-    e.button("cmdAcquireColorRef(2)")->click();
-    EXPECT_EQ(e.prompter.lastMessage(), acq::kSpecNotReady);
+    // Nothing to measure or record from: the reference and Record buttons stay off, a start is refused.
+    for (const char* name : {"cmdAcquireColorRef(2)", "cmdRecordLog(0)"})
+        EXPECT_FALSE(e.button(name)->isEnabled()) << name;
     EXPECT_TRUE(e.ryn.hub().arrays.gColorRefBlack.empty());
-    EXPECT_FALSE(std::filesystem::exists(modFileIO::ColorReferencePath()));
     e.ryn.hub().cDepth().Init_Emulate(false);
     EXPECT_FALSE(e.ryn.recorder().RecordLog_Start());
     EXPECT_EQ(e.prompter.lastMessage(), acq::kNoSpectrometerMessage);
