@@ -1,7 +1,6 @@
 #include "app/frm_color_conv.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/fixed_font.h"
 #include "core/prompter.h"
 
 namespace {
@@ -109,7 +109,7 @@ frmColorConv::frmColorConv(core::Prompter& prompter, const std::string& libFolde
     : QWidget(parent), prompter_(prompter), logic_(std::make_unique<core::ColorConvLogic>(libFolder)) {
     setObjectName(QStringLiteral("frmColorConv"));
     setWindowTitle(QStringLiteral("Color Conversion"));
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = app::fixedPitchFont();
 
     const char* frames[4] = {"XYZ", "xyY", "Munsell", "RGB"};
     const char* labels[4][3] = {{"X", "Y", "Z"}, {"x", "y", "Y"}, {"Hue", "Value", "Chroma"}, {"R", "G", "B"}};

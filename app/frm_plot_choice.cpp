@@ -1,7 +1,8 @@
 #include "app/frm_plot_choice.h"
 
+#include "app/fixed_font.h"
+
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -21,7 +22,7 @@ frmPlotChoice::frmPlotChoice(std::function<void(int)> apply, std::function<void(
     lstPlots_ = new QListWidget(this);
     lstPlots_->setObjectName("lstPlots");
     // The lines are padded name, time and label columns: a fixed-pitch font keeps them aligned.
-    lstPlots_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lstPlots_->setFont(fixedPitchFont());
     layout->addWidget(lstPlots_);
     cmdOK_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     cmdOK_->setObjectName("cmdOK");

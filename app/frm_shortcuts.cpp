@@ -1,10 +1,11 @@
 #include "app/frm_shortcuts.h"
 
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
+
+#include "app/fixed_font.h"
 
 namespace app {
 
@@ -92,7 +93,7 @@ frmShortcuts::frmShortcuts(bool colorMode, QWidget* owner)
     setWindowTitle(QStringLiteral("RYN Shortcut Keys"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = fixedPitchFont();
     for (int i = 0; i < ShortcutsLogic::kFrames; ++i) {
         auto* g = new QGroupBox(QString::fromLatin1(ShortcutsLogic::caption(i)), this);
         g->setObjectName(QString("fra(%1)").arg(i));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +28,9 @@ TEST(FrmColorConv, OpensOnTheColourOf875AndConvertsFromRgb) {
     EXPECT_TRUE(prompter.messages().empty());
     EXPECT_EQ(texts(w.txtXYZ), (std::array<std::string, 3>{"8.00", "7.00", "5.00"}));
     EXPECT_EQ(texts(w.txtxyY), (std::array<std::string, 3>{"0.400", "0.350", "7.0"}));
-    EXPECT_TRUE(w.txtXYZ[0]->font().fixedPitch() || QFontInfo(w.txtXYZ[0]->font()).fixedPitch());
+    // The numbers line up: a narrow and a wide letter take the same room, whichever faces the machine has.
+    const QFontMetricsF digits(w.txtXYZ[0]->font());
+    EXPECT_EQ(digits.horizontalAdvance(QLatin1Char('i')), digits.horizontalAdvance(QLatin1Char('W')));
     EXPECT_TRUE(w.img_XYZ_xyY[0]->isVisible());
     EXPECT_FALSE(w.img_XYZ_xyY[1]->isVisible());
     EXPECT_FALSE(w.imgMun_Warning[0]->isVisible());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +151,9 @@ TEST(PlotChoiceWindow, NewestSelectedOkAppliesTheChosenScheme) {
     EXPECT_EQ(w->lstPlots()->count(), 3);
     EXPECT_EQ(w->lstPlots()->currentRow(), 2);
     EXPECT_TRUE(w->lstPlots()->item(2)->text().startsWith("PLOT_7    "));
+    // The padded columns line up: a narrow and a wide letter take the same room.
+    const QFontMetricsF columns(w->lstPlots()->font());
+    EXPECT_EQ(columns.horizontalAdvance(QLatin1Char('i')), columns.horizontalAdvance(QLatin1Char('W')));
     EXPECT_TRUE(w->cmdOK()->isDefault());
     w->close();  // only OK closes it
     EXPECT_TRUE(w->isVisible());

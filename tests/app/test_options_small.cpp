@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,9 @@ TEST(Shortcuts, WindowShowsTheFramesInOrderWithoutOverlap) {
         EXPECT_EQ(w.fra(1)->title(), "Data Acquisition");
         EXPECT_EQ(w.txt(1)->document()->blockCount(), colour ? 3 : 5);
         EXPECT_TRUE(w.txt(0)->isReadOnly());
+        // The key column lines up: a narrow and a wide letter take the same room.
+        const QFontMetricsF keys(w.txt(0)->font());
+        EXPECT_EQ(keys.horizontalAdvance(QLatin1Char('i')), keys.horizontalAdvance(QLatin1Char('W')));
         for (int f = 0; f + 1 < ShortcutsLogic::kFrames; ++f)
             EXPECT_LE(w.fra(f)->geometry().bottom(), w.fra(f + 1)->geometry().top());
         // Every line of a list fits its frame.

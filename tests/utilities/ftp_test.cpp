@@ -21,6 +21,7 @@
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/click_indicator.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/ftp_logic.h"
@@ -392,7 +393,7 @@ TEST_F(FtpServerTest, WindowBoxesBulkUploadAndAnimation) {
     EXPECT_EQ(settings.text("FTP", "txtHost"), "127.0.0.1");
     EXPECT_EQ(settings.integer("FTP", "txtPort"), server.port);
     EXPECT_EQ(ring->entries.size(), 1u);
-    QTest::mouseClick(w.chkFTP, Qt::LeftButton);
+    testsupport::clickIndicator(w.chkFTP);
     EXPECT_TRUE(w.session().autoUpload());
 
     const std::string a = localFile(local, "b.pdf", "bee"), b = localFile(local, "a.pdf", "ay");

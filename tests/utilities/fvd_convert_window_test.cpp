@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/click_indicator.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/fvdconvert/frm_fvd_convert.h"
@@ -90,7 +91,7 @@ TEST(FvdConvertWindow, SaveConvertsTheAddedFilesIntoTheOutputFolder) {
     EXPECT_EQ(w.txtFilelist()->toPlainText().toStdString(), dir.file("ZN01.fvd") + "\n" + dir.file("ZN02.fvd") + "\n");
     // "New directory" while shown asks for the folder.
     rig.s.prompter.answerText((dir.path() / "out").string());
-    QTest::mouseClick(w.findChild<QWidget*>("optConvertDirectory(1)"), Qt::LeftButton);
+    testsupport::clickIndicator(w.findChild<QAbstractButton*>("optConvertDirectory(1)"));
     EXPECT_EQ(w.txtFileName()->text().toStdString(), (dir.path() / "out").string());
 
     QTest::mouseClick(w.findChild<QPushButton*>("cmdOutput"), Qt::LeftButton);
