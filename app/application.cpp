@@ -166,10 +166,14 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
         if (svc.gInitFile.empty()) svc.gInitFile = svc.gInitDir;
         return svc.gInitFile;
     }
-    void wait(int ms) override { runEventsFor(ms); }
+    void wait(int ms) override {
+        const NestedWait nested(app_);
+        runEventsFor(ms);
+    }
     // The external-data window the import waits on; it closes once the fields are read.
     std::optional<ExtraPlotChoice> askExtraPlot(const std::string& file, int fields, int headers) override {
         if (extraPlot.isNull()) return std::nullopt;
+        const NestedWait nested(app_);
         auto choice = extraPlot->wait(file, fields, headers);
         closeExtraPlotWindow();
         return choice;
@@ -214,7 +218,10 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
 class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
   public:
     explicit OpenDisplayImpl(Application& app) : app_(app) {}
-    void wait(std::int32_t ms) override { runEventsFor(ms); }
+    void wait(std::int32_t ms) override {
+        const NestedWait nested(app_);
+        runEventsFor(ms);
+    }
     void Log_PlotAll() override { app_.Log_PlotAll(); }
     void Wave_Plot(bool flag) override { app_.Wave_Plot(flag); }
     void Readout_Depth(float depth) override {
@@ -1387,6 +1394,12 @@ void Application::GUI_Init(bool dravlinMode) {
 
 bool Application::queryUnload() {
     if (closing_) return true;
+    // A log being opened or replayed, or a reference being taken, has the log's tables on its
+    // stack: it is told to finish, and the window closes once it has returned.
+    if (nestedWaits_ > 0 || references_->running()) {
+        closeWhenReturned();
+        return false;
+    }
     if (recorder_->busy()) {
         if (closeWhenEnded_) return false;
         if (!prompter.yesNo(kCloseWhileRecording, "", core::MessageIcon::Question)) return false;
@@ -1407,6 +1420,21 @@ bool Application::queryUnload() {
     modGUI::Forms_UnloadAll(*this);
     emit closed();
     return true;
+}
+
+void Application::closeWhenReturned() {
+    // A replay processes its remaining points without showing them and is not run again; a
+    // question the opening waits on is answered Cancel.
+    settings.setChecked("AdvOptions", "chkReplay_Loop", false);
+    settings.setChecked("AdvOptions", "chkReplay_Cancel", true);
+    settings.setChecked("AdvOptions", "chkReplay_Pause", false);
+    if (schemeHooks_ != nullptr && !schemeHooks_->extraPlot.isNull()) schemeHooks_->extraPlot->close();
+    if (closeRetry_) return;
+    closeRetry_ = true;
+    QTimer::singleShot(kCloseRetryMs, this, [this] {
+        closeRetry_ = false;
+        if (frmA_ != nullptr) frmA_->close();
+    });
 }
 
 void Application::closeAfterLogEnded() {

@@ -247,6 +247,20 @@ class Application : public QObject {
     void syncSecondaryWindows();
     void showMarks();
     void closeAfterLogEnded();
+    // The close asked for while a procedure waits in the event loop: tried again shortly.
+    void closeWhenReturned();
+    static constexpr int kCloseRetryMs = 50;
+
+    // Counts the procedures that wait in the event loop with the log's tables on their stack.
+    struct NestedWait {
+        explicit NestedWait(Application& a) : app(a) { ++app.nestedWaits_; }
+        ~NestedWait() { --app.nestedWaits_; }
+        NestedWait(const NestedWait&) = delete;
+        NestedWait& operator=(const NestedWait&) = delete;
+        Application& app;
+    };
+    int nestedWaits_ = 0;
+    bool closeRetry_ = false;
 
     std::unique_ptr<fCH> hub_;
     std::unique_ptr<FileHooksImpl> fileHooks_;

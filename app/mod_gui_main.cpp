@@ -201,7 +201,8 @@ void Forms_UnloadAll(app::Application& app) {
             w->hide();
             continue;
         }
-        w->close();
+        // A window that closes only through its own button (the plot history's OK) still goes.
+        if (!w->close()) w->hide();
     }
 }
 
