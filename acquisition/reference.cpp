@@ -126,6 +126,21 @@ void ReferenceAcquisition::showCutoffs(float delay) {
     settings_.setText("Tab", "txtCutOffTime", 3, boxNumber(delay));
 }
 
+struct ReferenceAcquisition::Kept {
+    core::cRYN_Waveform wave;
+    std::vector<float> gWave;
+};
+
+ReferenceAcquisition::Kept ReferenceAcquisition::keep() const {
+    return Kept{hub_.cWave(), hub_.arrays.gWave};
+}
+
+void ReferenceAcquisition::giveBack(const std::optional<Kept>& kept) {
+    if (taken_ || !kept) return;  // a new reference stands: what goes with it stays
+    hub_.cWave() = kept->wave;
+    hub_.arrays.gWave = kept->gWave;
+}
+
 void ReferenceAcquisition::failed(std::int32_t index, bool backgroundEnabled, const std::string& what) {
     prompter_.info(std::string(kRefAcquisitionFailed) + kCrLf + what, kTitle, core::MessageIcon::None);
     try {
@@ -141,6 +156,9 @@ void ReferenceAcquisition::failed(std::int32_t index, bool backgroundEnabled, co
 void ReferenceAcquisition::AcquireReference(std::int32_t index) {
     if (running_) return;
     running_ = true;
+    taken_ = false;
+    // Taken once the processor is set for the chosen mode, which stays chosen.
+    std::optional<Kept> kept;
     auto& m = hub_.modes;
     auto& wave = hub_.cWave();
     auto& a = hub_.arrays;
@@ -156,12 +174,14 @@ void ReferenceAcquisition::AcquireReference(std::int32_t index) {
     processed_ = false;
     try {
         processorSettings();
+        kept = keep();
         if (m.gHDMode) {
             auto& hd = hub_.cHD();
             if (index == 1) hd.setHD_background(true);
             if (!hd.Stream_One(9)) {
                 // The board's background stays as it was.
                 hd.setHD_background(false);
+                giveBack(kept);
                 FinishReference(index, backgroundEnabled);
                 running_ = false;
                 return;
@@ -198,6 +218,7 @@ void ReferenceAcquisition::AcquireReference(std::int32_t index) {
             ui_.acquisitionCounter(false);
             if (status != cRYN_Scope::kNewCurve) {
                 prompter_.info(kRefAcquisitionFailed, kTitle, core::MessageIcon::None);
+                giveBack(kept);
                 FinishReference(index, backgroundEnabled);
                 running_ = false;
                 return;
@@ -216,6 +237,7 @@ void ReferenceAcquisition::AcquireReference(std::int32_t index) {
             const ReAreaVerdict verdict = checkReArea(wave.Wave_Area(), option, m.gRERules);
             if (!verdict.message.empty()) prompter_.info(verdict.message, kTitle, core::MessageIcon::None);
             if (verdict.reject) {
+                giveBack(kept);
                 FinishReference(index, backgroundEnabled);
                 running_ = false;
                 return;
@@ -225,6 +247,7 @@ void ReferenceAcquisition::AcquireReference(std::int32_t index) {
         ProcessReference(index, false);
     } catch (const std::exception& e) {
         ui_.acquisitionCounter(false);
+        giveBack(kept);
         failed(index, backgroundEnabled, e.what());
     }
     running_ = false;
@@ -274,6 +297,7 @@ void ReferenceAcquisition::ProcessReference(std::int32_t index, bool rescued) {
     auto& wave = hub_.cWave();
     auto& a = hub_.arrays;
     if (index == 1) {
+        taken_ = true;
         a.gBlankWave = a.gWave;
         wave.Process_Blank(a.gBlankWave);
         hub_.cData().Blank_Area(wave.Blank_Area());
@@ -293,6 +317,7 @@ void ReferenceAcquisition::ProcessReference(std::int32_t index, bool rescued) {
     wave.Process_Cutoffs(re, false);
     wave.Process_RE(re, true, false);
     a.gREWave = std::move(re);
+    taken_ = true;
     rec_.gREFresh = true;
     ui_.resetContinuousCounter();
     processed_ = true;
@@ -368,6 +393,8 @@ void ReferenceAcquisition::FinishReference(std::int32_t index, bool backgroundEn
 
 void ReferenceAcquisition::RecoverReferences(std::int32_t index) {
     if (running_) return;
+    taken_ = false;
+    const std::optional<Kept> kept = keep();
     auto& m = hub_.modes;
     const bool standard = standardSelected();
     m.gProcessMode = standard ? core::kProcessStandard : core::kProcessDravlin;
@@ -379,6 +406,7 @@ void ReferenceAcquisition::RecoverReferences(std::int32_t index) {
             modFileIO::LoadREReference(files_, hub_.cWave(), i,
                                        [this](std::int16_t k) { ProcessReference(k, true); });
         } catch (const std::exception& e) {
+            giveBack(kept);
             failed(index, ui_.acquireWaveEnabled(1), e.what());
         }
         running_ = false;
@@ -387,6 +415,7 @@ void ReferenceAcquisition::RecoverReferences(std::int32_t index) {
     auto& scope = hub_.cScope();
     if (!scope.StatusOK()) {
         prompter_.info(kRecoverScopeFail, kTitle, core::MessageIcon::None);
+        giveBack(kept);
         return;
     }
     running_ = true;
@@ -405,6 +434,7 @@ void ReferenceAcquisition::RecoverReferences(std::int32_t index) {
             // Record button is not enabled by this read-back.
             prompter_.info(kRecoverReadFailed, kTitle, core::MessageIcon::None);
             processed_ = false;
+            giveBack(kept);
             FinishReference(index, backgroundEnabled);
             running_ = false;
             return;
@@ -415,6 +445,7 @@ void ReferenceAcquisition::RecoverReferences(std::int32_t index) {
         wave.Process_Wave(hub_.arrays.gWave);
         ProcessReference(index, true);
     } catch (const std::exception& e) {
+        giveBack(kept);
         failed(index, backgroundEnabled, e.what());
     }
     running_ = false;

@@ -102,6 +102,13 @@ class ReferenceAcquisition {
     bool correctPosition(std::int32_t front);
     void failed(std::int32_t index, bool backgroundEnabled, const std::string& what);
 
+    // What an acquisition or read-back that ends without a new reference gives back: the
+    // processor (the log's RE and background, their boundaries and sample interval) and the
+    // waveform on display, so the open log goes on being processed as before.
+    struct Kept;
+    Kept keep() const;
+    void giveBack(const std::optional<Kept>& kept);
+
     fCH& hub_;
     Recorder& rec_;
     modFileIO::Context& files_;
@@ -111,6 +118,8 @@ class ReferenceAcquisition {
     bool running_ = false;
     // A reference was processed since the acquisition started (the HD reference file is written only then).
     bool processed_ = false;
+    // The acquisition running now replaced the RE or the background.
+    bool taken_ = false;
 };
 
 }  // namespace acq
