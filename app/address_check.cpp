@@ -39,8 +39,8 @@ std::string addressCheckMessage(const std::string& addressList, const std::strin
     return text;
 }
 
-void CheckIPAddress(core::Prompter& prompter, const std::string& addressList) {
-    const std::string text = addressCheckMessage(addressList);
+void CheckIPAddress(core::Prompter& prompter, const std::string& addressList, const std::string& expected) {
+    const std::string text = addressCheckMessage(addressList, expected);
     if (!text.empty()) prompter.info(text, "", core::MessageIcon::Critical);
 }
 

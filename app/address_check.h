@@ -14,7 +14,9 @@ class Prompter;
 
 namespace app {
 
+// The address the PC must hold: a stored setting (section "Network") with this default.
 inline constexpr const char* kExpectedAddress = "192.168.250.251";
+inline constexpr const char* kPcAddressName = "PCAddress";
 
 // The PC's interface addresses, joined by ","; empty when there are none. Read from the network
 // interfaces the system reports (no program is run and no file written); IPv6 addresses lose their
@@ -27,6 +29,7 @@ std::string addressCheckMessage(const std::string& addressList,
                                 const std::string& expected = kExpectedAddress);
 
 // Lists the addresses and shows the message above when there is one (critical icon, OK).
-void CheckIPAddress(core::Prompter& prompter, const std::string& addressList);
+void CheckIPAddress(core::Prompter& prompter, const std::string& addressList,
+                    const std::string& expected = kExpectedAddress);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/frm_splash.h"
 #include "app/frm_tab.h"
 #include "app/mod_gui.h"
+#include "app/status_logic.h"
 #include "app/tab_logic.h"
 #include "core/color_waveform.h"
 #include "core/settings.h"
@@ -104,6 +105,8 @@ void ProgramStart::begin() {
     commWindow_ = std::make_unique<frmComm>(*commSetup_, app_.settings);
     app_.tab().showCommSetup = [this] { commWindow_->showWindow(); };
 
+    // The instruments' addresses are read with the first pass, before any of them is reached.
+    declareStatusControls(app_.settings);
     app_.loadOptionsFirstPass();
     if (!m.gHDMode) {
         bool cancel = false;
@@ -123,6 +126,7 @@ void ProgramStart::begin() {
     plan_.scopeResource = o.has("/G") ? scopeGatewayResource(plan_.scopeDirect) : plan_.scopeDirect;
     plan_.scopeHost = resourceHost(plan_.scopeDirect);
     plan_.hdHost = app_.settings.text(instruments::kHdSettingsSection, "HDHost");
+    plan_.pcAddress = app_.settings.text("Network", kPcAddressName);
     sequence_ = std::make_unique<StartSequence>(*host_, pinger_, app_.prompter, plan_,
                                                 [this](bool escaped) { handOver(escaped); });
     if (splash_ != nullptr) {

@@ -91,7 +91,7 @@ void StartSequence::runStage(int stage) {
             stage1();
             break;
         case 2:
-            CheckIPAddress(prompter_, host_.addresses());
+            CheckIPAddress(prompter_, host_.addresses(), plan_.pcAddress);
             host_.status("Initializing depth...");
             break;
         case 3:

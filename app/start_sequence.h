@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "app/address_check.h"
+
 class QLockFile;
 
 namespace core {
@@ -65,6 +67,7 @@ struct StartPlan {
     std::string scopeResource;  // the direct or the gateway resource, as chosen by "/G"
     std::string scopeHost;      // the addresses pinged first
     std::string hdHost;
+    std::string pcAddress = kExpectedAddress;  // the PC's own address on that network (a setting)
 };
 
 class StartSequence {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "acquisition/fch.h"
+#include "app/address_check.h"
 #include "app/start_sequence.h"
 #include "app/tab_logic.h"
 #include "core/ini_file.h"
@@ -183,6 +184,7 @@ std::string DriverVersionText(const std::string& infPath) {
 
 void declareStatusControls(core::Settings& settings) {
     settings.declareDefault("Network", 20, kUnitHostName, -1, kUnitDefaultHost);
+    settings.declareDefault("Network", 21, kPcAddressName, -1, kExpectedAddress);
 }
 
 // ---------------------------------------------------------------------------

@@ -127,7 +127,8 @@ class StatusLogic {
 // "Error: *.INF" when the file is missing or holds no such value.
 std::string DriverVersionText(const std::string& infPath);
 
-// Stored addresses the window pings (section "Network"): the electronics unit's.
+// Stored addresses of the instrument network (section "Network") that the start and this window
+// use: the electronics unit's and the PC's own.
 void declareStatusControls(core::Settings& settings);
 inline constexpr const char* kUnitHostName = "UnitHost";
 inline constexpr const char* kUnitDefaultHost = "192.168.250.250";

@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kFileName = "RYN_Options.ini";
 constexpr const char* kRyn = "RYN";
 constexpr const char* kMisc = "Misc";
+constexpr const char* kNetwork = "Network";
 
 bool startsWith(std::string_view s, std::string_view head) {
     return s.substr(0, head.size()) == head;
@@ -306,6 +307,8 @@ void LoadOptions(core::cInifile& gOptionsIni, core::Settings& settings, bool fir
     if (firstPass) {
         LoadFormControls(gOptionsIni, settings, "Comm");
         LoadFormControls(gOptionsIni, settings, "WaveMath");
+        // The instruments' addresses, before any instrument is reached.
+        LoadFormControls(gOptionsIni, settings, kNetwork);
         return;
     }
     for (const char* section : {"AdvOptions", "Generic", "Tab", "FTP"}) {
@@ -369,7 +372,7 @@ void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
         settings.setCheckState("WaveMath", n, 0);
 
     gOptionsIni.BeginUpdate();  // one write of the whole file
-    for (const char* section : {"AdvOptions", "Generic", "Callout", "Comm", "Tab", "WaveMath", "FTP"})
+    for (const char* section : {"AdvOptions", "Generic", "Callout", "Comm", "Tab", "WaveMath", "FTP", kNetwork})
         SaveFormControls(gOptionsIni, settings, section);
     dropSecretKeys(gOptionsIni);
     ClearMiscSection(gOptionsIni);

@@ -13,7 +13,10 @@
 // change the way a user's change would reach them.
 //
 // The section RYN holds the file defaults InitDir (last data folder) and
-// InitFile (title of the last recorded log).
+// InitFile (title of the last recorded log). The section Network holds the
+// instruments' addresses (the oscilloscope's resource, the HD board's host and
+// ports, the electronics unit's host, the PC's own address); it is read in the
+// first pass, before any instrument is reached, and written like a window.
 //
 // Secrets are never written: the transfer window's password is left out of
 // the file (and not taken from an older file). The file is kept readable by
@@ -62,7 +65,7 @@ void SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std
 // Restores one window from its section of the file gOptionsIni names.
 void LoadFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section);
 
-// First pass (Comm, WaveMath) or second pass (AdvOptions, Generic, Tab, FTP,
+// First pass (Comm, WaveMath, Network) or second pass (AdvOptions, Generic, Tab, FTP,
 // file defaults, start values, default option selections, Browse folder).
 void LoadOptions(core::cInifile& gOptionsIni, core::Settings& settings, bool firstPass,
                  FileDefaults& defaults, OptionsHooks& hooks);

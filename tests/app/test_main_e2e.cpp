@@ -5,7 +5,8 @@
 // viewing state (the emulation window put away) and the new log is on screen.
 // Then the same push with the depth from the depth board simulator (a string pot
 // on a pseudo-terminal): the log waits on the zero-depth question until GO, and
-// after it "Recover R&E" makes Record available again.
+// after it "Recover R&E" makes Record available again. Last, the program as it
+// starts, reaching the simulator at the address its options file names.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "app/app_rig.h"
 #include "app/application.h"
@@ -24,12 +27,16 @@
 #include "app/panels_bind.h"
 #include "app/hub_ui_qt.h"
 #include "app/main_push_rig.h"
+#include "app/program_start.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
+#include "core/options_file.h"
+#include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/serial_port.h"
 #include "sim/depth_board_sim.h"
+#include "support/log_session.h"
 
 namespace {
 
@@ -233,6 +240,109 @@ TEST(MainEndToEnd, PushWithTheDepthBoardWaitsForTheZeroDepthQuestion) {
     e.ryn.window().action("mnuAcq_Recover(0)")->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(e.shown("cmdRecordLog(0)")) << e.prompter.lastMessage();
+}
+
+// Pings answered for the hosts listed, every host asked noted.
+struct ListedPinger : core::Pinger {
+    std::set<std::string> up;
+    std::vector<std::string> asked;
+    bool ping(const std::string& address) override {
+        asked.push_back(address);
+        return up.count(address) != 0;
+    }
+};
+
+// The program as it starts, pointed by its options file at the simulators on this machine: the start
+// reaches the oscilloscope at the stored address, F1, F2 and F3 record a short log from the window,
+// F3 ends it, and the log file reads back with the steps and the RE that were recorded.
+TEST(MainEndToEnd, StartsOnTheStoredAddressesRecordsFromTheWindowAndReadsBack) {
+    apptest::MainRig r(std::vector<std::string>{});
+    apptest::PushSim push;
+    push.sim.xIncrement = "5.0E-10";
+    push.sim.horizontalDelay = "2.0E-8";
+    push.sim.yMult = "1.0E-4";
+    push.sim.placeReFront(41.5);
+    push.emitter();
+    r.ryn.hub().cScope().setClock(&push.clock);
+    {
+        std::filesystem::create_directories(std::filesystem::path(modIni::OptionsPath()).parent_path());
+        std::ofstream out(modIni::OptionsPath(), std::ios::binary);
+        out << "[Network]\r\n0,ScopeResource=" << push.sim.resource()
+            << "\r\n10,HDHost=127.0.0.1\r\n20,UnitHost=127.0.0.1\r\n21,PCAddress=127.0.0.1\r\n";
+    }
+    ListedPinger pinger;
+    pinger.up = {"127.0.0.1"};
+    app::ProgramStart start(r.ryn, pinger);
+    start.begin();
+    ASSERT_TRUE(r.ryn.gAcquisitionMode);
+    EXPECT_EQ(start.plan().scopeResource, push.sim.resource());
+    // The oscilloscope stage, then the PC's address (this machine holds 127.0.0.1); Esc hands over
+    // before the serial devices' stages.
+    start.sequence().tick();
+    start.sequence().tick();
+    ASSERT_TRUE(r.ryn.hub().cScope().StatusOK()) << r.prompter.lastMessage();
+    start.sequence().escape();
+    ASSERT_TRUE(start.handedOver());
+    r.ryn.tab().tmrUpdate.stop();
+    r.ryn.tab().tmrDisplayTime.stop();
+    r.ryn.tab().tmrDepthCheck.stop();
+    EXPECT_EQ(pinger.asked, std::vector<std::string>{"127.0.0.1"});
+    for (const auto& m : r.prompter.messages()) {
+        EXPECT_EQ(m.find("Scope not found"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Check IP address"), std::string::npos) << m;
+    }
+    push.sim.settle();
+    push.sim.horizontalDelay = "2.0E-8";
+    push.sim.placeReFront(41.5);
+    r.ryn.hub().cDepth().Init_Emulate(false);
+    r.prompter.setDefaultBool(true);
+    r.ryn.window().activateWindow();
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(&r.ryn.window(), k);
+        QCoreApplication::processEvents();
+    };
+    fCH& hub = r.ryn.hub();
+
+    push.emitter();
+    key(Qt::Key_F1);
+    ASSERT_TRUE(runUntil([&] { return !r.ryn.references().running(); }));
+    ASSERT_FALSE(hub.arrays.gREWave.empty()) << r.prompter.lastMessage();
+    push.dark();
+    key(Qt::Key_F2);
+    ASSERT_TRUE(runUntil([&] { return !r.ryn.references().running(); }));
+    ASSERT_FALSE(hub.arrays.gBlankWave.empty()) << r.prompter.lastMessage();
+
+    QTemporaryDir folder;
+    const std::string log = (folder.path() + "/NET-01.lif.raw.bin").toStdString();
+    r.prompter.answerText(log);
+    push.push(r.ryn);
+    key(Qt::Key_F3);
+    ASSERT_TRUE(r.ryn.recorder().busy()) << r.prompter.lastMessage();
+    if (hub.cDepth().EmulatePause()) key(Qt::Key_F4);
+    ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 12; }));
+    key(Qt::Key_F3);
+    ASSERT_TRUE(runUntil([&] { return !r.ryn.recorder().busy(); }));
+    push.layers.stop();
+    ASSERT_TRUE(r.ryn.recorder().lastWriteOk()) << r.prompter.lastMessage();
+    const std::vector<float> re = hub.arrays.gREWave;
+    const int points = hub.cData().DataPoints();
+    ASSERT_GE(points, 11);
+    std::vector<float> depths;
+    for (int i = 0; i < points; ++i) depths.push_back(hub.arrays.gDataTable(core::kColDepth, i));
+
+    // Read back by a session of its own.
+    testsupport::LogSession<> back;
+    std::string path = log, exportPath;
+    bool quiet = false, plan = false;
+    ASSERT_EQ(modFileIO::LoadRawLog(back.ctx, back.svc, path, quiet, exportPath, plan), modFileIO::kLoadDone)
+        << back.prompter.lastMessage();
+    EXPECT_EQ(back.data.File_Title_NoExt(), "NET-01");
+    ASSERT_EQ(back.data.DataPoints(), points);
+    // The RE as the file keeps it: to the hundredth of a millivolt.
+    ASSERT_EQ(back.arrays.gREWave.size(), re.size());
+    for (size_t i = 0; i < re.size(); ++i) EXPECT_NEAR(back.arrays.gREWave[i], re[i], 0.0051) << i;
+    for (int i = 0; i < points; ++i) EXPECT_FLOAT_EQ(back.arrays.gDataTable(core::kColDepth, i), depths[i]) << i;
+    EXPECT_GT(back.arrays.gWaveMatrix.pointCount(), 0);
 }
 
 }  // namespace

@@ -73,6 +73,29 @@ class OptionsFile : public ::testing::Test {
     modIni::FileDefaults defaults;
 };
 
+// The instruments' addresses: read with the first pass (before any instrument is reached), their
+// defaults where the file names none, and written back at exit.
+TEST_F(OptionsFile, NetworkAddressesAreReadInTheFirstPassAndKept) {
+    auto declareNetwork = [](core::Settings& s) {
+        s.declare("Network", 0, "ScopeResource", -1, "TCPIP::192.168.250.252::INSTR");
+        s.declare("Network", 10, "HDHost", -1, "192.168.250.253");
+    };
+    writeFile(path, "[Network]\r\n0,ScopeResource=TCPIP::127.0.0.1::4000::SOCKET\r\n");
+    core::Settings a;
+    declareNetwork(a);
+    modIni::LoadOptions(ini, a, true, defaults, hooks);
+    EXPECT_EQ(a.text("Network", "ScopeResource"), "TCPIP::127.0.0.1::4000::SOCKET");
+    EXPECT_EQ(a.text("Network", "HDHost"), "192.168.250.253");
+
+    a.setText("Network", "HDHost", "127.0.0.1");
+    modIni::SaveOptions(ini, a);
+    core::Settings b;
+    declareNetwork(b);
+    modIni::LoadOptions(ini, b, true, defaults, hooks);
+    EXPECT_EQ(b.text("Network", "ScopeResource"), "TCPIP::127.0.0.1::4000::SOCKET");
+    EXPECT_EQ(b.text("Network", "HDHost"), "127.0.0.1");
+}
+
 TEST_F(OptionsFile, PathIsInTheDataRootsIniFolder) {
     EXPECT_EQ(path, core::modTools::GetDataRoot() + "/ini/RYN_Options.ini");
     EXPECT_EQ(modIni::SectionOf("frmTab"), "Tab");
