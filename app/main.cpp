@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/example_data.h"
 #include "app/frm_a.h"
 #include "app/frm_splash.h"
 #include "app/program_start.h"
@@ -19,40 +20,12 @@
 #include "core/pinger.h"
 #include "core/prompter.h"
 
-namespace {
-
-// First start: the example logs of the program folder go into the data root's
-// "example data" folder (each copied under a temporary name, then renamed).
-void installExampleData() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target = fs::path(core::modTools::GetDataRoot()) / "example data";
-    if (fs::exists(target, ec)) return;
-    const fs::path source = fs::path(core::modTools::ProgramFolder()) / "data" / "example data";
-    if (!fs::is_directory(source, ec)) return;
-    fs::create_directories(target, ec);
-    if (ec) {
-        std::fprintf(stderr, "RYN: cannot create %s: %s\n", target.c_str(), ec.message().c_str());
-        return;
-    }
-    for (const auto& entry : fs::directory_iterator(source, ec)) {
-        if (!entry.is_regular_file()) continue;
-        const fs::path final = target / entry.path().filename();
-        const fs::path part = final.string() + ".part";
-        if (!fs::copy_file(entry.path(), part, fs::copy_options::overwrite_existing, ec) ||
-            (fs::rename(part, final, ec), ec)) {
-            std::fprintf(stderr, "RYN: cannot install %s: %s\n", final.c_str(), ec.message().c_str());
-            fs::remove(part, ec);
-        }
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("RYN");
-    installExampleData();
+    std::string exampleError;
+    if (!app::installExampleData(core::modTools::ProgramFolder() + "/data", core::modTools::GetDataRoot(), exampleError))
+        std::fprintf(stderr, "RYN: %s\n", exampleError.c_str());
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
