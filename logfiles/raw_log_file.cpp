@@ -57,6 +57,27 @@ std::string systemError(int err) {
     return std::strerror(err);
 }
 
+bool PathIsWhole(std::string_view path) { return path.find('\0') == std::string_view::npos; }
+
+std::string regularFileProblem(const std::string& path) {
+    if (path.empty()) return "no file named";
+    if (!PathIsWhole(path)) return "the name holds a NUL character";
+    BinaryFile file;
+    if (file.open(path, BinaryFile::Mode::Read)) return {};
+    if (errno == EISDIR) return "a folder, not a regular file";
+    if (errno == EINVAL) return "not a regular file";
+    return systemError(errno);
+}
+
+std::optional<std::string> JoinFolderName(const std::string& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || !PathIsWhole(folder)) return std::nullopt;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return std::nullopt;
+    }
+    return folder.empty() ? name : folder + "/" + name;
+}
+
 // ---------------------------------------------------------------------------
 // BinaryFile
 
@@ -75,6 +96,11 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
+    // The system would take the name only up to the NUL: another file.
+    if (!PathIsWhole(path)) {
+        errno = EINVAL;
+        return false;
+    }
     // Every mode that writes refuses a link at the name, so a link placed there
     // never receives our bytes (nor, dangling, makes us create its target).
     int flags = O_CLOEXEC;
@@ -101,11 +127,30 @@ bool BinaryFile::open(const std::string& path, Mode mode) {
             m = "w+b";
             break;
     }
+    int fd;
     if (mode == Mode::Read) {
-        f_ = std::fopen(path.c_str(), m);
+        // Without waiting: a FIFO at the name would hold the open up until a
+        // writer comes. Only a regular file is read.
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f_ = ::fdopen(fd, m);
+        if (f_ == nullptr) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+        }
         return f_ != nullptr;
     }
-    int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
@@ -396,6 +441,12 @@ HdRecords readHdRecords(const std::string& path, int64_t offset) {
 
 AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
     temp_ = target_ + ".part";
+    if (!PathIsWhole(target_)) {
+        // Cut at its NUL the name would be another file, which the cleanup
+        // below would remove.
+        createError_ = EINVAL;
+        return;
+    }
     // The name is ours: whatever stands there (a leftover of an interrupted
     // save, or a link) is removed, and the file is created exclusively, so a
     // link placed at the name in between makes the create fail, not write through it.

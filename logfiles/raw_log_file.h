@@ -27,7 +27,9 @@ inline constexpr std::string_view kDataMarkerLine = "DATA=Binary Appended\r\n";
 class BinaryFile {
   public:
     // The writing modes never open through a link at the name; CreateNew also
-    // fails when anything has the name already.
+    // fails when anything has the name already. Read opens only a regular file
+    // (errno EISDIR for a folder, EINVAL for anything else), without waiting on
+    // a FIFO. A path holding a NUL opens nothing (EINVAL).
     enum class Mode { Read, ReadWrite, Append, Create, CreateNew };
 
     BinaryFile() = default;
@@ -187,5 +189,19 @@ class HdStreamWriter {
 
 // The text of an errno value.
 std::string systemError(int err);
+
+// False when the path holds a NUL byte: the system would take the name only up
+// to it, which names another file. No such path is opened, created or removed here.
+bool PathIsWhole(std::string_view path);
+
+// Empty when path names a regular file that can be opened for reading (opened
+// without waiting, so a FIFO never holds the caller up); otherwise why not.
+std::string regularFileProblem(const std::string& path);
+
+// folder + "/" + name, for a name that comes from outside (a table cell, a
+// header key): nullopt when the name is empty, "." or "..", holds a folder
+// separator, a NUL or another control character, or the folder holds a NUL.
+// Every file name taken from a file's contents is joined here.
+std::optional<std::string> JoinFolderName(const std::string& folder, const std::string& name);
 
 }  // namespace logfiles

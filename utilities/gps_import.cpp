@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 #include "utilities/rawlog_edit.h"
 
 namespace utilities {
@@ -154,7 +155,10 @@ std::string GpsExampleTable() {
 }
 
 std::string GpsStatusLine(int row, const std::string& name, bool ok) {
-    return rowNumber(row) + ":" + FixWidth(name, 6) + "  " + (ok ? "  OK  " : "*FAIL*");
+    std::string shown = name;
+    for (auto& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return rowNumber(row) + ":" + FixWidth(shown, 6) + "  " + (ok ? "  OK  " : "*FAIL*");
 }
 
 std::vector<GpsKey> GpsRowKeys(const GpsTable& table, std::size_t row, const GpsApplyOptions& options) {
@@ -188,12 +192,12 @@ std::vector<std::string> GPS_Apply(const GpsTable& table, const GpsApplyOptions&
     for (int i = 0; i < rows; ++i) {
         const std::string& logName = table.names[static_cast<std::size_t>(i)];
         bool ok = false;
-        // A name is a file of the table's folder, never a path elsewhere.
-        if (!logName.empty() && logName.find('/') == std::string::npos && logName.find('\\') == std::string::npos) {
-            std::string path = folder + "/" + logName;
+        // A name is a file of the table's folder, never a path elsewhere, and
+        // never a name the system would read otherwise (cut at a NUL).
+        if (auto joined = logfiles::JoinFolderName(folder, logName)) {
+            std::string path = std::move(*joined);
             if (!path.ends_with(ext)) path += ext;
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(path, ec)) {
+            if (logfiles::regularFileProblem(path).empty()) {
                 std::vector<KeyWrite> writes;
                 for (auto& k : GpsRowKeys(table, static_cast<std::size_t>(i), options))
                     writes.push_back({"GPS", k.key, k.value});

@@ -82,8 +82,8 @@ std::vector<GpsKey> GpsRowKeys(const GpsTable& table, std::size_t row, const Gps
 
 // Writes every row into its log (the table's folder + name, the log ending
 // appended unless the name ends with it). A row whose log is missing, whose
-// name holds a folder separator, or whose edit fails is "*FAIL*" (a backup that
-// was made is kept); the others "  OK  ". status(line, row, rows) runs after
+// name holds a folder separator, a NUL or another control character, or whose
+// edit fails is "*FAIL*" (a backup that was made is kept); the others "  OK  ". status(line, row, rows) runs after
 // each row. Returns the status lines. Nothing is done without a loaded table
 // or when the question is cancelled; "Operation Complete" ends a run.
 std::vector<std::string> GPS_Apply(const GpsTable& table, const GpsApplyOptions& options, core::Prompter& prompter,

@@ -6,6 +6,7 @@
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
+#include "core/log_arrays.h"
 #include "core/number_text.h"
 #include "logfiles/raw_log_file.h"
 
@@ -36,6 +37,11 @@ std::string readInput(const std::string& path, const char* which, Input& in) {
     const std::string label = std::string("Log ") + which + " (" + (path.empty() ? std::string("none chosen") : path) + ")";
     if (path.empty()) return "No log was chosen as file " + std::string(which) + ".";
     in.path = path;
+    // Checked without waiting: a FIFO (or a link to one) never holds the tool up.
+    if (const std::string why = logfiles::regularFileProblem(path); !why.empty()) {
+        if (why == "not a regular file" || why.starts_with("a folder")) return label + " is not a regular file.";
+        return label + " cannot be read: " + why + ".";
+    }
     logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
     if (!file.isOpen()) return label + " cannot be read.";
     const auto textEnd = logfiles::findTextEnd(file);
@@ -126,6 +132,11 @@ StitchResult StitchLogs(const std::string& pathA, const std::string& pathB, cons
     if (effective == 0.0f) effective = 0.01f;
     const float base = effective + A.depth[static_cast<std::size_t>(j)];
     const std::size_t joinedCount = static_cast<std::size_t>(j) + static_cast<std::size_t>(b) + 2;
+    if (joinedCount > static_cast<std::size_t>(core::kMaxLogPoints)) {
+        r.message = "Operation cancelled. The joined log would hold " + std::to_string(joinedCount) +
+                    " points; a log holds at most " + std::to_string(core::kMaxLogPoints) + ".";
+        return r;
+    }
     std::vector<float> depth(A.depth.begin(), A.depth.begin() + j + 1);
     depth.resize(joinedCount);
     for (std::int32_t k = 0; k <= b; ++k)

@@ -10,6 +10,7 @@
 #include "logfiles/extra_plot.h"
 #include "logfiles/plot_scheme.h"
 #include "logfiles/presflow_plot.h"
+#include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
 
@@ -270,6 +271,40 @@ TEST(HostileHeader, FolderOrFifoGivenAsALogIsNotARegularFile) {
     OpenSession s;
     EXPECT_EQ(s.load(dir.file("none.lif.raw.bin")), modFileIO::kLoadRefused);
     EXPECT_EQ(s.prompter.lastMessage(), "File does not exist:\r\n" + dir.file("none.lif.raw.bin"));
+}
+
+// A name cut at a NUL names another file: no such name is opened, created or
+// removed, and no read waits on a FIFO. Names taken from a file's contents are
+// joined to their folder only when they are plain file names.
+TEST(HostileNames, NulNamesAndFifosReachNoSystemCall) {
+    testsupport::TempDir dir;
+    const std::string log = writtenLog(dir, Kind::Standard, "L.lif.raw.bin");
+    const std::string before = slurp(log);
+    const std::string cut(log + std::string("\0x", 2));
+    for (const auto mode : {logfiles::BinaryFile::Mode::Read, logfiles::BinaryFile::Mode::ReadWrite,
+                            logfiles::BinaryFile::Mode::Create, logfiles::BinaryFile::Mode::Append}) {
+        logfiles::BinaryFile f(cut, mode);
+        EXPECT_FALSE(f.isOpen());
+    }
+    {
+        logfiles::AtomicReplace replace(cut);  // its clean-up would otherwise remove the log
+        EXPECT_FALSE(replace.commit());
+    }
+    EXPECT_EQ(slurp(log), before);
+
+    makeFifo(dir.file("fifo.lif.raw.bin"));
+    logfiles::BinaryFile fifo(dir.file("fifo.lif.raw.bin"), logfiles::BinaryFile::Mode::Read);
+    EXPECT_FALSE(fifo.isOpen());
+    EXPECT_EQ(logfiles::regularFileProblem(dir.file("fifo.lif.raw.bin")), "not a regular file");
+    EXPECT_EQ(logfiles::regularFileProblem(dir.path().string()), "a folder, not a regular file");
+    EXPECT_EQ(logfiles::regularFileProblem(cut), "the name holds a NUL character");
+    EXPECT_EQ(logfiles::regularFileProblem(log), "");
+
+    EXPECT_EQ(logfiles::JoinFolderName("/d", "L.lif.raw.bin"), std::optional<std::string>("/d/L.lif.raw.bin"));
+    for (const std::string& bad : {std::string("L\0x", 3), std::string("L\x1b"), std::string("L\x7f"), std::string("a/b"),
+                                  std::string("a\\b"), std::string(".."), std::string()})
+        EXPECT_FALSE(logfiles::JoinFolderName("/d", bad)) << bad;
+    EXPECT_FALSE(logfiles::JoinFolderName(std::string("/d\0", 3), "L"));
 }
 
 // Extra plots and the pressure and flow side file from links that name no

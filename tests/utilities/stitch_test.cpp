@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/number_text.h"
 #include "support/temp_dir.h"
@@ -157,6 +164,48 @@ TEST(Stitch, RefusedInputsLeaveNoOutput) {
     EXPECT_EQ(utiltest::slurp(rig.a), before);
     EXPECT_EQ(utilities::StitchDepthRange(rig.a), std::make_pair(std::string("0"), std::string("10")));
     EXPECT_FALSE(utilities::StitchDepthRange(text));
+}
+
+// A FIFO named as a log, or a link to one, is refused at once as not a
+// regular file (the watchdog only frees a stitch that waits on it).
+TEST(Stitch, AFifoIsNotALog) {
+    StitchRig rig;
+    const std::string fifo = rig.dir.file("F.lif.raw.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = rig.dir.file("G.lif.raw.bin");
+    fs::create_symlink(fifo, link);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto asA = utilities::StitchLogs(fifo, rig.b, "0");
+    const auto asB = utilities::StitchLogs(rig.a, link, "0");
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(asA.ok);
+    EXPECT_EQ(asA.message, "Operation cancelled. Log A (" + fifo + ") is not a regular file.");
+    EXPECT_EQ(asB.message, "Operation cancelled. Log B (" + link + ") is not a regular file.");
+    EXPECT_FALSE(fs::exists(rig.dir.file("L7_G.lif.raw.bin")));
+}
+
+// Two parts that together hold more points than a log may are not joined:
+// the loader would refuse the joined log.
+TEST(Stitch, NoJoinedLogBeyondTheLoadersLimit) {
+    StitchRig rig(LogSpec{}.pts(6000).by(0.01f), LogSpec{}.pts(4002).by(0.01f));
+    auto r = utilities::StitchLogs(rig.a, rig.b, "0");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Operation cancelled. The joined log would hold 10002 points; a log holds at most 10001.");
+    EXPECT_FALSE(fs::exists(rig.dir.file("L7_L8.lif.raw.bin")));
+    // One point fewer is joined, and opens.
+    StitchRig fits(LogSpec{}.pts(6000).by(0.01f), LogSpec{}.pts(4001).by(0.01f));
+    r = utilities::StitchLogs(fits.a, fits.b, "0");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(utiltest::opensSilently(r.outputPath));
 }
 
 }  // namespace
