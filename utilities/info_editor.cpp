@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -140,11 +141,44 @@ std::string depthCutoff(const std::string& path, float c, CurrentLog& log, std::
 
 float NumberValue(const std::string& text) { return static_cast<float>(core::leadingNumber(text)); }
 
-float DepthEdits::apply(float d) const {
-    if (shift && d >= below) d = amount + d;
-    if (offset) d = offsetValue + d;
-    if (multiply) d = factor * d;
+std::vector<DepthEdits::Step> DepthEdits::steps() const {
+    std::vector<Step> out;
+    if (shift) out.push_back(Step::Shift);
+    if (offset) out.push_back(Step::Offset);
+    if (multiply) out.push_back(Step::Multiply);
+    return out;
+}
+
+float DepthEdits::apply(Step step, float d) const {
+    switch (step) {
+        case Step::Shift:
+            return d >= below ? amount + d : d;
+        case Step::Offset:
+            return offsetValue + d;
+        case Step::Multiply:
+            return factor * d;
+    }
     return d;
+}
+
+const char* StepName(DepthEdits::Step step) {
+    switch (step) {
+        case DepthEdits::Step::Shift:
+            return "depth shift";
+        case DepthEdits::Step::Offset:
+            return "depth offset";
+        case DepthEdits::Step::Multiply:
+            return "depth multiplier";
+    }
+    return "depth edit";
+}
+
+std::string DepthEdits::problem() const {
+    if (shift && !(std::isfinite(amount) && std::isfinite(below)))
+        return "the depth shift's amount or depth is not a finite number";
+    if (offset && !std::isfinite(offsetValue)) return "the depth offset is not a finite number";
+    if (multiply && !std::isfinite(factor)) return "the depth multiplier is not a finite number";
+    return {};
 }
 
 DepthEdits DepthEditsOf(const InfoEditValues& v) {
@@ -205,7 +239,8 @@ std::string InfoEdit_ConfirmText(bool cutoff) {
 }
 
 std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, InfoEditServices& s,
-                             std::vector<std::string>* cutoffLogs) {
+                             std::vector<std::string>* cutoffLogs, bool* changed) {
+    if (changed) *changed = false;
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return "file not found";
     if (core::modTools::IsFileLocked(path)) return "the file is locked or cannot be opened";
@@ -231,6 +266,7 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
         if (startsWith(name, "Elevat")) {
             const std::string typed = v.values[i].empty() ? std::string("0") : v.values[i];
             const double value = core::leadingNumber(typed);
+            if (!std::isfinite(value * kFeetPerMetreD)) return "the elevation \"" + typed + "\" is not a finite number";
             if (endsWith(name, "(m)")) {
                 writes.push_back({section, "Altitude_M", typed});
                 writes.push_back({section, "Altitude_Ft", core::formatNumber(value * kFeetPerMetreD, "#0.000")});
@@ -250,19 +286,41 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
 
     const DepthEdits edits = DepthEditsOf(v);
     if (edits.any()) {
+        if (const std::string why = edits.problem(); !why.empty()) return why;
         const auto list = doc.value("DATA", "DEPTH");
         std::vector<float> depths;
         if (!list || !core::modTools::SplitToSingles(*list, depths)) return "the DEPTH list cannot be read";
-        for (auto& d : depths) d = edits.apply(d);
-        writes.push_back({"DATA", "DEPTH", core::modTools::FormatList(depths, 3)});
         const bool feet = get("INFO", "Units") == "Ft";
         const char* primary[2] = {feet ? "Signal_MaxDepth_Ft" : "Signal_MaxDepth_M", feet ? "Depth_Max_Ft" : "Depth_Max_M"};
         const char* twin[2] = {feet ? "Signal_MaxDepth_M" : "Signal_MaxDepth_Ft", feet ? "Depth_Max_M" : "Depth_Max_Ft"};
+        const float twinFactor = feet ? kMetrePerFoot : kFeetPerMetre;
+        std::array<std::string, 2> statText{get("STATS", primary[0]), get("STATS", primary[1])};
+        std::array<std::string, 2> twinText;
+        std::string listText;
+        // Each edit reads what the one before wrote: the depth list with three
+        // decimals, the statistics as their general text. A result that is not
+        // a finite number refuses the whole edit before anything is written.
+        for (const auto step : edits.steps()) {
+            const std::string notFinite =
+                std::string("the ") + StepName(step) + " gives depths that are not finite numbers";
+            for (auto& d : depths) {
+                d = edits.apply(step, d);
+                if (!std::isfinite(d)) return notFinite;
+            }
+            listText = core::modTools::FormatList(depths, 3);
+            if (!core::modTools::SplitToSingles(listText, depths)) return "the DEPTH list cannot be read";
+            for (int k = 0; k < 2; ++k) {
+                const float changed = edits.apply(step, NumberValue(statText[static_cast<std::size_t>(k)]));
+                const float other = changed * twinFactor;
+                if (!std::isfinite(changed) || !std::isfinite(other)) return notFinite;
+                statText[static_cast<std::size_t>(k)] = core::formatGeneral(changed);
+                twinText[static_cast<std::size_t>(k)] = core::formatGeneral(other);
+            }
+        }
+        writes.push_back({"DATA", "DEPTH", listText});
         for (int k = 0; k < 2; ++k) {
-            const float changed = edits.apply(NumberValue(get("STATS", primary[k])));
-            const float other = changed * (feet ? kMetrePerFoot : kFeetPerMetre);
-            writes.push_back({"STATS", primary[k], core::formatGeneral(changed)});
-            writes.push_back({"STATS", twin[k], core::formatGeneral(other)});
+            writes.push_back({"STATS", primary[k], statText[static_cast<std::size_t>(k)]});
+            writes.push_back({"STATS", twin[k], twinText[static_cast<std::size_t>(k)]});
         }
     }
     if (v.editDay) {
@@ -282,12 +340,16 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
             return why.empty() ? why : "depth cutoff: " + why;
         };
     }
-    return RawLog_EditInPlace(path, writes, s.prompter, s.desktop, after);
+    return RawLog_EditInPlace(path, writes, s.prompter, s.desktop, after, changed);
 }
 
 InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,
                               InfoEditServices& s) {
     InfoEditOutcome out;
+    if (const std::string why = DepthEditsOf(v).problem(); !why.empty()) {
+        s.prompter.info("Operation cancelled: " + why + ". No changes made.", {}, core::MessageIcon::Exclamation);
+        return out;
+    }
     const auto answer = s.prompter.input(InfoEdit_ConfirmText(v.depthCutoff), {}, {});
     if (!answer || upper(*answer) != "YES") {
         s.prompter.info("Input not accepted, no changes made.", {}, core::MessageIcon::None);
@@ -300,9 +362,12 @@ InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const Inf
     }
     if (s.busy) s.busy(true);
     for (const auto& path : targets) {
-        const std::string why = InfoEdit_EditOne(path, v, s, &out.cutoffLogs);
+        bool changed = false;
+        const std::string why = InfoEdit_EditOne(path, v, s, &out.cutoffLogs, &changed);
         if (why.empty())
             out.edited.push_back(path);
+        else if (changed)
+            out.partly.emplace_back(path, why);
         else
             out.failed.emplace_back(path, why);
     }
@@ -312,11 +377,16 @@ InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const Inf
         msg += "\r\n\r\nEdited:";
         for (const auto& p : out.edited) msg += "\r\n" + p;
     }
+    if (!out.partly.empty()) {
+        msg += "\r\n\r\nEdited, but:";
+        for (const auto& [p, why] : out.partly) msg += "\r\n" + p + ": " + why;
+    }
     if (!out.failed.empty()) {
         msg += "\r\n\r\nNot changed:";
         for (const auto& [p, why] : out.failed) msg += "\r\n" + p + ": " + why;
     }
-    s.prompter.info(msg, {}, out.failed.empty() ? core::MessageIcon::None : core::MessageIcon::Exclamation);
+    const bool clean = out.failed.empty() && out.partly.empty();
+    s.prompter.info(msg, {}, clean ? core::MessageIcon::None : core::MessageIcon::Exclamation);
     return out;
 }
 

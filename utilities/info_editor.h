@@ -59,7 +59,8 @@ std::string InfoEdit_ConfirmText(bool cutoff);
 struct InfoEditOutcome {
     bool confirmed = false;
     std::vector<std::string> edited;                           // targets written
-    std::vector<std::pair<std::string, std::string>> failed;  // target, reason
+    std::vector<std::pair<std::string, std::string>> failed;  // target, reason (the target is unchanged)
+    std::vector<std::pair<std::string, std::string>> partly;  // target written, a later step failed: reason
     std::vector<std::string> cutoffLogs;                       // "_cutoff" logs written
 };
 
@@ -75,12 +76,16 @@ struct InfoEditServices {
 // One target's edit steps: backup, key writes (one rewrite of the file),
 // trailer, cutoff, recycling of the backup. An empty result means success;
 // otherwise the reason, and the backup (if one was made) is kept.
+// *changed (when given) tells whether the log was rewritten, also when a later
+// step (the cutoff) failed.
 std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, InfoEditServices& s,
-                             std::vector<std::string>* cutoffLogs = nullptr);
+                             std::vector<std::string>* cutoffLogs = nullptr, bool* changed = nullptr);
 
-// The Save action: confirmation ("yes"), then every target in order, then
-// "Operation Complete" listing the edited logs and, last, each log that was
-// not changed with its reason.
+// The Save action: ticked depth edits whose values are not finite numbers are
+// refused first, with nothing asked or written; then the confirmation ("yes"),
+// every target in order, and "Operation Complete" listing the edited logs, each
+// log edited with a later step failed, and last each log that was not changed,
+// with the reasons.
 InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,
                               InfoEditServices& s);
 
@@ -93,9 +98,18 @@ struct DepthEdits {
     bool multiply = false;
     float factor = 1;
     bool any() const { return shift || offset || multiply; }
-    // shift, then offset, then multiplier, each in single precision
-    float apply(float d) const;
+
+    // The ticked edits run one after the other in this order, each on the
+    // depth list and the statistics the one before wrote.
+    enum class Step { Shift, Offset, Multiply };
+    std::vector<Step> steps() const;
+    // One step on one value, in single precision.
+    float apply(Step step, float d) const;
+    // Empty when every ticked edit's values are finite numbers; else which is not.
+    std::string problem() const;
 };
+// The caption of a step in messages: "depth shift", "depth offset", "depth multiplier".
+const char* StepName(DepthEdits::Step step);
 DepthEdits DepthEditsOf(const InfoEditValues& v);
 
 // The number value of a text: the number at its start, "." as decimal sign, 0 when none.

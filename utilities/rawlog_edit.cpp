@@ -1,5 +1,8 @@
 #include "utilities/rawlog_edit.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +18,10 @@ std::string BackupPath(const std::string& path) { return path + ".backup"; }
 
 BackupResult RawLog_MakeBackup(const std::string& path, core::Prompter& prompter, std::string& error) {
     std::error_code ec;
+    if (!logfiles::PathIsWhole(path)) {
+        error = "the name holds a NUL character";
+        return BackupResult::Failed;
+    }
     if (path.empty() || !fs::is_regular_file(path, ec)) {
         error = "file not found";
         return BackupResult::Failed;
@@ -39,7 +46,12 @@ BackupResult RawLog_MakeBackup(const std::string& path, core::Prompter& prompter
     return BackupResult::Made;
 }
 
-bool RawLog_FixTrailer(const std::string& path, std::string& error) {
+namespace {
+
+// Where the block of the log at path lies, by the counts of its header.
+// False, with error saying why, when the counts, the block and the file's
+// length do not agree.
+bool locateByHeader(const std::string& path, logfiles::OrdinaryBlock& block, std::string& error) {
     core::cInifile ini;
     ini.setPath(path);
     ini.setSection("DATA_INFO");
@@ -51,11 +63,11 @@ bool RawLog_FixTrailer(const std::string& path, std::string& error) {
         error = "the header holds no point counts (DATA_INFO Wave_Points, Data_Points)";
         return false;
     }
-    const auto block = logfiles::locateOrdinaryBlock(path, wavePoints, dataPoints);
+    block = logfiles::locateOrdinaryBlock(path, wavePoints, dataPoints);
     using S = logfiles::OrdinaryBlock::Status;
     switch (block.status) {
         case S::Ok:
-            break;
+            return true;
         case S::CannotOpen:
             error = "the file cannot be opened";
             return false;
@@ -69,6 +81,28 @@ bool RawLog_FixTrailer(const std::string& path, std::string& error) {
             error = "the waveform block does not fit the file's length";
             return false;
     }
+    return false;
+}
+
+// Empty when the file at path can take a key edit: its header counts, block
+// and length agree, and its text part ends at its first marker line (the key
+// writer sees the text up to that line, so a second one would leave part of
+// the header out of its reach). The trailer may be stale; it is set afterwards.
+std::string editableLog(const std::string& path) {
+    logfiles::OrdinaryBlock block;
+    std::string error;
+    if (!locateByHeader(path, block, error)) return error;
+    logfiles::BinaryFile f(path, logfiles::BinaryFile::Mode::Read);
+    const auto first = f.isOpen() ? logfiles::findTextEnd(f) : std::nullopt;
+    if (!first || *first != block.textLength) return "more than one \"DATA=Binary Appended\" line in the header";
+    return {};
+}
+
+}  // namespace
+
+bool RawLog_FixTrailer(const std::string& path, std::string& error) {
+    logfiles::OrdinaryBlock block;
+    if (!locateByHeader(path, block, error)) return false;
     if (!block.trailerStale) return true;
     if (!logfiles::rewriteTrailer(path, block)) {
         error = "the length trailer could not be written";
@@ -86,20 +120,37 @@ bool RawLog_RecycleBackup(const std::string& path, core::Desktop& desktop) {
 
 std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWrite>& writes,
                                core::Prompter& prompter, core::Desktop& desktop,
-                               const std::function<std::string()>& after) {
+                               const std::function<std::string()>& after, bool* changed) {
+    if (changed) *changed = false;
+    if (path.empty()) return "file not found";
+    if (!logfiles::PathIsWhole(path)) return "the name holds a NUL character";
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return "file not found";
-    if (core::modTools::IsFileLocked(path)) return "the file is locked or cannot be opened";
-    {
-        logfiles::BinaryFile f(path, logfiles::BinaryFile::Mode::Read);
-        if (!f.isOpen()) return "the file cannot be opened";
-        if (!logfiles::findTextEnd(f)) return "no \"DATA=Binary Appended\" line: not a raw log";
+    // A link is followed: the file it points to is edited, backed up and
+    // replaced where it lies, by every step alike.
+    std::string target = path;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path resolved = fs::canonical(path, ec);
+        if (ec) return "the link points to no file";
+        target = resolved.string();
     }
-    std::string error;
-    if (RawLog_MakeBackup(path, prompter, error) != BackupResult::Made) return error;
+    if (!fs::exists(target, ec)) return "file not found";
+    if (const std::string why = logfiles::regularFileProblem(target); !why.empty()) return why;
+    if (core::modTools::IsFileLocked(target)) return "the file is locked or cannot be opened";
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || ::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+        return "the file is read-only";
+    if (const std::string why = editableLog(target); !why.empty()) return why;
+
+    // The edit is made on a copy beside the log and checked there; the log is
+    // replaced only by a copy that is whole, so a log is either edited
+    // completely or not at all.
+    logfiles::AtomicReplace work(target);
+    if (!fs::copy_file(target, work.tempPath(), fs::copy_options::overwrite_existing, ec))
+        return "no working copy could be made: " + (ec ? ec.message() : std::string("copy failed"));
     if (!writes.empty()) {
         core::cInifile ini;
-        ini.setPath(path);
+        ini.setFollowLinks(false);
+        ini.setPath(work.tempPath());
         ini.BeginUpdate();
         for (const auto& w : writes) {
             ini.setSection(w.section);
@@ -107,14 +158,21 @@ std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWri
             if (w.deleteFirst) ini.DeleteKey();
             ini.setValue(w.value);
         }
-        if (!ini.EndUpdate()) return "the header could not be written (" + ini.LastError() + "); the backup is kept";
+        if (!ini.EndUpdate()) return "the header could not be written (" + ini.LastError() + ")";
     }
-    if (!RawLog_FixTrailer(path, error)) return error + "; the backup is kept";
+    std::string error;
+    if (!RawLog_FixTrailer(work.tempPath(), error)) return "the edit would break the log: " + error;
+    if (const std::string why = editableLog(work.tempPath()); !why.empty())
+        return "the edit would break the log: " + why;
+
+    if (RawLog_MakeBackup(target, prompter, error) != BackupResult::Made) return error;
+    if (!work.commit()) return "the log could not be replaced: " + work.error() + "; the backup is kept";
+    if (changed) *changed = true;
     if (after) {
         const std::string why = after();
         if (!why.empty()) return why + "; the backup is kept";
     }
-    if (!RawLog_RecycleBackup(path, desktop)) return "the backup could not be moved to the recycle bin";
+    if (!RawLog_RecycleBackup(target, desktop)) return "the backup could not be moved to the recycle bin";
     return {};
 }
 

@@ -43,14 +43,19 @@ struct KeyWrite {
     bool deleteFirst = false;  // delete the key, then write it (it moves to its section's end)
 };
 
-// The whole in-place edit of one log: checks (a regular file, not locked, a
-// raw log's marker line), backup, every write in one rewrite of the file, the
-// trailer, then `after` (when given; its non-empty answer is a failure), then
-// the backup to the recycle bin. Empty result on success; otherwise the reason,
-// and a backup that was made is kept.
+// The whole in-place edit of one log. Checked first, with nothing written: a
+// regular file (a link is followed, and the file it points to is edited where
+// it lies), writable, not locked, its header counts, block and length in
+// agreement and one marker line. Then every write is made in one rewrite of a
+// working copy beside the log, the copy's trailer is set and the copy checked
+// again; only a whole copy goes on: backup, the copy renamed over the log,
+// `after` (when given; its non-empty answer is a failure), the backup to the
+// recycle bin. Empty result on success; otherwise the reason, and a backup
+// that was made is kept. *changed (when given) tells whether the log was
+// replaced by its edited copy, also when a later step failed.
 std::string RawLog_EditInPlace(const std::string& path, const std::vector<KeyWrite>& writes,
                                core::Prompter& prompter, core::Desktop& desktop,
-                               const std::function<std::string()>& after = {});
+                               const std::function<std::string()>& after = {}, bool* changed = nullptr);
 
 // The lines of a file list (one path per line, CR LF or LF): the walk stops at
 // the first empty line; a final line ending changes nothing.

@@ -15,6 +15,18 @@ std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+// Whether key = value, written into a header, would read as the line that ends
+// a log's text part, to any of its readers: the key DATA with the value
+// "Binary Appended", whatever the case, blanks and quotes.
+bool readsAsTextEnd(const std::string& key, const std::string& value) {
+    std::string k, v;
+    for (char c : key)
+        if (c != ' ' && c != '\t') k += c;
+    for (char c : value)
+        if (c != ' ' && c != '\t' && c != '"' && c != '\'') v += c;
+    return upper(k) == "DATA" && upper(v) == "BINARYAPPENDED";
+}
 }  // namespace
 
 bool IniRewrite_Confirm(core::Prompter& prompter) {
@@ -33,16 +45,29 @@ ToolOutcome IniRewrite_Apply(const std::string& source, const std::vector<std::s
     }
     const core::IniDocument doc(bytes, true);
     std::vector<KeyWrite> writes;
+    std::vector<std::string> skipped;
     for (const auto& section : doc.sectionNames())
-        for (const auto& key : doc.keyNames(section))
-            // The marker line that ends a log's text part is never rewritten.
-            if (!key.empty() && !(upper(section) == "DATA" && upper(key) == "DATA"))
-                writes.push_back({section, key, doc.value(section, key).value_or("")});
+        for (const auto& key : doc.keyNames(section)) {
+            if (key.empty()) continue;
+            const std::string value = doc.value(section, key).value_or("");
+            // The marker line that ends a log's text part is never rewritten,
+            // and no other line that would read as it is ever written.
+            if (upper(section) == "DATA" && upper(key) == "DATA") continue;
+            if (readsAsTextEnd(key, value)) {
+                skipped.push_back("[" + section + "] " + key + "=" + value);
+                continue;
+            }
+            writes.push_back({section, key, value});
+        }
 
+    std::vector<std::pair<std::string, std::string>> partly;
     for (const auto& target : targets) {
-        const std::string why = RawLog_EditInPlace(target, writes, prompter, desktop);
+        bool changed = false;
+        const std::string why = RawLog_EditInPlace(target, writes, prompter, desktop, {}, &changed);
         if (why.empty())
             out.done.push_back(target);
+        else if (changed)
+            partly.emplace_back(target, why);
         else
             out.failed.emplace_back(target, why);
     }
@@ -51,11 +76,21 @@ ToolOutcome IniRewrite_Apply(const std::string& source, const std::vector<std::s
         msg += "\r\n\r\nWritten:";
         for (const auto& p : out.done) msg += "\r\n" + p;
     }
+    if (!partly.empty()) {
+        msg += "\r\n\r\nWritten, but:";
+        for (const auto& [p, why] : partly) msg += "\r\n" + p + ": " + why;
+        for (const auto& p : partly) out.done.push_back(p.first);
+    }
+    if (!skipped.empty()) {
+        msg += "\r\n\r\nNot copied (the line would end the log's text part):";
+        for (const auto& line : skipped) msg += "\r\n" + line;
+    }
     if (!out.failed.empty()) {
         msg += "\r\n\r\nNot changed:";
         for (const auto& [p, why] : out.failed) msg += "\r\n" + p + ": " + why;
     }
-    prompter.info(msg, {}, out.failed.empty() ? core::MessageIcon::None : core::MessageIcon::Exclamation);
+    const bool clean = out.failed.empty() && partly.empty() && skipped.empty();
+    prompter.info(msg, {}, clean ? core::MessageIcon::None : core::MessageIcon::Exclamation);
     return out;
 }
 

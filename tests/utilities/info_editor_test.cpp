@@ -209,8 +209,9 @@ TEST(InfoEditor, RefusedConfirmationWritesNothing) {
 }
 
 // Missing, a bad date, a block that does not fit the file, an earlier backup
-// the user keeps: each is named with its reason; a backup taken for a failed
-// edit stays; the good log is edited.
+// the user keeps: each is named with its reason and left as it was (the log
+// that does not fit gets no backup: it is refused before anything is
+// written); the good log is edited.
 TEST(InfoEditor, FailuresAreNamedAndKeepTheirBackup) {
     EditorRig rig;
     const std::string good = rig.log("good.lif.raw.bin");
@@ -229,8 +230,8 @@ TEST(InfoEditor, FailuresAreNamedAndKeepTheirBackup) {
     ASSERT_EQ(out.failed.size(), 4u);
     EXPECT_EQ(out.failed[0].first, missing);
     EXPECT_EQ(out.failed[1].second, "Time_Start is not a date");
-    EXPECT_NE(out.failed[2].second.find("backup is kept"), std::string::npos);
-    EXPECT_TRUE(fs::exists(broken + ".backup"));
+    EXPECT_EQ(out.failed[2].second, "the waveform block does not fit the file's length");
+    EXPECT_FALSE(fs::exists(broken + ".backup"));
     EXPECT_EQ(utiltest::slurp(kept + ".backup"), "old backup");
     EXPECT_EQ(rig.desktop.recycled, std::vector<std::string>{good + ".backup"});
     const std::string msg = rig.prompter.lastMessage();
