@@ -193,6 +193,38 @@ TEST(FvdConvert, WritesRawTableAndJpgForEachLog) {
     }
 }
 
+// A file that cannot be converted (more points than a log holds, or counts
+// that would ask for more memory than there is) stops with a message naming
+// the file and the line, writes nothing, and the next file is converted.
+TEST(FvdConvert, AFileThatCannotBeConvertedStopsAloneAndWritesNothing) {
+    testsupport::TempDir dir;
+    std::string many = "Time\t0\t2\r\n-9\t0.05\t0.05\r\n";
+    for (int i = 0; i < 10050; ++i) many += num(0.01f * static_cast<float>(i)) + "\t0.001\t0.002\r\n";
+    utiltest::spit(dir.file("many.fvd"), many);
+    std::string wide = "Time", re = "-9";
+    for (int j = 0; j < 1000000; ++j) {
+        wide += "\t2";
+        re += "\t0";
+    }
+    wide += "\r\n" + re + "\r\n";
+    for (int i = 0; i < 15000; ++i) wide += "0.1\r\n";
+    utiltest::spit(dir.file("wide.fvd"), wide);
+    utiltest::writePidSet(dir.path() / "good", 6, ".pst");
+    utiltest::Session s;
+    RecordingHooks hooks;
+    FvdConvert conv(s.ctx, s.svc, hooks);
+    conv.fileList = dir.file("many.fvd") + "\r\n" + dir.file("wide.fvd") + "\r\n" + dir.file("good.fvd");
+    const auto out = conv.Convert(1, "", false);
+    EXPECT_EQ(out.written, std::vector<std::string>{dir.file("good.lif.raw.bin")});
+    ASSERT_EQ(out.failed.size(), 2u);
+    EXPECT_EQ(out.failed[0].rfind(dir.file("many.fvd") + ", line 10004: ", 0), 0u) << out.failed[0];
+    EXPECT_EQ(out.failed[1].rfind(dir.file("wide.fvd") + ", line 3: ", 0), 0u) << out.failed[1];
+    EXPECT_FALSE(fs::exists(dir.file("many.lif.raw.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("wide.lif.raw.bin")));
+    EXPECT_TRUE(s.prompter.saw("The old log cannot be read:\r\n" + out.failed[0]));
+    EXPECT_TRUE(utiltest::opensSilently(dir.file("good.lif.raw.bin")));
+}
+
 TEST(FvdConvert, ViewOnlyAndOtherModesWriteNothing) {
     testsupport::TempDir dir;
     utiltest::writePidSet(dir.path() / "a", 6, ".pst");

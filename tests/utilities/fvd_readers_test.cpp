@@ -322,6 +322,19 @@ TEST(FvdReaders, TruncatedAndGarbledFilesEndInAMessage) {
     tabShort.resize(tabShort.size() - 12);
     std::string threeBlocks;
     for (int k = 0; k < 3; ++k) threeBlocks += plotBlock("1", "2", "c", "", "");
+    // A time row of a million times over rows of one field each: the samples
+    // are never sized from the two counts together.
+    std::string wide = "Time", re = "-9";
+    for (int j = 0; j < 1000000; ++j) {
+        wide += "\t2";
+        re += "\t0";
+    }
+    wide += "\r\n" + re + "\r\n";
+    for (int i = 0; i < 15000; ++i) wide += "0.1\r\n";
+    // One point more than a log holds: the row that is one too many is named.
+    std::vector<float> depths(10050);
+    for (std::size_t i = 0; i < depths.size(); ++i) depths[i] = 0.01f * static_cast<float>(i);
+    const std::string many = tabFvd("-9", depths, 2);
 
     const std::vector<Case> cases = {
         {"missing.PST", "", 0, "missing", pst},
@@ -339,6 +352,8 @@ TEST(FvdReaders, TruncatedAndGarbledFilesEndInAMessage) {
         {"tabtime.fvd", "Time\t0\r\n", 1, "two times", fvdTab},
         {"tabre.fvd", "Time\t0\t2\r\n", 2, "RE row", fvdTab},
         {"tabnodata.fvd", tabFvd("-9", {}), 0, "no data point", fvdTab},
+        {"wide.fvd", wide, 3, "the row holds 0 samples, 1000000 expected", fvdTab},
+        {"many.fvd", many, 10004, "a log holds at most 10001", fvdTab},
         {"date.info", infoText(badDate), 4, "not a date", info},
         {"run.info", infoText(noRun), 8, "run time", info},
         {"short.info", shortInfo, 2, "shorter than its label", info},

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
@@ -84,23 +85,44 @@ FvdConvert::Outcome FvdConvert::Convert(int mode, const std::string& path, bool 
         }
         if (!viewOnly && exists && !overwrite) continue;
 
+        // Whatever one file does (memory running out included) ends that
+        // file's conversion only; the other files go on.
+        try {
+            convertOne(entry, target, viewOnly, out);
+        } catch (const std::bad_alloc&) {
+            const std::string why = entry + ": not enough memory to convert this file";
+            out.failed.push_back(why);
+            ctx_.prompter.info("The old log cannot be read:\r\n" + why);
+        } catch (const std::exception& e) {
+            const std::string why = entry + ": " + e.what();
+            out.failed.push_back(why);
+            ctx_.prompter.info("The old log cannot be read:\r\n" + why);
+        }
+    }
+    return out;
+}
+
+void FvdConvert::convertOne(const std::string& entry, const std::string& target, bool viewOnly, Outcome& out) {
+    {
         auto read = ReadOldLog(entry);
         if (const auto* e = std::get_if<ReadError>(&read)) {
             out.failed.push_back(e->message());
             ctx_.prompter.info("The old log cannot be read:\r\n" + e->message());
-            continue;
+            return;
         }
         if (!FillOldLog(ctx_, svc_, hooks_, std::get<OldLog>(read), target)) {
             out.failed.push_back(ctx_.lastError);
             ctx_.prompter.info("The old log cannot be read:\r\n" + ctx_.lastError);
-            continue;
+            return;
         }
-        if (viewOnly) continue;
+    }
+    if (viewOnly) return;
+    {
         std::string raw = ctx_.data.File_FullPath();
         if (!modFileIO::SaveRaw_LIF(ctx_, raw)) {
             out.failed.push_back(raw + ": " + ctx_.lastError);
             ctx_.prompter.info("The raw log could not be written:\r\n" + raw + "\r\n" + ctx_.lastError);
-            continue;
+            return;
         }
         out.written.push_back(raw);
         if (!modFileIO::Export_DatTxt_LIF(ctx_, svc_.wave, ""))
@@ -110,7 +132,6 @@ FvdConvert::Outcome FvdConvert::Convert(int mode, const std::string& path, bool 
             if (!writeJpg(jpg)) out.failed.push_back(jpg + ": the page image could not be written");
         }
     }
-    return out;
 }
 
 }  // namespace utilities::fvdconvert

@@ -46,6 +46,9 @@ public:
     const std::string& progressText() const { return progressText_; }
 
 private:
+    // Reads, fills and (unless viewOnly) writes one entry; failures go to out.
+    void convertOne(const std::string& entry, const std::string& target, bool viewOnly, Outcome& out);
+
     modFileIO::Context& ctx_;
     modFileIO::OpenServices& svc_;
     modFileIO::PlotFileHooks& hooks_;

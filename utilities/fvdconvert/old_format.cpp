@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "core/ascii_text.h"
+#include "core/log_arrays.h"
 #include "core/number_text.h"
+#include "logfiles/file_io.h"
 
 namespace utilities::fvdconvert {
 
@@ -114,6 +116,22 @@ std::optional<ReadError> takeSamples(const fs::path& p, const Row& row, std::siz
         if (!v) return fault(p, row.line, "sample " + std::to_string(j) + " \"" + row.fields[first + j] + "\" is not a number");
         waves.push_back(*v * 1000.0f);
     }
+    return std::nullopt;
+}
+
+// A row of data is taken only with all its samples, and only up to the most
+// points a log holds: the waveform storage is sized from the rows kept, never
+// from a count the file merely claims.
+std::optional<ReadError> checkRow(const fs::path& p, const Row& row, std::size_t first, std::size_t count,
+                                  std::size_t kept) {
+    if (kept >= static_cast<std::size_t>(core::kMaxLogPoints))
+        return fault(p, row.line,
+                     "more than " + std::to_string(core::kMaxLogPoints) + " data points; a log holds at most " +
+                         std::to_string(core::kMaxLogPoints));
+    if (row.fields.size() < first + count)
+        return fault(p, row.line,
+                     "the row holds " + std::to_string(row.fields.size() > first ? row.fields.size() - first : 0) +
+                         " samples, " + std::to_string(count) + " expected");
     return std::nullopt;
 }
 
@@ -224,6 +242,7 @@ ReadResult<FvdData> ReadFVD_PID(const fs::path& fvd) {
         previous = current;
         current = *depth;
         if (current - previous > 2.0f) break;
+        if (auto e = checkRow(fvd, row, 1, 150, rows.size())) return *e;
         rows.push_back(std::move(row));
     }
     if (rows.empty()) return fault(fvd, 0, "no data point found");
@@ -243,6 +262,9 @@ ReadResult<FvdData> ReadFVD(const fs::path& fvd) {
     const auto& first = (*lines)[0];
     const auto t = static_cast<std::size_t>(std::count(first.begin(), first.end(), '\t'));
     if (t < 2) return fault(fvd, 1, "the time row holds fewer than two times");
+    if (t - 1 > static_cast<std::size_t>(modFileIO::kMaxWavePoints))
+        return fault(fvd, 1, "the time row holds " + std::to_string(t) + " times; a log holds at most " +
+                                 std::to_string(modFileIO::kMaxWavePoints + 1) + " samples per waveform");
     FvdData d;
     d.wavePoints = static_cast<std::int32_t>(t) - 1;
     const auto times = splitTabs(first);
@@ -270,6 +292,7 @@ ReadResult<FvdData> ReadFVD(const fs::path& fvd) {
         previous = current;
         current = *depth;
         if (current - previous > 2.0f && rows.size() + 1 > 5) break;
+        if (auto e = checkRow(fvd, row, 1, t, rows.size())) return *e;
         rows.push_back(std::move(row));
     }
     if (rows.empty()) return fault(fvd, 0, "no data point found");
