@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -292,7 +293,9 @@ std::int16_t ExtraPlot_NextLinkNumber(Context& ctx) {
         for (const std::string& key : ctx.gLogIni.EnumerateCurrentSection()) {
             const auto u = key.find('_');
             if (u == std::string::npos) continue;
-            if (const auto v = core::parseDouble(key.substr(u + 1)); v && *v == static_cast<long>(*v))
+            // A number beyond any link number (File_1e46) is no link number.
+            const auto v = core::parseDouble(key.substr(u + 1));
+            if (v && std::fabs(*v) <= 2147483647.0 && *v == std::trunc(*v))
                 highest = std::max(highest, static_cast<long>(*v));
         }
     }

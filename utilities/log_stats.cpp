@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -24,10 +25,24 @@ constexpr std::size_t kExtensionLength = 8;  // ".lif.log" and ".clr.log"
 // A monthly catalogue holds a few kilobytes; anything this large is no catalogue.
 constexpr std::size_t kMaxCatalogueBytes = std::size_t{256} << 20;
 
-// The value of a run of digits (a field of a date text); anything else reads as 0.
+// The value of a run of digits (a field of a date text); anything else reads
+// as 0, a number too large for any date field ("2e31") as well.
 int fieldValue(std::string_view text, std::size_t from, std::size_t length) {
     if (from >= text.size()) return 0;
-    return static_cast<int>(core::leadingNumber(text.substr(from, length)));
+    const double v = core::leadingNumber(text.substr(from, length));
+    if (!(std::fabs(v) < 1.0e9)) return 0;
+    return static_cast<int>(v);
+}
+
+// The digits at the start of text as a number (0 when there are none, as the
+// old reading had it); -1 for more digits than a date field can hold.
+int leadingDigits(std::string_view text) {
+    int value = 0;
+    for (std::size_t n = 0; n < text.size() && std::isdigit(static_cast<unsigned char>(text[n])); ++n) {
+        if (n >= 9) return -1;
+        value = value * 10 + (text[n] - '0');
+    }
+    return value;
 }
 
 // Year, month and day of a "YYYY-MM-DD" text, field by field.
@@ -66,8 +81,9 @@ std::optional<core::DateOrder> writerDateOrder(const std::vector<std::string>& d
         if (firstEnd >= 3 || firstEnd >= t.size()) continue;
         const char sep = t[firstEnd];
         if (sep != '/' && sep != '.' && sep != '-') continue;
-        const int first = std::atoi(t.c_str());
-        const int second = std::atoi(t.c_str() + firstEnd + 1);
+        const int first = leadingDigits(t);
+        const int second = leadingDigits(std::string_view(t).substr(firstEnd + 1));
+        if (first < 0 || second < 0) continue;
         if (first > 12 && second <= 12) return core::DateOrder::DMY;
         if (second > 12 && first <= 12) return core::DateOrder::MDY;
     }

@@ -186,6 +186,14 @@ TEST(ExtraPlot, NewLinkNumberedAboveTheHighest) {
     EXPECT_EQ(modFileIO::ExtraPlot_Enumerate(s.ctx).count, 3);
 }
 
+// A link number beyond any number (File_1e46) is no link number.
+TEST(ExtraPlot, OutOfRangeLinkNumbersAreNotNumbers) {
+    PlotSession s({1.0f, 2.0f});
+    rawlogtest::spit(s.dir.file("L.lif.plt"),
+                     "[ExtraPlots]\r\nFile_1e46=/x/a.txt\r\nFile_-1e300=/x/b.txt\r\nFile_2=/x/c.txt\r\n");
+    EXPECT_EQ(modFileIO::ExtraPlot_NextLinkNumber(s.ctx), 3);
+}
+
 TEST(ExtraPlot, MunsellHues) {
     EXPECT_FLOAT_EQ(modFileIO::MunsellHue("7.5YR"), 52.5f);
     EXPECT_FLOAT_EQ(modFileIO::MunsellHue("2.5Y"), 62.5f);

@@ -100,6 +100,21 @@ TEST(LogStats, DateBoundsCompareFieldByFieldWithTheMonthDay) {
     EXPECT_FALSE(ls::DatePasses("2007-12-31", f));
 }
 
+// A date field or catalogue month too large for any date ("2e31", "8e16")
+// reads as no number.
+TEST(LogStats, OutOfRangeDateFieldsAreNotNumbers) {
+    ls::Filters f;
+    f.dateOn = {true, false};
+    f.dateBound = {"2e31-01-01", "2e31-12-31"};
+    EXPECT_TRUE(ls::DatePasses("2008-05-05", f));
+    f.dateOn = {false, true};
+    EXPECT_FALSE(ls::DatePasses("2008-05-05", f));
+    f.dateOn = {true, false};
+    f.dateBound = {"2008-01-01", ""};
+    EXPECT_FALSE(ls::CataloguePasses("X_8e16_01.lif.log", f));
+    EXPECT_TRUE(ls::CataloguePasses("X_2008_02.lif.log", f));
+}
+
 TEST(LogStats, LowerDateBoundOverCataloguesAndLogs) {
     testsupport::TempDir dir;
     writeCatalogue(dir, "A_2008_01.lif.log", {{"early", "5", "1/10/2008 9:00:00 AM"}, {"late", "7", "1/20/2008"}});
