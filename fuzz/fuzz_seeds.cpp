@@ -57,6 +57,8 @@ void logs() {
         const std::string bytes = slurp(path);
         const std::string name = std::to_string(points) + "x" + std::to_string(samples);
         seed("rawlog", name, bytes);
+        seed("infoedit", name, "-4;0.8;3;16;400d\n" + bytes);
+        seed("infoedit", "big" + name, "1e38;1e38;3.4e38;0;1e308\n" + bytes);
         const std::size_t end = bytes.find("DATA=Binary Appended");
         seed("ini", "header" + name, bytes.substr(0, end == std::string::npos ? bytes.size() : end + 22));
 
@@ -129,6 +131,33 @@ void extraPlots() {
     seed("extraplot", "munsell", "1,2,3,4h\nDepth,Hue,Value,Chroma\n1,7.5YR,4,6\n2,10R,5,2\n3,N,3,0\n");
 }
 
+void oldFiles() {
+    std::string tab = "Time\t0\t2\t4\r\n-9\t0.05\t0.04\t0.03\r\n";
+    for (int i = 0; i < 7; ++i) tab += std::to_string(0.5 * i) + "\t0.001\t0.002\t0.003\r\n";
+    seed("oldformat", "tab", tab);
+    std::string pid = "Depth and samples\r\n";
+    for (int i = 0; i < 3; ++i) {
+        pid += std::to_string(0.1 * i);
+        for (int j = 0; j < 150; ++j) pid += "  0.00" + std::to_string(j % 10);
+        pid += "\r\n";
+    }
+    seed("oldformat", "pid", pid);
+    seed("oldformat", "pidheader", "a\r\nb\r\nc\r\nd\r\n[10:20:30]\r\n[2006-05-04]\r\n");
+    const auto label = [](const std::string& l) { return (l + std::string(19, ' ')).substr(0, 19); };
+    std::string info = label("Site:") + "Depot\r\n" + label("Client:") + "ACME\r\n" + label("Date:") +
+                       "2006-05-04\r\n" + label("Time:") + "10:00:00\r\n" + label("Unit:") + "U1\r\n" +
+                       label("Operator:") + "Kim\r\n" + label("Job:") + "J1\r\n" + label("Run:") + "1h30m15s\r\n" +
+                       label("Max:") + "40% @ 3\r\n" + label("Depth:") + "Max: 10\r\n";
+    for (int i = 11; i <= 16; ++i) info += "-\r\n";
+    info += label("Units:") + "Metric\r\n-\r\n-\r\nLatitude: 45 30.5N\r\nFix: 3\r\nA note\r\n";
+    seed("oldformat", "info", info);
+    seed("oldformat", "plot", "2.2\r\n3.1\r\nSand << a\r\n\r\nwet\r\n-9\r\n-9\r\nnothing\r\n\r\n\r\n");
+
+    seed("gpstable", "example", std::string("\x0f") + "File  \tLat    \tLong   \tElev\r\nLIF_1\tN41.872\tW87.634\t400\r\n"
+                                "LIF_02\tN41.873\tW87.636\t398\r\n");
+    seed("gpstable", "comma", std::string("\x00", 1) + "LIF_1.lif.raw.bin,41.5,-87.6\r\nLIF_1\x01,1,2\r\n");
+}
+
 void fonts(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
@@ -147,6 +176,7 @@ int main(int argc, char** argv) {
     recovery();
     devices();
     extraPlots();
+    oldFiles();
     fonts(argc > 2 ? fs::path(argv[2]) : fs::path("/usr/share/fonts/type1/urw-base35"));
     return 0;
 }
