@@ -1,11 +1,14 @@
 // The GPS import table: the first byte picks the columns and the header
 // switch, the rest is the table. The loaded table is shown and applied to the
-// logs of its folder (one real log, rewritten from its bytes for every input);
-// a row that names no log, or a name that is no plain file name, must leave
-// every file of the folder as it was.
+// logs of its folder (one real log, rewritten from its bytes for every input):
+// whatever the names, that log is edited or left, never lost, and nothing but
+// its backup is added to the folder.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/desktop.h"
 #include "fuzz_support.h"

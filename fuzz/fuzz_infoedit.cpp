@@ -3,6 +3,7 @@
 // by ";"), the rest is the log. Every edit is ticked; an edit that fails must
 // leave the log byte for byte as it was.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>

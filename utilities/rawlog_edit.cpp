@@ -95,6 +95,12 @@ std::string editableLog(const std::string& path) {
     logfiles::BinaryFile f(path, logfiles::BinaryFile::Mode::Read);
     const auto first = f.isOpen() ? logfiles::findTextEnd(f) : std::nullopt;
     if (!first || *first != block.textLength) return "more than one \"DATA=Binary Appended\" line in the header";
+    // Nor may any earlier line read as that line to the key reader (another
+    // case or spacing).
+    std::string text(static_cast<std::size_t>(block.textLength), '\0');
+    if (!f.readAt(0, text.data(), text.size())) return "the file cannot be read";
+    if (core::IniDocument(text).text().size() != text.size())
+        return "a line ahead of the end of the header reads as \"DATA=Binary Appended\"";
     return {};
 }
 

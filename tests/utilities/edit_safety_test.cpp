@@ -98,6 +98,7 @@ TEST(EditSafety, DamagedLogsAreCheckedBeforeAnythingIsWritten) {
         {"huge waves", withKey("DATA_INFO", "Wave_Points", "2147483000")},
         {"negative", withKey("DATA_INFO", "Data_Points", "-7")},
         {"two markers", bytes([](std::string b) { return b.insert(b.find("[INFO]\r\n") + 8, "DATA=Binary Appended\r\n"); })},
+        {"spaced marker", bytes([](std::string b) { return b.insert(b.find("\r\n[DATA]\r\n") + 2, " data = Binary Appended\r\n"); })},
         {"no sections", bytes([&](std::string b) {
              std::string text = b.substr(0, textEnd), out;
              for (std::size_t at = 0; at < text.size();) {
