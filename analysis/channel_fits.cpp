@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/vector_state.h"
 
 namespace modFitting {
 
@@ -110,6 +111,9 @@ bool ChannelFits::Fit_AllChannels(std::span<const float> wave, FitCurves& curves
                                   bool scaleValue, bool computeFactorsFlag, bool setScale, const WaveInfo& info) {
     if (busy_ || wave.empty()) return false;
     busy_ = true;
+    // The fit is exp() and 128-bit vector arithmetic throughout: slow by many
+    // times when a drawing call has left the upper register halves in use.
+    core::clearUpperVectorState();
     struct Release {
         bool& flag;
         ~Release() { flag = false; }

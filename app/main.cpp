@@ -19,9 +19,13 @@
 #include "core/file_system.h"
 #include "core/pinger.h"
 #include "core/prompter.h"
+#include "core/vector_state.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // The platform's start-up may leave the upper vector registers in use;
+    // threads started from here on begin clean.
+    core::clearUpperVectorState();
     QApplication::setApplicationName("RYN");
     std::string exampleError;
     if (!app::installExampleData(core::modTools::ProgramFolder() + "/data", core::modTools::GetDataRoot(), exampleError))

@@ -1,6 +1,8 @@
 // Decay fits of a whole log: 10,001 waveforms of 500 samples (0.5 ns), four
 // channel pulses each with varying amplitudes, lifetimes and noise, fitted as
-// the reprocessing of an opened log does (the RE once, then every point).
+// the reprocessing of an opened log does (the RE once, then every point), with
+// the program's application object made and a page drawn before, as in the
+// program.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "analysis/channel_fits.h"
+#include "bench/bench_support.h"
 #include "tests/analysis/decay_waves.h"
 
 namespace {
@@ -45,6 +48,7 @@ void fitLog(benchmark::State& state, bool fullModel) {
     modFitting::ChannelFits fits;
     fits.fitter().setFullModelEvaluation(fullModel);
     modFitting::ChannelFitResult result;
+    benchsupport::programApp();
     for (auto _ : state) {
         fits.Fit_AllChannels(re, fits.gFitCurves, result, false, true, true, kInfo);
         for (const auto& wave : waves) {

@@ -80,6 +80,7 @@ bool openLog(OpenSession& s, const std::string& path) {
 
 void BM_OpenLog(benchmark::State& state) {
     const std::string& path = benchLog();
+    benchsupport::programApp();
     OpenSession s;
     s.modes.gLifetimeOn = state.range(0) != 0;
     // The session's first two loads map the memory of the open log's waveform
@@ -100,7 +101,7 @@ void BM_ReprocessOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -4,12 +4,20 @@
 // Qt application object.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace benchsupport {
 
@@ -47,5 +55,52 @@ inline bool widgetApp() {
 }
 
 inline void qtApp() { widgetApp(); }
+
+// The application object as the running program has it when it fits: made,
+// and a page drawn on the calling thread the way the windows draw before any
+// fit. Qt's raster fills leave the processor's vector state as they leave it
+// in the program, so what the fits meet here is what they meet there.
+inline void programApp() {
+    widgetApp();
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(10, 10, 200, 100, Qt::blue);
+    painter.drawLine(0, 0, 399, 299);
+}
+
+// CPU seconds of the whole process so far (every thread).
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 != 0 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// A peer script of bench/peers run with the given arguments by the system's
+// Python (where scripts/install-deps --bench puts scipy; $RYN_BENCH_PYTHON
+// chooses another); the two numbers it prints (CPU and wall seconds of its own
+// work), or nothing when Python or the modules it needs are missing.
+inline std::optional<std::pair<double, double>> runPythonPeer(const std::string& script, const std::string& args) {
+    std::string python = "python3";
+    if (const char* chosen = std::getenv("RYN_BENCH_PYTHON"); chosen != nullptr && *chosen != '\0')
+        python = chosen;
+    else if (::access("/usr/bin/python3", X_OK) == 0)
+        python = "/usr/bin/python3";
+    const std::string command =
+        "'" + python + "' '" RYN_SOURCE_DIR "/bench/peers/" + script + "' " + args + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    double cpu = 0.0, wall = 0.0;
+    const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
+    if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
+    return std::make_pair(cpu, wall);
+}
 
 }  // namespace benchsupport

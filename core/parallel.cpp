@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/vector_state.h"
+
 namespace core::parallel {
 
 namespace {
@@ -122,6 +124,9 @@ void runPieces(int pieces, const std::function<void(int)>& piece) {
     if (pieces <= 0) return;
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(pieces));
     const std::function<void(int)> guarded = [&](int k) {
+        // Each piece starts with clean vector registers on whichever thread runs
+        // it: the kept threads inherit the state of the thread that started them.
+        core::clearUpperVectorState();
         try {
             piece(k);
         } catch (...) {

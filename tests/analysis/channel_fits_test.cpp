@@ -9,7 +9,10 @@
 #include <limits>
 #include <numeric>
 
+#include <QImage>
+
 #include "analysis/channel_fits.h"
+#include "support/vector_registers.h"
 #include "tests/analysis/decay_waves.h"
 
 using namespace modFitting;
@@ -79,6 +82,21 @@ TEST(ChannelFits, FourPulsesBetweenKnownBoundaries) {
     // Channel 3 fitted from sample 158 on, reaching past its end into the empty rows.
     EXPECT_NEAR(curves.at(158, 3), r.A[3], 1e-6);
     EXPECT_GT(curves.at(300, 3), 0.0f);
+}
+
+// A page drawn by Qt's raster engine can leave the upper vector register
+// halves in use, which slows the fit's arithmetic many times; a fit clears them
+// before it starts, whatever drew before it on the thread.
+TEST(ChannelFits, AFitAfterDrawingRunsWithCleanVectorRegisters) {
+    if (!testsupport::upperInUseKnown()) GTEST_SKIP() << "the processor does not report the register state";
+    const auto wave = decay_waves::fourPulses(200, 0.5, kPulses);
+    ChannelFits fits;
+    QImage page(64, 64, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    testsupport::dirtyUpperHalves();  // as the fill leaves them on processors where it does
+    ASSERT_TRUE(testsupport::upperInUse());
+    fitAll(fits, wave, fourChannelInfo());
+    EXPECT_FALSE(testsupport::upperInUse());
 }
 
 TEST(ChannelFits, DravlinMeanLifetimeLeavesOutChannelZero) {
