@@ -3,10 +3,12 @@
 // export of 100 borings of 5,000 rows each (streamed through its temporary file).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "analysis/nnls/nnls.h"
 #include "analysis/slab3d/slab3d.h"
@@ -89,7 +91,55 @@ void BM_NNLSFourSlots(benchmark::State& state) {
     }
     state.counters["points"] = kPoints;
 }
-BENCHMARK(BM_NNLSFourSlots)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NNLSFourSlots)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same fits against scipy.optimize.nnls on the same prepared basis and
+// waveforms (baseline taken off), in interleaved pairs: our run (CPU of every
+// thread), then scipy's fits of every point (CPU of its fits alone).
+void BM_NNLSAgainstScipy(benchmark::State& state) {
+    BigLog& log = bigLog();
+    nnls::Options options;
+    options.baseline = true;
+    const nnls::Wave base = nnls::CalcBaseline(log.data, log.arrays);
+    const std::string problem =
+        (std::filesystem::path(log.data.File_FullPath()).parent_path() / "nnls-problem.bin").string();
+    {
+        std::ofstream out(problem, std::ios::binary);
+        const std::int32_t head[3] = {kPoints, nnls::kFitRows, nnls::kSlots};
+        out.write(reinterpret_cast<const char*>(head), sizeof head);
+        for (int k = 0; k < nnls::kSlots; ++k)
+            for (int i = 0; i < nnls::kFitRows; ++i) {
+                const double v = log.basis.BasisWave[k][i] - base[i];
+                out.write(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+        for (int p = 0; p < kPoints; ++p)
+            for (int i = 0; i < nnls::kFitRows; ++i) {
+                const double v = static_cast<double>(log.arrays.gWaveMatrix(i, p)) - base[i];
+                out.write(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+    }
+    core::ScriptedPrompter prompter;
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        nnls::NNLSResults results;
+        const double cpu = benchsupport::processCpuSeconds();
+        const auto wall = std::chrono::steady_clock::now();
+        if (nnls::RunNNLS(log.data, log.arrays, log.basis, options, results, prompter) != nnls::RunResult::Done)
+            state.SkipWithError("run failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        ours.push_back(benchsupport::processCpuSeconds() - cpu);
+        const auto peer = benchsupport::runPythonPeer("nnls_scipy.py", "'" + problem + "'");
+        if (!peer) {
+            state.SkipWithError("python3 with scipy is not installed (scripts/install-deps --bench)");
+            break;
+        }
+        theirs.push_back(peer->first);
+    }
+    state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ours);
+    state.counters["scipy_cpu_ms"] = 1e3 * benchsupport::median(theirs);
+    state.counters["scipy/ryn_cpu"] = benchsupport::median(theirs) / benchsupport::median(ours);
+}
+BENCHMARK(BM_NNLSAgainstScipy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_Slab3DHundredBorings(benchmark::State& state) {
     const auto folder = benchsupport::dataRoot("slab3d");

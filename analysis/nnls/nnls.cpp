@@ -5,8 +5,7 @@
 #include <fstream>
 #include <numeric>
 
-#include <interpolation.h>
-
+#include "analysis/nnls/basis_solver.h"
 #include "core/file_system.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -162,52 +161,7 @@ Wave CalcBaseline(const core::cRYN_Data& data, const core::LogArrays& arrays) {
 }
 
 PointFit FitPoint(const std::array<Wave, kSlots>& basis, const std::array<bool, kSlots>& active, const Wave& y) {
-    PointFit fit;
-    std::array<bool, kSlots> in = active;
-    alglib::real_1d_array ya;
-    ya.setcontent(kFitRows, y.data());
-    alglib::real_2d_array f;
-    alglib::real_1d_array c;
-    alglib::lsfitreport rep;
-    for (;;) {
-        std::array<std::int32_t, kSlots> cols{};
-        std::int32_t m = 0;
-        for (std::int32_t k = 0; k < kSlots; ++k)
-            if (in[static_cast<std::size_t>(k)]) cols[static_cast<std::size_t>(m++)] = k;
-        if (m == 0) {
-            fit.info = -1;
-            return fit;
-        }
-        f.setlength(kFitRows, m);
-        for (std::int32_t i = 0; i < kFitRows; ++i)
-            for (std::int32_t j = 0; j < m; ++j)
-                f(i, j) = basis[static_cast<std::size_t>(cols[static_cast<std::size_t>(j)])][static_cast<std::size_t>(i)];
-        alglib::ae_int_t info = 0;
-        try {
-            alglib::lsfitlinear(ya, f, kFitRows, m, info, c, rep);
-        } catch (const alglib::ap_error&) {
-            info = -1;
-        }
-        ++fit.fits;
-        fit.info = static_cast<std::int32_t>(info);
-        fit.C.fill(0.0);
-        if (info != 1) return fit;
-        for (std::int32_t j = 0; j < m; ++j) fit.C[static_cast<std::size_t>(cols[static_cast<std::size_t>(j)])] = c[j];
-        fit.rms = rep.rmserror;
-        if (m == 1) {
-            for (auto& v : fit.C)
-                if (v < 0.0) v = 0.0;
-            return fit;
-        }
-        std::int32_t drop = -1;
-        for (std::int32_t k = 0; k < kSlots; ++k) {
-            const double v = fit.C[static_cast<std::size_t>(k)];
-            if (v < 0.0 && (drop < 0 || v < fit.C[static_cast<std::size_t>(drop)])) drop = k;
-        }
-        if (drop < 0) return fit;
-        in[static_cast<std::size_t>(drop)] = false;
-        fit.dropped.push_back(drop);
-    }
+    return BasisSolver(basis, active).fit(y);
 }
 
 std::string CheckLog(const core::cRYN_Data& data, const core::LogArrays& arrays, const Options& options) {
@@ -291,6 +245,7 @@ RunResult RunNNLS(const core::cRYN_Data& data, const core::LogArrays& arrays, co
     results.gNNLSTable.assign(2, points, 0.0f);
 
     // The points are independent: fitted side by side, then taken in order.
+    const BasisSolver solver(basis, active);
     std::vector<PointFit> fits(static_cast<std::size_t>(points));
     const int pieces = points >= 64 ? core::parallel::workers() * 4 : 1;
     core::parallel::runPieces(pieces, [&](int piece) {
@@ -302,7 +257,7 @@ RunResult RunNNLS(const core::cRYN_Data& data, const core::LogArrays& arrays, co
             for (std::size_t s = 0; s < kBasisSamples; ++s)
                 y[s] = static_cast<double>(wave[s]) - (options.baseline ? base[s] : 0.0);
             for (std::int32_t s = 0; s <= cutoff; ++s) y[static_cast<std::size_t>(s)] = 0.0;
-            fits[static_cast<std::size_t>(p)] = FitPoint(basis, active, y);
+            fits[static_cast<std::size_t>(p)] = solver.fit(y);
         }
     });
 

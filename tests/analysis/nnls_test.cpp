@@ -1,10 +1,12 @@
 // Basis-waveform fit: synthetic mixtures against an independent exhaustive
 // subset search, the drop order of the active set, shares and options, the
-// baseline, the checks before a run, failed fits, and the basis, set and
-// result files.
+// baseline, the checks before a run, failed fits, the tables of a whole log
+// against the numerical library's least-squares routine, and the basis, set
+// and result files.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +14,14 @@
 #include <random>
 #include <sstream>
 
+#include <interpolation.h>
+
 #include "analysis/nnls/nnls.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
+#include "logfiles/example_log.h"
+#include "support/log_session.h"
 #include "support/temp_dir.h"
 
 using nnls::Wave;
@@ -121,6 +127,55 @@ std::array<double, 4> exhaustiveNNLS(const std::array<Wave, 4>& basis, const std
     return best;
 }
 
+// --- the fit of a point by the numerical library's general least-squares
+// routine (ALGLIB lsfitlinear), fit by fit, with the same rule: drop the most
+// negative slot until none is negative, a single slot clipped at 0 ---
+nnls::PointFit libraryFitPoint(const std::array<Wave, 4>& basis, std::array<bool, 4> in, const Wave& y) {
+    nnls::PointFit fit;
+    alglib::real_1d_array ya;
+    ya.setcontent(nnls::kFitRows, y.data());
+    for (;;) {
+        std::vector<std::size_t> cols;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (in[k]) cols.push_back(k);
+        if (cols.empty()) {
+            fit.info = -1;
+            return fit;
+        }
+        const auto m = static_cast<alglib::ae_int_t>(cols.size());
+        alglib::real_2d_array f;
+        f.setlength(nnls::kFitRows, m);
+        for (int i = 0; i < nnls::kFitRows; ++i)
+            for (alglib::ae_int_t j = 0; j < m; ++j) f(i, j) = basis[cols[static_cast<std::size_t>(j)]][static_cast<std::size_t>(i)];
+        alglib::ae_int_t info = 0;
+        alglib::real_1d_array c;
+        alglib::lsfitreport rep;
+        try {
+            alglib::lsfitlinear(ya, f, nnls::kFitRows, m, info, c, rep);
+        } catch (const alglib::ap_error&) {
+            info = -1;
+        }
+        ++fit.fits;
+        fit.info = static_cast<std::int32_t>(info);
+        fit.C.fill(0.0);
+        if (info != 1) return fit;
+        for (alglib::ae_int_t j = 0; j < m; ++j) fit.C[cols[static_cast<std::size_t>(j)]] = c[j];
+        fit.rms = rep.rmserror;
+        if (m == 1) {
+            for (auto& v : fit.C) v = std::max(v, 0.0);
+            return fit;
+        }
+        std::int32_t drop = -1;
+        for (std::int32_t k = 0; k < 4; ++k) {
+            const double v = fit.C[static_cast<std::size_t>(k)];
+            if (v < 0.0 && (drop < 0 || v < fit.C[static_cast<std::size_t>(drop)])) drop = k;
+        }
+        if (drop < 0) return fit;
+        in[static_cast<std::size_t>(drop)] = false;
+        fit.dropped.push_back(drop);
+    }
+}
+
 // A log in memory: `points` points of 400 samples.
 struct Log {
     testsupport::TempDir dir;
@@ -218,6 +273,80 @@ TEST(NNLSFit, AgreesWithAnExhaustiveSubsetSearch) {
         const auto fit = nnls::FitPoint(b, {true, true, true, true}, y);
         const auto ref = exhaustiveNNLS(b, {true, true, true, true}, y);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.C[k], ref[k], 1e-6) << trial << " " << k;
+    }
+}
+
+// A log made as acquisition makes one, with basis waveforms taken from its own
+// points (shapes that overlap strongly, so that slots are dropped): the result
+// tables are those of the library's routine to the float's precision and the
+// result file is the same text, with or without the baseline, and where
+// columns are dependent (a slot loaded twice) or empty.
+TEST(NNLSRun, ARealLogGivesTheLibraryRoutinesTables) {
+    testsupport::TempDir dir;
+    testsupport::LogSession<> s;
+    constexpr std::int32_t kPoints = 1200;
+    modFileIO::FillExampleLog(s.ctx, s.wave, kPoints, 400);
+    s.data.File_FullPath(dir.file("Real_001.lif.raw.bin"));
+    struct Case {
+        const char* what;
+        std::array<std::int32_t, 4> from;  // the point each slot's shape is taken from; -1: zeros
+        std::array<bool, 4> on;
+        bool baseline;
+    };
+    const std::vector<Case> cases{
+        {"four slots", {80, 400, 700, 1100}, {true, true, true, true}, false},
+        {"three slots less the baseline", {150, 0, 600, 1000}, {true, false, true, true}, true},
+        {"a slot loaded twice", {300, 300, 800, 1150}, {true, true, true, true}, true},
+        {"a slot of zeros", {-1, 500, 900, 200}, {true, true, true, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nnls::BasisSlots slots;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!c.on[k]) continue;
+            slots.BasisPath[k] = "/basis/" + nnls::SlotLetter(static_cast<int>(k)) + ".lif.wav.txt";
+            slots.name[k] = "b" + nnls::SlotLetter(static_cast<int>(k));
+            if (c.from[k] < 0) continue;
+            const auto wave = s.arrays.gWaveMatrix.point(c.from[k]);
+            for (std::size_t i = 0; i < nnls::kBasisSamples; ++i) slots.BasisWave[k][i] = wave[i];
+        }
+        nnls::Options options;
+        options.baseline = c.baseline;
+        nnls::NNLSResults results;
+        ASSERT_EQ(nnls::RunNNLS(s.data, s.arrays, slots, options, results, s.prompter), nnls::RunResult::Done);
+
+        // The reference, prepared as a run prepares its fits.
+        const Wave base = c.baseline ? nnls::CalcBaseline(s.data, s.arrays) : Wave{};
+        std::array<Wave, 4> basis = slots.BasisWave;
+        for (auto& w : basis)
+            for (std::size_t i = 0; i < w.size(); ++i) w[i] -= base[i];
+        nnls::NNLSResults expected;
+        expected.ResultTable.assign(8, kPoints, 0.0f);
+        int dropping = 0;
+        for (std::int32_t p = 0; p < kPoints; ++p) {
+            Wave y{};
+            const auto wave = s.arrays.gWaveMatrix.point(p);
+            for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>(wave[i]) - base[i];
+            const nnls::PointFit ref = libraryFitPoint(basis, c.on, y);
+            ASSERT_EQ(ref.info, 1) << p;
+            dropping += ref.dropped.empty() ? 0 : 1;
+            double t = ((ref.C[0] + ref.C[1]) + ref.C[2]) + ref.C[3];
+            if (t == 0.0) t = 0.0001;
+            const float signal = s.arrays.gDataTable(core::kColSignal, p);
+            for (std::int32_t r : {0, 1, 2}) expected.ResultTable(r, p) = results.ResultTable(r, p);
+            for (std::int32_t k = 0; k < 4; ++k)
+                expected.ResultTable(3 + k, p) = static_cast<float>(ref.C[static_cast<std::size_t>(k)] / t * static_cast<double>(signal));
+            expected.ResultTable(7, p) = static_cast<float>(ref.rms);
+            // Equal to the float's precision: where the waveform is one of the basis
+            // shapes, a share that is 0 in exact arithmetic may come out 0 in one
+            // and 1e-14 in the other.
+            for (std::int32_t r = 3; r < 8; ++r)
+                ASSERT_NEAR(results.ResultTable(r, p), expected.ResultTable(r, p),
+                            1e-6f * std::max(1.0f, std::fabs(expected.ResultTable(r, p))))
+                    << "point " << p << " row " << r;
+        }
+        EXPECT_GT(dropping, 0) << "no point had a slot dropped: the case tests less than it says";
+        EXPECT_EQ(readAll(nnls::ResultPath(s.data.File_FullPath())), nnls::ResultText(expected, slots, kPoints - 1));
     }
 }
 

@@ -1,0 +1,191 @@
+#include "analysis/nnls/basis_solver.h"
+
+#include <bit>
+#include <cmath>
+
+#include <interpolation.h>
+#include <linalg.h>
+
+namespace nnls {
+
+namespace {
+
+// Columns whose condition number exceeds this are left to the library's
+// routine, which treats near-dependent columns by a truncated decomposition.
+constexpr double kMaxCondition = 1e6;
+
+// Coefficients this close (relative) are taken as equal when the most negative
+// one is chosen.
+constexpr double kTie = 1e-12;
+
+double dot(const double* a, const double* b) {
+    // Four running sums: the compiler may then keep them in vector registers.
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::int32_t i = 0;
+    for (; i + 4 <= kFitRows; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < kFitRows; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
+BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array<bool, kSlots>& active)
+    : basis_(basis) {
+    for (std::int32_t k = 0; k < kSlots; ++k)
+        if (active[static_cast<std::size_t>(k)]) active_ |= 1u << k;
+    for (unsigned mask = 1; mask < factors_.size(); ++mask) {
+        if ((mask & ~active_) != 0) continue;
+        Factor& f = factors_[mask];
+        for (std::int32_t k = 0; k < kSlots; ++k)
+            if ((mask >> k & 1u) != 0) f.cols[static_cast<std::size_t>(f.m++)] = k;
+        // Gram-Schmidt with every column orthogonalised twice, which keeps Q
+        // orthonormal to working precision.
+        bool finite = true;
+        for (std::int32_t j = 0; j < f.m; ++j) {
+            auto& v = f.q[static_cast<std::size_t>(j)];
+            const Wave& a = basis_[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])];
+            for (std::int32_t i = 0; i < kFitRows; ++i) {
+                v[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
+                finite = finite && std::isfinite(a[static_cast<std::size_t>(i)]);
+            }
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::int32_t p = 0; p < j; ++p) {
+                    const auto& u = f.q[static_cast<std::size_t>(p)];
+                    const double d = dot(u.data(), v.data());
+                    f.r[static_cast<std::size_t>(p)][static_cast<std::size_t>(j)] += d;
+                    for (std::int32_t i = 0; i < kFitRows; ++i) v[static_cast<std::size_t>(i)] -= d * u[static_cast<std::size_t>(i)];
+                }
+            const double norm = std::sqrt(dot(v.data(), v.data()));
+            f.r[static_cast<std::size_t>(j)][static_cast<std::size_t>(j)] = norm;
+            if (norm > 0.0)
+                for (auto& x : v) x /= norm;
+        }
+        if (!finite) continue;
+        // The condition of the columns is that of R.
+        alglib::real_2d_array r;
+        r.setlength(f.m, f.m);
+        for (std::int32_t i = 0; i < f.m; ++i)
+            for (std::int32_t j = 0; j < f.m; ++j)
+                r(i, j) = f.r[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        alglib::real_1d_array w;
+        alglib::real_2d_array u, vt;
+        try {
+            if (!alglib::rmatrixsvd(r, f.m, f.m, 0, 0, 2, w, u, vt)) continue;
+        } catch (const alglib::ap_error&) {
+            continue;
+        }
+        const double largest = w[0], smallest = w[f.m - 1];
+        f.fast = std::isfinite(largest) && smallest > 0.0 && largest <= kMaxCondition * smallest;
+    }
+}
+
+std::int32_t BasisSolver::solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c,
+                                         double& rms) const {
+    const Factor& f = factors_[mask];
+    alglib::real_1d_array ya;
+    ya.setcontent(kFitRows, y.data());
+    alglib::real_2d_array fm;
+    fm.setlength(kFitRows, f.m);
+    for (std::int32_t i = 0; i < kFitRows; ++i)
+        for (std::int32_t j = 0; j < f.m; ++j)
+            fm(i, j) = basis_[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])][static_cast<std::size_t>(i)];
+    alglib::ae_int_t info = 0;
+    alglib::real_1d_array ca;
+    alglib::lsfitreport rep;
+    try {
+        alglib::lsfitlinear(ya, fm, kFitRows, f.m, info, ca, rep);
+    } catch (const alglib::ap_error&) {
+        info = -1;
+    }
+    c.fill(0.0);
+    if (info != 1) return static_cast<std::int32_t>(info);
+    for (std::int32_t j = 0; j < f.m; ++j) c[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])] = ca[j];
+    rms = rep.rmserror;
+    return 1;
+}
+
+std::int32_t BasisSolver::solve(unsigned mask, const Wave& y, std::array<double, kSlots>& c, double& rms) const {
+    const Factor& f = factors_[mask];
+    if (!f.fast) return solveByLibrary(mask, y, c, rms);
+    std::array<double, kSlots> z{};
+    for (std::int32_t j = 0; j < f.m; ++j) {
+        z[static_cast<std::size_t>(j)] = dot(f.q[static_cast<std::size_t>(j)].data(), y.data());
+        if (!std::isfinite(z[static_cast<std::size_t>(j)])) return solveByLibrary(mask, y, c, rms);
+    }
+    std::array<double, kSlots> x{};
+    for (std::int32_t j = f.m - 1; j >= 0; --j) {
+        double s = z[static_cast<std::size_t>(j)];
+        for (std::int32_t k = j + 1; k < f.m; ++k)
+            s -= f.r[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
+        x[static_cast<std::size_t>(j)] = s / f.r[static_cast<std::size_t>(j)][static_cast<std::size_t>(j)];
+    }
+    c.fill(0.0);
+    for (std::int32_t j = 0; j < f.m; ++j) c[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])] = x[static_cast<std::size_t>(j)];
+    rms = -1.0;  // not yet: only the fit that is kept needs it
+    return 1;
+}
+
+double BasisSolver::residualRms(unsigned mask, const Wave& y, const std::array<double, kSlots>& c) const {
+    // From the columns themselves, as the library's report has it.
+    const Factor& f = factors_[mask];
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < kFitRows; ++i) {
+        double v = 0.0;
+        for (std::int32_t j = 0; j < f.m; ++j) {
+            const auto k = static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)]);
+            v += basis_[k][static_cast<std::size_t>(i)] * c[k];
+        }
+        const double e = v - y[static_cast<std::size_t>(i)];
+        sum += e * e;
+    }
+    return std::sqrt(sum / kFitRows);
+}
+
+PointFit BasisSolver::fit(const Wave& y) const {
+    PointFit fit;
+    unsigned in = active_;
+    for (;;) {
+        if (in == 0) {
+            fit.info = -1;
+            return fit;
+        }
+        ++fit.fits;
+        double rms = 0.0;
+        fit.info = solve(in, y, fit.C, rms);
+        if (fit.info != 1) {
+            fit.C.fill(0.0);
+            return fit;
+        }
+        // The most negative slot goes; of slots equally negative, the first.
+        // Equal means equal to rounding: two shares that are the same in
+        // exact arithmetic come out a few units of the last place apart.
+        std::int32_t drop = -1;
+        if (std::popcount(in) > 1)
+            for (std::int32_t k = 0; k < kSlots; ++k) {
+                const double v = fit.C[static_cast<std::size_t>(k)];
+                if (v >= 0.0) continue;
+                if (drop < 0) {
+                    drop = k;
+                    continue;
+                }
+                const double lowest = fit.C[static_cast<std::size_t>(drop)];
+                if (v < lowest - kTie * std::fabs(lowest)) drop = k;
+            }
+        if (drop < 0) {
+            // The fit kept: its error, then a single slot's coefficient clipped at 0.
+            fit.rms = rms >= 0.0 ? rms : residualRms(in, y, fit.C);
+            for (auto& v : fit.C)
+                if (v < 0.0) v = 0.0;
+            return fit;
+        }
+        in &= ~(1u << drop);
+        fit.dropped.push_back(drop);
+    }
+}
+
+}  // namespace nnls
