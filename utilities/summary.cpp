@@ -1,5 +1,13 @@
 #include "utilities/summary.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "core/codepage.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
@@ -10,6 +18,65 @@
 #include "utilities/rawlog_edit.h"
 
 namespace utilities {
+
+namespace {
+
+// The text part of a raw log: read in small pieces up to the line that ends it
+// (or to the end of the file), never the waveform block behind it. A file that
+// cannot be opened or is not a regular file is refused with the reason.
+bool ReadTextPart(const std::string& path, std::string& text, std::string& error) {
+    if (path.empty()) {
+        error = "no file named";
+        return false;
+    }
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
+        return false;
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 14;
+    constexpr std::size_t kMaxText = std::size_t{1} << 31;
+    text.clear();
+    std::size_t scanned = 0;
+    while (text.size() < kMaxText) {
+        const std::size_t had = text.size();
+        text.resize(had + kPiece);
+        const ssize_t got = ::read(fd, text.data() + had, kPiece);
+        if (got < 0) {
+            text.resize(had);
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        text.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        for (std::size_t nl; (nl = text.find('\n', scanned)) != std::string::npos;) {
+            const std::string_view line(text.data() + scanned, nl + 1 - scanned);
+            scanned = nl + 1;
+            if (line.find('=') != std::string_view::npos && core::IniDocument::isTerminatorLine(line)) {
+                text.resize(scanned);
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::vector<std::string> SummaryHeaders(bool area) {
     std::vector<std::string> h{"File",      "Date/Time",   "Y Coord.",   "X Coord.",
@@ -45,8 +112,9 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
     bool unitKnown = false, metres = false;
     float maxSignal = 0, maxDepth = 0, total = 0;
     for (const auto& path : paths) {
+        // The header only: the waveform block behind it is never read.
         std::string bytes, error;
-        if (!modFileIO::ReadRegularFile(path, std::size_t{1} << 31, bytes, error)) {
+        if (!ReadTextPart(path, bytes, error)) {
             out.leftOut.emplace_back(path, error.empty() ? "cannot be read" : error);
             continue;
         }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "core/regional.h"
 #include "support/temp_dir.h"
@@ -121,6 +124,26 @@ TEST(Summary, UnreadableFilesAreLeftOutAndNamed) {
     EXPECT_TRUE(rig.run("", {}).empty());
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_TRUE(rig.run(missing, {}).empty());
+}
+
+// The header is all the summary reads: a log whose block is larger than any
+// file read whole (a sparse file of 3 GiB here, taking no disk) is summarised
+// like any other, and a folder or FIFO in the list is left out with the reason.
+TEST(Summary, ReadsTheHeaderOnly) {
+    SummaryRig rig;
+    const std::string big = rig.dir.file("Big.lif.raw.bin");
+    std::filesystem::copy_file(rig.c, big);
+    ASSERT_EQ(::truncate(big.c_str(), off_t{3} << 30), 0);
+    const std::string folder = rig.dir.file("folder.lif.raw.bin");
+    std::filesystem::create_directory(folder);
+    const auto t = rig.run(big + "\r\n" + folder + "\r\n" + rig.a, {false, false, true});
+    ASSERT_GE(t.size(), 5u);
+    EXPECT_EQ(fields(t[1])[0], "Big");
+    EXPECT_EQ(fields(t[1])[5], "30");
+    EXPECT_EQ(fields(t[2])[0], "L1");
+    EXPECT_EQ(t[5], "File Count=2");
+    EXPECT_NE(rig.prompter.lastMessage().find(folder + ": a folder, not a regular file"), std::string::npos)
+        << rig.prompter.lastMessage();
 }
 
 }  // namespace

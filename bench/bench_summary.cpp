@@ -1,0 +1,87 @@
+// The log summary over 100, 500 and 2,000 full-length logs (10,001 x 500,
+// about 20 MB each; names linked to one file, which the page cache holds)
+// against a Python script that reads the same header keys, in interleaved
+// pairs. Counters: medians of our wall and CPU time and of the script's own
+// work, and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/open_session.h"
+#include "core/scripted_prompter.h"
+#include "logfiles/example_log.h"
+#include "utilities/summary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& summaryLog() {
+    static const fs::path path = [] {
+        const fs::path p = benchsupport::dataRoot("summary") / "Sum_000.lif.raw.bin";
+        OpenSession w;
+        modFileIO::FillExampleLog(w.ctx, w.wave, 10001, 500);
+        std::string name = p.string();
+        if (!modFileIO::SaveRaw_LIF(w.ctx, name)) std::abort();
+        return p;
+    }();
+    return path;
+}
+
+void BM_SummaryAgainstPython(benchmark::State& state) {
+    const fs::path& log = summaryLog();
+    const int logs = static_cast<int>(state.range(0));
+    const fs::path folder = log.parent_path() / ("logs" + std::to_string(logs));
+    std::string list;
+    fs::create_directories(folder);
+    for (int i = 1; i <= logs; ++i) {
+        const fs::path name = folder / ("Sum_" + std::to_string(i) + ".lif.raw.bin");
+        std::error_code ec;
+        if (!fs::exists(name)) fs::create_hard_link(log, name, ec);
+        if (ec) {
+            state.SkipWithError(("cannot link the logs: " + ec.message()).c_str());
+            return;
+        }
+        list += name.string() + "\r\n";
+    }
+    const fs::path listFile = folder / "list.txt";
+    std::ofstream(listFile, std::ios::binary) << list;
+    const std::string out = (folder / "Summary.lif.sum.txt").string();
+    const std::string peerOut = (folder / "peer.txt").string();
+    utilities::SummaryOptions options;
+    options.area = true;
+    options.totals = true;
+    core::ScriptedPrompter prompter;
+    std::vector<double> wall, cpu, peerWall, peerCpu;
+    for (auto _ : state) {
+        const double c0 = benchsupport::processCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        const auto r = utilities::Summary_Write(list, options, out, prompter);
+        const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu.push_back(benchsupport::processCpuSeconds() - c0);
+        wall.push_back(w);
+        state.SetIterationTime(w);
+        if (!r.written || r.rows != logs) state.SkipWithError("summary not written");
+        const auto peer = benchsupport::runPythonPeer("summary_headers.py", "'" + listFile.string() + "' '" + peerOut + "'");
+        if (!peer) {
+            state.SkipWithError("python3 is not installed");
+            break;
+        }
+        peerCpu.push_back(peer->first);
+        peerWall.push_back(peer->second);
+    }
+    state.counters["ryn_wall_ms"] = 1e3 * benchsupport::median(wall);
+    state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(cpu);
+    state.counters["python_wall_ms"] = 1e3 * benchsupport::median(peerWall);
+    state.counters["ryn/python_wall"] = benchsupport::median(wall) / benchsupport::median(peerWall);
+    state.counters["ryn/python_cpu"] = benchsupport::median(cpu) / benchsupport::median(peerCpu);
+}
+BENCHMARK(BM_SummaryAgainstPython)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+}  // namespace
