@@ -1,8 +1,13 @@
 // The catalogue statistics over a folder of 120 monthly catalogues (ten systems,
 // twelve months) of 200 logs each, all filters on: a scan of the folder and the
 // figures, as the window's load does, and the figures with a date range. Counter:
-// time per log read (CPU), with its unit prefix.
+// time per log read (CPU), with its unit prefix. These repeat the figures over
+// catalogues already read (the window's later loads); the first load, which
+// reads and parses every catalogue, is timed on its own, with the heap memory
+// the statistics keep afterwards beside the catalogues' size on disk.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -70,5 +75,29 @@ void BM_LogStatsScanAndCompute(benchmark::State& state) {
     state.counters["logs_counted"] = static_cast<double>(stats.all.count);
 }
 BENCHMARK(BM_LogStatsScanAndCompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LogStatsFirstLoad(benchmark::State& state) {
+    const std::string folder = catalogueFolder();
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    core::ScriptedPrompter prompter;
+    utilities::logstats::Filters f;
+    f.excludeEmulations = true;
+    double onDisk = 0.0;
+    for (const auto& entry : fs::directory_iterator(folder)) onDisk += static_cast<double>(entry.file_size());
+    double kept = 0.0;
+    for (auto _ : state) {
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        utilities::logstats::LogStats stats;  // nothing read yet
+        const auto names = utilities::logstats::Folder_Scan(folder, false);
+        stats.Stats_Compute(folder, names, f, prompter);
+        benchmark::DoNotOptimize(stats.figures());
+        kept = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
+    }
+    if (!prompter.messages().empty()) state.SkipWithError(prompter.messages().front().c_str());
+    state.counters["catalogues_MB"] = onDisk / 1e6;
+    state.counters["kept_MB"] = kept / 1e6;
+    state.counters["kept/on_disk"] = kept / onDisk;
+}
+BENCHMARK(BM_LogStatsFirstLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

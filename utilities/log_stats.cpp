@@ -189,13 +189,32 @@ void LogStats::Stats_Compute(const std::string& folder, const std::vector<std::s
     std::erase_if(parsed_, [&listed](const auto& entry) { return !listed.contains(entry.first); });
 }
 
-std::shared_ptr<const core::IniDocument> LogStats::catalogue(const std::string& path, core::Prompter& prompter) {
+LogStats::Entries LogStats::entriesOf(const core::IniDocument& doc) {
+    const std::vector<std::string> sections = doc.sectionNames();
+    Entries entries;
+    entries.reserve(sections.size());
+    for (const std::string& section : sections) {
+        Entry e;
+        e.section = section;
+        e.start = doc.value(section, "Time_Start").value_or("");
+        e.depth = doc.value(section, "Depth_Max_Ft").value_or("");
+        const std::string mode = doc.value(section, "Mode").value_or("");
+        for (std::size_t i = 0; i < kModeCaptions.size(); ++i)
+            if (mode == kModeCaptions[i]) e.mode = static_cast<std::int8_t>(i);
+        e.emulated = core::asciiLower(doc.value(section, "Emulate").value_or("")) == "true";
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::shared_ptr<const LogStats::Entries> LogStats::catalogue(const std::string& path, core::Prompter& prompter) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     const auto modified = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
     if (!ec) {
         const auto it = parsed_.find(path);
-        if (it != parsed_.end() && it->second.size == size && it->second.modified == modified) return it->second.doc;
+        if (it != parsed_.end() && it->second.size == size && it->second.modified == modified)
+            return it->second.entries;
     }
     parsed_.erase(path);
     std::string bytes;
@@ -204,27 +223,27 @@ std::shared_ptr<const core::IniDocument> LogStats::catalogue(const std::string& 
         prompter.info(errorText(53, "File not found: " + path), {}, core::MessageIcon::Exclamation);
         return nullptr;
     }
-    auto doc = std::make_shared<const core::IniDocument>(bytes, true);
-    if (!ec) parsed_[path] = Parsed{size, modified, doc};
-    return doc;
+    // The text and its parsed lines go once the entries are taken out.
+    auto entries = std::make_shared<const Entries>(entriesOf(core::IniDocument(bytes, true)));
+    if (!ec) parsed_[path] = Parsed{size, modified, entries};
+    return entries;
 }
 
 void LogStats::LogCatalog_Accumulate(std::string_view bytes, const std::string& name, const Filters& filters,
                                      float refusalDepth, core::Prompter& prompter) {
-    accumulate(core::IniDocument(bytes, true), name, filters, refusalDepth, prompter);
+    accumulate(entriesOf(core::IniDocument(bytes, true)), name, filters, refusalDepth, prompter);
 }
 
-void LogStats::accumulate(const core::IniDocument& doc, const std::string& name, const Filters& filters,
+void LogStats::accumulate(const Entries& entries, const std::string& name, const Filters& filters,
                           float refusalDepth, core::Prompter& prompter) {
-    const std::vector<std::string> sections = doc.sectionNames();
     const bool dated = filters.dateOn[0] || filters.dateOn[1];
 
     // The catalogue may come from a machine with the other day-month order.
     std::optional<core::ScopedRegionalConvention> order;
     if (dated) {
         std::vector<std::string> starts;
-        starts.reserve(sections.size());
-        for (const std::string& s : sections) starts.push_back(doc.value(s, "Time_Start").value_or(""));
+        starts.reserve(entries.size());
+        for (const Entry& e : entries) starts.push_back(e.start);
         if (const auto o = writerDateOrder(starts); o && *o != core::regional::current().dateOrder) {
             core::RegionalConvention c = core::regional::current();
             c.dateOrder = *o;
@@ -232,31 +251,25 @@ void LogStats::accumulate(const core::IniDocument& doc, const std::string& name,
         }
     }
 
-    for (const std::string& section : sections) {
+    for (const Entry& e : entries) {
         const auto fail = [&](const std::string& key, const std::string& text) {
-            prompter.info(errorText(13, "Type mismatch: " + name + ", [" + section + "] " + key + "=" + text), {},
+            prompter.info(errorText(13, "Type mismatch: " + name + ", [" + e.section + "] " + key + "=" + text), {},
                           core::MessageIcon::Exclamation);
         };
         if (dated) {
-            const std::string start = doc.value(section, "Time_Start").value_or("");
-            const std::string iso = DateToIso(start);
+            const std::string iso = DateToIso(e.start);
             if (iso.empty()) {
-                fail("Time_Start", start);
+                fail("Time_Start", e.start);
                 return;
             }
             if (!DatePasses(iso, filters)) continue;
         }
-        if (filters.excludeEmulations && core::asciiLower(doc.value(section, "Emulate").value_or("")) == "true") continue;
-        const std::string mode = doc.value(section, "Mode").value_or("");
-        bool modePasses = false;
-        for (std::size_t i = 0; i < kModeCaptions.size(); ++i)
-            if (mode == kModeCaptions[i]) modePasses = filters.modes[i];
-        if (!modePasses) continue;
+        if (filters.excludeEmulations && e.emulated) continue;
+        if (e.mode < 0 || !filters.modes[static_cast<std::size_t>(e.mode)]) continue;
 
-        const std::string depthText = doc.value(section, "Depth_Max_Ft").value_or("");
-        const auto depth = core::regional::parseNumber(depthText);
+        const auto depth = core::regional::parseNumber(e.depth);
         if (!depth) {
-            fail("Depth_Max_Ft", depthText);
+            fail("Depth_Max_Ft", e.depth);
             return;
         }
         const float d = static_cast<float>(*depth);

@@ -79,9 +79,9 @@ public:
     // Resets, then reads every catalogue of names (in folder) that passes the catalogue
     // filters. A catalogue that cannot be read, or holds a date or depth that is no
     // value, is reported through prompter and its reading ends there; what it added
-    // before stays counted. Parsed catalogues are kept between calls and parsed again
-    // only when their size or modification time changed, so a change of filters alone
-    // opens no file.
+    // before stays counted. What the figures need of each catalogue is kept between
+    // calls and read again only when its size or modification time changed, so a
+    // change of filters alone opens no file.
     void Stats_Compute(const std::string& folder, const std::vector<std::string>& names, const Filters& filters,
                        core::Prompter& prompter);
     // One catalogue's text (its bytes as on disk); errors as above, name used in the message.
@@ -92,18 +92,29 @@ public:
     Figures figures() const;
 
 private:
+    // What the figures need of one log of a catalogue: the texts the filters
+    // test and the depth, nothing else of its section.
+    struct Entry {
+        std::string section;    // its section name, for a message
+        std::string start;      // Time_Start
+        std::string depth;      // Depth_Max_Ft
+        std::int8_t mode = -1;  // index of its Mode among kModeCaptions, -1 for none
+        bool emulated = false;  // Emulate is "true" (any letter case)
+    };
+    using Entries = std::vector<Entry>;
     struct Parsed {
         std::uintmax_t size = 0;
         std::filesystem::file_time_type modified;
-        std::shared_ptr<const core::IniDocument> doc;
+        std::shared_ptr<const Entries> entries;
     };
     std::map<std::string, Parsed> parsed_;  // by path
 
-    // The parsed catalogue at path, read again when it changed; null (with the
-    // message given) when it cannot be read.
-    std::shared_ptr<const core::IniDocument> catalogue(const std::string& path, core::Prompter& prompter);
-    void accumulate(const core::IniDocument& doc, const std::string& name, const Filters& filters,
-                    float refusalDepth, core::Prompter& prompter);
+    static Entries entriesOf(const core::IniDocument& doc);
+    // The entries of the catalogue at path, read again when it changed; null
+    // (with the message given) when it cannot be read.
+    std::shared_ptr<const Entries> catalogue(const std::string& path, core::Prompter& prompter);
+    void accumulate(const Entries& entries, const std::string& name, const Filters& filters, float refusalDepth,
+                    core::Prompter& prompter);
 };
 
 // Whether a catalogue passes the system and month filters.
