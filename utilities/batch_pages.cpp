@@ -219,7 +219,14 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
         if (single) {
             std::string jpg = tempJpg;
             removeQuietly(jpg);
-            sv.out.Output_Log(0, jpg, defaultPrinter, quietScheme, noPreview, bare, inverse, generic);
+            {
+                // The page is read into the PDF and deleted at once: not synced to the disk.
+                struct Scratch {
+                    bool& flag;
+                    ~Scratch() { flag = false; }
+                } scratch{sv.out.scratchPictures = true};
+                sv.out.Output_Log(0, jpg, defaultPrinter, quietScheme, noPreview, bare, inverse, generic);
+            }
             if (fs::exists(jpg))
                 addPage(group, jpg, title);
             else

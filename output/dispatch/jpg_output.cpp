@@ -55,8 +55,10 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
         dib.LoadPictureBlt(picture, 0, 0, -1, -1);
     else
         dib.CreateFromPicture(picture);
-    // The page picture is kept as well (each page clears it first).
-    return SaveJPG(dib, fileName, 80, ctx_.prompter);
+    // The page picture is kept as well (each page clears it first). A page on its way into a PDF
+    // is read back and deleted at once: only the files the user keeps are synced to the disk.
+    const bool scratch = scratchPictures || fileName == temporaryJpgPath();
+    return SaveJPG(dib, fileName, 80, ctx_.prompter, scratch ? JpegDurability::Scratch : JpegDurability::Kept);
 }
 
 bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPart, int16_t part, bool mirror,

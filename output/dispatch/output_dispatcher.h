@@ -214,6 +214,11 @@ public:
     void PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath, const std::string& bookmark,
                      bool tall, bool square);
 
+    // Pictures written while this is set are temporaries that a PDF takes in
+    // and deletes (the batch PDF's pages): they are not synced to the disk.
+    // The picture at temporaryJpgPath() is always one.
+    bool scratchPictures = false;
+
     // ---- state kept for the program's run ----
     std::string jpgFolder;      // remembered folder of the JPG dialog
     std::string calloutFolder;  // remembered folder of the callout images

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,25 @@ constexpr int64_t kMaxBytes = int64_t{1} << 30;
 uint8_t roundByte(float v) {
     const float r = std::nearbyint(v);
     return static_cast<uint8_t>(std::clamp(r, 0.0f, 255.0f));
+}
+
+// One row of 0xffRRGGBB pixels as blue, green, red bytes: four pixels at a time
+// as three 32-bit words (little-endian), the rest one by one.
+void rgb32RowToBgr(const uint32_t* in, int32_t width, uint8_t* out) {
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4, in += 4, out += 12) {
+            const uint32_t p0 = in[0], p1 = in[1], p2 = in[2], p3 = in[3];
+            const uint32_t words[3] = {(p0 & 0xFFFFFFu) | (p1 << 24), ((p1 >> 8) & 0xFFFFu) | (p2 << 16),
+                                       ((p2 >> 16) & 0xFFu) | (p3 << 8)};
+            std::memcpy(out, words, sizeof words);
+        }
+    }
+    for (; x < width; ++x, ++in, out += 3) {
+        out[0] = static_cast<uint8_t>(qBlue(*in));
+        out[1] = static_cast<uint8_t>(qGreen(*in));
+        out[2] = static_cast<uint8_t>(qRed(*in));
+    }
 }
 
 }  // namespace
@@ -68,8 +88,17 @@ void cDIBSection::LoadPictureBlt(const QImage& source, int32_t left, int32_t top
     if (height < 0) height = height_;
     if (left == 0 && top == 0 && width == width_ && height == height_ && source.width() == width_ &&
         source.height() == height_) {
-        // The whole picture: Qt converts it to blue-green-red rows padded to 4 bytes, the layout
-        // of the buffer but for the row order.
+        if (source.format() == QImage::Format_RGB32) {
+            // The page pictures: each row straight into its place, with no picture in between
+            // (a page is several megabytes; a converted copy of it took fresh memory every page).
+            const size_t stride = static_cast<size_t>(BytesPerScanLine());
+            for (int32_t y = 0; y < height_; ++y)
+                rgb32RowToBgr(reinterpret_cast<const uint32_t*>(source.constScanLine(y)), width_,
+                              bits_.data() + static_cast<size_t>(height_ - 1 - y) * stride);
+            return;
+        }
+        // Other formats: Qt converts the picture to blue-green-red rows padded to 4 bytes, the
+        // layout of the buffer but for the row order.
         const QImage bgr = source.convertToFormat(QImage::Format_BGR888);
         const size_t stride = static_cast<size_t>(BytesPerScanLine());
         const size_t rowBytes = 3 * static_cast<size_t>(width_);

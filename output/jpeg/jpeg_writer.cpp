@@ -73,7 +73,9 @@ std::string jpegFailureMessage(int32_t status) {
     return "IJL Error: " + std::to_string(status) + "\r\nFailed to save to JPG";
 }
 
-int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality) {
+int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
+                      JpegDurability durability) {
+    const bool sync = durability == JpegDurability::Kept;
     if (file.empty() || file.back() == '/') return kJpegBadName;
     if (!buffer.DIBSectionBitsPtr() || buffer.WIDTH() <= 0 || buffer.Height() <= 0) return kJpegNoImage;
 
@@ -101,7 +103,8 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
     }
 
     int32_t status = encode(buffer, out, quality);
-    if (status == kJpegOk && (std::fflush(out) != 0 || std::ferror(out) || ::fsync(fd) != 0)) status = kJpegWriteFailed;
+    if (status == kJpegOk && (std::fflush(out) != 0 || std::ferror(out) || (sync && ::fsync(fd) != 0)))
+        status = kJpegWriteFailed;
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.
         if (replacing) ::fchmod(fd, old.st_mode & 07777);
@@ -116,12 +119,13 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
         ::unlink(tempName.c_str());
         return status;
     }
-    tools::SyncFolder(std::filesystem::path(file).parent_path().string());
+    if (sync) tools::SyncFolder(std::filesystem::path(file).parent_path().string());
     return status;
 }
 
-bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter) {
-    const int32_t status = writeJpegFile(buffer, file, quality);
+bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
+             JpegDurability durability) {
+    const int32_t status = writeJpegFile(buffer, file, quality, durability);
     if (status == kJpegOk) return true;
     prompter.info(jpegFailureMessage(status), core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
     return false;

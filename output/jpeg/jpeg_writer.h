@@ -26,14 +26,21 @@ enum JpegStatus : int32_t {
     kJpegRenameFailed = -6,  // the finished file could not replace the target
 };
 
+// Whether a written file is synced to the disk (file and folder) before the save
+// returns: every file the user keeps is; a temporary that is read back and
+// deleted at once (a PDF page's picture) needs not be.
+enum class JpegDurability { Kept, Scratch };
+
 // The message of a failed save: "IJL Error: " status CR LF "Failed to save to JPG".
 std::string jpegFailureMessage(int32_t status);
 
 // Writes the buffer to file at the quality (every caller passes 80). On failure shows the
 // message through the prompter and returns false; the target is then as it was.
-bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter);
+bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
+             JpegDurability durability = JpegDurability::Kept);
 
 // The encoder alone, without the message: kJpegOk or a status above.
-int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality);
+int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
+                      JpegDurability durability = JpegDurability::Kept);
 
 }  // namespace output

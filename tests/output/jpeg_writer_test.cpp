@@ -69,6 +69,27 @@ TEST(DibSection, EmptySizesFailAndClearUpKeepsTheSize) {
     EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
 }
 
+// Every pixel of pictures of every width against a run of four pixels at a
+// time, in the page format and another one, into a buffer used before.
+TEST(DibSection, WholePicturesOfAnyWidthCopyExactly) {
+    std::uint32_t seed = 12345;
+    cDIBSection dib;
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (int w = 1; w <= 11; ++w) {
+            QImage img(w, 3, format);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    img.setPixel(x, y, qRgb(static_cast<int>(seed >> 24), static_cast<int>(seed >> 16) & 255,
+                                            static_cast<int>(seed >> 8) & 255));
+                }
+            dib.CreateFromPicture(img);
+            EXPECT_EQ(dib.toImage(), img.convertToFormat(QImage::Format_RGB32)) << "width " << w << " format " << format;
+            dib.LoadPictureBlt(img, 0, 0, -1, -1);
+            EXPECT_EQ(dib.toImage(), img.convertToFormat(QImage::Format_RGB32)) << "width " << w << " format " << format;
+        }
+}
+
 TEST(DibSection, PictureIsStoredBottomUpInBlueGreenRed) {
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(qRgb(0, 0, 0));
