@@ -1138,6 +1138,8 @@ void Application::Display_Refresh(bool skipCallouts) {
     if (!l.laidOut) return;
     layout_ = l;
     applyLayout(l);
+    // The wavelength-series window stays over the command window wherever the layout put it.
+    if (frmWTM_ != nullptr && frmWTM_->isVisible()) showWtmWindow();
     if (QPointer<analysis::frmButterfly>& b = *panelHost_->butterfly; !b.isNull() && b->isVisible()) b->ButterflyArrange();
     for (auto* w : secondary_) w->placeArrow();
     syncSecondaryWindows();

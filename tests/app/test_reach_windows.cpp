@@ -102,6 +102,11 @@ TEST(ReachWindows, TheWavelengthSwitchOpensTheSeriesWindowAndItsMenu) {
                 EXPECT_TRUE(wtm->rect().contains(c->geometry())) << c->objectName().toStdString();
             }
         }
+        // The settings panel collapsed (F12): the command window moves left, the series window with it.
+        r.ryn.menu().trigger("mnuWin_Toggle");
+        r.settle();
+        ASSERT_NE(r.ryn.commandWindow().geometry().left(), command.left());
+        EXPECT_EQ(wtm->geometry().topLeft(), r.ryn.commandWindow().geometry().topLeft() + QPoint(0, lif->y()));
         EXPECT_TRUE(r.menuShown("mnuWTM"));
         // The monochromator did not answer: Record waits, Reconnect tries again.
         EXPECT_FALSE(wtm->cmdRecordLog(0)->isEnabled());
