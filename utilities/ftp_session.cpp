@@ -99,10 +99,21 @@ void Session::setPassword(const std::string& password) {
     const auto port = Port(s.text(kSection, "txtPort")).value_or(0);
     passwordKey_ = AccountKey(HostUrl(s.text(kSection, "txtHost")), s.text(kSection, "txtUserName"), port);
     password_ = password;
+    typed_ = password;
     if (s_.passwords != nullptr && !password.empty()) s_.passwords->write(passwordKey_, password);
 }
 
 std::string Session::password(const std::string& key) {
+    // The box as it stands: a password typed this run belongs to the account as it is when the
+    // connection is made, whatever host, user or port were when it was typed.
+    if (typed_ && !typed_->empty()) {
+        if (passwordKey_ != key) {
+            passwordKey_ = key;
+            password_ = *typed_;
+            if (s_.passwords != nullptr) s_.passwords->write(key, *typed_);
+        }
+        return *typed_;
+    }
     if (password_ && passwordKey_ == key) return *password_;
     if (s_.passwords != nullptr)
         if (auto p = s_.passwords->read(key)) {

@@ -114,6 +114,7 @@ private:
     CaptionAnimation animation_;
 
     std::optional<std::string> password_;
+    std::optional<std::string> typed_;  // what the window's password box holds, once typed
     std::string passwordKey_;
     bool asked_ = false;
 

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/network_guard.h"
 #include "utilities/ftp_logic.h"
@@ -64,6 +65,8 @@ struct CurlGlue {
     }
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
         auto* t = static_cast<Transfer*>(self);
+        // Any traffic ends a silence: the limit counts from the last of it.
+        if (type != CURLINFO_TEXT) t->heard();
         const std::string text(data, size);
         if (type == CURLINFO_TEXT) {
             if (!t->connectedLogged_ && text.rfind("Connected to ", 0) == 0) {
@@ -130,7 +133,19 @@ Transfer::Transfer(QObject* parent) : QObject(parent) {
     limitTimer_.setSingleShot(true);
     limitTimer_.setTimerType(Qt::PreciseTimer);  // a limit is never cut short
     connect(&limitTimer_, &QTimer::timeout, this, [this] {
-        if (easy_ != nullptr) finish({Outcome::TimedOut, 0, {}});
+        if (easy_ == nullptr) return;
+        // A reply already waiting on a socket is an answer, not silence: let curl read it first
+        // (which may end this command, and its caller may start the next one).
+        void* const running = easy_;
+        std::vector<int> fds;
+        for (const auto& [fd, w] : watches_) fds.push_back(fd);
+        for (int fd : fds)
+            if (easy_ == running) action(fd, 0);
+        if (easy_ != running || limitTimer_.isActive()) return;  // ended, or it spoke meanwhile
+        if (errorCode_ >= 400)
+            finish({Outcome::Refused, errorCode_, errorText_});
+        else
+            finish({Outcome::TimedOut, 0, {}});
     });
 }
 
@@ -274,8 +289,9 @@ void Transfer::start(const Server& server, Command command, const std::string& a
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limitSeconds));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limitSeconds));
+    // The limit is ours (silenceMs); curl's own waits are only a backstop behind it.
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limitSeconds) + 2);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limitSeconds) + 2);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &CurlGlue::debug);
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
@@ -308,8 +324,18 @@ void Transfer::start(const Server& server, Command command, const std::string& a
     }
     quote_ = quote;
     curl_easy_setopt(e, CURLOPT_QUOTE, quote);
-    limitTimer_.start(limitSeconds * 1000);
+    limitTimer_.start(silenceMs());
     curl_multi_add_handle(multiOf(multi_), e);
+}
+
+int Transfer::silenceMs() const {
+    // The wait ends when the whole seconds of silence exceed the limit: a reply that comes with
+    // the limit's last second (a server that holds back a refused log-in for 3 s) is in time.
+    return (limit_ + 1) * 1000;
+}
+
+void Transfer::heard() {
+    if (easy_ != nullptr) limitTimer_.start(silenceMs());
 }
 
 void Transfer::watch(int fd, int what) {
@@ -355,10 +381,10 @@ void Transfer::collect() {
         Outcome o;
         if (rc == CURLE_OK) {
             o = {Outcome::Done, replyCode_, replyText_};
+        } else if (errorCode_ >= 400) {
+            o = {Outcome::Refused, errorCode_, errorText_};  // an answer, however long it took
         } else if (rc == CURLE_OPERATION_TIMEDOUT) {
             o = {Outcome::TimedOut, 0, {}};
-        } else if (errorCode_ >= 400) {
-            o = {Outcome::Refused, errorCode_, errorText_};
         } else {
             const std::string text = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(rc);
             state(kError, static_cast<long>(rc), text);
@@ -370,12 +396,12 @@ void Transfer::collect() {
 }
 
 void Transfer::finish(Outcome outcome) {
-    limitTimer_.stop();
     if (easy_ != nullptr) {
         curl_multi_remove_handle(multiOf(multi_), easyOf(easy_));
         curl_easy_cleanup(easyOf(easy_));
         easy_ = nullptr;
     }
+    limitTimer_.stop();  // after the handle's last traffic
     curl_slist_free_all(static_cast<curl_slist*>(quote_));
     quote_ = nullptr;
     if (upload_ != nullptr) {

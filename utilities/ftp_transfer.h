@@ -61,7 +61,9 @@ public:
 
     // Starts one command: ChangeDir/MakeDir take the remote path as argument; Put the
     // remote path (relative to "/") and the local file. done is called once, from the
-    // event loop, with the outcome; limitSeconds ends the command as TimedOut.
+    // event loop, with the outcome. A command whose connections stay silent for more than
+    // limitSeconds (whole seconds, as the wait counts them) ends as TimedOut; a reply that
+    // arrives is reported however long the server took.
     void start(const Server& server, Command command, const std::string& argument, const std::string& localPath,
                int limitSeconds, std::function<void(const Outcome&)> done);
     bool busy() const { return easy_ != nullptr; }
@@ -81,6 +83,9 @@ private:
     void finish(Outcome outcome);
     void state(int s, long code = 0, const std::string& text = {});
     void onReply(const std::string& line);
+    // The time-out is silence: no traffic on the command's connections for longer than the limit.
+    int silenceMs() const;
+    void heard();
 
     void* multi_ = nullptr;
     void* easy_ = nullptr;

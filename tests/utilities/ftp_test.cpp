@@ -124,7 +124,7 @@ class Handler(FTPHandler):
             f.write(("PASS ***" if cmd == "PASS" else line) + "\n")
         return FTPHandler.pre_process_command(self, line, cmd, arg)
 Handler.authorizer = auth
-Handler.auth_failed_timeout = 0.1
+Handler.auth_failed_timeout = float(sys.argv[3]) if len(sys.argv) > 3 else 0.1
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -141,6 +141,7 @@ struct FtpServer {
     std::string root, log;
     QProcess process;
     int port = 0;
+    std::string refusalDelay = "0.1";  // seconds the server holds back a refused log-in
 
     bool start() {
         root = dir.file("root");
@@ -149,7 +150,7 @@ struct FtpServer {
         std::ofstream(dir.file("server.py")) << kServerScript;
         process.start(QString::fromStdString(python()),
                       {QString::fromStdString(dir.file("server.py")), QString::fromStdString(root),
-                       QString::fromStdString(log)});
+                       QString::fromStdString(log), QString::fromStdString(refusalDelay)});
         if (!process.waitForStarted(5000)) return false;
         QElapsedTimer t;
         t.start();
@@ -307,6 +308,21 @@ TEST_F(FtpServerTest, RefusalsAreReportedAndTurnTheIndicatorRed) {
     }
 }
 
+// A server that holds back its refusal of a wrong password for 3 s (pyftpdlib's and many others'
+// default) is answering, not silent: the refusal is reported, and there is no time-out.
+TEST(FtpSession, ARefusalThatTakesTheWholeLimitIsReportedNotTimedOut) {
+    FtpServer slow;
+    slow.refusalDelay = "3";
+    if (!slow.start()) GTEST_SKIP() << "pyftpdlib is not installed (scripts/install-deps)";
+    Rig rig(slow.port);
+    rig.keyring.entries[rig.key()] = "wrong";
+    EXPECT_FALSE(rig.session->cmdTest_Click());
+    ASSERT_EQ(rig.prompter.messages().size(), 1u);
+    EXPECT_EQ(rig.prompter.lastMessage().rfind("Error with FTP\r\n530: ", 0), 0u) << rig.prompter.lastMessage();
+    EXPECT_NE(rig.session->results().find("Error:     530"), std::string::npos) << rig.session->results();
+    EXPECT_EQ(rig.session->light(), ftp::Session::Light::Red);
+}
+
 TEST_F(FtpServerTest, UploadsRunOneAfterAnother) {
     Rig rig(server.port);
     rig.keyring.entries[rig.key()] = "s3cret";
@@ -361,6 +377,23 @@ TEST_F(FtpServerTest, PasswordFromTheKeyringOrAskedOncePerRun) {
         rig.session->setPassword("s3cret");
         EXPECT_EQ(rig.keyring.entries[rig.key()], "s3cret");
         EXPECT_TRUE(rig.session->cmdTest_Click());
+    }
+    {
+        // Typed, then the port changed: the box's password is the account's as it stands when
+        // the connection is made; nothing is asked while the box is filled.
+        Rig rig(server.port, "writer", false);
+        rig.settings.setText("FTP", "txtPort", "2121");
+        rig.session->setPassword("s3cret");
+        rig.settings.setText("FTP", "txtPort", std::to_string(server.port));
+        EXPECT_TRUE(rig.session->cmdTest_Click());
+        EXPECT_EQ(rig.asked, 0);
+        Rig withKeyring(server.port);
+        withKeyring.settings.setText("FTP", "txtUserName", "someone");
+        withKeyring.session->setPassword("s3cret");
+        withKeyring.settings.setText("FTP", "txtUserName", "writer");
+        EXPECT_TRUE(withKeyring.session->cmdTest_Click());
+        EXPECT_EQ(withKeyring.asked, 0);
+        EXPECT_EQ(withKeyring.keyring.entries[withKeyring.key()], "s3cret");
     }
 }
 
