@@ -20,6 +20,7 @@
 #include "core/pinger.h"
 #include "core/prompter.h"
 #include "core/vector_state.h"
+#include "logfiles/file_io.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
                       core::MessageIcon::Exclamation);
         return 1;
     }
+    // Its own folders, the log catalogues' among them, exist from the first start on.
+    std::string missing;
+    for (const std::string& line : modFileIO::CreateDataFolders(root)) missing += "\r\n" + line;
+    if (!missing.empty())
+        prompter.info("These data folders cannot be created:" + missing, "", core::MessageIcon::Exclamation);
     // One running program per data root.
     QLockFile lock(QString::fromStdString(app::instanceLockPath()));
     if (!app::holdInstanceLock(lock)) {

@@ -174,6 +174,15 @@ RawFileDialog SetupRawFileDialog(const Context& ctx);
 // stream and the HD record stream are removed only then. False on failure,
 // with a message shown and ctx.lastError set; the old file is kept.
 bool SaveRaw_LIF(Context& ctx, std::string& path);
+
+// Removes what an interrupted save of our own left in a folder, each by its exact pattern:
+// "<log>.part" of a raw log ("<title>_Recovered.lif.raw.bin.part" of a recovery among them) or
+// of its data-table export ("<title>.lif.dat.txt.part"), and the INI writer's hidden temporary
+// files of those names (".<name>.tmp<pid>_<n>") whose process has ended. A leftover goes only
+// while the log it belongs to is complete in the folder or its recovery stream is kept, so it
+// is never the last copy of a point. Returns the paths removed. Runs at every raw log save (in
+// the log's folder) and at start (in the data folder).
+std::vector<std::string> RemoveSaveLeftovers(const std::string& folder);
 bool SaveRaw_Color(Context& ctx, std::string& path);
 // The DATA sections into the file gLogIni names, then the block (and trailer).
 bool WriteSection_DATA(Context& ctx);
@@ -235,6 +244,12 @@ void SubtractEarlyMean(std::span<float> wave);
 std::string LogCatalogPath(const std::string& unitName, const core::DateTime& now, bool color);
 void WriteLogCatalog_LIF(Context& ctx);
 void WriteLogCatalog_Color(Context& ctx);
+
+// The data root's own folders: ini, images, ref, log (the catalogues), help and example data.
+inline constexpr const char* kDataFolders[] = {"ini", "images", "ref", "log", "help", "example data"};
+// Creates those of them that are missing (the root as well); returns one line per folder that
+// could not be made, its path and the system's reason.
+std::vector<std::string> CreateDataFolders(const std::string& dataRoot);
 
 // --- Stored baseline (section DATA_INFO, key BASELINE) ---
 // An empty path means the file gLogIni names.

@@ -1,8 +1,13 @@
 // The monthly catalogue of written logs, one file per unit and month.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/file_system.h"
 #include "core/number_text.h"
+#include "core/prompter.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
@@ -44,7 +49,11 @@ std::string single(float v) {
 void writeCommon(Context& ctx, bool color) {
     core::cRYN_Data& d = ctx.data;
     const core::DateTime now = core::localNow();
-    ini::setPath(ctx.gLogIni, LogCatalogPath(d.RYN_Unit(), now, color));
+    const std::string path = LogCatalogPath(d.RYN_Unit(), now, color);
+    // The start makes the folder; one removed since is made again rather than skipped.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    ini::setPath(ctx.gLogIni, path);
     ini::select(ctx.gLogIni, sectionName(d.File_Title_NoExt()));
     ctx.gLogIni.BeginUpdate();
     ini::deleteSection(ctx.gLogIni);
@@ -68,7 +77,12 @@ void writeCommon(Context& ctx, bool color) {
     put(ctx, "Longitude", d.Longitude());
     put(ctx, "CoordSystem", d.CoordSystem());
     put(ctx, "Data_Points", std::to_string(d.DataPoints()));
-    ctx.gLogIni.EndUpdate();  // a missing log folder fails quietly; the raw log is already written
+    // The raw log is already written; an entry that cannot be written would leave the log out of
+    // the catalogue statistics without a word, so the operator is told where and why.
+    if (!ctx.gLogIni.EndUpdate())
+        ctx.prompter.info("The log catalogue entry could not be written:\r\n" + path + "\r\n" +
+                              ctx.gLogIni.LastError() + "\r\nThe log itself is saved.",
+                          {}, core::MessageIcon::Exclamation);
 }
 
 }  // namespace
@@ -78,6 +92,18 @@ std::string LogCatalogPath(const std::string& unitName, const core::DateTime& no
     std::snprintf(month, sizeof month, "%04d_%02d", now.year, now.month);
     return core::modTools::GetDataRoot() + "/log/" + cleanUnitName(unitName) + "_" + month +
            (color ? ".clr.log" : ".lif.log");
+}
+
+std::vector<std::string> CreateDataFolders(const std::string& dataRoot) {
+    std::vector<std::string> failed;
+    for (const char* name : kDataFolders) {
+        const std::string folder = dataRoot + "/" + name;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!ec && !std::filesystem::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) failed.push_back(folder + ": " + ec.message());
+    }
+    return failed;
 }
 
 void WriteLogCatalog_LIF(Context& ctx) {

@@ -6,6 +6,7 @@
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
 #include "logfiles/log_naming.h"
+#include "logfiles/recovery_stream.h"
 
 namespace modFileIO {
 
@@ -102,6 +103,11 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
 
     if (!color && ctx.modes.gHDMode) ctx.hdStream.close();  // its last records on disk
 
+    // What killed saves left in the folder goes first (never the last copy of a point).
+    {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        RemoveSaveLeftovers(folder.empty() ? std::string(".") : folder);
+    }
     logfiles::AtomicReplace file(path);
     ctx.savingTarget = path;
     // The temporary file is ours: a link put at its name is replaced, never written through.
@@ -154,9 +160,15 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     ctx.hooks.busy(false);
 
     if (!ok) {
-        ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError +
-                              "\r\nAny earlier file of that name and the recovery stream are kept.",
-                          {}, core::MessageIcon::Critical);
+        // Say only what is really on disk: the folder may hold no earlier file and no stream.
+        std::error_code ec;
+        std::string onDisk = std::filesystem::exists(path, ec)
+                                 ? "\r\nThe earlier file of that name is kept unchanged."
+                                 : "\r\nNo file of that name is on disk.";
+        if (std::filesystem::exists(TempStreamPath(path), ec))
+            onDisk += " The recovery file beside it (\".temp\") is kept as it is.";
+        ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError + onDisk, {},
+                          core::MessageIcon::Critical);
     }
     return ok;
 }

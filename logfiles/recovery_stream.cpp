@@ -74,6 +74,11 @@ QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
     };
 }
 
+std::string interruptedStreamMessage(const std::string& keptAs) {
+    return "A recovery file of an earlier, interrupted push of this log name was found. It was kept as:\r\n" +
+           keptAs + "\r\nIts points can be recovered with Temp File Recovery.";
+}
+
 std::string TempStreamPath(const std::string& rawPath) {
     return rawPath + ".temp";
 }
@@ -83,6 +88,7 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
     std::error_code ec;
     stream.movedAside.clear();
+    stream.movedAsideTold = false;
     // A stream of an earlier push of this path is kept for its own recovery
     // (a link at the name is moved aside as it is, never followed).
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
@@ -167,6 +173,10 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     if (stream.syncIntervalMs <= 0 || now - stream.lastSyncNs >= std::int64_t{stream.syncIntervalMs} * 1000000) {
         ::fdatasync(fd);
         stream.lastSyncNs = now;
+    }
+    if (!stream.movedAside.empty() && !stream.movedAsideTold) {
+        stream.movedAsideTold = true;
+        ctx.prompter.info(interruptedStreamMessage(stream.movedAside), {}, core::MessageIcon::Information);
     }
     return true;
 }

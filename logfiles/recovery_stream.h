@@ -22,6 +22,7 @@ struct TempStream {
     std::FILE* file = nullptr;
     std::string path;        // the stream open in `file`
     std::string movedAside;  // where a stale stream was moved at the first append, if any
+    bool movedAsideTold = false;  // the operator has been told where it went
     std::int64_t records = 0;      // whole records in the stream
     std::int64_t wholeBytes = 0;   // where the last whole record ends
     bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
@@ -37,6 +38,9 @@ struct TempStream {
     TempStream& operator=(const TempStream&) = delete;
 };
 
+// The notice of a stream of an earlier, interrupted push moved aside to keptAs.
+std::string interruptedStreamMessage(const std::string& keptAs);
+
 // The stream of a raw log path.
 std::string TempStreamPath(const std::string& rawPath);
 
@@ -49,7 +53,8 @@ bool TempStream_Open(Context& ctx, TempStream& stream);
 // records appended once space is back follow on whole records. False
 // (ctx.lastError gives the system's reason) when the stream cannot be opened
 // or written; the recording loop decides. Opens the stream first when it is
-// not open.
+// not open. When an earlier stream was moved aside, the operator is told once,
+// after the first point of the new log is in its own stream.
 bool TempStream_Append(Context& ctx, TempStream& stream);
 // Puts the stream on disk and closes it without deleting it (the raw log
 // writer removes it once the new log is safely on disk).

@@ -109,6 +109,47 @@ TEST(SafeWrites, LeftoversOfAKilledSaveGoAtTheNextSave) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only the log is left";
 }
 
+// Leftovers of killed saves and recoveries go at the next save in their folder (or at start),
+// each by its exact pattern, and only while the log they belong to is complete or its recovery
+// stream is kept: a leftover that may be the last copy of a point stays.
+TEST(SafeWrites, LeftoversOfOurOwnGoOnlyWhileTheirPointsAreSafe) {
+    testsupport::TempDir dir;
+    const long dead = deadPid();
+    const std::string liveHidden = core::modTools::HiddenTempName(dir.file("A.lif.raw.bin.part"), 1, 0);
+    const struct {
+        std::string name;
+        bool gone;
+    } files[] = {
+        {"A.lif.raw.bin", false},  // complete: its leftovers may go
+        {"A.lif.raw.bin.part", true},
+        {"A.lif.dat.txt.part", true},
+        {".A.lif.raw.bin.part.tmp" + std::to_string(dead) + "_0", true},
+        {fs::path(liveHidden).filename().string(), false},  // its writer still runs
+        {"B.lif.raw.bin.temp", false},                      // the stream of a log killed at its end
+        {"B.lif.raw.bin.part", true},
+        {"B.clr.dat.txt.part", true},
+        {"C.lif.raw.bin.part", false},  // neither log nor stream: maybe the last copy
+        {".C.lif.raw.bin.part.tmp" + std::to_string(dead) + "_0", false},
+        {"D.lif.raw.bin.temp", false},  // the stream a killed recovery read
+        {"D_Recovered.lif.raw.bin.part", true},
+        {"E_Recovered.lif.raw.bin.part", false},
+        {"notes.part", false},  // not ours
+        {"A.lif.raw.bin.part.bak", false},
+        {"A.lif.plt.part", false},
+    };
+    for (const auto& f : files) spit(dir.file(f.name), "x");
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 3, 8);
+    std::string other = dir.file("OTHER.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, other));
+    for (const auto& f : files) EXPECT_EQ(fs::exists(dir.file(f.name)), !f.gone) << f.name;
+
+    // At start the same sweep runs over the data folder.
+    spit(dir.file("A.lif.raw.bin.part"), "x");
+    EXPECT_EQ(modFileIO::RemoveSaveLeftovers(dir.path().string()),
+              std::vector<std::string>{dir.file("A.lif.raw.bin.part")});
+}
+
 TEST(SafeWrites, FullDiskSaveSaysTheSystemsReasonAndKeepsTheOldLog) {
     testsupport::TempDir dir;
     Session s;
@@ -124,6 +165,37 @@ TEST(SafeWrites, FullDiskSaveSaysTheSystemsReasonAndKeepsTheOldLog) {
             << limit << ": " << s.prompter.lastMessage();
         EXPECT_EQ(slurp(path), "the old log");
         EXPECT_FALSE(fs::exists(path + ".part"));
+    }
+}
+
+// The message of a failed save says what is on disk: the earlier file or none, and the recovery
+// stream only where there is one.
+TEST(SafeWrites, AFailedSaveSaysWhatIsOnDisk) {
+    testsupport::TempDir dir;
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 50, 400);
+    const std::string earlier = dir.file("OLD.lif.raw.bin"), fresh = dir.file("NEW.lif.raw.bin");
+    spit(earlier, "the old log");
+    const struct {
+        std::string path;
+        bool stream;
+        const char* tail;
+    } cases[] = {
+        {fresh, false, "\r\nNo file of that name is on disk."},
+        {earlier, false, "\r\nThe earlier file of that name is kept unchanged."},
+        {fresh, true, "\r\nNo file of that name is on disk. The recovery file beside it (\".temp\") is kept as it is."},
+    };
+    for (const auto& c : cases) {
+        if (c.stream) spit(c.path + ".temp", "points");
+        std::string path = c.path;
+        {
+            FullDisk full(200);
+            EXPECT_FALSE(modFileIO::SaveRaw_LIF(s.ctx, path));
+        }
+        const std::string message = s.prompter.lastMessage();
+        ASSERT_GE(message.size(), std::string(c.tail).size());
+        EXPECT_EQ(message.substr(message.size() - std::string(c.tail).size()), c.tail) << message;
+        EXPECT_EQ(fs::exists(c.path), c.path == earlier);
     }
 }
 

@@ -307,6 +307,49 @@ TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
     EXPECT_EQ(ctext.find("Emulate"), std::string::npos);
 }
 
+// The data root's folders are made at start, the catalogues' "log" among them; a catalogue entry
+// that still cannot be written is reported with its path and the reason, and the log stays saved.
+TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
+    testsupport::TempDir fresh;
+    const std::string root = fresh.file("RYN");
+    EXPECT_TRUE(modFileIO::CreateDataFolders(root).empty());
+    for (const char* name : {"ini", "images", "ref", "log", "help", "example data"})
+        EXPECT_TRUE(std::filesystem::is_directory(root + "/" + name)) << name;
+    std::filesystem::remove(root + "/help");
+    spit(root + "/help", "a file where the folder belongs");
+    const std::vector<std::string> failed = modFileIO::CreateDataFolders(root);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind(root + "/help: ", 0), 0u) << failed[0];
+
+    // A "log" that is a file, not a folder: the entry cannot be written.
+    testsupport::TempDir dir;
+    const std::string dataRoot = std::getenv("RYN_DATA_ROOT");
+    std::filesystem::remove_all(dataRoot + "/log");
+    spit(dataRoot + "/log", "not a folder");
+    Session w;
+    rawlogtest::fillLog(w, rawlogtest::Kind::Standard, 3, 6);
+    w.data.RYN_Unit("NoFolder");
+    w.data.File_Title_NoExt("ZN_009");
+    std::string path = dir.file("ZN_009");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, path));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    const std::string message = w.prompter.lastMessage();
+    EXPECT_EQ(message.rfind("The log catalogue entry could not be written:\r\n" +
+                                modFileIO::LogCatalogPath("NoFolder", core::localNow(), false) + "\r\n",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    std::filesystem::remove(dataRoot + "/log");
+    // Removed while the program runs: made again, and the entry is written.
+    w.prompter.clear();
+    std::string again = dir.file("ZN_010");
+    w.data.File_Title_NoExt("ZN_010");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, again));
+    EXPECT_TRUE(w.prompter.records().empty()) << w.prompter.lastMessage();
+    EXPECT_NE(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)).find("[ZN_010]"), std::string::npos);
+}
+
 TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
     testsupport::TempDir dir;
     Session s;

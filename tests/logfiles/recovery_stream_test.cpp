@@ -51,9 +51,15 @@ TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
     EXPECT_EQ(std::filesystem::file_size(stream), record);
     EXPECT_EQ(ts.movedAside, dir.file("ZN_003_Interrupted.lif.raw.bin.temp"));
     EXPECT_EQ(rawlogtest::slurp(ts.movedAside), "an earlier push");
+    // The operator learns, once, where the earlier stream went and how to get its points back.
+    ASSERT_EQ(rec.prompter.records().size(), 1u);
+    EXPECT_EQ(rec.prompter.lastMessage(), "A recovery file of an earlier, interrupted push of this log name was "
+                                          "found. It was kept as:\r\n" +
+                                              ts.movedAside + "\r\nIts points can be recovered with Temp File Recovery.");
     storePoint(rec, 1);
     ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
     EXPECT_EQ(std::filesystem::file_size(stream), 2 * record);
+    EXPECT_EQ(rec.prompter.records().size(), 1u);
 
     // A second stale stream of the same title gets the next free name.
     modFileIO::TempStream_Close(ts);
