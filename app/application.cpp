@@ -74,6 +74,7 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
+#include "logfiles/file_io.h"
 #include "logfiles/extra_plot.h"
 #include "logfiles/plot_scheme.h"
 #include "output/dispatch/output_dispatcher.h"
@@ -392,6 +393,7 @@ class Application::PanelHostImpl : public PanelHost {
         app_.openServices().gInitDir = folder;
         modIni::SetInitDir(app_.gOptionsIni, folder);
     }
+    void setBrowseFolder(const std::string& folder) override { app_.openServices().gBrowseFolder = folder; }
     void saveWaveformText() override {
         modFileIO::SaveWaveformText(app_.files(), app_.openServices(), core::localNow());
     }
@@ -563,6 +565,10 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     pageExtras_ = std::make_unique<output::page::LogPageExtras>();
     pageExtras_->programFolder = core::modTools::ProgramFolder() + "/data";
     pageExtras_->dataRoot = core::modTools::GetDataRoot();
+    pageExtras_->fitAllChannels = [this](std::span<const float> wave, std::array<float, 4>& tau,
+                                         display::FitCurves& curves) {
+        return displayHost_->Fit_AllChannels(wave, tau, curves);
+    };
     output::declareOutputControls(settings);
 
     bindOptionWindows();
@@ -913,6 +919,7 @@ void Application::bindNeighbours() {
     ctx.printer = printer_.get();
     ctx.preview = new output::frmPrintPage(&window());
     ctx.desktop = &desktop;
+    ctx.browseFolder = &openServices_->gBrowseFolder;
     if (auto* ftp = frmA_->findChild<utilities::frmFTP*>(QStringLiteral("frmFTP"), Qt::FindDirectChildrenOnly))
         ctx.uploader = &ftp->session();
     ctx.programDataFolder = core::modTools::ProgramFolder() + "/data";
@@ -1289,6 +1296,8 @@ void Application::GUI_Init(bool dravlinMode) {
         naming_.gLastTitle = fileDefaults.gLastTitle;
         openServices_->gInitDir = fileDefaults.gInitDir;
         openServices_->gInitFile = fileDefaults.gInitFile;
+        // What a killed save of the last run left in the data folder.
+        if (!openServices_->gInitDir.empty()) modFileIO::RemoveSaveLeftovers(openServices_->gInitDir);
     });
     s.run([&] {
         QWidget* mode = frmTab_->control("fraMode");

@@ -51,6 +51,8 @@ class PanelHost {
     virtual void loadRawLog(const std::string& /*path*/) {}
     virtual void loadRawLogColor(const std::string& /*path*/) {}
     virtual void setInitDir(const std::string& /*folder*/) {}
+    // The Browse tab's folder, which the file dialogs share.
+    virtual void setBrowseFolder(const std::string& /*folder*/) {}
 
     // Acquisition commands of the panel's buttons.
     virtual void acquireTestWave() {}

@@ -760,6 +760,7 @@ void TabLogic::FileBrowser_SetFolder(const std::string& folder) {
     setText("drvList", modIni::DriveOf(f));
     if (!QFileInfo(QString::fromStdString(f)).isDir()) return;
     setText("Dir1", f);
+    host_.setBrowseFolder(f);
 }
 
 void TabLogic::FileBrowser_ShowFile(const std::string& path) {

@@ -128,6 +128,19 @@ QPainter& Canvas::painter() {
     return *painter_;
 }
 
+bool Canvas::beginPaint() {
+    if (painter_) return painter_->isActive();
+    QPaintDevice* device = device_ ? device_ : static_cast<QPaintDevice*>(&image_);
+    if (device_ == nullptr && image_.isNull()) return false;
+    auto p = std::make_unique<QPainter>();
+    if (!p->begin(device)) return false;
+    painter_ = std::move(p);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    painter_->setFont(qfont_);
+    return true;
+}
+
 void Canvas::flush() {
     if (painter_) {
         painter_->end();
@@ -217,6 +230,14 @@ double Canvas::textWidth(const QString& text) const {
 }
 
 double Canvas::textHeight() const { return fromPxY(QFontMetricsF(qfont_).height()); }
+
+Canvas::Ink Canvas::textInk(const QString& text) const {
+    const QFontMetricsF fm(qfont_);
+    if (text.isEmpty()) return {};
+    const QRectF r = fm.tightBoundingRect(text);
+    // A pixel either way: the glyphs are drawn without smoothing onto whole pixels.
+    return {fromPxY(std::max(0.0, fm.ascent() + r.top() - 1)), fromPxY(fm.ascent() + r.bottom() + 1)};
+}
 
 void Canvas::print(const QString& text, bool lineEnd) {
     QPainter& p = painter();

@@ -136,8 +136,18 @@ public:
     void refresh();
     void setRefreshHook(std::function<void()> hook) { refreshHook_ = std::move(hook); }
 
+    // Where a text in the current font puts ink, measured down from the top of its line (where
+    // print starts it): its first and its last row, in target units.
+    struct Ink {
+        double top = 0, bottom = 0;
+    };
+    Ink textInk(const QString& text) const;
+
     // Ends the painter, e.g. before the device is handed to someone else.
     void flush();
+    // Starts painting on the surface now; false when its device cannot be painted on (a printer
+    // that cannot be started), and then nothing is left open.
+    bool beginPaint();
 
 private:
     QPainter& painter();

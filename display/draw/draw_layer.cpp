@@ -84,6 +84,7 @@ void DrawLayer::PreparePictureTarget(Canvas& picture, bool& landscape, float& lo
 
 bool DrawLayer::BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaultPrinter, float& longSide,
                               float& shortSide) {
+    printerNotStarted = false;
     longSide = 11.0f;
     shortSide = 8.5f;
     // A printed page is laid out in portrait; the dialog is told the same.
@@ -109,6 +110,13 @@ bool DrawLayer::BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaul
     gTargetHeight = 8.5f;
     host.setOrientation(landscape ? 2 : 1);
     host.setPaperLetter();
+    if (!printer.beginPaint()) {
+        // Nothing may be drawn on a printer that did not start.
+        printerNotStarted = true;
+        host.endDoc();
+        gTarget = nullptr;
+        return false;
+    }
     ClearTarget();
     return true;
 }
@@ -158,6 +166,13 @@ float DrawLayer::LabelHeight(int32_t size, bool bold) {
     if (!gTarget) return 0;
     gTarget->setFont(textFont(*gTarget, {}, size, bold, false));
     return static_cast<float>(gTarget->textHeight());
+}
+
+DrawLayer::LabelInk DrawLayer::InkOf(const std::string& text, int32_t size, bool bold, bool italic) {
+    if (!gTarget || text.empty()) return {};
+    gTarget->setFont(textFont(*gTarget, {}, size, bold, italic));
+    const Canvas::Ink ink = gTarget->textInk(QString::fromStdString(text));
+    return {static_cast<float>(ink.top), static_cast<float>(ink.bottom)};
 }
 
 void DrawLayer::DrawTextBlock(std::string& text, float x, float y, std::string& fontName, int32_t size, bool bold,

@@ -61,8 +61,11 @@ public:
     void PrepareTargetForm(Canvas& form, bool& landscape, float& longSide, float& shortSide);
     // Page picture of 2500 twips per page inch (the JPG image).
     void PreparePictureTarget(Canvas& picture, bool& landscape, float& longSide, float& shortSide, bool keep);
+    // False when the dialog was cancelled, there is no default printer, or the chosen printer
+    // could not be started (then printerNotStarted is set and nothing was sent to it).
     bool BeginPrintJob(PrinterHost& host, bool& landscape, bool useDefaultPrinter, float& longSide,
                        float& shortSide);
+    bool printerNotStarted = false;
     void EndPrintJob(PrinterHost& host) { host.endDoc(); }
     void SetPlotMaxFixed1(bool flag, float depth) {
         gPlotMaxFixed1 = flag;
@@ -87,6 +90,12 @@ public:
     // prints them on the current target, in target units; 0 without a target.
     float LabelWidth(const std::string& text, int32_t size, bool bold = false);
     float LabelHeight(int32_t size, bool bold = false);
+    // Where a text printed by DrawTextBlock (default font) at y puts ink: its first and last row as
+    // distances below y, in target units; {0, 0} without a target or text.
+    struct LabelInk {
+        float top = 0, bottom = 0;
+    };
+    LabelInk InkOf(const std::string& text, int32_t size, bool bold = false, bool italic = false);
     void DrawBox(float x, float width, float y, float height, int32_t colour, bool filled, bool outline,
                  bool keepColours);
     void DrawLine(float x1, float y1, float x2, float y2, int32_t colour, int32_t width = 0, bool dashed = false,

@@ -44,6 +44,13 @@ std::string stripRawEnding(const std::string& path) {
     return path.size() > 12 ? path.substr(0, path.size() - 12) : std::string();
 }
 
+std::string dialogStartPath(const std::string& folder, const std::string& name) {
+    if (name.find('/') != std::string::npos || folder.empty()) return name;
+    std::string start = folder;
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    return start == "/" ? "/" + name : start + "/" + name;
+}
+
 std::string temporaryJpgPath() { return core::modTools::GetDataRoot() + "/temp.jpg"; }
 
 bool OutputDispatcher::savePicture(const std::string& fileName) {
@@ -81,7 +88,7 @@ bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPa
                                : lastPart != 0   ? stamp() + suffix
                                                  : ctx_.data.File_Title_NoExt() + suffix;
         std::string start = !jpgFolder.empty() ? jpgFolder : !gBrowseFolder.empty() ? gBrowseFolder : currentFolder();
-        const std::string initial = proposal.find('/') != std::string::npos ? proposal : start + "/" + proposal;
+        const std::string initial = dialogStartPath(start, proposal);
         const auto chosen =
             ctx_.prompter.savePath("Save JPG image as...", initial, "Log JPGs (" + pattern + ")");
         if (!chosen || chosen->empty()) return false;
@@ -158,6 +165,9 @@ void OutputDispatcher::Output_CalloutJPG(int32_t slot) {
             d.colour = ctx_.wave->Callout_Color(i);
             d.colourFluor = ctx_.wave->Callout_ColorFluor(i);
         }
+        // The slot's lifetimes come from its own fit (reused when the page has just fitted it).
+        if (ctx_.modes.gLifetimeOn && !ctx_.modes.gColorMode)
+            page::Fit_ShowTau(nullptr, ctx_.extras, ctx_.log.gCalloutWaves, i, plot, 0, 0, 0, 0);
         d.tau = ctx_.extras.gCalloutTau[static_cast<size_t>(i)];
         d.fileTitle = ctx_.data.File_Title_NoExt();
         d.metric = ctx_.modes.gMetric;
@@ -169,7 +179,14 @@ void OutputDispatcher::Output_CalloutJPG(int32_t slot) {
         d.dravlin = ctx_.modes.dravlin();
         d.hdMode = ctx_.modes.gHDMode;
         if (ctx_.log.gCalloutWaves.pointCount() > i) d.wave = ctx_.log.gCalloutWaves.point(i);
+        if (ctx_.wave)
+            ctx_.extras.boundaries = {ctx_.wave->Cutoff_lIndex(0), ctx_.wave->Cutoff_lIndex(1),
+                                      ctx_.wave->Cutoff_lIndex(2)};
         d.boundaries = {ctx_.extras.boundaries[0], ctx_.extras.boundaries[1], ctx_.extras.boundaries[2]};
+        d.fitOverlay = [&](float top, float left, float height, float width) {
+            return static_cast<int>(
+                page::Fit_ShowTau(&ctx_.layer, ctx_.extras, ctx_.log.gCalloutWaves, i, plot, top, left, height, width));
+        };
         display::DrawCalloutPanel(ctx_.layer, plot, i, 2.8f, 3.0f, d);
         ctx_.layer.gOriginX = ctx_.layer.gOriginY = 0;
         if (!savePicture(name)) break;

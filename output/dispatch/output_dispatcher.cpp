@@ -57,8 +57,14 @@ DepthScaleHideScope::~DepthScaleHideScope() {
 // ---------------------------------------------------------------------------
 // The dispatcher object
 
+std::string printerNotStartedMessage(const std::string& printerName) {
+    const std::string name = printerName.empty() ? std::string() : " \"" + printerName + "\"";
+    return "The printer" + name + " could not be started; the page was not printed.";
+}
+
 OutputDispatcher::OutputDispatcher(OutputContext context)
-    : ctx_(std::move(context)),
+    : gBrowseFolder(context.browseFolder ? *context.browseFolder : ownBrowseFolder_),
+      ctx_(std::move(context)),
       paper_(std::make_unique<display::Canvas>(display::SurfaceKind::PagePicture, 10, 10)),
       dib_(std::make_unique<cDIBSection>()) {
     if (!ctx_.preview) headlessPreview_ = std::make_unique<HeadlessPreview>();
@@ -197,7 +203,10 @@ void OutputDispatcher::Output_Log(int32_t kind, std::string& fileName, bool& def
         }
         if (!started) {
             busy.release();
-            if (defaultPrinter)
+            if (layer.printerNotStarted)
+                ctx_.prompter.info(printerNotStartedMessage(ctx_.printer->deviceName()),
+                                   core::cRYN_Waveform::kProgramTitle, core::MessageIcon::Exclamation);
+            else if (defaultPrinter)
                 ctx_.prompter.info(kNoDefaultPrinterMessage, core::cRYN_Waveform::kProgramTitle,
                                    core::MessageIcon::Exclamation);
             endEarly();

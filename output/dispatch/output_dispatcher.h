@@ -143,6 +143,7 @@ struct OutputContext {
     PreviewTarget* preview = nullptr;            // null: a headless preview
     Uploader* uploader = nullptr;                // null: no uploads
     core::Desktop* desktop = nullptr;            // opens a finished PDF when chkPDFview is ticked
+    std::string* browseFolder = nullptr;         // the Browse tab's folder; null: the dispatcher's own
     // The program's data folder (fonts/, lib/); empty: the executable's folder + "/data".
     std::string programDataFolder;
 
@@ -173,11 +174,17 @@ std::string calloutCaptionFromRange(const core::cRYN_Data& data, int slot, bool 
 // case); a name without such an ending loses its last 12 characters.
 std::string stripRawEnding(const std::string& path);
 
+// The start path of a save dialog: the proposed name in the folder, joined by one "/" (a start
+// path beginning "//" would name a network host); a name that holds a folder is kept as it is.
+std::string dialogStartPath(const std::string& folder, const std::string& name);
+
 // The temporary page image of the PDF path: "<data root>/temp.jpg".
 std::string temporaryJpgPath();
 
 // The message of a PDF that could not be written.
 inline constexpr const char* kPdfLockedMessage = "File is locked, pdf not saved.";
+// The message of a print job whose printer could not be started.
+std::string printerNotStartedMessage(const std::string& printerName);
 // The message of a print to the default printer when there is none.
 inline constexpr const char* kNoDefaultPrinterMessage = "No default printer found; page not printed";
 
@@ -223,7 +230,7 @@ public:
     std::string jpgFolder;      // remembered folder of the JPG dialog
     std::string calloutFolder;  // remembered folder of the callout images
     std::string pdfFolder;      // remembered folder of the PDF dialog
-    std::string gBrowseFolder;  // the folder shared by the file dialogs
+    std::string& gBrowseFolder;  // the folder shared by the file dialogs (OutputContext::browseFolder)
     std::vector<std::string> gButterflyFiles;
     std::vector<bool> gButterflySel;
     std::vector<std::string> gButterflyNames;
@@ -249,6 +256,7 @@ private:
     bool savePicture(const std::string& fileName);
     void endEarly();
 
+    std::string ownBrowseFolder_;
     OutputContext ctx_;
     std::unique_ptr<display::Canvas> paper_;
     std::unique_ptr<cDIBSection> dib_;

@@ -262,7 +262,17 @@ void OutputDispatcher::Output_RenderPage(bool bare, bool mirror, float partOffse
     const float depthLevel = boxNumber(s, "AdvOptions", "txtReferenceLineDepth") *
                              (s.checked("AdvOptions", "chkReferenceLineDepth") ? 1.0f : 0.0f);
     page::LogPageSources sources{ctx_.data, ctx_.log, ctx_.modes, ctx_.settings};
-    if (ctx_.wave) page::takeCalloutFigures(sources, *ctx_.wave);
+    if (ctx_.wave) {
+        page::takeCalloutFigures(sources, *ctx_.wave);
+        // The insets colour the channels as the screen does: at the boundaries of the processor in use.
+        ctx_.extras.boundaries = {ctx_.wave->Cutoff_lIndex(0), ctx_.wave->Cutoff_lIndex(1), ctx_.wave->Cutoff_lIndex(2)};
+    }
+    // The slots' tau lines are those of their present waveforms, as the callout window shows them
+    // (the fits are kept, so the insets reuse them).
+    if (ctx_.modes.gLifetimeOn && !ctx_.modes.gColorMode && !bare)
+        for (int j = 0; j < 5; ++j)
+            if (gPlotInfo().gCalloutOnPage[static_cast<size_t>(j)])
+                page::Fit_ShowTau(nullptr, ctx_.extras, ctx_.log.gCalloutWaves, j, gPlotInfo(), 0, 0, 0, 0);
     page::DrawLogPage(ctx_.layer, sources, ctx_.extras, gPlotInfo(), reLevel, bare, mirror, partOffset, depthLevel);
 }
 

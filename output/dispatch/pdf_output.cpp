@@ -58,7 +58,7 @@ std::string OutputDispatcher::PDF_AskFileName(bool /*bare*/, std::string& folder
         std::error_code ec;
         folder = std::filesystem::current_path(ec).string();
     }
-    const std::string initial = proposal.find('/') != std::string::npos ? proposal : folder + "/" + proposal;
+    const std::string initial = dialogStartPath(folder, proposal);
     const auto chosen = ctx_.prompter.savePath("Save PDF image as...", initial, "Log PDFs (" + pattern + ")");
     if (!chosen || chosen->empty()) return {};
     std::string path = *chosen;

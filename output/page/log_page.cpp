@@ -5,6 +5,7 @@
 #include "core/modes.h"
 #include "core/settings.h"
 #include "core/waveform.h"
+#include "display/callouts/callouts.h"
 #include "display/draw/axis.h"
 #include "display/draw/data_curve.h"
 #include "display/draw/draw_layer.h"
@@ -50,7 +51,32 @@ void takeCalloutFigures(LogPageSources& sources, const core::cRYN_Waveform& wave
     }
 }
 
-int16_t Fit_ShowTau(int32_t, display::PlotScale&, float, float, float, float) { return 0; }
+int16_t Fit_ShowTau(display::DrawLayer* layer, LogPageExtras& extras, const core::PointTable<float>& calloutWaves,
+                    int32_t slot, display::PlotScale& scale, float top, float left, float height, float width) {
+    if (slot < 0 || slot >= 5 || !extras.fitAllChannels) return 0;
+    if (calloutWaves.empty() || calloutWaves.pointCount() <= slot) return 0;
+    const std::span<const float> wave = calloutWaves.point(slot);
+    LogPageExtras::SlotFit& fit = extras.fits[static_cast<size_t>(slot)];
+    const bool same = fit.valid && fit.boundaries == extras.boundaries && fit.wave.size() == wave.size() &&
+                      std::equal(wave.begin(), wave.end(), fit.wave.begin());
+    if (!same) {
+        fit.valid = false;
+        fit.wave.assign(wave.begin(), wave.end());
+        fit.boundaries = extras.boundaries;
+        if (!extras.fitAllChannels(fit.wave, fit.tau, fit.curves)) return 0;
+        fit.valid = true;
+    }
+    extras.gCalloutTau[static_cast<size_t>(slot)] = display::tauText(fit.tau);
+    if (extras.gFitNoDisplay || layer == nullptr) return 0;
+    const float min = scale.gWaveMin, max = scale.gWaveMax;
+    scale.gWaveMin = scale.gCalloutScale[static_cast<size_t>(2 * slot)];
+    scale.gWaveMax = scale.gCalloutScale[static_cast<size_t>(2 * slot + 1)];
+    const int drawn =
+        display::Fit_DrawCurve(*layer, fit.curves, 3, top, left, height, width, scale, extras.boundaries);
+    scale.gWaveMin = min;
+    scale.gWaveMax = max;
+    return static_cast<int16_t>(drawn);
+}
 
 PageFace pageFace(const std::string& layoutFont) {
     std::string lower = layoutFont;
@@ -86,6 +112,8 @@ std::string upper(std::string s) {
 
 // Line advance of a 10 point text line on the page, inches.
 constexpr float kHeaderLine = 0.15f;
+// The least white between a text's ink and a rule or another text, inches.
+constexpr float kClear = 0.012f;
 
 std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
@@ -123,6 +151,8 @@ private:
     void mainColumn();
     void slotTexts();
     int32_t slotTextSize(const std::string& text, int32_t size, float room);
+    // A slot's text from y down, at size z, kept above the next slot's top.
+    void drawSlotText(const std::string& slotText, float y, int32_t z, float nextTop);
     void insets();
     void outerFrames();
     void marks();
@@ -136,7 +166,19 @@ private:
     void logo();
     void legend();
     void keySwatches();
+    // The channel legend of the main column: swatch pitch, where its texts start, their size.
+    struct Legend {
+        bool on = false;
+        float s = 0, textLeft = 0, nudge = 0;
+        int32_t size = 7;
+        const char* const* texts = nullptr;
+    };
+    Legend legendLayout() const;
     float mainX(double v) const;
+    // The y of a text at preferred y whose ink must end kClear above limit: moved up just enough.
+    float above(float y, float limit, const std::string& t, int32_t size, bool bold = false, bool italic = false);
+    // The bottom limit of the labels under the plot: the title block, or the picture's edge.
+    float labelFloor() const { return bare_ ? q_.B : q_.Y0; }
 
     display::DrawLayer& L_;
     const LogPageSources& src_;
@@ -397,6 +439,11 @@ void PageDrawer::drawColumnCurve(size_t i) {
     }
 }
 
+float PageDrawer::above(float y, float limit, const std::string& t, int32_t size, bool bold, bool italic) {
+    const display::DrawLayer::LabelInk ink = L_.InkOf(t, size, bold, italic);
+    return std::min(y, limit - kClear - ink.bottom);
+}
+
 float PageDrawer::mainX(double v) const {
     double off;
     if (reLog_) {
@@ -525,7 +572,7 @@ void PageDrawer::insets() {
         } else {
             int16_t drawn = 0;
             if (m_.gLifetimeOn)
-                drawn = ex_.fitShowTau ? ex_.fitShowTau(j, p_, top, 0.29f, h, w) : Fit_ShowTau(j, p_, top, 0.29f, h, w);
+                drawn = Fit_ShowTau(&L_, ex_, src_.log.gCalloutWaves, j, p_, top, 0.29f, h, w);
             if (!(drawn == 1 && !ex_.gFitNoDisplay)) {
                 const core::PointTable<float>& waves = src_.log.gCalloutWaves;
                 if (!waves.empty() && j < waves.pointCount())
@@ -584,9 +631,7 @@ void PageDrawer::marks() {
             line(0, top - 0.05f, 0, top + u + 0.05f);
             continue;
         }
-        std::string t = slotText_[sj], font = "Courier New";
-        L_.DrawTextBlock(t, 0.05f, top + u, font, slotTextSize(t, z, q_.slotPitch - u), false, false, WC, true, 4,
-                         false, kBlack);
+        drawSlotText(slotText_[sj], top + u, z, top + q_.slotPitch);
         if (p_.gCalloutOnPage[sj]) {
             outline(0, top, WC, u);
             line(0.29f, top, 0.29f, top + u);
@@ -598,6 +643,56 @@ void PageDrawer::marks() {
 // The size of a slot's text: the page's size, or smaller where the font's lines
 // would run past the room under the inset into the next slot (the tall lines of
 // the Linux faces on a landscape page), but not below 5 points.
+void PageDrawer::drawSlotText(const std::string& slotText, float y, int32_t z, float nextTop) {
+    std::string font = "Courier New";
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t cr = slotText.find('\r', from);
+        std::string piece = slotText.substr(from, cr == std::string::npos ? std::string::npos : cr - from);
+        if (!piece.empty() && piece.front() == '\n') piece.erase(0, 1);
+        pieces.push_back(piece);
+        if (cr == std::string::npos) break;
+        from = cr + 1;
+    }
+    const float width = q_.WC - 0.05f;
+    int lines = 0;
+    bool wraps = false;
+    for (const std::string& piece : pieces) {
+        const float w = L_.LabelWidth(piece, z);
+        const int n = width > 0 && w > width ? static_cast<int>(std::ceil(w / width)) : 1;
+        wraps = wraps || n > 1;
+        lines += n;
+    }
+    lines = std::min(lines, 4);
+    if (static_cast<float>(lines) * L_.LabelHeight(z) <= nextTop - y || wraps || pieces.size() > 4) {
+        // The text as one block: at the page's size where its lines have room, else smaller.
+        std::string t = slotText;
+        L_.DrawTextBlock(t, 0.05f, y, font, slotTextSize(t, z, nextTop - y), false, false, q_.WC, true, 4, false,
+                         kBlack);
+        return;
+    }
+    // One line each, at the page's size, set as closely as their ink allows (faces whose line
+    // height is larger than the layout was made for), when that keeps them clear of the next slot.
+    std::vector<float> at(pieces.size());
+    float last = y;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(pieces[k].empty() ? std::string("0") : pieces[k], z);
+        // Never further apart than the block would set them.
+        at[k] = k == 0 ? y : std::min(at[k - 1] + L_.LabelHeight(z), last + kClear - ink.top);
+        last = at[k] + ink.bottom;
+    }
+    if (last > nextTop - kClear) {
+        std::string t = slotText;
+        L_.DrawTextBlock(t, 0.05f, y, font, slotTextSize(t, z, nextTop - y), false, false, q_.WC, true, 4, false,
+                         kBlack);
+        return;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        std::string t = pieces[k];
+        L_.DrawTextBlock(t, 0.05f, at[k], font, z, false, false, q_.WC, false, 1, false, kBlack);
+    }
+}
+
 int32_t PageDrawer::slotTextSize(const std::string& text, int32_t size, float room) {
     const float width = q_.WC - 0.05f;
     for (; size > 5; --size) {
@@ -668,19 +763,101 @@ void PageDrawer::columnFrames() {
             if (presentColumn(i)) outline(colX_[i], q_.T, q_.width[i], q_.H);
 }
 
+PageDrawer::Legend PageDrawer::legendLayout() const {
+    Legend g;
+    if (noScales_ || m_.gColorMode) return g;
+    static const char* const zanto[4] = {"350", "400", "450", "500"};
+    static const char* const dravlin[4] = {"Sctr", "570", "620", "670"};
+    const std::string key = logoKey(mode_, d_.PresFlow());
+    const float R = q_.XM + q_.WM;
+    if (key == "ZANTO") {
+        g = {true, 0.65f, R - 1.3f, 0.06f, 8, zanto};
+    } else if (key == "DRAVLIN") {
+        g = {true, 0.4f, R - 0.8f, 0.02f, 7, dravlin};
+    }
+    return g;
+}
+
 void PageDrawer::titles() {
-    if (!hideDepth_) text("Depth (" + depthUnit_ + ")", q_.L + 0.025f, 0.025f, 10, true);
-    if (m_.gColorMode) {
-        text("Color", q_.XM + 0.6f, 0.025f, 10, true);
-    } else {
-        const float back = m_.gCondOn && mode_ != "DRAVLIN" ? 1.0f : 0.7f;
-        text(p_.gSignalAxisTitle, q_.XM + q_.WM / 2 - back, 0.025f, 10, true);
+    // The headings share the band above the plot. Each starts where the layout puts it; where
+    // one would run into another it moves sideways just clear of it (a blank's width apart, so
+    // they still read as separate texts), keeping its size.
+    constexpr float kTitleY = 0.025f, kColumnTitleY = 0.075f;
+    const float apart = std::max(kClear, L_.LabelWidth(" ", 10, true));
+    const float apart7 = std::max(kClear, L_.LabelWidth(" ", 7, true));
+    float leftBound = -1e9f;  // the right end of what the column titles must stay clear of
+    if (!hideDepth_) {
+        const std::string depth = "Depth (" + depthUnit_ + ")";
+        text(depth, q_.L + 0.025f, kTitleY, 10, true);
+        leftBound = q_.L + 0.025f + L_.LabelWidth(depth, 10, true);
     }
-    if (!bare_) {
-        for (size_t i = 0; i < kColumns; ++i)
-            if (presentColumn(i)) text(p_.ColTitle[i], colX_[i] + 0.025f, 0.075f, 7, true);
-        if (!ex_.gNNLSPage) text("Callouts", 0.05f, 0.025f, 10, true);
+    const std::string heading = m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle;
+    float x = m_.gColorMode ? q_.XM + 0.6f : q_.XM + q_.WM / 2 - (m_.gCondOn && mode_ != "DRAVLIN" ? 1.0f : 0.7f);
+    const float width = L_.LabelWidth(heading, 10, true);
+    const Legend legend = legendLayout();
+    float hi = 1e9f;
+    if (legend.on) {
+        hi = legend.textLeft + legend.nudge - apart - width;
+        const float last = legend.textLeft + 3 * legend.s / 2 + legend.nudge;
+        leftBound = std::max(leftBound, last + L_.LabelWidth(legend.texts[3], legend.size));
     }
+    const float lo = hideDepth_ ? -1e9f : q_.L + 0.025f + L_.LabelWidth("Depth (" + depthUnit_ + ")", 10, true) + apart;
+    x = std::max(std::min(x, hi), lo);  // clear of the depth title first
+    text(heading, x, kTitleY, 10, true);
+    leftBound = std::max(leftBound, x + width);
+    if (bare_) return;
+    if (!ex_.gNNLSPage) text("Callouts", 0.05f, kTitleY, 10, true);
+
+    // Column titles in one row, each over its column where it has room; a run of titles wider than
+    // their columns is laid out left to right between the headings and the page's right edge.
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < kColumns; ++i)
+        if (presentColumn(i) && !p_.ColTitle[i].empty()) shown.push_back(i);
+    if (shown.empty()) return;
+    std::vector<float> xs(shown.size()), ws(shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
+    auto pack = [&](const std::vector<size_t>& which) {
+        float right = leftBound;
+        for (size_t k : which) {
+            xs[k] = std::max(colX_[shown[k]] + 0.025f, right + apart7);
+            right = xs[k] + ws[k];
+        }
+        float left = q_.A + po_;
+        for (auto it = which.rbegin(); it != which.rend(); ++it) {
+            xs[*it] = std::min(xs[*it], left - apart7 - ws[*it]);
+            left = xs[*it];
+        }
+        // Fits when no title is pushed back onto the one before it.
+        float edge = leftBound;
+        bool fits = true;
+        for (size_t k : which) {
+            fits = fits && xs[k] >= edge + apart7 - 1e-4f;
+            edge = xs[k] + ws[k];
+        }
+        return fits;
+    };
+    std::vector<size_t> all(shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) all[k] = k;
+    if (pack(all)) {
+        for (size_t k = 0; k < shown.size(); ++k) text(p_.ColTitle[shown[k]], xs[k], kColumnTitleY, 7, true);
+        return;
+    }
+    // No room in one row: every other title goes up to a row of its own above it.
+    std::vector<size_t> upper, lower;
+    for (size_t k = 0; k < shown.size(); ++k) (k % 2 == 0 ? upper : lower).push_back(k);
+    float upperY = kColumnTitleY, lowerY = kColumnTitleY;
+    for (size_t k : upper) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(p_.ColTitle[shown[k]], 7, true);
+        upperY = std::min(upperY, kClear - ink.top);
+    }
+    for (size_t k : lower) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(p_.ColTitle[shown[k]], 7, true);
+        lowerY = std::min(lowerY, q_.T - 0.015f - kClear - ink.bottom);
+    }
+    pack(upper);
+    for (size_t k : upper) text(p_.ColTitle[shown[k]], xs[k], upperY, 7, true);
+    pack(lower);
+    for (size_t k : lower) text(p_.ColTitle[shown[k]], xs[k], lowerY, 7, true);
 }
 
 void PageDrawer::depthAxis() {
@@ -718,7 +895,7 @@ void PageDrawer::mainValueScale() {
         line(x, q_.T, x, q_.T + len);
     };
     auto label = [&](float x, const std::string& t) {
-        if (x < q_.XM + q_.WM - 0.13f) L_.DrawLabel(t, x - 0.1f, bottom + 0.05f, 9);
+        if (x < q_.XM + q_.WM - 0.13f) L_.DrawLabel(t, x - 0.1f, above(bottom + 0.05f, labelFloor(), t, 9), 9);
     };
     if (reLog_) {
         float lo = p_.gValueMin, hi = p_.gValueMax;
@@ -772,17 +949,19 @@ void PageDrawer::columnScales() {
                 if (x > x0 + w + 1e-4f) break;
                 if (x < x0 - 1e-4f) continue;
                 tick(x, 0.05f);
-                if (k % 2 == 0) L_.DrawLabel(hues[k / 2 - 1], x - 0.14f, bottom + 0.05f, 7);
+                if (k % 2 == 0)
+                    L_.DrawLabel(hues[k / 2 - 1], x - 0.14f, above(bottom + 0.05f, labelFloor(), hues[k / 2 - 1], 7), 7);
             }
             continue;
         }
         // Label placement: clear of both edges at x - 0.1; near the right edge only on a two-tick scale.
         auto label = [&](float x, const std::string& t, bool twoTicks) {
             const bool nearLeft = x - x0 <= 0.13f, nearRight = x0 + w - x <= 0.13f;
+            const float y = above(bottom + 0.05f, labelFloor(), t, 9);
             if (!nearLeft && !nearRight)
-                L_.DrawLabel(t, x - 0.1f, bottom + 0.05f, 9);
+                L_.DrawLabel(t, x - 0.1f, y, 9);
             else if (nearRight && !nearLeft && twoTicks)
-                L_.DrawLabel(t, x - 0.17f, bottom + 0.05f, 9);
+                L_.DrawLabel(t, x - 0.17f, y, 9);
         };
         if (p_.ColLog[i]) {
             float a = mn, b = mx;
@@ -837,17 +1016,28 @@ void PageDrawer::titleBlock() {
 
     const bool generic = p_.gHideInfo;
     const std::string title = generic ? s_.text("Generic", "txtFileTitle") : d_.File_Title_NoExt();
-    text(title, Lx + 0.05f, Y0 + 0.05f, titleFontSize(title), true, false, 2 * W3 - 0.05f);
-    text(productTitle(d_.mode(), m_.gColorMode, m_.gO2Mode, d_.PresFlow()), Lx + 2 * W3 + 0.025f, Y0 + 0.015f, 11,
-         true);
+    const int32_t titleSize = titleFontSize(title);
+    text(title, Lx + 0.05f, above(Y0 + 0.05f, Y0 + 0.35f, title, titleSize, true), titleSize, true, false,
+         2 * W3 - 0.05f);
+    const std::string product = productTitle(d_.mode(), m_.gColorMode, m_.gO2Mode, d_.PresFlow());
+    text(product, Lx + 2 * W3 + 0.025f, above(Y0 + 0.015f, Y0 + 0.35f, product, 11, true), 11, true);
 
     // The value goes on the line under its label. The line is the nominal one of the 10 point face
-    // rather than the text layer's own advance: faces of larger line height than the layout was
-    // made for would otherwise put the value on the row's lower rule.
+    // rather than the text layer's own advance. Where a face's ink would reach the row's lower
+    // rule, the value moves up just clear of it, and the label above it just clear of the value
+    // (never onto the upper rule); both keep their size.
     auto field = [&](int row, int cell, const std::string& label, const std::string& value, int32_t size = 10) {
-        const float x = Lx + static_cast<float>(cell) * W3 + 0.05f, y = Y0 + 0.35f * row + 0.025f;
+        const float x = Lx + static_cast<float>(cell) * W3 + 0.05f, rowTop = Y0 + 0.35f * row;
+        float y = rowTop + 0.025f;
+        const float valueY = above(y + kHeaderLine, rowTop + 0.35f, value, size, true);
+        if (!value.empty()) {
+            const display::DrawLayer::LabelInk valueInk = L_.InkOf(value, size, true);
+            y = above(y, valueY + valueInk.top, label, 10, false, true);
+            const display::DrawLayer::LabelInk labelInk = L_.InkOf(label, 10, false, true);
+            y = std::max(y, rowTop + kClear - labelInk.top);
+        }
         text(label, x, y, 10, false, true, W3 - 0.05f);
-        text(value, x, y + kHeaderLine, size, true, false, W3 - 0.05f);
+        text(value, x, valueY, size, true, false, W3 - 0.05f);
     };
     const std::string site = generic ? s_.text("Generic", "txtSiteName") : d_.Site();
     field(1, 0, "Site:", site, siteFontSize(site));
@@ -902,23 +1092,12 @@ void PageDrawer::logo() {
 }
 
 void PageDrawer::legend() {
-    const std::string key = logoKey(mode_, d_.PresFlow());
+    const Legend g = legendLayout();
+    if (!g.on) return;
     const float R = q_.XM + q_.WM;
-    float s, textLeft, textNudge;
-    int32_t size;
-    const char* const* texts;
-    static const char* const zanto[4] = {"350", "400", "450", "500"};
-    static const char* const dravlin[4] = {"Sctr", "570", "620", "670"};
-    if (key == "ZANTO") {
-        s = 0.65f, textLeft = R - 1.3f, textNudge = 0.06f, size = 8, texts = zanto;
-    } else if (key == "DRAVLIN") {
-        s = 0.4f, textLeft = R - 0.8f, textNudge = 0.02f, size = 7, texts = dravlin;
-    } else {
-        return;
-    }
     for (int k = 0; k < 4; ++k) {
-        text(texts[k], textLeft + static_cast<float>(k) * s / 2 + textNudge, 0.085f, size);
-        L_.DrawBox(R - 2 * s + static_cast<float>(k) * s / 2, s / 2, q_.T - 0.015f, 0.03f,
+        text(g.texts[k], g.textLeft + static_cast<float>(k) * g.s / 2 + g.nudge, 0.085f, g.size);
+        L_.DrawBox(R - 2 * g.s + static_cast<float>(k) * g.s / 2, g.s / 2, q_.T - 0.015f, 0.03f,
                    p_.gChannelColors[static_cast<size_t>(k)], true, true, false);
     }
 }

@@ -2,6 +2,7 @@
 // The log page: one complete page of the loaded log (plot columns, callouts,
 // title block, logo and legend) drawn through the drawing layer on its current
 // target, so the printer, the preview and the JPG page picture share it.
+#include "display/cursor/pick_state.h"
 #include "display/draw/plot_scale.h"
 #include "display/plots/waveform_plot.h"
 #include "output/page/page_layout.h"
@@ -9,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace core {
 class cRYN_Data;
@@ -46,11 +49,9 @@ struct LogPageSources {
 // The callout slots' signal figures as the waveform processor holds them.
 void takeCalloutFigures(LogPageSources& sources, const core::cRYN_Waveform& wave);
 
-// Decay-fit drawing of a callout inset: (slot, record, top, left, height, width) -> 1 when it drew.
-using FitShowTau = std::function<int16_t(int32_t, display::PlotScale&, float, float, float, float)>;
-
-// The fit hook until decay fits are drawn in insets: keeps the slot's tau text, draws nothing.
-int16_t Fit_ShowTau(int32_t slot, display::PlotScale& scale, float top, float left, float height, float width);
+// The decay fit of one waveform: its four lifetimes and its fitted curves (rows 0..3 the
+// channels, row 4 the fitted waveform); false when it could not be fitted.
+using DecayFit = std::function<bool(std::span<const float>, std::array<float, 4>&, display::FitCurves&)>;
 
 // State of other parts of the program that the page reads.
 struct LogPageExtras {
@@ -60,9 +61,25 @@ struct LogPageExtras {
     const core::PointTable<float>* gNNLSTable = nullptr;
     std::string programFolder;  // holds lib/
     std::string dataRoot;       // holds images/
-    display::ChannelBoundaries boundaries{25, 50, 75};
-    FitShowTau fitShowTau;  // empty: Fit_ShowTau above
+    display::ChannelBoundaries boundaries{25, 50, 75};  // the waveform processor's channel boundaries
+    DecayFit fitAllChannels;  // empty: no slot is fitted (no tau text, the plain waveform is drawn)
+
+    // The last fit of each slot, reused while the slot's waveform and the boundaries are unchanged.
+    struct SlotFit {
+        std::vector<float> wave;
+        display::ChannelBoundaries boundaries{};
+        std::array<float, 4> tau{};
+        display::FitCurves curves;
+        bool valid = false;
+    };
+    std::array<SlotFit, 5> fits{};
 };
+
+// The decay fit of callout slot `slot`: its "Tau: ..." text goes into extras.gCalloutTau(slot)
+// and, unless fits are not displayed or layer is null, the fitted waveform and the channel
+// curves are drawn in the rectangle on the slot's inset range. Returns 1 when it drew.
+int16_t Fit_ShowTau(display::DrawLayer* layer, LogPageExtras& extras, const core::PointTable<float>& calloutWaves,
+                    int32_t slot, display::PlotScale& scale, float top, float left, float height, float width);
 
 // The face the page uses for a font the layout names: "impact" (the watermark) is a bold sans
 // face here, since font matching would otherwise pick a symbol font.

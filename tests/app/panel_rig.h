@@ -51,6 +51,8 @@ class RecordingHost : public app::PanelHost {
     void loadRawLog(const std::string& p) override { calls.push_back("load " + p); }
     void loadRawLogColor(const std::string& p) override { calls.push_back("load colour " + p); }
     void setInitDir(const std::string& f) override { calls.push_back("init dir " + f); }
+    void setBrowseFolder(const std::string& f) override { browseFolder = f; }
+    std::string browseFolder;
     void emulateButtonToggle(int i) override { calls.push_back("emulate " + std::to_string(i)); }
     void specSettingsRefresh(int t) override { calls.push_back("spectrometer " + std::to_string(t)); }
 };

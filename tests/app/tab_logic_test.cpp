@@ -325,6 +325,9 @@ TEST(BrowseTab, ListsCountsAndFolderSearch) {
     PanelRig r;
     r.tab.FileBrowser_SetFolder(f.path() + "/");
     EXPECT_EQ(r.text("Dir1"), f.path());
+    EXPECT_EQ(r.host.browseFolder, f.path()) << "the file dialogs share the Browse tab's folder";
+    r.tab.FileBrowser_SetFolder(f.path() + "/gone");
+    EXPECT_EQ(r.host.browseFolder, f.path()) << "a folder that does not exist leaves it";
     EXPECT_EQ(r.tab.files(), (std::vector<std::string>{"P12.lif.raw.bin", "P13.clr.raw.bin"}));
     EXPECT_EQ(r.text("lblBrowse_Count"), "2");
     r.set("txtBrowse_Filter", "p12");

@@ -16,7 +16,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <span>
 
 using namespace output::page;
 using display::Canvas;
@@ -446,4 +448,107 @@ TEST(LogPage, FitErrorLineIsGreyAndTheIntervalAverageRed) {
     EXPECT_TRUE(nnls.count(qRgb(148, 148, 148) & 0xFFFFFF));
     EXPECT_FALSE(nnls.count(qRgb(255, 0, 0) & 0xFFFFFF));
     EXPECT_TRUE(lineColours(false).count(qRgb(255, 0, 0) & 0xFFFFFF));
+}
+
+// With decay fitting on, an inset shows the slot's fit (the fitted waveform and the channel
+// curves, coloured as on the screen) in place of the plain waveform, and the slot's tau text is
+// kept for the page's tau line and the callout images.
+TEST(LogPage, InsetsShowTheDecayFitAndKeepItsTauText) {
+    const int32_t colours[4] = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
+    auto page = [&](bool lifetime, bool noDisplay, int* fits) {
+        auto p = std::make_unique<Page>();
+        p->modes.gLifetimeOn = lifetime;
+        p->extras.gFitNoDisplay = noDisplay;
+        p->plot.gChannelColors = {colours[0], colours[1], colours[2], colours[3]};
+        p->data.Callout_Range(0, 0, 8.45f);
+        p->data.Callout_Range(0, 1, 8.45f);
+        p->plot.gCalloutOnPage[0] = true;
+        p->plot.gCalloutScale[0] = 0;
+        p->plot.gCalloutScale[1] = 100;
+        EXPECT_GT(p->log.gCalloutWaves.pointCount(), 0);
+        for (float& v : p->log.gCalloutWaves.point(0)) v = 0;  // the plain waveform leaves the inset empty
+        p->extras.fitAllChannels = [fits](std::span<const float> wave, std::array<float, 4>& tau,
+                                          display::FitCurves& curves) {
+            ++*fits;
+            tau = {1.5f, 2, 3, 150};
+            curves.rows.assign(5, std::vector<float>(wave.size(), 0.0f));
+            curves.rows[3].assign(wave.size(), 40.0f);  // the last channel's curve at 40 % of the inset
+            return true;
+        };
+        p->draw();
+        return p;
+    };
+    int fits = 0;
+    auto fitted = page(true, false, &fits);
+    const PageQuantities q = fitted->quantities();
+    const float x = 0.29f + (q.WC - 0.29f) / 2, y = q.T + q.u * 0.8f;
+    EXPECT_EQ(fitted->extras.gCalloutTau[0], "Tau: 1.5  2.0  3.0  150");
+    EXPECT_EQ(fitted->at(x, y), gdi(colours[3])) << "the fitted channel curve fills the inset";
+    EXPECT_EQ(fits, 1);
+    fitted->draw();
+    EXPECT_EQ(fits, 1) << "an unchanged slot is not fitted again";
+
+    // Fits computed but not drawn, and no fitting at all: the plain (empty) waveform.
+    for (const bool lifetime : {true, false}) {
+        int n = 0;
+        auto plain = page(lifetime, lifetime, &n);
+        EXPECT_EQ(plain->at(x, y), qRgb(255, 255, 255)) << lifetime;
+        EXPECT_EQ(plain->extras.gCalloutTau[0].empty(), !lifetime) << lifetime;
+    }
+}
+
+// --- texts that would run into each other or into a rule ---
+
+namespace {
+
+// The first row at or below `from` that is ink over nearly all of [x0, x1): a rule.
+int ruleRow(const QImage& img, int x0, int x1, int from) {
+    for (int y = from; y < from + 12 && y < img.height(); ++y) {
+        int ink = 0;
+        for (int x = x0; x < x1; ++x) ink += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        if (ink > (x1 - x0) * 9 / 10) return y;
+    }
+    return -1;
+}
+
+int inkIn(const QImage& img, int x0, int x1, int y0, int y1) {
+    int ink = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) ink += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return ink;
+}
+
+}  // namespace
+
+// Title block values with descenders and the value labels under the plot stay clear of the rules
+// below them: a white pixel row between the ink and each rule.
+TEST(PageTexts, TitleBlockValuesAndScaleLabelsKeepClearOfTheRules) {
+    Page p;
+    p.data.Site("Jgypq yard gjpq");
+    p.data.Client("Quigley & Pyg");
+    p.data.JobNumber("jq-77");
+    p.data.Operator("Jay G.");
+    p.data.RYN_Unit("pq9");
+    p.data.File_Title_NoExt("Jpg yq gyp");
+    p.draw();
+    const PageQuantities q = p.quantities();
+    const QImage& img = p.picture.image();
+    auto px = [&](float x) { return static_cast<int>(p.picture.toPxX(x + 0.6f)); };
+    auto py = [&](float y) { return static_cast<int>(p.picture.toPxY(y + 0.6f)); };
+    for (int row = 0; row < 4; ++row) {
+        for (int cell = 0; cell < 3; ++cell) {
+            if (row == 0 && cell > 0) continue;
+            const int x0 = px(q.L + cell * q.W3 + 0.06f), x1 = px(q.L + (cell + 1) * q.W3 - 0.06f);
+            const int rule = ruleRow(img, x0, x1, py(q.Y0 + 0.35f * (row + 1)) - 4);
+            ASSERT_GT(rule, 0) << row << " " << cell;
+            EXPECT_EQ(inkIn(img, x0, x1, rule - 1, rule - 1), 0) << "row " << row << ", cell " << cell;
+            EXPECT_GT(inkIn(img, x0, x1, rule - py(0.3f) + py(0), rule - 2), 0) << "the text is there";
+        }
+    }
+    // The main scale's labels above the title block's top rule.
+    const int x0 = px(q.XM + 0.05f), x1 = px(q.XM + q.WM - 0.05f);
+    const int rule = ruleRow(img, x0, x1, py(q.Y0) - 4);
+    ASSERT_GT(rule, 0);
+    EXPECT_EQ(inkIn(img, x0, x1, rule - 1, rule - 1), 0);
+    EXPECT_GT(inkIn(img, x0, x1, py(q.T + q.H + 0.06f), rule - 2), 0) << "the labels are there";
 }

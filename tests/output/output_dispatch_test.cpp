@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 
 using output::OutputDispatcher;
@@ -268,6 +269,36 @@ TEST_F(Output, Kind8AsksForTheNameAndACancelWritesNothing) {
     EXPECT_TRUE(fs::exists(chosen));
 }
 
+// The JPG and PDF dialogs start in the Browse tab's folder (one folder for all the file dialogs),
+// propose the log's name in its own case, and a start path never begins with "//".
+TEST_F(Output, SaveDialogsShareTheBrowseFolderAndKeepTheNamesCase) {
+    std::string browse = dir.path().string();
+    auto c = context();
+    c.browseFolder = &browse;
+    OutputDispatcher shared(c);
+    data.File_Title_NoExt("Std_Cond");
+    prompter.answerText(std::nullopt);
+    shared.Output_Log(8);
+    prompter.answerText(std::nullopt);
+    shared.Output_Log(0);
+    ASSERT_EQ(dialogs(), 2u);
+    EXPECT_EQ(prompter.records()[0].initial, browse + "/Std_Cond");
+    EXPECT_EQ(prompter.records()[1].initial, browse + "/Std_Cond");
+
+    // A folder chosen in the JPG dialog is the Browse folder from then on.
+    fs::create_directories(dir.file("sub"));
+    prompter.answerText(dir.file("sub/Picked"));
+    shared.Output_Log(0);
+    EXPECT_TRUE(fs::exists(dir.file("sub/Picked.lif.jpg")));
+    EXPECT_EQ(browse, dir.file("sub"));
+
+    const struct {
+        const char *folder, *name, *start;
+    } cases[] = {{"/", "Std_Cond", "/Std_Cond"},         {"/data/", "A", "/data/A"}, {"/data", "A", "/data/A"},
+                 {"/data//", "A", "/data/A"},            {"/x", "/y/B", "/y/B"},     {"", "C", "C"}};
+    for (const auto& k : cases) EXPECT_EQ(output::dialogStartPath(k.folder, k.name), k.start) << k.folder;
+}
+
 TEST_F(Output, JpgNamesDialogsAndSizes) {
     // A name with the ending in capitals needs no dialog.
     std::string name = dir.file("A.LIF.JPG");
@@ -397,6 +428,36 @@ TEST_F(Output, CalloutImagesAreNamedAfterTheLogAndTheCaption) {
     EXPECT_EQ(output::stripRawEnding("/d/Log.CLR.RAW.BIN"), "/d/Log");
 }
 
+// The page and the callout images colour the channels at the boundaries of the waveform
+// processor in use, and with decay fitting on they carry the slot's fit and its tau text.
+TEST_F(Output, PagesAndCalloutImagesTakeTheProcessorsBoundariesAndTheSlotsFit) {
+    const display::ChannelBoundaries processor{wave.Cutoff_lIndex(0), wave.Cutoff_lIndex(1), wave.Cutoff_lIndex(2)};
+    ASSERT_NE(processor, (display::ChannelBoundaries{25, 50, 75})) << "the example's boundaries tell the two apart";
+    data.Callout_Range(0, 0, 2.0f);
+    data.Callout_Range(0, 1, 2.0f);
+    modes.gLifetimeOn = true;
+    int fits = 0;
+    extras.fitAllChannels = [&](std::span<const float> w, std::array<float, 4>& tau, display::FitCurves& curves) {
+        ++fits;
+        tau = {4.25f, 12, 33.3f, 250};
+        curves.rows.assign(5, std::vector<float>(w.begin(), w.end()));
+        return true;
+    };
+    std::string jpg = dir.file("P.lif.jpg");
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(0, jpg, f, q, np, bare, inv, gen);
+    EXPECT_EQ(extras.boundaries, processor);
+    EXPECT_EQ(extras.gCalloutTau[0], "Tau: 4.3  12.0  33.3  250");
+    EXPECT_EQ(fits, 1) << "the page's tau line and its inset share one fit";
+
+    extras.gCalloutTau[0].clear();
+    extras.boundaries = {25, 50, 75};
+    out->Output_CalloutJPG(0);
+    EXPECT_TRUE(fs::exists(dir.file("X - C1.lif.jpg")));
+    EXPECT_EQ(extras.boundaries, processor);
+    EXPECT_EQ(extras.gCalloutTau[0], "Tau: 4.3  12.0  33.3  250") << "the callout image reads the slot's own fit";
+}
+
 TEST_F(Output, ButterflyIsOnePictureOfTwoBands) {
     out->gButterflyFiles = {dir.file("L1.lif.raw.bin"), dir.file("L2.lif.raw.bin")};
     out->gButterflySel = {true, false};
@@ -493,6 +554,24 @@ TEST_F(Output, PrintIsAnUprightLetterPageWhateverTheOptions) {
     printing.Output_Log(1);
     EXPECT_FALSE(printing.preview().previewVisible());
     EXPECT_EQ(schemes, before);
+}
+
+// A confirmed print dialog whose printer cannot start (here: a PDF printer writing into a folder
+// that does not exist) says so and does nothing else: no preview, no plot scheme.
+TEST_F(Output, APrinterThatCannotStartSaysSoAndEndsTheOutput) {
+    output::QtPrinterHost host;
+    host.printer().setOutputFormat(QPrinter::PdfFormat);
+    host.printer().setOutputFileName(QString::fromStdString(dir.file("no such folder/printed.pdf")));
+    host.dialog = [](QPrinter&, bool) { return true; };
+    auto c = context();
+    c.printer = &host;
+    OutputDispatcher printing(c);
+    printing.Output_Log(1);
+    EXPECT_EQ(prompter.lastMessage(), "The printer \"PDF\" could not be started; the page was not printed.");
+    EXPECT_FALSE(printing.preview().previewVisible());
+    EXPECT_EQ(schemes, 0);
+    EXPECT_FALSE(layer.gInverseColors);
+    EXPECT_FALSE(fs::exists(dir.file("no such folder")));
 }
 
 TEST_F(Output, Kind2WithoutADefaultPrinterKeepsTheJpgAndSaysSo) {

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "display/draw/draw_layer.h"
+#include "display/plots/colour_index.h"
 #include "display/plots/log_plot.h"
 #include "logfiles/example_log.h"
 #include "output/dispatch/output_dispatcher.h"
@@ -79,6 +80,9 @@ struct OutputLog {
     std::unique_ptr<output::OutputDispatcher> out;
 
     explicit OutputLog(const std::string& where) : folder(where) {
+        // The program's colour map and channel colours, as the start sets them, so the signal
+        // column is coloured and the insets show the screen's channels.
+        display::Color_SetupIndices(plotState.gPlotScale, wave);
         modFileIO::FillExampleLog(files, wave, 441, 300);
         data.File_FullPath(folder + "/EX-001.lif.raw.bin");
         data.File_Title_NoExt("EX-001");
@@ -96,11 +100,21 @@ struct OutputLog {
             data.Callout_Range(j, 0, ranges[j][0]);
             data.Callout_Range(j, 1, ranges[j][1]);
             settings.setText("Callout", "txtWave", j, captions[j]);
-            const int p = ranges[j][0] < 0 ? -1 : static_cast<int>(ranges[j][0] / 0.05f);
+            // A capture as the callouts make it: the strongest point of the range (the RE itself
+            // for the RE), its waveform processed and its figures handed to the slot.
+            int p = -1;
+            if (ranges[j][0] >= 0) {
+                p = static_cast<int>(ranges[j][0] / 0.05f);
+                for (int k = p; k <= static_cast<int>(ranges[j][1] / 0.05f + 0.5f); ++k)
+                    if (log.gDataTable(1, k) > log.gDataTable(1, p)) p = k;
+            }
             const std::vector<float> w = p < 0 ? log.gREWave
                                                : std::vector<float>(log.gWaveMatrix.point(p).begin(),
                                                                     log.gWaveMatrix.point(p).end());
             std::copy(w.begin(), w.end(), log.gCalloutWaves.point(j).begin());
+            std::vector<float> processed = w;
+            wave.Process_Wave(processed);
+            wave.CalloutTransfer(j);
             plotState.gPlotScale.gCalloutScale[static_cast<size_t>(2 * j)] = 0;
             plotState.gPlotScale.gCalloutScale[static_cast<size_t>(2 * j + 1)] =
                 *std::max_element(w.begin(), w.end()) * 1.1f;
