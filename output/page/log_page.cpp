@@ -802,7 +802,9 @@ void PageDrawer::titles() {
         leftBound = std::max(leftBound, last + L_.LabelWidth(legend.texts[3], legend.size));
     }
     const float lo = hideDepth_ ? -1e9f : q_.L + 0.025f + L_.LabelWidth("Depth (" + depthUnit_ + ")", 10, true) + apart;
-    x = std::max(std::min(x, hi), lo);  // clear of the depth title first
+    // Clear of the depth title first: where the main column is too narrow for the heading between
+    // the depth title and the legend, the legend's first texts still sit under its end.
+    x = std::max(std::min(x, hi), lo);
     text(heading, x, kTitleY, 10, true);
     leftBound = std::max(leftBound, x + width);
     if (bare_) return;

@@ -501,6 +501,24 @@ TEST(LogPage, InsetsShowTheDecayFitAndKeepItsTauText) {
 
 namespace {
 
+// The pixel box of a text drawn alone where the page draws it (same target, same origin).
+QRect inkAlone(const std::string& text, float x, float y, int32_t size, bool bold, bool italic = false) {
+    core::Settings settings;
+    DrawLayer layer{&settings};
+    Canvas picture{display::SurfaceKind::PagePicture, 10, 10};
+    bool land = false;
+    float longSide = 11, shortSide = 8.5f;
+    layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+    std::string t = text, font;
+    layer.DrawTextBlock(t, x, y, font, size, bold, italic, 0, false, 0, false, 0);
+    const QImage& img = picture.image();
+    QRect box;
+    for (int py = 0; py < img.height(); ++py)
+        for (int px = 0; px < img.width(); ++px)
+            if ((img.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(px, py, 1, 1);
+    return box;
+}
+
 // The first row at or below `from` that is ink over nearly all of [x0, x1): a rule.
 int ruleRow(const QImage& img, int x0, int x1, int from) {
     for (int y = from; y < from + 12 && y < img.height(); ++y) {
@@ -551,4 +569,50 @@ TEST(PageTexts, TitleBlockValuesAndScaleLabelsKeepClearOfTheRules) {
     ASSERT_GT(rule, 0);
     EXPECT_EQ(inkIn(img, x0, x1, rule - 1, rule - 1), 0);
     EXPECT_GT(inkIn(img, x0, x1, py(q.T + q.H + 0.06f), rule - 2), 0) << "the labels are there";
+}
+
+// A Dravlin page with conductivity and an extra plot: the signal title keeps clear of the depth
+// title, and the column titles wider than their columns keep clear of each other.
+TEST(PageTexts, HeadingsAndColumnTitlesKeepClearOfEachOther) {
+    Page p;
+    p.data.mode("Dravlin");
+    p.modes.gCondOn = true;
+    const char* titles[5] = {"Cond (mS/m)", "Sctr (%RE)", "Fluor (%RE)", "Rate (in/s)", "PID (ppm)"};
+    const float widths[5] = {1.5f, 1, 1, 1, 1};
+    for (size_t i = 0; i < 5; ++i) {
+        p.plot.ColData[i] = 3;
+        p.plot.ColTitle[i] = titles[i];
+        p.plot.ColWidth[i] = widths[i];
+        p.plot.ColMin[i] = 0;
+        p.plot.ColMax[i] = 2;
+    }
+    p.draw();
+    const PageQuantities q = p.quantities();
+    const QImage& img = p.picture.image();
+    auto px = [&](float x) { return static_cast<int>(p.picture.toPxX(x + 0.6f)); };
+    auto py = [&](float y) { return static_cast<int>(p.picture.toPxY(y + 0.6f)); };
+    auto white = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+    const int bandTop = py(0) + 2, bandBottom = py(q.T - 0.03f);
+
+    // The depth title where the page starts it; white just right of its ink.
+    const QRect depth = inkAlone("Depth (ft)", q.L + 0.025f, 0.025f, 10, true);
+    EXPECT_EQ(inkIn(img, depth.right() + 1, depth.right() + 1, depth.top(), depth.bottom()), 0)
+        << "the signal title runs into the depth title";
+
+    const float R = q.XM + q.WM;
+    // Right of the main column: each column title is two words; a title touching the next makes
+    // one word of the last word of one and the first of the other. Column frames crossing the
+    // band are not ink of a title.
+    int words = 0, gap = 99;
+    for (int x = px(R) + 1; x < px(q.A) - 1; ++x) {
+        bool ink = false, frame = true;
+        for (int y = bandTop; y < bandBottom; ++y) {
+            ink = ink || !white(x, y);
+            frame = frame && !white(x, y);
+        }
+        if (frame) ink = false;
+        if (ink && gap >= 4) ++words;  // a blank is wider than the gaps between letters
+        gap = ink ? 0 : gap + 1;
+    }
+    EXPECT_EQ(words, 10);
 }
