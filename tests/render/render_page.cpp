@@ -47,6 +47,8 @@ struct PageLog {
     explicit PageLog(bool colour) {
         output::page::declareLogPageControls(settings);
         modFileIO::FillExampleLog(ctx, wave, kPoints, 300);
+        // The insets colour the channels at the processor's boundaries, as the outputs do.
+        extras.boundaries = {wave.Cutoff_lIndex(0), wave.Cutoff_lIndex(1), wave.Cutoff_lIndex(2)};
         data.File_Title_NoExt("EX-001 SB-07 North tank farm");
         data.Latitude("41.87812");
         data.Longitude("-87.62979");
