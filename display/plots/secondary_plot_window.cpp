@@ -2,7 +2,9 @@
 
 #include "core/settings.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace display {
@@ -30,13 +32,16 @@ SecondaryPlotWindow::SecondaryPlotWindow(int own, SecondaryPlots& plots, core::S
         imgArrow_[static_cast<size_t>(i)] = new QToolButton(this);
         imgArrow_[static_cast<size_t>(i)]->setArrowType(i == 0 ? Qt::DownArrow : Qt::UpArrow);
         imgArrow_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("imgArrow_%1").arg(i));
+        imgArrow_[static_cast<size_t>(i)]->setFocusPolicy(Qt::NoFocus);
         connect(imgArrow_[static_cast<size_t>(i)], &QToolButton::clicked, this, [this, i] {
             plots_.imgArrow_Click(own_, i);
             syncFromModel();
+            watchOpenList();
         });
     }
     lstSecondaryPlot_ = new QListWidget(this);
     lstSecondaryPlot_->setObjectName(QStringLiteral("lstSecondaryPlot"));
+    lstSecondaryPlot_->installEventFilter(this);
     connect(lstSecondaryPlot_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         plots_.windows[static_cast<size_t>(own_)].listIndex = lstSecondaryPlot_->row(item);
         plots_.lstSecondaryPlot_MouseUp(own_);
@@ -101,19 +106,66 @@ void SecondaryPlotWindow::resizeEvent(QResizeEvent* event) {
         fraPresFlow_->setGeometry(kLeft - 4, 4, 4 * 38, 20);
         for (int i = 0; i < 4; ++i) optSecondaryPlot_[static_cast<size_t>(i)]->setGeometry(i * 38, 0, 38, 20);
         lblBanner_->setGeometry(kLeft + 4 * 48, 4, 80, 20);
-        // Over the plot's top left corner, where the curves start at zero.
-        fraTotalFlow_->setGeometry(kLeft + 1, kTop + 1, 120, 16);
+        // At the bottom right of the plot, 2 px above its lower edge.
+        const QRect plot = pictures_.front()->geometry();
+        constexpr int w = 120, h = 16;
+        fraTotalFlow_->setGeometry(plot.left() + std::max(0, plot.width() - w), plot.top() + plot.height() - h - 2, w, h);
         fraTotalFlow_->raise();
     }
     Line1_->setGeometry(0, 0, 1, event->size().height());
+    updateMarkGeometry();
     placeArrow();
+}
+
+void SecondaryPlotWindow::setCursorMarks(CursorMarks* marks) {
+    cursorMarks_ = marks;
+    updateMarkGeometry();
+}
+
+void SecondaryPlotWindow::updateMarkGeometry() {
+    if (cursorMarks_ == nullptr) return;
+    const PlotPicture& pic = *pictures_.front();
+    cursorMarks_->plotHeight = pic.height() * kTwipsPerPixel;
+    cursorMarks_->twipsPerPixel = kTwipsPerPixel;
+    if (cursorMarks_->lineLength < pic.width() * kTwipsPerPixel) cursorMarks_->lineLength = pic.width() * kTwipsPerPixel;
+}
+
+void SecondaryPlotWindow::watchOpenList() {
+    if (!lstSecondaryPlot_->isVisible()) {
+        if (watching_) qApp->removeEventFilter(this);
+        watching_ = false;
+        return;
+    }
+    lstSecondaryPlot_->setFocus(Qt::PopupFocusReason);
+    if (!watching_) qApp->installEventFilter(this);
+    watching_ = true;
+}
+
+void SecondaryPlotWindow::closeList() {
+    if (watching_) qApp->removeEventFilter(this);
+    watching_ = false;
+    if (!lstSecondaryPlot_->isVisible()) return;
+    plots_.Form_Deactivate(own_);
+    syncFromModel();
+}
+
+bool SecondaryPlotWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstSecondaryPlot_ && event->type() == QEvent::FocusOut && lstSecondaryPlot_->isVisible()) {
+        closeList();
+    } else if (watching_ && event->type() == QEvent::MouseButtonPress) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        const bool inside = target != nullptr &&
+                            (target == lstSecondaryPlot_ || lstSecondaryPlot_->isAncestorOf(target) ||
+                             target == imgArrow_[0] || target == imgArrow_[1]);
+        if (!inside) closeList();
+    }
+    return PlotPicture::eventFilter(watched, event);
 }
 
 void SecondaryPlotWindow::changeEvent(QEvent* event) {
     // Losing activation closes the chooser.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        plots_.Form_Deactivate(own_);
-        syncFromModel();
+        closeList();
     }
     PlotPicture::changeEvent(event);
 }
@@ -144,6 +196,10 @@ void SecondaryPlotWindow::syncFromModel() {
                                    static_cast<int>(s.listWidth / kTwipsPerPixel),
                                    std::max(1, static_cast<int>(s.listHeight / kTwipsPerPixel)));
     lstSecondaryPlot_->setVisible(s.listVisible);
+    if (!s.listVisible && watching_) {
+        qApp->removeEventFilter(this);
+        watching_ = false;
+    }
     if (own_ == kRateWindow) {
         lblBanner_->setText(QString::fromStdString(plots_.lblBanner));
         lblBanner_->setVisible(plots_.lblBannerVisible);

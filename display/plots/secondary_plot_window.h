@@ -43,6 +43,9 @@ public:
     // The depth cursor's marks over the plot picture(s).
     CursorMarkWidgets& marks() { return *marks_; }
     void showMarks(const CursorMarks& marks) { marks_->apply(marks); }
+    // The cursor's marks of this window: each resize writes the plot height and line length
+    // into them, so a pick places the marks here as on the main log.
+    void setCursorMarks(CursorMarks* marks);
     // The rate window's pressure and flow frames (the options and the total flow), shown or
     // hidden together, with the total-flow text ("0.000 L" at load). Other windows: nothing.
     void showPresFlowFrames(bool show, const std::string& totalFlowCaption);
@@ -50,9 +53,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateMarkGeometry();
+    // An open chooser closes when the operator clicks anywhere else or moves the focus away.
+    void watchOpenList();
+    void closeList();
+
     int own_;
+    CursorMarks* cursorMarks_ = nullptr;
+    bool watching_ = false;
     SecondaryPlots& plots_;
     core::Settings& settings_;
     std::vector<PlotPicture*> pictures_;
