@@ -99,6 +99,7 @@ void FvdPlotPicture::mouseReleaseEvent(QMouseEvent* e) {
 void FvdPlotPicture::keyPressEvent(QKeyEvent* e) {
     const int code = plotKeyCode(e->key(), e->modifiers());
     if (code == 0) return PlotPicture::keyPressEvent(e);
+    pressed_.insert(e->key());
     handlers_.KeyDown(code, shiftState(e->modifiers()));
 }
 
@@ -107,7 +108,13 @@ void FvdPlotPicture::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     const int code = plotKeyCode(e->key(), e->modifiers());
     if (code == 0) return PlotPicture::keyReleaseEvent(e);
+    if (pressed_.erase(e->key()) == 0) return;
     handlers_.KeyUp(code, shiftState(e->modifiers()));
+}
+
+void FvdPlotPicture::focusOutEvent(QFocusEvent* e) {
+    pressed_.clear();
+    PlotPicture::focusOutEvent(e);
 }
 
 void FvdPlotPicture::dragEnterEvent(QDragEnterEvent* e) {
@@ -144,7 +151,7 @@ void FvdPlotPicture::dropEvent(QDropEvent* e) {
 
 frmFVD::frmFVD(DepthCursor& cursor, LogPlotHandlers& handlers, const core::Modes& modes, DisplayHost& host,
                QWidget* parent)
-    : PlotPicture(parent), cursor_(cursor) {
+    : PlotPicture(parent), cursor_(cursor), handlers_(handlers) {
     setObjectName(QStringLiteral("frmFVD"));
     setWindowTitle(QStringLiteral("Signal (%RE)"));
     setFont(QFont(QStringLiteral("Tahoma")));
@@ -182,14 +189,42 @@ void frmFVD::resizeEvent(QResizeEvent* event) {
 void frmFVD::showMarks() { marks_->apply(cursor_.marks[kMarkFVD]); }
 
 bool frmFVD::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        for (int i = 0; i < 2; ++i)
-            if (watched == marks_->lblXY(i) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                startLabelDrag(i);
+    for (int i = 0; i < 2; ++i) {
+        if (watched != marks_->lblXY(i)) continue;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                labelMouse(i, event);
                 return true;
-            }
+            default: break;
+        }
     }
     return PlotPicture::eventFilter(watched, event);
+}
+
+void frmFVD::labelMouse(int index, QEvent* event) {
+    auto* m = static_cast<QMouseEvent*>(event);
+    const QPoint here = mapFromGlobal(m->globalPosition().toPoint());
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (m->button() == Qt::LeftButton) labelDrag_ = index;
+        marks_->lblXY(index)->setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (labelDrag_ != index) return;
+    if (event->type() == QEvent::MouseMove) {
+        if (rect().contains(here)) return;
+        // Out of the window: the range top's drag ends here; the point label goes on as the waves icon.
+        labelDrag_ = -1;
+        marks_->lblXY(index)->setCursor(Qt::OpenHandCursor);
+        if (index == 1) startLabelDrag(1);
+        return;
+    }
+    labelDrag_ = -1;
+    marks_->lblXY(index)->setCursor(Qt::OpenHandCursor);
+    if (m->button() != Qt::LeftButton) return;
+    const QPoint onPlot = picPlot_->mapFromGlobal(m->globalPosition().toPoint());
+    if (picPlot_->rect().contains(onPlot)) handlers_.labelDropped(index, static_cast<float>(onPlot.y() * kTwipsPerPixel));
 }
 
 void frmFVD::startLabelDrag(int index) {
@@ -197,14 +232,14 @@ void frmFVD::startLabelDrag(int index) {
     auto* data = new QMimeData;
     data->setData(kCursorLabelMime, QByteArray::number(index));
     drag->setMimeData(data);
-    if (index == 1) {
-        // The point label can be dropped on a callout: it travels as the waves icon.
-        QPixmap icon(QString::fromStdString(core::modTools::GetDataRoot() + "/images/waves.ico"));
-        drag->setPixmap(icon.isNull() ? builtInWaveIcon() : icon);
-    } else {
-        drag->setPixmap(marks_->lblXY(index)->grab());
-    }
-    drag->exec(Qt::MoveAction);
+    // Outside its window the point label travels as the waves icon.
+    QPixmap icon(QString::fromStdString(core::modTools::GetDataRoot() + "/images/waves.ico"));
+    drag->setPixmap(icon.isNull() ? builtInWaveIcon() : icon);
+    if (runDrag) {
+        runDrag(*drag);
+        drag->deleteLater();
+    } else
+        drag->exec(Qt::MoveAction);
 }
 
 }  // namespace display

@@ -6,9 +6,12 @@
 #include "display/plots/log_plot.h"
 #include "display/windows/cursor_mark_widgets.h"
 
+#include <QDrag>
 #include <QLabel>
 
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace core {
 struct Modes;
@@ -32,6 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -40,6 +44,9 @@ private:
     LogPlotHandlers& handlers_;
     const core::Modes& modes_;
     DisplayHost& host_;
+    // Keys pressed on the plot and not yet let go: a release whose press went elsewhere (the Enter
+    // that closed a message box) is not the operator's key on the plot.
+    std::set<int> pressed_;
 };
 
 class frmFVD : public PlotPicture {
@@ -54,6 +61,9 @@ public:
     CursorMarkWidgets& marks() { return *marks_; }
     // Shows the cursor's marks of this window.
     void showMarks();
+    // Runs the drag of the point label once it leaves the window (by default QDrag::exec): the label
+    // travels on as the waves icon and can be dropped on a callout.
+    std::function<void(QDrag&)> runDrag;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -61,8 +71,14 @@ protected:
 
 private:
     void startLabelDrag(int index);
+    // A label is dragged inside the window by the mouse alone: released over the plot it moves that
+    // end of the pick. Leaving the window ends the range-top label's drag at once; the point label
+    // goes on as a drag between windows.
+    void labelMouse(int index, QEvent* event);
 
     DepthCursor& cursor_;
+    LogPlotHandlers& handlers_;
+    int labelDrag_ = -1;
     FvdPlotPicture* picPlot_ = nullptr;
     QLabel* lblDepth_ = nullptr;
     QLabel* imgBanner_ = nullptr;
