@@ -1,4 +1,5 @@
 #include "analysis/frm_butterfly.h"
+#include "display/windows/bring_to_front.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -143,7 +144,10 @@ void frmButterfly::build() {
         get->setObjectName(arrayName("cmdGetFile", i));
         get->setToolTip(QStringLiteral("Open a log for this side"));
         place(get, 1860, 540 + i * 600, 420, 300);
-        connect(get, &QPushButton::clicked, this, [this, i] { cmdGetFile_Click(i); });
+        connect(get, &QPushButton::clicked, this, [this, i] {
+            cmdGetFile_Click(i);
+            display::bringToFront(this);
+        });
     }
 
     fraPlotChoice_ = new QGroupBox(QStringLiteral("Options"), this);
@@ -155,7 +159,10 @@ void frmButterfly::build() {
         r->setObjectName(arrayName("optPlot", i));
         r->setChecked(i == 0);
         place(r, 120, 300 + i * 300, 2000, 280);
-        connect(r, &QRadioButton::clicked, this, [this, i] { optPlot_Click(i); });
+        connect(r, &QRadioButton::clicked, this, [this, i] {
+            optPlot_Click(i);
+            display::bringToFront(this);
+        });
     }
     fraPlotChoice_->setVisible(services_.dravlin);
 
@@ -165,7 +172,10 @@ void frmButterfly::build() {
     auto* jpg = new QPushButton(QStringLiteral("JPG"), frame3);
     jpg->setObjectName(arrayName("cmdPrint", 0));
     place(jpg, 120, 300, 1000, 360);
-    connect(jpg, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(jpg, &QPushButton::clicked, this, [this] {
+        cmdPrint_Click();
+        display::bringToFront(this);
+    });
 
     auto* frame2 = new QGroupBox(QStringLiteral("Notes"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
@@ -229,9 +239,7 @@ void frmButterfly::resizeEvent(QResizeEvent* event) {
 void frmButterfly::ButterflyShow() {
     if (services_.showScalingTab) services_.showScalingTab();
     ButterflyArrange();
-    show();
-    raise();
-    activateWindow();
+    display::bringToFront(this);
 }
 
 void frmButterfly::ButterflyArrange() {

@@ -1,4 +1,6 @@
 #include "app/frm_3dslab.h"
+#include "display/windows/bring_to_front.h"
+#include "display/windows/window_fit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,12 +45,14 @@ frm3Dslab::frm3Dslab(core::Prompter& prompter, core::Settings& settings, core::c
     };
     logic_.Load3DSlabSettings();
     binder_->refreshAll();
+    display::fitToScreen(this);
 }
 
 frm3Dslab::~frm3Dslab() { Save3DSlabSettings(); }
 
 QWidget* frm3Dslab::build() {
-    auto* top = new QHBoxLayout(this);
+    // On a small screen the window keeps to the screen and scrolls.
+    auto* top = new QHBoxLayout(display::scrolledContent(this));
     auto* left = new QVBoxLayout;
     auto* mid = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -288,13 +292,31 @@ QWidget* frm3Dslab::build() {
     mid->addStretch();
     right->addStretch();
 
-    connect(cmdFileList_Load, &QPushButton::clicked, this, &frm3Dslab::cmdFileList_Load_Click);
+    connect(cmdFileList_Load, &QPushButton::clicked, this, [this] {
+        cmdFileList_Load_Click();
+        display::bringToFront(this);
+    });
     connect(cmdFileList_Clear, &QPushButton::clicked, this, &frm3Dslab::cmdFileList_Clear_Click);
-    connect(cmdImport, &QPushButton::clicked, this, &frm3Dslab::cmdImport_Click);
-    connect(cmdGetFilename, &QPushButton::clicked, this, &frm3Dslab::cmdGetFilename_Click);
-    connect(cmdOutput, &QPushButton::clicked, this, &frm3Dslab::cmdOutput_Click);
-    connect(cmdProjectLoad, &QPushButton::clicked, this, &frm3Dslab::cmdProjectLoad_Click);
-    connect(cmdProjectSave, &QPushButton::clicked, this, &frm3Dslab::cmdProjectSave_Click);
+    connect(cmdImport, &QPushButton::clicked, this, [this] {
+        cmdImport_Click();
+        display::bringToFront(this);
+    });
+    connect(cmdGetFilename, &QPushButton::clicked, this, [this] {
+        cmdGetFilename_Click();
+        display::bringToFront(this);
+    });
+    connect(cmdOutput, &QPushButton::clicked, this, [this] {
+        cmdOutput_Click();
+        display::bringToFront(this);
+    });
+    connect(cmdProjectLoad, &QPushButton::clicked, this, [this] {
+        cmdProjectLoad_Click();
+        display::bringToFront(this);
+    });
+    connect(cmdProjectSave, &QPushButton::clicked, this, [this] {
+        cmdProjectSave_Click();
+        display::bringToFront(this);
+    });
     connect(lstLogs, &QListWidget::currentRowChanged, this, &frm3Dslab::lstLogs_Click);
     // Typing only: filling the boxes never reaches the boring set.
     connect(txtStartDepth_Boring, &QLineEdit::textEdited, this, &frm3Dslab::txtStartDepth_Boring_Change);
@@ -342,8 +364,7 @@ frm3Dslab& open3Dslab(Application& app, QPointer<frm3Dslab>& holder, slab3d::Bor
         holder = new frm3Dslab(app.prompter, app.settings, app.gOptionsIni, set, &app.window());
         holder->setAttribute(Qt::WA_DeleteOnClose);
     }
-    holder->show();
-    holder->raise();
+    display::bringToFront(holder);
     return *holder;
 }
 

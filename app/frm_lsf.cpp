@@ -1,4 +1,5 @@
 #include "app/frm_lsf.h"
+#include "display/windows/bring_to_front.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -140,7 +141,10 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
         shpBasis[i] = new QFrame(fraBasis);
         shpBasis[i]->setObjectName(QString("shpBasis_%1").arg(k));
         shpBasis[i]->setGeometry(212, y + 16, 16, 14);
-        connect(cmdOpen[i], &QPushButton::clicked, this, [this, k] { cmdOpen_Click(k); });
+        connect(cmdOpen[i], &QPushButton::clicked, this, [this, k] {
+            cmdOpen_Click(k);
+            display::bringToFront(this);
+        });
         connect(cmdClear[i], &QPushButton::clicked, this, [this, k] { cmdClear_Click(k); });
     }
     lblFileList[8] = new QLabel("Load Set", fraBasis);
@@ -150,7 +154,10 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     cmdOpenSet->setObjectName("cmdOpenSet");
     cmdOpenSet->setToolTip("Set files store points, not the actual data");
     cmdOpenSet->setGeometry(70, 162, 26, 20);
-    connect(cmdOpenSet, &QPushButton::clicked, this, &frmLSF::cmdOpenSet_Click);
+    connect(cmdOpenSet, &QPushButton::clicked, this, [this] {
+        cmdOpenSet_Click();
+        display::bringToFront(this);
+    });
 
     // Keys of the raw signal and the RMS error.
     auto* keys = new QWidget(this);
@@ -194,7 +201,10 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     cmdInfo = new QPushButton("Info", frame2);
     cmdInfo->setObjectName("cmdInfo");
     cmdInfo->setGeometry(8, 20, 80, 22);
-    connect(cmdInfo, &QPushButton::clicked, this, &frmLSF::cmdInfo_Click);
+    connect(cmdInfo, &QPushButton::clicked, this, [this] {
+        cmdInfo_Click();
+        display::bringToFront(this);
+    });
 
     auto* fraOutput = new QGroupBox("Output", this);
     fraOutput->setObjectName("fraOutput");
@@ -216,7 +226,10 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     lblBatch->setGeometry(140, 74, 88, 16);
     for (int i = 0; i < 2; ++i) {
         cmdRun[static_cast<std::size_t>(i)]->setObjectName(QString("cmdRun_%1").arg(i));
-        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdRun_Click(i); });
+        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] {
+            cmdRun_Click(i);
+            display::bringToFront(this);
+        });
     }
 
     for (int f = 0; f < 3; ++f) {
@@ -596,7 +609,10 @@ frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder) {
                             app.plotState().gPlotScale, std::move(host), &app.window());
         holder->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (!holder->isVisible()) holder->frmLSFShow();
+    if (!holder->isVisible())
+        holder->frmLSFShow();
+    else
+        display::bringToFront(holder);
     return *holder;
 }
 

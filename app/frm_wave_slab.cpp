@@ -1,4 +1,5 @@
 #include "app/frm_wave_slab.h"
+#include "display/windows/bring_to_front.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,9 +47,15 @@ frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, 
     grid->addWidget(lblStatus[0], 2, 2);
     grid->addWidget(lblStatus[1], 2, 3);
     resize(620, 360);
-    connect(cmdOutput_Multiple[4], &QPushButton::clicked, this, &frmWaveSlab::cmdOutput_Multiple_Click);
+    connect(cmdOutput_Multiple[4], &QPushButton::clicked, this, [this] {
+        cmdOutput_Multiple_Click();
+        display::bringToFront(this);
+    });
     connect(cmdOutput_Multiple_Clear[4], &QPushButton::clicked, this, &frmWaveSlab::cmdOutput_Multiple_Clear_Click);
-    connect(cmdOutput[4], &QPushButton::clicked, this, &frmWaveSlab::cmdOutput_Click);
+    connect(cmdOutput[4], &QPushButton::clicked, this, [this] {
+        cmdOutput_Click();
+        display::bringToFront(this);
+    });
 }
 
 std::string frmWaveSlab::listText() const {
@@ -108,8 +115,7 @@ frmWaveSlab& openWaveSlab(Application& app, QPointer<frmWaveSlab>& holder) {
         holder = new frmWaveSlab(app.prompter, app.files().data, app.files().arrays, std::move(host), &app.window());
         holder->setAttribute(Qt::WA_DeleteOnClose);
     }
-    holder->show();
-    holder->raise();
+    display::bringToFront(holder);
     return *holder;
 }
 
