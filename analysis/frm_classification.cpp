@@ -1,4 +1,5 @@
 #include "analysis/frm_classification.h"
+#include "display/windows/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -93,6 +94,7 @@ frmClassification::frmClassification(core::Settings& settings, ClassChartService
     });
     build();
     bindStore();
+    display::fitToScreen(this);
     // Load: the chart emptied, the presets written (by the classification), the guide lines hidden.
     MyClear();
 }
@@ -100,7 +102,8 @@ frmClassification::frmClassification(core::Settings& settings, ClassChartService
 frmClassification::~frmClassification() { classification_.setChart(nullptr); }
 
 void frmClassification::build() {
-    auto* top = new QHBoxLayout(this);
+    // On a small screen the window keeps to the screen and scrolls.
+    auto* top = new QHBoxLayout(display::scrolledContent(this));
     top->setContentsMargins(8, 8, 8, 8);
     top->setSpacing(8);
 

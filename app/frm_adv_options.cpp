@@ -1,4 +1,5 @@
 #include "app/frm_adv_options.h"
+#include "display/windows/window_fit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -232,9 +233,11 @@ frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
     display::StoreBinder& b = *binder_;
 
     // Two columns of a fixed width, so that every wrapped note has the height it needs.
-    auto* columns = new QHBoxLayout(this);
-    auto* leftColumn = new QWidget(this);
-    auto* rightColumn = new QWidget(this);
+    // On a small screen the window keeps its size and scrolls.
+    QWidget* content = display::scrolledContent(this);
+    auto* columns = new QHBoxLayout(content);
+    auto* leftColumn = new QWidget(content);
+    auto* rightColumn = new QWidget(content);
     for (QWidget* c : {leftColumn, rightColumn}) {
         c->setFixedWidth(440);
         columns->addWidget(c, 0, Qt::AlignTop);
@@ -461,6 +464,7 @@ frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
         sync();
     };
     sync();
+    display::fitToScreen(this);
 }
 
 frmAdvOptions::~frmAdvOptions() { logic_.changed = previousChanged_; }

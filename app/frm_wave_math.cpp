@@ -1,4 +1,5 @@
 #include "app/frm_wave_math.h"
+#include "display/windows/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -290,9 +291,11 @@ frmWaveMath::frmWaveMath(WaveMathLogic& logic, BaselineLogic& baseline, QWidget*
     display::StoreBinder& b = *binder_;
 
     // Two columns of a fixed width, so that every wrapped note has the height it needs.
-    auto* columns = new QHBoxLayout(this);
-    auto* leftColumn = new QWidget(this);
-    auto* rightColumn = new QWidget(this);
+    // On a small screen the window keeps its size and scrolls.
+    QWidget* content = display::scrolledContent(this);
+    auto* columns = new QHBoxLayout(content);
+    auto* leftColumn = new QWidget(content);
+    auto* rightColumn = new QWidget(content);
     for (QWidget* c : {leftColumn, rightColumn}) {
         c->setFixedWidth(460);
         columns->addWidget(c, 0, Qt::AlignTop);
@@ -519,6 +522,8 @@ frmWaveMath::frmWaveMath(WaveMathLogic& logic, BaselineLogic& baseline, QWidget*
         if (self) self->syncAvailable();
     };
     syncAvailable();
+    // The design size, 15765 x 9045 twips.
+    display::fitToScreen(this, QSize(15765 / 15, 9045 / 15));
 }
 
 frmWaveMath::~frmWaveMath() = default;
