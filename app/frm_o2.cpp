@@ -3,14 +3,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/regional.h"
 #include "instruments/o2/cryn_o2.h"
@@ -79,15 +75,26 @@ void O2Window::showRecording(bool recording) {
 }
 
 namespace {
+// Sizes in pixels, fixed so the window keeps its arrangement in the room the command window leaves
+// below its read-outs (about 110 px at the start size).
+constexpr int kMargin = 4;
+constexpr int kButtonTop = 4, kButtonHeight = 30, kButtonWidth = 70, kButtonGap = 4;
+constexpr int kReadTop = 40, kCaptionHeight = 14, kBoxHeight = 24, kReadWidth = 60, kReadGap = 4;
+
+QFont pixelFont(const char* family, QFont::StyleHint hint, int pixels, bool bold = false) {
+    QFont f(family);
+    f.setStyleHint(hint);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
 QLineEdit* readout(const char* name, const char* text, QWidget* parent) {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(name);
     e->setReadOnly(true);
     e->setAlignment(Qt::AlignRight);
-    QFont f("Courier New");
-    f.setStyleHint(QFont::Monospace);
-    f.setPointSizeF(9.0);
-    e->setFont(f);
+    e->setFont(pixelFont("Courier New", QFont::Monospace, 12));
+    e->setTextMargins(0, 0, 0, 0);
     return e;
 }
 QPushButton* button(const char* name, const char* caption, const char* tip, QWidget* parent) {
@@ -96,20 +103,20 @@ QPushButton* button(const char* name, const char* caption, const char* tip, QWid
     if (tip != nullptr) b->setToolTip(tip);
     return b;
 }
+QLabel* caption(const char* text, QWidget* parent, int x, int y, int w, int h) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, h);
+    return l;
+}
 }  // namespace
 
 frmO2::frmO2(O2Window::Services services, QWidget* parent) : QWidget(parent), logic_(std::move(services)) {
     setObjectName("frmO2");
     setWindowTitle("O2");
-    QFont f("Tahoma");
-    f.setPointSizeF(8.0);
-    setFont(f);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(6, 6, 6, 6);
-    v->setSpacing(6);
+    setFont(pixelFont("Tahoma", QFont::SansSerif, 11));
+    // The window stands over the command window's lower half: nothing of that shows through.
+    setAutoFillBackground(true);
 
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(4);
     cmdRecordLog_[0] = button("cmdRecordLog(0)", "Record (F3)",
                               "Logging function enabled only after valid RE is acquired", this);
     cmdRecordLog_[1] = button("cmdRecordLog(1)", "End (F3)", nullptr, this);
@@ -117,65 +124,51 @@ frmO2::frmO2(O2Window::Services services, QWidget* parent) : QWidget(parent), lo
     cmdPrint_[0] = button("cmdPrint(0)", "JPG (^J)", "Hold [Shift] key to use generic info on log", this);
     cmdPrint_[1] = button("cmdPrint(1)", "Print (^P)",
                           "Hold [Shift] key to use generic info on log :: Portrait 8.5x11 only", this);
-    // End takes Record's place while a log is recorded: both share one cell.
-    buttons->addWidget(cmdRecordLog_[0], 0, 0);
-    buttons->addWidget(cmdRecordLog_[1], 0, 0);
-    buttons->addWidget(cmdLoadLog_, 0, 1);
-    buttons->addWidget(cmdPrint_[0], 1, 0);
-    buttons->addWidget(cmdPrint_[1], 1, 1);
-    v->addLayout(buttons);
+    // One row; End takes Record's place while a log is recorded.
+    QPushButton* row[] = {cmdRecordLog_[0], cmdLoadLog_, cmdPrint_[0], cmdPrint_[1]};
+    for (int i = 0; i < 4; ++i)
+        row[i]->setGeometry(kMargin + i * (kButtonWidth + kButtonGap), kButtonTop, kButtonWidth, kButtonHeight);
+    cmdRecordLog_[1]->setGeometry(cmdRecordLog_[0]->geometry());
 
     auto* line = new QFrame(this);
     line->setObjectName("Line1");
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    v->addWidget(line);
+    line->setGeometry(kMargin, kButtonTop + kButtonHeight + 1, 4 * kButtonWidth + 3 * kButtonGap, 4);
 
-    auto* readouts = new QGridLayout;
-    readouts->setHorizontalSpacing(6);
-    readouts->setVerticalSpacing(3);
+    // The sensor's read-outs, each a caption over its box, and the oxygen frame beside them.
     txtAmplitude_ = readout("txtAmplitude", "0", this);
     txtPhase_ = readout("txtPhase", "0", this);
     txtTemperature_ = readout("txtTemperature", "0", this);
-    readouts->addWidget(new QLabel("Amplitude", this), 0, 0);
-    readouts->addWidget(txtAmplitude_, 0, 1);
-    readouts->addWidget(new QLabel("Phase", this), 1, 0);
-    readouts->addWidget(txtPhase_, 1, 1);
-    readouts->addWidget(new QLabel("Temp. (C)", this), 2, 0);
-    readouts->addWidget(txtTemperature_, 2, 1);
-    readouts->setColumnStretch(1, 1);
-    v->addLayout(readouts);
-
-    auto* fraO2 = new QGroupBox(this);
+    const char* captions[] = {"Amplitude", "Phase", "Temp. (C)"};
+    QLineEdit* boxes[] = {txtAmplitude_, txtPhase_, txtTemperature_};
+    for (int i = 0; i < 3; ++i) {
+        const int x = kMargin + i * (kReadWidth + kReadGap);
+        caption(captions[i], this, x, kReadTop, kReadWidth, kCaptionHeight);
+        boxes[i]->setGeometry(x, kReadTop + kCaptionHeight, kReadWidth, kBoxHeight);
+    }
+    const int o2Left = kMargin + 3 * (kReadWidth + kReadGap);
+    auto* fraO2 = new QFrame(this);
     fraO2->setObjectName("fraO2");
-    auto* h = new QHBoxLayout(fraO2);
-    h->setContentsMargins(6, 4, 6, 4);
-    auto* oxygen = new QLabel("Oxygen", fraO2);
-    QFont big = font();
-    big.setPointSizeF(11.0);
-    big.setBold(true);
-    oxygen->setFont(big);
+    fraO2->setFrameShape(QFrame::StyledPanel);
+    fraO2->setGeometry(o2Left, kReadTop - 2, 4 * kButtonWidth + 3 * kButtonGap + kMargin - o2Left,
+                       kCaptionHeight + kBoxHeight + 6);
+    auto* oxygen = caption("Oxygen", fraO2, 4, 2, 50, kCaptionHeight);
+    QFont bold = font();
+    bold.setBold(true);
+    oxygen->setFont(bold);
+    auto* f9 = caption("(F9)", fraO2, 56, 2, fraO2->width() - 60, kCaptionHeight);
+    f9->setObjectName("Label1(5)");
+    f9->setFont(pixelFont("Tahoma", QFont::SansSerif, 9));
+    f9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtO2_ = new QLineEdit("0.00", fraO2);
     txtO2_->setObjectName("txtO2");
-    QFont mono("Courier New");
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(14.0);
-    mono.setBold(true);
-    txtO2_->setFont(mono);
+    txtO2_->setFont(pixelFont("Courier New", QFont::Monospace, 14, true));
     txtO2_->setAlignment(Qt::AlignRight);
-    auto* percent = new QLabel("%", fraO2);
-    percent->setFont(big);
-    auto* f9 = new QLabel("(F9)", fraO2);
-    f9->setObjectName("Label1(5)");
-    QFont small = font();
-    small.setPointSizeF(7.0);
-    f9->setFont(small);
-    h->addWidget(oxygen);
-    h->addWidget(txtO2_, 1);
-    h->addWidget(percent);
-    h->addWidget(f9);
-    v->addWidget(fraO2);
-    v->addStretch(1);
+    txtO2_->setTextMargins(0, 0, 0, 0);
+    txtO2_->setGeometry(4, 2 + kCaptionHeight, fraO2->width() - 24, kBoxHeight);
+    auto* percent = caption("%", fraO2, fraO2->width() - 18, 2 + kCaptionHeight, 14, kBoxHeight);
+    percent->setFont(bold);
 
     connect(cmdRecordLog_[0], &QPushButton::clicked, this, [this] { logic_.cmdRecordLog_Click(0); });
     connect(cmdRecordLog_[1], &QPushButton::clicked, this, [this] { logic_.cmdRecordLog_Click(1); });

@@ -244,8 +244,37 @@ QWidget* frmTab::control(const std::string& name) const {
 }
 
 void frmTab::showFrame(const std::string& name, bool visible) {
+    if (name == "fraActon") {
+        actonShown_ = visible;
+        layoutPanel();
+        return;
+    }
     if (QWidget* w = control(name)) w->setVisible(visible);
     if (name == "fraDepth_FCE") logic_.setFceFrameVisible(visible);
+}
+
+void frmTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPanel();
+}
+
+void frmTab::layoutPanel() {
+    const bool expanded = logic_.width() >= 1000;
+    const int top = 360 / kTwipsPerPixel;
+    const int w = 3375 / kTwipsPerPixel;
+    int bottom = height();
+    QWidget* acton = control("fraActon");
+    if (acton != nullptr) {
+        if (actonShown_) {
+            const int h = acton->sizeHint().height();
+            bottom = std::max(top + 100, height() - h);
+            acton->setGeometry(0, bottom, w, h);
+        }
+        acton->setVisible(actonShown_ && expanded);
+    }
+    tabs_->setFixedWidth(w);
+    tabs_->setFixedHeight(std::max(100, bottom - top));
+    tabs_->setVisible(expanded);
 }
 
 bool frmTab::eventFilter(QObject* watched, QEvent* event) {
@@ -300,8 +329,7 @@ void frmTab::sync() {
     syncing_ = true;
     const int w = logic_.width() / kTwipsPerPixel;
     setFixedWidth(w);
-    tabs_->setFixedWidth(3375 / kTwipsPerPixel);
-    tabs_->setFixedHeight(std::max(100, height() - 360 / kTwipsPerPixel));
+    layoutPanel();
     for (int i = 0; i < 2; ++i) arrows_[static_cast<size_t>(i)]->setVisible(logic_.arrowVisible(i));
     arrows_[0]->raise();
     arrows_[1]->raise();

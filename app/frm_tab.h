@@ -46,6 +46,7 @@ class frmTab : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void buildBrowse();
@@ -55,6 +56,10 @@ class frmTab : public QWidget {
     void buildScaling();
     void buildHardware();
     void syncBrowse();
+    // The tab strip under the banner, down to the monochromator frame when that is shown (at the
+    // panel's foot); a collapsed panel shows neither.
+    void layoutPanel();
+    bool actonShown_ = false;
 
     TabLogic& logic_;
     std::unique_ptr<display::StoreBinder> binder_;

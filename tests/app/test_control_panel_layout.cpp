@@ -1,0 +1,69 @@
+// The settings panel at the start size: with "/M" the monochromator frame sits
+// at the panel's foot and leaves the banner, the tab strip and the Scaling
+// tab's "Main Plot Scale" free; collapsed, the strip shows only its arrow.
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/app_rig.h"
+#include "app/application.h"
+#include "app/frm_tab.h"
+#include "app/tab_logic.h"
+
+namespace {
+
+QRect inPanel(QWidget* w, QWidget* panel) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); }
+
+TEST(ControlPanelLayout, MonochromatorFrameLeavesBannerTabsAndScalesFree) {
+    apptest::MainRig r({"/F", "/M"});
+    r.ryn.MyLoad("", false);
+    r.settle();
+    app::frmTab& tab = r.ryn.tabWindow();
+    QWidget* acton = tab.control("fraActon");
+    ASSERT_NE(acton, nullptr);
+    ASSERT_TRUE(acton->isVisibleTo(&tab));
+    auto* tabs = qobject_cast<QTabWidget*>(tab.control("SSTab1"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(4);  // Scaling
+    r.settle();
+    const QRect frame = inPanel(acton, &tab);
+    EXPECT_TRUE(tab.rect().contains(frame));
+    EXPECT_GE(frame.height(), acton->sizeHint().height());
+    for (const char* name : {"imgBanner", "SSTab1", "fraScale_Main"}) {
+        QWidget* w = tab.control(name) != nullptr ? tab.control(name) : tab.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(frame.intersects(inPanel(w, &tab).intersected(tab.rect()))) << name;
+    }
+    EXPECT_FALSE(frame.intersects(inPanel(tabs->tabBar(), &tab)));
+    // Without "/M" the tabs reach the panel's foot.
+    apptest::MainRig plain;
+    plain.ryn.MyLoad("", false);
+    plain.settle();
+    EXPECT_FALSE(plain.ryn.tabWindow().control("fraActon")->isVisibleTo(&plain.ryn.tabWindow()));
+    EXPECT_GT(plain.ryn.tabWindow().control("SSTab1")->height(), tabs->height());
+}
+
+TEST(ControlPanelLayout, CollapsedStripShowsNoTabContents) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"/F"}, {"/F", "/M"}}) {
+        apptest::MainRig r(args);
+        r.ryn.MyLoad("", false);
+        r.settle();
+        app::frmTab& tab = r.ryn.tabWindow();
+        r.ryn.tab().TabPanel_Toggle(1);
+        r.settle();
+        ASSERT_LT(tab.width(), 1000 / 15);
+        // What shows in the strip: the arrow that expands the panel, nothing else.
+        std::vector<std::string> shown;
+        for (QWidget* w : tab.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(&tab) && w->geometry().intersects(tab.rect()))
+                shown.push_back(w->objectName().toStdString());
+        EXPECT_EQ(shown, std::vector<std::string>{"imgLeftRight(1)"}) << args.back();
+        r.ryn.tab().TabPanel_Toggle(0);
+        r.settle();
+        EXPECT_TRUE(tab.control("SSTab1")->isVisibleTo(&tab));
+        EXPECT_EQ(tab.control("fraActon")->isVisibleTo(&tab), args.back() == "/M");
+    }
+}
+
+}  // namespace
