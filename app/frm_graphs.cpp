@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <cmath>
 
 #include "app/app_state.h"
@@ -27,6 +28,9 @@ constexpr int kTwips = 15;  // twips a pixel
 // CInt: to the nearest whole number, halves to even.
 int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
 int px(int twips) { return cint(static_cast<double>(twips) / kTwips); }
+
+// The panels stand 75 twips apart; each value scale starts that far left of its panel.
+constexpr int kScaleMargin = 5;
 
 constexpr int kPlotLefts[5] = {4500, 6720, 8940, 11160, 13380};
 constexpr const char* kBanners[5] = {"Signal", "Scatter", "Fluorescence", "Rate", "Conductivity"};
@@ -264,7 +268,9 @@ void frmGraphs::PlacePanel(int i, int left, int width, int height) {
     imgBanner_[k]->move(px(left), imgBanner_[k]->y());
     imgBanner_[k]->resize(px(width), imgBanner_[k]->height());
     picPlot_[k]->setGeometry(px(left), top, px(width), px(height));
-    picScaleH_[k]->setGeometry(px(left), top + px(height) - 1, px(width), picScaleH_[k]->height());
+    // The value scale reaches into the gap before its panel, so the label of the first tick is whole.
+    picScaleH_[k]->setGeometry(px(left) - kScaleMargin, top + px(height) - 1, px(width) + kScaleMargin,
+                               picScaleH_[k]->height());
 }
 
 void frmGraphs::Form_Resize() {
@@ -332,6 +338,14 @@ void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewSta
 void frmGraphs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Form_Resize();
+    // Resized pictures are blank: the logs are drawn again once the window has its size.
+    if (redraw && !redrawQueued_) {
+        redrawQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            redrawQueued_ = false;
+            if (!unloaded_ && redraw) redraw();
+        });
+    }
 }
 
 void frmGraphs::keyPressEvent(QKeyEvent* event) {

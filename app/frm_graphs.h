@@ -66,6 +66,8 @@ class frmGraphs : public QWidget {
     std::function<void()> graphsMenuAction;
     // After the unload: the menu item gets back its caption "Show &Graph Screen".
     std::function<void()> unloaded;
+    // Draws the logs and the waveform into the window again (after a resize).
+    std::function<void()> redraw;
 
     QWidget* control(const QString& name) const;
     QLineEdit* txtCurrDepth() const { return txtCurrDepth_; }
@@ -110,6 +112,7 @@ class frmGraphs : public QWidget {
     const core::Modes& modes_;
     AppState& state_;
     bool unloaded_ = false;
+    bool redrawQueued_ = false;
     QLineEdit* txtCurrDepth_ = nullptr;
     QLineEdit* txtSignal_ = nullptr;
     QLineEdit* txtRate_ = nullptr;

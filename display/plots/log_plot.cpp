@@ -134,7 +134,9 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         Canvas* plot = sf.graphPlot[i];
         if (!scale || !plot) return;
         layer_.SetTargetAndClear(*scale);
-        valueLabels(*scale, 0, 0, 0, static_cast<float>(plot->scaleWidth()), mn, mx, intervals, logarithmic);
+        // A scale wider than its panel starts that much left of it: the ticks stand under the panel.
+        const float margin = static_cast<float>(std::max(0.0, scale->scaleWidth() - plot->scaleWidth()));
+        valueLabels(*scale, 0, margin, 0, static_cast<float>(plot->scaleWidth()), mn, mx, intervals, logarithmic);
     };
     const bool graphs = sf.graphsShown;
     // A secondary window's value range: its fixed scale when ticked, else 0 to 110 % of the log's maximum.
