@@ -160,6 +160,10 @@ bool SaveWaveformText(Context& ctx, OpenServices& svc, const core::DateTime& now
     const std::string initial = svc.waveTextFolder.empty() ? std::string(name) : svc.waveTextFolder + "/" + name;
     const auto chosen = ctx.prompter.savePath("Save waveform as...", initial, "Waveform (*" + ext + ")");
     if (!chosen || chosen->empty()) return false;
+    // A name typed without an extension gets the waveform's, so the basis loaders list the file.
+    std::string path = *chosen;
+    const size_t slash = path.find_last_of("/\\");
+    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ext;
 
     double step = 0.0;
     if (color) {
@@ -173,7 +177,7 @@ bool SaveWaveformText(Context& ctx, OpenServices& svc, const core::DateTime& now
     for (size_t i = 0; i < w.size(); ++i)
         text += core::regional::formatNumber(static_cast<double>(i) * step, "#0.0") + "\t" +
                 core::regional::formatNumber(w[i], "#0.000") + "\r\n";
-    return WriteTextFile(*chosen, text, ctx.lastError);
+    return WriteTextFile(path, text, ctx.lastError);
 }
 
 }  // namespace modFileIO

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/regional.h"
 #include "open_fixture.h"
@@ -138,6 +140,16 @@ TEST(ExportWaveform, SampleTimesAndCancel) {
     EXPECT_EQ(text.rfind("0.0\t1.250\r\n0.5\t1.250\r\n", 0), 0u);
     EXPECT_NE(text.find("\r\n249.5\t1.250\r\n"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 500);
+
+    // The proposed name kept as it is: the waveform's extension is added, so the basis loaders list it;
+    // a name with an extension of its own is written as given.
+    for (const auto& [typed, written] : std::vector<std::pair<std::string, std::string>>{
+             {"20261214_124312", "20261214_124312.lif.wav.txt"}, {"mine.txt", "mine.txt"}}) {
+        s.prompter.answerText(dir.file(typed));
+        ASSERT_TRUE(modFileIO::SaveWaveformText(s.pctx, s.svc, core::DateTime{2026, 12, 14, 12, 43, 12})) << typed;
+        EXPECT_TRUE(std::filesystem::exists(dir.file(written))) << typed;
+        EXPECT_FALSE(typed != written && std::filesystem::exists(dir.file(typed))) << typed;
+    }
 
     // Cancelled: nothing written, no message.
     s.prompter.clear();
