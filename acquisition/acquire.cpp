@@ -659,8 +659,8 @@ void Recorder::RecordLog_End() {
     emit logEnded();
 }
 
-void Recorder::waitForEnd() {
-    io::waitUntil([this] { return !busy(); }, -1, 10);
+bool Recorder::waitForEnd(int timeoutMs) {
+    return io::waitUntil([this] { return !busy(); }, timeoutMs, 10);
 }
 
 }  // namespace acq

@@ -113,8 +113,9 @@ class Recorder : public QObject {
     // A start is waiting for the zero-depth answer, or a log is being recorded or written.
     bool busy() const { return starting_ || recording_; }
     bool starting() const { return starting_; }
-    // Runs the event loop until the running log has ended (tests and tools).
-    void waitForEnd();
+    // Runs the event loop until the running log has ended (tests and tools), at most timeoutMs;
+    // false when it has not ended by then.
+    bool waitForEnd(int timeoutMs = 60000);
     // One pass of the loop (the chain calls it; public for the benchmark).
     void pass();
     // The raw log was written by the last end.

@@ -233,3 +233,32 @@ TEST(RecordO2, TheGpsPortClosedForThePushIsOpenedAgainAlsoWithTheGpsSideFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordO2, TwoReadingsAfterAZeroDepthStartStoreOneRow) {
+    // Emulated depth zeroed at the start stands one step above the surface: the first reading is
+    // taken at -0.1 ft and stores no row, the second stores row 0 at 0.0 ft. A stop after the second
+    // stored row therefore needs a third reading; waiting for the end is bounded, so a log that does
+    // not end is a failure here, not a test run that never returns.
+    for (int pause : {0, 100}) {
+        SCOPED_TRACE(pause);
+        O2Rig r;
+        r.rec.o2PassPauseMs = pause;
+        r.ui.stopAt = 2;
+        ASSERT_TRUE(r.rec.RecordLogO2_Start());
+        r.hub.cO2().feed("O2000\r\n");
+        io::pauseMs(20);
+        r.hub.cO2().feed("O2000\r\n");
+        EXPECT_FALSE(r.rec.waitForEnd(500));
+        EXPECT_EQ(r.rec.o2PassCount(), 2);
+        EXPECT_EQ(r.hub.arrays.gDataIndex, 1);
+        EXPECT_FLOAT_EQ(r.hub.arrays.gDataTable(0, 0), 0.0f);
+        r.hub.cO2().feed("O2000\r\n");
+        EXPECT_TRUE(r.rec.waitForEnd(5000));
+        EXPECT_EQ(r.hub.arrays.gDataIndex, 2);
+        EXPECT_TRUE(r.rec.lastWriteOk());
+    }
+}
+
+}  // namespace
