@@ -66,6 +66,7 @@
 #include "display/plots/colour_index.h"
 #include "display/plots/display_settings.h"
 #include "display/plots/secondary_plot_window.h"
+#include "display/windows/bring_to_front.h"
 #include "display/windows/frm_callout.h"
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_plot_tools.h"
@@ -616,6 +617,7 @@ void Application::buildWindows() {
     for (int i = 0; i < 5; ++i) {
         auto* w = new display::SecondaryPlotWindow(i, *secondaryPlots_, settings, a.client());
         w->setObjectName(names[i]);
+        w->setCursorMarks(&cursor_->marks[static_cast<size_t>(display::kMarkRate + i)]);
         secondary_[static_cast<size_t>(i)] = w;
         a.hostChild(w);
     }
@@ -804,13 +806,14 @@ void Application::buildWindows() {
                 const int left = frmCommand_ != nullptr ? frmCommand_->x() : 0;
                 return QRect(client->mapToGlobal(QPoint(left, 0)), QSize(client->width() - left, client->height()));
             };
-            bs.dravlin = hub_->modes.dravlin();
+            // The channel choice is for Dravlin instruments: shown only when started with "/T".
+            bs.dravlin = options.has("/T");
             *holder = new analysis::frmButterfly(settings, std::move(bs), frmA_);
         }
         if (!(*holder)->isVisible())
             (*holder)->ButterflyShow();
         else
-            (*holder)->raise();
+            display::bringToFront(*holder);
     });
     // The conversion of first-generation logs; each page image through the page output (JPG).
     openers.bind("frmFVDConvert", [this](int) {
@@ -965,6 +968,10 @@ void Application::showGraphs() {
         controls_->addWindow("frmGraphs", graphs_);
         graphs_->setAttribute(Qt::WA_DeleteOnClose);
         graphs_->graphsMenuAction = [this] { menu_->mnuWin_Graphs_Click(); };
+        graphs_->redraw = [this] {
+            Log_PlotAll();
+            Wave_Plot(false);
+        };
         graphs_->unloaded = [this] {
             if (QAction* a = window().action("mnuWin_Graphs")) a->setText(QStringLiteral("Show &Graph Screen"));
             readouts_->setGraphs(nullptr);
@@ -1110,6 +1117,10 @@ void Application::syncSecondaryWindows() {
     }
 }
 
+namespace {
+std::pair<QRect, int> commandWindowPlace(QWidget* command);
+}  // namespace
+
 void Application::applyLayout(const DisplayLayout& l) {
     place(frmTab_, l.tab);
     place(frmCommand_, l.command);
@@ -1117,6 +1128,12 @@ void Application::applyLayout(const DisplayLayout& l) {
     place(frmCallout_, l.callout);
     place(frmFVD_, l.fvd);
     for (auto* w : secondary_) place(w, l.secondary);
+    // The oxygen window stays over the command window's lower half.
+    if (frmO2_ && frmO2_->isVisible()) {
+        const auto [rect, top] = commandWindowPlace(frmCommand_);
+        frmO2_->place(rect, top);
+        frmO2_->raise();
+    }
 }
 
 void Application::Display_Refresh(bool skipCallouts) {
@@ -1230,7 +1247,24 @@ void Application::applyStartSwitches() {
     frmTab_->showFrame("fraDepth_FCE", options.has("/E"));
     frmTab_->showFrame("fraActon", options.has("/M"));
     settings.setText("Tab", "txtComm_Scope", options.has("/G") ? "GPIB" : "LAN");
+    if (hub_->modes.gO2Mode) showOxygenReadout();
     if (QMenu* m = window().menu("mnuTrouble")) m->menuAction()->setVisible(gAcquisitionMode);
+}
+
+void Application::showOxygenReadout() {
+    // The oxygen read-out takes the signal's place; the mode label reads "O2"; no colour panel.
+    auto child = [](QWidget* w, const char* name) { return w ? w->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr; };
+    QWidget* signal = child(frmCommand_, "fraSignal");
+    QWidget* oxygen = child(frmCommand_, "fraO2");
+    if (signal != nullptr && oxygen != nullptr) {
+        oxygen->move(signal->pos());
+        signal->hide();
+        oxygen->show();
+        oxygen->raise();
+    }
+    for (int i = 0; i < 3; ++i)
+        if (QWidget* l = child(frmCommand_, ("lblMode(" + std::to_string(i) + ")").c_str())) l->setVisible(i == 2);
+    if (QWidget* c = child(frmWave_, "fraColor")) c->hide();
 }
 
 void Application::applySwitchesAfterHandOver() {

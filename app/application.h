@@ -245,6 +245,7 @@ class Application : public QObject {
     void bindMenu();
     void applyLayout(const DisplayLayout& l);
     void syncSecondaryWindows();
+    void showOxygenReadout();
     void showMarks();
     void closeAfterLogEnded();
     // The close asked for while a procedure waits in the event loop: tried again shortly.

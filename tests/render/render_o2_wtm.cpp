@@ -70,7 +70,7 @@ RYN_RENDER(o2_wtm) {
         s.requestStop = [&rec] { rec.RequestStop(); };
         QPointer<app::frmO2> holder;
         app::frmO2& w = app::openO2Window(holder, s, nullptr);
-        w.place(QRect(0, 0, 230, 560), 250);
+        w.place(QRect(0, 0, 300, 228), 116);  // the command window at its design size
         w.move(0, 0);
         rec.setOxygenButtons(&w.logic());
         ok = save(w, folder + "/frmO2_idle.png") && ok;
