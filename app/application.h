@@ -151,6 +151,7 @@ class Application : public QObject {
     TabLogic& tab() { return *tab_; }
     MenuLogic& menu() { return *menu_; }
     display::DepthCursor& cursor() { return *cursor_; }
+    display::PickState& pick() { return pick_; }
     display::Callouts& callouts() { return *callouts_; }
     display::WaveView& waveView() { return *view_; }
     display::SecondaryPlots& secondaryPlots() { return *secondaryPlots_; }
