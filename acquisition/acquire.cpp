@@ -492,6 +492,11 @@ void Recorder::pass() {
         io::pauseMs(500);
     } else if (m.gColorMode) {
         if (color_->Ocean_Wave_Acq() == 2) {
+            if (const std::string lost = color_->spectrometerLost(); !lost.empty() && !gStopRequested) {
+                // No spectrum can come any more: the log ends with the points it has.
+                prompter_.info(lost + " " + kSpectrometerLostMessage, "");
+                RequestStop();
+            }
             schedulePass();
             return;
         }

@@ -62,6 +62,10 @@ std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const st
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";
 
+// Said (after the reason) when the spectrometer is unplugged during a colour log.
+inline constexpr const char* kSpectrometerLostMessage =
+    "The log ends here and is saved with the points recorded so far.";
+
 // The header notes of a colour log recorded from the simulated spectrometer: the mark first, so that
 // it is seen however long the operator's notes are.
 inline constexpr const char* kSimulatedSpectrometerNote =

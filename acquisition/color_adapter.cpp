@@ -27,7 +27,12 @@ std::int32_t ColorAdapter::RecordLength() const { return hub_.cOcean().RecordLen
 std::int32_t ColorAdapter::Ocean_Wave_Acq() {
     try {
         hub_.cOcean().Subject(instruments::OceanSubject::Soil, static_cast<std::int32_t>(hub_.arrays.gDataIndex));
-        return hub_.cOcean().Ocean_Wave_Acq() == instruments::cRYN_OceanOptics::kRecordMade ? 1 : 2;
+        if (hub_.cOcean().Ocean_Wave_Acq() != instruments::cRYN_OceanOptics::kRecordMade) return 2;
+        lost_.clear();
+        return 1;
+    } catch (const instruments::OceanError& e) {
+        if (e.number() == instruments::OceanError::kDisconnected) lost_ = e.what();
+        return 2;
     } catch (const std::exception&) {
         return 2;  // a failing driver call: no spectrum this pass
     }

@@ -28,6 +28,7 @@ class ColorAdapter : public ColorDevices, public modFileIO::ColorProcessor {
     std::int32_t RecordLength() const override;
     // 1 a new spectrum; 2 none (not initialised, no integration time, stuck busy, driver error).
     std::int32_t Ocean_Wave_Acq() override;
+    std::string spectrometerLost() const override { return lost_; }
     const std::vector<float>& Waveform() const override;
 
     // --- colour computation ---
@@ -45,6 +46,7 @@ class ColorAdapter : public ColorDevices, public modFileIO::ColorProcessor {
 
   private:
     fCH& hub_;
+    std::string lost_;
 };
 
 // The hub's log-file hooks with the colour computation's tweak and nudge reset.

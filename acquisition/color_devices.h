@@ -30,6 +30,8 @@ class ColorDevices {
     virtual std::int32_t RecordLength() const = 0;
     // Takes one spectrum into Waveform(): 1 or 0 when a spectrum was taken, 2 when none.
     virtual std::int32_t Ocean_Wave_Acq() = 0;
+    // Why no more spectra can come (the spectrometer was unplugged); empty while it can give them.
+    virtual std::string spectrometerLost() const { return {}; }
     virtual const std::vector<float>& Waveform() const = 0;
 
     // --- colour computation ---

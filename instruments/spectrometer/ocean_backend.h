@@ -20,10 +20,12 @@ class OceanError : public std::runtime_error {
     // No spectrometer could be opened: none attached, unplugged before it opened, or no permission
     // on it; what() says which and, for a permission, how to allow access.
     static constexpr std::int32_t kNotFound = -1001;
-    // The spectrometer stopped answering, sent a spectrum that is not whole, or was unplugged.
+    // The spectrometer stopped answering or sent a spectrum that is not whole.
     static constexpr std::int32_t kTransfer = -1002;
     // The spectrometer answered something the program does not understand.
     static constexpr std::int32_t kProtocol = -1003;
+    // The spectrometer was unplugged: nothing more can be read from it.
+    static constexpr std::int32_t kDisconnected = -1004;
 
     OceanError(std::int32_t number, const std::string& what) : std::runtime_error(what), number_(number) {}
     std::int32_t number() const { return number_; }

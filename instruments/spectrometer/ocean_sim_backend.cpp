@@ -62,6 +62,7 @@ double OceanSimBackend::reflectance(Target t, double nm) const {
 std::vector<double> OceanSimBackend::readOut() {
     if (!opened_) throw OceanError(91, "Object variable or With block variable not set");
     if (failReadOut) throw OceanError(-2147467259, "Unspecified error");
+    if (unplugged) throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected.");
     const auto nm = pixelWavelengths();
     const double ms = params_.integrationUs / 1000.0;
     const Target shown = shownTarget();

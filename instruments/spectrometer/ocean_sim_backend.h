@@ -50,6 +50,7 @@ class OceanSimBackend : public QObject, public OceanBackend {
     bool stuckBusy = false;
     bool shortRange = false;  // the last pixel lies at 900 nm
     bool failReadOut = false;
+    bool unplugged = false;  // every read-out: disconnected
     double busyScale = 1.0;   // 0: never busy
     double baseline = 100.0;
     double lampScale = 1.0;

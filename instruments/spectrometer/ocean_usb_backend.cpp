@@ -142,7 +142,7 @@ void OceanUsbBackend::open(std::int32_t index) {
 }
 
 void OceanUsbBackend::requireOpen() const {
-    if (lost_) throw OceanError(OceanError::kTransfer, "The spectrometer was disconnected.");
+    if (lost_) throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected.");
     if (model_ == nullptr) throw OceanError(91, "The spectrometer is not open.");
 }
 
@@ -169,7 +169,7 @@ std::int32_t OceanUsbBackend::pixelRange2() {
 [[noreturn]] void OceanUsbBackend::transferFailed(const std::string& what, UsbStatus status) {
     if (status == UsbStatus::NoDevice) {
         lost_ = true;
-        throw OceanError(OceanError::kTransfer, "The spectrometer was disconnected " + what + ".");
+        throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected " + what + ".");
     }
     throw OceanError(OceanError::kTransfer,
                      "The spectrometer did not answer " + what + " (" + usbStatusText(status) + ").");

@@ -560,4 +560,38 @@ TEST(ColourMode, HubChoosesTheSimulatorOnlyFromTheOptionsFile) {
     std::filesystem::remove(options);
 }
 
+// The spectrometer unplugged in the middle of a log: the operator is told, the log ends by itself and
+// is written with the points taken before.
+TEST(ColourMode, SpectrometerUnpluggedDuringALogEndsItWithItsPoints) {
+    ColourRig c;
+    auto& hub = c.r.hub;
+    for (std::int16_t index : {0, 2, 1, 5}) ASSERT_TRUE(c.settings.AcquireColorReference(index));
+    c.r.prompter.clear();
+    hub.modes.gColorMode = true;
+    const std::string path = c.r.dir.file("PUSH8.clr.raw.bin");
+    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&] {
+        hub.cData().File_FullPath(path);
+        return 1;
+    });
+    acq::Recorder rec{hub, c.r.files, c.r.settings, c.r.prompter, c.r.ui, files};
+    rec.gFirstPushDone = true;
+    rec.setColorDevices(&c.adapter);
+    c.r.ui.rec = &rec;
+    c.r.ui.onStored = [&](int stored) { c.spec->unplugged = stored == 5; };
+    // Should the log not end by itself, the End button after many empty passes.
+    int passes = 0;
+    hub.cOcean().setWaiter([&](const std::function<bool()>& done, int) {
+        if (++passes == 500) rec.RequestStop();
+        return done();
+    });
+    ASSERT_TRUE(rec.RecordLog_Start());
+    rec.waitForEnd();
+    EXPECT_TRUE(c.r.prompter.saw(std::string("The spectrometer was disconnected. ") + acq::kSpectrometerLostMessage))
+        << c.r.prompter.lastMessage();
+    ASSERT_TRUE(rec.lastWriteOk()) << c.r.prompter.lastMessage();
+    EXPECT_EQ(hub.arrays.gWaveMatrix.pointCount(), 5);
+    EXPECT_LT(passes, 500);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 }  // namespace

@@ -185,7 +185,7 @@ TEST(SpectrometerUsb, TransferFaultsAreErrorsNeverSpectra) {
             r.ocean.Ocean_Wave_Acq();
             ADD_FAILURE() << "a spectrum was made";
         } catch (const OceanError& e) {
-            EXPECT_EQ(e.number(), OceanError::kTransfer);
+            EXPECT_EQ(e.number(), c.recovers ? OceanError::kTransfer : OceanError::kDisconnected);
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
         EXPECT_EQ(r.ocean.Waveform(), before);
