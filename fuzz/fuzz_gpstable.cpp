@@ -24,7 +24,7 @@ struct State {
     State() {
         fs::create_directories(folder);
         fuzzsupport::Session w;
-        modFileIO::FillExampleLog(w.ctx, w.wave, 4, 16);
+        modFileIO::FillExampleLog(w.ctx, w.wave, 4, 200);
         std::string path = (folder / "LIF_1.lif.raw.bin").string();
         if (!modFileIO::SaveRaw_LIF(w.ctx, path)) std::abort();
         std::ifstream in(path, std::ios::binary);
