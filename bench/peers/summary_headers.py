@@ -29,7 +29,7 @@ for path in paths:
             if not sep:
                 continue
             key = key.strip()
-            if section == "DATA" and key.upper() == "DATA" and value.strip() == "Binary Appended":
+            if key.upper() == "DATA" and value.strip() == "Binary Appended":  # the end of the text part
                 break
             values.setdefault((section, key.lower()), value.strip())
     rows.append("\t".join([path] + [values.get(k, "") for k in KEYS]))
