@@ -1,6 +1,7 @@
 // Opening a full-length log: 10,001 points of 500-sample waveforms read,
 // reprocessed and handed over, with decay fitting off and on, against the
-// time it takes just to read the file's bytes (one read call on one thread).
+// time it takes just to read the file's bytes (one read call on one thread, and
+// in pieces on the worker pool as the open reads them).
 // Opening copies the block and sums the waveforms on as many threads as
 // core::parallel::workers() allows; run under `taskset -c 0` (or 0,1) to see
 // the figures of a machine with fewer cores. Times are wall-clock.
@@ -23,6 +24,7 @@
 #include "core/waveform.h"
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 #include "open_session.h"
 
 namespace {
@@ -53,6 +55,22 @@ void BM_ReadFileBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read as the open does it: the block's bytes in pieces on the worker
+// pool, so that the floor uses as many threads as the open it is set beside.
+// CPU of every thread.
+void BM_ReadFileBytesOnThePool(benchmark::State& state) {
+    const std::string& path = benchLog();
+    const auto size = std::filesystem::file_size(path);
+    std::vector<char> buffer(size);
+    for (auto _ : state) {
+        logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
+        if (!file.readAtInPieces(0, buffer.data(), size)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ReadFileBytesOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same read into two buffers in turn, as opening does: a load reads into
 // the spare block while the open log keeps its own, so the two alternate.

@@ -1,8 +1,9 @@
 // Writing a batch PDF: 200 pages, each one 1417 x 1833 JPEG page picture placed
 // full page (8.5 x 11 in at about 167 dpi), the way the page output does it:
 // write the picture, place it, delete it. Counters: the JPEG and file sizes and
-// the process's peak resident memory (run with --benchmark_filter=Pdf alone for
-// a figure that belongs to this benchmark only).
+// the process's peak resident memory before and after, and the growth of the
+// peak it caused (run with --benchmark_filter=Pdf alone for a figure that
+// belongs to this benchmark only).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -60,6 +61,8 @@ void BM_PdfWrite200JpegPages(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(pdfPath)) / (1024.0 * 1024.0);
     state.counters["peak_rss_before_MB"] = rssBefore;
     state.counters["peak_rss_MB"] = peakRssMb();
+    // What this benchmark added to the process's peak (0 when an earlier one peaked higher).
+    state.counters["peak_rss_growth_MB"] = peakRssMb() - rssBefore;
     fs::remove_all(dir);
 }
 BENCHMARK(BM_PdfWrite200JpegPages)->Unit(benchmark::kMillisecond)->Iterations(3);
