@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -40,14 +41,11 @@ const char* const kOldRe =
     "The current RE is at least one acquisition old.\r\nCancel to acquire a new RE, OK to proceed with acquisition.";
 const char* const kEndFailed = "An error occurred while ending the log: ";
 
+// A box's number: its leading number with "." as the decimal point, 0 when there is
+// none or it is beyond a Single.
 float numberOf(const std::string& text) {
-    double v = 0.0;
-    try {
-        v = std::stod(text);
-    } catch (...) {
-        v = 0.0;
-    }
-    return static_cast<float>(v);
+    const double v = core::leadingNumber(text);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
 }
 }  // namespace
 

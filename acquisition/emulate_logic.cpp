@@ -1,7 +1,9 @@
 #include "acquisition/emulate_logic.h"
 
 #include <cmath>
+#include <limits>
 
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "instruments/depth/cryn_depth.h"
 
@@ -14,13 +16,8 @@ void declareEmulateControls(core::Settings& s) {
 }
 
 std::int16_t emulatePausePeriod(const core::Settings& s) {
-    double v = 0.0;
-    try {
-        v = std::stod(s.text("Tab", "txtEmulate_Fixed"));
-    } catch (...) {
-        v = 0.0;
-    }
-    v = std::nearbyint(static_cast<double>(static_cast<float>(v)));
+    double v = core::leadingNumber(s.text("Tab", "txtEmulate_Fixed"));
+    if (std::fabs(v) <= std::numeric_limits<float>::max()) v = std::nearbyint(static_cast<double>(static_cast<float>(v)));
     if (!(v >= -32768.0)) v = -32768.0;  // also catches NaN
     if (v > 32767.0) v = 32767.0;
     return static_cast<std::int16_t>(v);

@@ -5,12 +5,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "acquisition/acquire.h"
 #include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
 #include "core/log_record.h"
+#include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/regional.h"
 #include "core/settings.h"
@@ -33,11 +36,8 @@ const char* const kO2FirstPush =
 constexpr std::int16_t kO2WavePoints = 100;
 
 float numberIn(const std::string& text) {
-    try {
-        return static_cast<float>(std::stod(text));
-    } catch (...) {
-        return 0.0f;
-    }
+    const double v = core::leadingNumber(text);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
 }
 }  // namespace
 

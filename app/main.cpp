@@ -19,6 +19,7 @@
 #include "core/file_system.h"
 #include "core/pinger.h"
 #include "core/prompter.h"
+#include "core/regional.h"
 #include "core/vector_state.h"
 #include "logfiles/file_io.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     // The platform's start-up may leave the upper vector registers in use;
     // threads started from here on begin clean.
     core::clearUpperVectorState();
+    // The application object applied the environment's locale to the C library.
+    core::useFixedNumberLocale();
     QApplication::setApplicationName("RYN");
     std::string exampleError;
     if (!app::installExampleData(core::modTools::ProgramFolder() + "/data", core::modTools::GetDataRoot(), exampleError))

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <locale.h>
+#include <stdlib.h>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -327,6 +329,17 @@ std::string formatGeneral(float value) { return general(value, 7); }
 
 std::optional<double> parseDouble(std::string_view text) { return parseWhole<double>(text); }
 std::optional<float> parseSingle(std::string_view text) { return parseWhole<float>(text); }
+
+std::optional<double> numberPrefix(std::string_view text, std::size_t* used) {
+    // strtod_l with a "C" locale object: the process locale plays no part.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string s(text.substr(0, std::min(text.find('\0'), text.size())));
+    char* end = nullptr;
+    const double v = strtod_l(s.c_str(), &end, cLocale);
+    if (end == s.c_str()) return std::nullopt;
+    if (used) *used = static_cast<std::size_t>(end - s.c_str());
+    return v;
+}
 
 double leadingNumber(std::string_view text) {
     std::string s;

@@ -49,6 +49,13 @@ std::string formatGeneral(float value);
 std::optional<double> parseDouble(std::string_view text);
 std::optional<float> parseSingle(std::string_view text);
 
+// The number at the start of a text, read as the C library's strtod reads it in the
+// "C" locale whatever the process locale: blanks before it and a sign allowed, "."
+// the decimal point, an exponent, "inf" and "nan"; a value beyond the range of a
+// double gives the sign's infinity, one below it 0. nullopt when no number starts
+// the text; `used` (when given) receives how many characters the number took.
+std::optional<double> numberPrefix(std::string_view text, std::size_t* used = nullptr);
+
 // The value of the number at the start of a text (the "leading-number" rule):
 // blanks, tabs and line feeds anywhere are skipped; "." is the decimal point; an
 // exponent ("E"/"e" and a signed integer) is allowed; reading stops at the first

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/number_text.h"
 
 namespace modIni {
 namespace {
@@ -48,9 +49,8 @@ std::optional<long> wholeNumber(std::string_view text) {
 bool readsAsNumber(std::string_view text) {
     const std::string t = trim(text);
     if (t.empty()) return false;
-    char* end = nullptr;
-    (void)std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size();
+    std::size_t used = 0;
+    return core::numberPrefix(t, &used) && used == t.size();
 }
 
 std::vector<std::string> splitCommas(std::string_view s) {

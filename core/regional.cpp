@@ -195,6 +195,8 @@ ScopedRegionalConvention::~ScopedRegionalConvention() {
         slot.reset();
 }
 
+void useFixedNumberLocale() { setlocale(LC_NUMERIC, "C"); }
+
 namespace regional {
 
 RegionalConvention current() {
@@ -255,14 +257,45 @@ std::string formatGeneralDate(const DateTime& dt) {
     return formatShortDate(dt) + " " + formatLongTime(dt);
 }
 
+namespace {
+
+struct Token {
+    std::string text;
+    bool number;
+    char sepAfter;
+    size_t digits;
+};
+
+enum class TimeForm { None, TwelveHour, TwentyFourHour };
+
+// The form of the time that follows the date's three fields, if any.
+TimeForm timeForm(const std::vector<Token>& tokens, size_t from) {
+    if (from >= tokens.size()) return TimeForm::None;
+    for (size_t i = from; i < tokens.size(); ++i)
+        if (!tokens[i].number) return TimeForm::TwelveHour;
+    return TimeForm::TwentyFourHour;
+}
+
+// Whether a date of two short fields and a year ("6/2/2014", "02.06.2014") puts the day
+// first. The form it is written in decides where it can, since the text may come from
+// a machine with another convention than this one: "." and "-" dates are day-first; a
+// "/" date is the US form (month first) when its time has AM/PM or a field is written
+// without padding ("6/12/2014"), day-first with a 24-hour time or a padded field
+// ("02/06/2014"). Only a "/" date alone with two two-digit fields ("10/11/2014") is
+// read in this machine's order.
+bool dayFirst(char separator, const std::string& first, const std::string& second, TimeForm time) {
+    if (separator != '/') return true;
+    if (time == TimeForm::TwelveHour) return false;
+    if (time == TimeForm::TwentyFourHour) return true;
+    if ((first.size() == 2 && first[0] == '0') || (second.size() == 2 && second[0] == '0')) return true;
+    if (first.size() == 1 || second.size() == 1) return false;
+    return current().dateOrder == DateOrder::DMY;
+}
+
+}  // namespace
+
 std::optional<DateTime> parseDate(std::string_view text) {
     // Split into numeric fields and words (AM/PM), remembering each field's separator.
-    struct Token {
-        std::string text;
-        bool number;
-        char sepAfter;
-        size_t digits;
-    };
     std::vector<Token> tokens;
     size_t i = 0;
     while (i < text.size()) {
@@ -309,9 +342,9 @@ std::optional<DateTime> parseDate(std::string_view text) {
             dt.day = c;
         } else {
             const int year = fullYear(c, tokens[2].digits);
-            const DateOrder order = current().dateOrder;
             int first = a, second = b;  // month, day in MDY order
-            if (order == DateOrder::DMY) std::swap(first, second);
+            if (dayFirst(tokens[0].sepAfter, tokens[0].text, tokens[1].text, timeForm(tokens, 3)))
+                std::swap(first, second);
             if (!validDate(year, first, second)) std::swap(first, second);
             dt.year = year;
             dt.month = first;

@@ -61,6 +61,12 @@ private:
     bool hadPrevious_;
 };
 
+// Makes the C library's number conversions and formats (LC_NUMERIC) those of the
+// "C" locale for the whole process, whatever the environment says. The regional
+// convention still comes from the environment through this module. Called once at
+// start, after the Qt application object (which applies the environment's locale).
+void useFixedNumberLocale();
+
 namespace regional {
 
 // The current convention (the environment's unless a ScopedRegionalConvention is alive).

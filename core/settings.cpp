@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "core/ascii_text.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,10 +19,7 @@ std::optional<double> parseNumber(std::string text) {
     text = text.substr(first);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     std::replace(text.begin(), text.end(), ',', '.');
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return std::nullopt;
-    return v;
+    return numberPrefix(text);
 }
 
 // A number's whole part as an int; nullopt when it is not a number, or not

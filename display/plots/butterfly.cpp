@@ -11,7 +11,6 @@
 #include "display/draw/gdi_colour.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace display {
@@ -36,14 +35,7 @@ std::string formatScientific(double value) {
         rounded /= 10.0;
         ++exponent;
     }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%.1fE%d", value < 0 ? "-" : "", rounded, exponent);
-    std::string s = buf;
-    const char dp = core::regional::decimalSign();
-    if (dp != '.')
-        for (char& c : s)
-            if (c == '.') c = dp;
-    return s;
+    return (value < 0 ? "-" : "") + core::regional::formatNumber(rounded, "0.0") + "E" + std::to_string(exponent);
 }
 
 std::string butterflyTickLabel(double value, double span, bool valueAxis) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/number_text.h"
+
 namespace output::pdf {
 
 namespace {
@@ -31,9 +33,10 @@ bool parseMetricLine(const std::string& line, long& code, double& width) {
     char* end = nullptr;
     code = std::strtol(a[1].c_str(), &end, 10);
     if (end == a[1].c_str()) return false;
-    width = std::strtod(b[1].c_str(), &end);
+    const auto w = core::numberPrefix(b[1]);
+    width = w.value_or(0.0);
     // A width no font has (or not a number at all) marks a damaged line.
-    return end != b[1].c_str() && width >= -100000.0 && width <= 100000.0;
+    return w && width >= -100000.0 && width <= 100000.0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "instruments/depth/cryn_depth.h"
+#include "support/numeric_locale.h"
 
 namespace {
 
@@ -134,13 +135,18 @@ TEST(EmulateWindow, FixedLabelFromSettings) {
         {"1", "abc", "0 per"},    {"1", "99999", "32767 per"}, {"1", "-99999", "-32768 per"},
         {"1", "1e999", "0 per"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.on << " " << c.period);
-        core::Settings s;
-        acq::declareEmulateControls(s);
-        s.setText("Tab", "chkEmulate_Fixed", c.on);
-        s.setText("Tab", "txtEmulate_Fixed", c.period);
-        EXPECT_EQ(acq::emulateFixedLabel(s), c.label);
+    // The same under the number conventions of a German machine.
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        testsupport::ScopedNumericLocale numbers(locale);
+        if (!numbers.active()) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << locale << ": " << c.on << " " << c.period);
+            core::Settings s;
+            acq::declareEmulateControls(s);
+            s.setText("Tab", "chkEmulate_Fixed", c.on);
+            s.setText("Tab", "txtEmulate_Fixed", c.period);
+            EXPECT_EQ(acq::emulateFixedLabel(s), c.label);
+        }
     }
     core::Settings defaults;
     acq::declareEmulateControls(defaults);

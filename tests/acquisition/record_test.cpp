@@ -22,6 +22,7 @@
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
 #include "sim/scope_sim.h"
+#include "support/numeric_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -115,6 +116,20 @@ TEST(Record, AutoEndStopsAfterTheStepBeyondTheStopDepth) {
     EXPECT_EQ(r.hub.arrays.gDataIndex, 5);
     EXPECT_NEAR(r.hub.arrays.gDataTable(0, 4), 0.4, 1e-4);
     EXPECT_TRUE(r.rec.lastWriteOk());
+}
+
+TEST(Record, AutoEndAndIncrementReadThePointOnAGermanMachine) {
+    testsupport::ScopedNumericLocale german;
+    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    Rig r;
+    r.settings.setChecked("Tab", "chkAutoEnd", true);
+    r.settings.setText("Tab", "txtAutoEnd", "0.45");
+    r.settings.setText("Tab", "txtEmulate_Increment", "0.2");
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 3);
+    EXPECT_NEAR(r.hub.arrays.gDataTable(0, 1), 0.2, 1e-4);
+    EXPECT_NEAR(r.hub.arrays.gDataTable(0, 2), 0.4, 1e-4);
 }
 
 TEST(Record, TheLastPointOfTheLogEndsItAndTheLogIsWritten) {

@@ -12,6 +12,8 @@
 #include "acquisition/ppdt_test.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
+#include "core/number_text.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -72,11 +74,14 @@ struct PotRig {
     }
 };
 
+// A number of the example file, "." and six decimals.
+std::string decimal(double v) { return core::formatNumber(v, "0.000000"); }
+
 TEST(PotCheck, CapturesThirtySecondsOfThePotOnTheBoardSimulatorInRedOverTheExample) {
     PotRig r;
     std::filesystem::create_directories(r.dir.path() / "lib");
     std::string example;
-    for (int i = 0; i < 300; ++i) example += std::to_string(i / 10.0) + "," + std::to_string(0.5 + i / 75.0) + "\r\n";
+    for (int i = 0; i < 300; ++i) example += decimal(i / 10.0) + "," + decimal(0.5 + i / 75.0) + "\r\n";
     writeFile(r.dir.file("lib/pot.csv"), example);
     r.pot.load(r.dir.path().string());
     EXPECT_TRUE(r.prompter.records().empty());
@@ -134,8 +139,8 @@ TEST(PotCheck, AMissingShortOrGarbledExampleOpensWithThePointsReadAndNamesTheFil
         size_t points;
     };
     std::string full, shortFile, garbled, longer;
-    for (int i = 0; i < 300; ++i) full += std::to_string(i / 10.0) + ",1.5\n";
-    for (int i = 0; i < 120; ++i) shortFile += std::to_string(i / 10.0) + ",1.5\r\n";
+    for (int i = 0; i < 300; ++i) full += decimal(i / 10.0) + ",1.5\n";
+    for (int i = 0; i < 120; ++i) shortFile += decimal(i / 10.0) + ",1.5\r\n";
     garbled = full;
     garbled.replace(0, 8, "x,\0\xff\xfe,,");  // the first line is damaged
     garbled += "\x01\x02 binary tail";
@@ -184,6 +189,8 @@ TEST(PotCheck, TheShippedExampleIsThreeHundredPointsOfASmoothRamp) {
 // ---------------------------------------------------------------- pore pressure
 
 struct PpdtRig {
+    // The test file's figures and the window's texts are regional: US here, like the depth text below.
+    core::ScopedRegionalConvention us{core::RegionalConvention::us()};
     testsupport::TempDir dir;
     core::Settings settings;
     core::ScriptedPrompter prompter;
@@ -246,9 +253,7 @@ TEST(PorePressureTest, AtOneSampleASecondEachTickAveragesFiveAndWritesItsLine) {
     EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
     std::string expected = "Time\tPressure\tLog: MW-01\tDepth: 12.35\r\n0\t42.500\r\n";
     for (int tick = 1; tick <= 12; ++tick) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%d\t%.3f\r\n", tick * 5, 40.0 - tick * 0.5);
-        expected += line;
+        expected += std::to_string(tick * 5) + "\t" + core::formatNumber(40.0 - tick * 0.5, "0.000") + "\r\n";
     }
     EXPECT_EQ(slurp(r.test.filePath()), expected);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -142,11 +143,8 @@ TEST_F(ClassificationTest, ValuesEqualToACutoffNeverCut) {
     // Worked example: X = 0.5, Y = 0.125, TauAvg 2, signal 50; the chart
     // cutoffs are set to the point's own single-precision coordinates.
     const auto first = cls.MyClassify({1, 1, 1, 1}, {2, 2, 2, 2}, 2, 50, 5, 0, cut);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(first.X));
-    set("txtCutoff_X", text);
-    std::snprintf(text, sizeof text, "%.9g", double(first.Y));
-    set("txtCutoff_Y", text);
+    set("txtCutoff_X", QString::number(double(first.X), 'g', 9).toStdString());
+    set("txtCutoff_Y", QString::number(double(first.Y), 'g', 9).toStdString());
     set("txtCutoff", "50");
     set("txtCutoffTau", "2");
     tick("chkCutoffX");
@@ -226,8 +224,8 @@ TEST_F(ClassificationTest, ChartCutoffCombinations) {
         settings.setChecked(kClassificationSection, "chkCutoffX", c.useX);
         settings.setChecked(kClassificationSection, "chkCutoffY", c.useY);
         select("optCutXYLogic", c.logic);
-        set("txtCutoff_X", std::to_string(c.cutX));
-        set("txtCutoff_Y", std::to_string(c.cutY));
+        set("txtCutoff_X", QString::number(c.cutX, 'f', 6).toStdString());
+        set("txtCutoff_Y", QString::number(c.cutY, 'f', 6).toStdString());
         select("optCutX", c.sideX);
         select("optCutY", c.sideY);
         cut.assign(10, false);

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
+#include "core/number_text.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "logfiles/log_open.h"
@@ -22,6 +23,9 @@ void spit(const fs::path& p, const std::string& text) {
     out << text;
 }
 
+// A number of the old files: "." and six decimals.
+std::string decimal(double v) { return core::formatNumber(v, "0.000000"); }
+
 TEST(FvdOpen, LoaderShowsAnFvdLogAndWritesNothing) {
     std::filesystem::remove(modIni::OptionsPath());
     core::ScriptedPrompter prompter;
@@ -33,11 +37,11 @@ TEST(FvdOpen, LoaderShowsAnFvdLogAndWritesNothing) {
     const fs::path base = fs::path(dir.path().toStdString()) / "OLD";
     std::string fvd = "header\r\n", pst;
     for (int i = 0; i < 4; ++i) {
-        fvd += std::to_string(0.2 * i);
-        for (int j = 0; j < 150; ++j) fvd += " " + std::to_string(j > 20 ? 0.02 / (j - 19) : 0.0);
+        fvd += decimal(0.2 * i);
+        for (int j = 0; j < 150; ++j) fvd += " " + decimal(j > 20 ? 0.02 / (j - 19) : 0.0);
         fvd += "\r\n";
     }
-    for (int j = 0; j < 150; ++j) pst += "0 " + std::to_string(j > 20 ? 0.05 / (j - 19) : 0.0) + "\r\n";
+    for (int j = 0; j < 150; ++j) pst += "0 " + decimal(j > 20 ? 0.05 / (j - 19) : 0.0) + "\r\n";
     spit(base.string() + ".FVD", fvd);
     spit(base.string() + ".PID", "1\r\n2\r\n3\r\n4\r\n[10:20:30]\r\n[2006-05-04]\r\n");
     spit(base.string() + ".PST", pst);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include "core/regional.h"
+#include "support/numeric_locale.h"
 
 namespace {
 
@@ -115,6 +120,38 @@ TEST(LeadingNumber, SkipsBlanksAndStopsAtTheFirstForeignCharacter) {
     EXPECT_FLOAT_EQ(TextBoxToSingle(" 0.75 in"), 0.75f);
 }
 
+// Qt's application object applies the environment's locale to the C library; a
+// German one makes strtod stop at the "." of "0.25".
+TEST(NumberPrefix, ReadsThePointWhateverTheProcessLocale) {
+    testsupport::ScopedNumericLocale german;
+    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    std::size_t used = 0;
+    EXPECT_EQ(numberPrefix("0.25", &used), 0.25);
+    EXPECT_EQ(used, 4u);
+    EXPECT_EQ(numberPrefix("  -1.5E-3 V", &used), -0.0015);
+    EXPECT_EQ(used, 9u);
+    EXPECT_EQ(numberPrefix("+7"), 7.0);
+    EXPECT_EQ(numberPrefix("0,25"), 0.0);  // the comma ends the number
+    EXPECT_EQ(numberPrefix("1e999"), HUGE_VAL);
+    EXPECT_EQ(numberPrefix("-1e999"), -HUGE_VAL);
+    EXPECT_EQ(numberPrefix("1e-999"), 0.0);
+    EXPECT_TRUE(std::isnan(*numberPrefix("nan")));
+    for (const char* none : {"", " ", "abc", ".", "-", "e5"}) EXPECT_FALSE(numberPrefix(none)) << none;
+}
+
+TEST(NumberPrefix, FixedNumberLocaleUndoesTheEnvironments) {
+    testsupport::ScopedNumericLocale german;
+    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    ScopedRegionalConvention regionalGerman(RegionalConvention::german());
+    useFixedNumberLocale();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 0.25);
+    EXPECT_STREQ(text, "0.25");
+    EXPECT_EQ(std::strtod("0.25", nullptr), 0.25);
+    // The regional convention is not the C library's.
+    EXPECT_EQ(regional::formatNumber(0.25, "0.00"), "0,25");
+}
+
 TEST(ParseCoordinate, DegreesMinutesAndHemisphere) {
     EXPECT_NEAR(ParseCoordinate("45 30.5N"), 45.508333, 1e-4);
     EXPECT_NEAR(ParseCoordinate("122 15.25W"), -122.25417, 1e-4);
@@ -176,11 +213,88 @@ TEST(Regional, GeneralDateWritesAndReadsInEachConvention) {
     EXPECT_EQ(regional::formatGeneralDate(DateTime{1899, 12, 30, 0, 0, 1}), "12:00:01 AM");
     // Forms written elsewhere still read.
     EXPECT_EQ(regional::parseDate("2026-03-07T18:05:09"), dt);
-    EXPECT_EQ(regional::parseDate("07.03.2026 18:05:09"), (DateTime{2026, 7, 3, 18, 5, 9}));  // US order first
-    EXPECT_EQ(regional::parseDate("13/03/2026 18:05"), (DateTime{2026, 3, 13, 18, 5, 0}));   // only D/M fits
+    EXPECT_EQ(regional::parseDate("07.03.2026 18:05:09"), dt);
+    EXPECT_EQ(regional::parseDate("13/03/2026 18:05"), (DateTime{2026, 3, 13, 18, 5, 0}));
     EXPECT_EQ(regional::parseDate("3/7/26"), (DateTime{2026, 3, 7}));
     for (const char* bad : {"", "hello", "2/30/2026", "13/13/2026", "25:00", "3/7/2026 6:05 XM", "3/7"})
         EXPECT_FALSE(regional::parseDate(bad)) << bad;
+}
+
+// A log's dates are read by the form they were written in, whichever machine reads them.
+TEST(Regional, StoredDatesReadTheSameInEveryConvention) {
+    RegionalConvention britishLike = RegionalConvention::german();
+    britishLike.decimal = '.';
+    britishLike.dateSeparator = '/';
+    const RegionalConvention conventions[] = {RegionalConvention::us(), RegionalConvention::german(),
+                                              RegionalConvention::iso(), britishLike};
+    struct Case {
+        const char* text;
+        DateTime date;
+    };
+    const Case cases[] = {
+        {"6/2/2014 9:15:00 AM", {2014, 6, 2, 9, 15, 0}},   {"6/2/2014 12:05:00 PM", {2014, 6, 2, 12, 5, 0}},
+        {"02.06.2014 09:15:00", {2014, 6, 2, 9, 15, 0}},   {"02/06/2014 09:15:00", {2014, 6, 2, 9, 15, 0}},
+        {"12/10/2014 21:15:00", {2014, 10, 12, 21, 15, 0}}, {"12/10/2014 9:15:00 PM", {2014, 12, 10, 21, 15, 0}},
+        {"6/2/2014", {2014, 6, 2}},                          {"6/12/2014", {2014, 6, 12}},
+        {"02/06/2014", {2014, 6, 2}},                        {"2014-06-02 09:15:00", {2014, 6, 2, 9, 15, 0}},
+        {"13/10/2014", {2014, 10, 13}},                      {"10/13/2014", {2014, 10, 13}},
+    };
+    for (const auto& reader : conventions) {
+        ScopedRegionalConvention scope(reader);
+        for (const Case& c : cases) EXPECT_EQ(regional::parseDate(c.text), c.date) << c.text;
+    }
+    // What one convention writes, every other reads back.
+    const DateTime samples[] = {{2014, 6, 2, 9, 15, 0}, {2014, 11, 12, 21, 5, 9}, {2014, 6, 2}, {2014, 6, 12},
+                                {1899, 12, 30, 7, 8, 9}};
+    for (const auto& writer : conventions)
+        for (const DateTime& d : samples) {
+            std::string text;
+            {
+                ScopedRegionalConvention w(writer);
+                text = regional::formatGeneralDate(d);
+            }
+            for (const auto& reader : conventions) {
+                ScopedRegionalConvention r(reader);
+                EXPECT_EQ(regional::parseDate(text), d) << text;
+            }
+        }
+    // Only a "/" date alone with two two-digit fields is left to this machine's order.
+    {
+        ScopedRegionalConvention us(RegionalConvention::us());
+        EXPECT_EQ(regional::parseDate("10/11/2014"), (DateTime{2014, 10, 11}));
+    }
+    ScopedRegionalConvention german(RegionalConvention::german());
+    EXPECT_EQ(regional::parseDate("10/11/2014"), (DateTime{2014, 11, 10}));
+}
+
+// The conventions of the machines the program meets.
+TEST(Regional, ConventionOfTheNamedLocale) {
+    struct Case {
+        const char* locale;
+        char decimal;
+        DateOrder order;
+        bool twelveHour;
+        const char* sample;
+    };
+    const Case cases[] = {
+        {"C", '.', DateOrder::MDY, true, "6/2/2014 9:15:00 PM"},
+        {"en_US.UTF-8", '.', DateOrder::MDY, true, "6/2/2014 9:15:00 PM"},
+        {"en_GB.UTF-8", '.', DateOrder::DMY, false, "02/06/2014 21:15:00"},
+        {"de_DE.UTF-8", ',', DateOrder::DMY, false, "02.06.2014 21:15:00"},
+        {"fr_FR.UTF-8", ',', DateOrder::DMY, false, "02/06/2014 21:15:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        locale_t probe = newlocale(LC_ALL_MASK, c.locale, static_cast<locale_t>(nullptr));
+        if (probe == static_cast<locale_t>(nullptr)) continue;  // not on this machine
+        freelocale(probe);
+        const RegionalConvention convention = RegionalConvention::fromLocale(c.locale);
+        EXPECT_EQ(convention.decimal, c.decimal);
+        EXPECT_EQ(convention.dateOrder, c.order);
+        EXPECT_EQ(convention.twelveHour, c.twelveHour);
+        ScopedRegionalConvention scope(convention);
+        EXPECT_EQ(regional::formatGeneralDate(DateTime{2014, 6, 2, 21, 15, 0}), c.sample);
+    }
 }
 
 TEST(Regional, SerialDates) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/numeric_locale.h"
+
 namespace {
 
 
@@ -26,6 +28,18 @@ TEST(Settings, NumbersAcceptCommaOrPoint) {
     EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval"), 0.25);
     s.setText("WaveMath", "txtAvgInterval", "garbage");
     EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval", -1.0), -1.0);
+}
+
+TEST(Settings, NumbersReadTheSameUnderAGermanProcessLocale) {
+    testsupport::ScopedNumericLocale german;
+    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    core::Settings s;
+    for (const char* text : {"0,25", "0.25", " 0.25 "}) {
+        s.setText("WaveMath", "txtAvgInterval", text);
+        EXPECT_DOUBLE_EQ(s.number("WaveMath", "txtAvgInterval"), 0.25) << text;
+    }
+    s.setText("Serial", "cmbCommPort", "7.9");
+    EXPECT_EQ(s.integer("Serial", "cmbCommPort"), 7);
 }
 
 TEST(Settings, NumbersNoIntHoldsReadAsTheDefault) {

@@ -1,4 +1,5 @@
 #include "display/draw/axis.h"
+#include "core/regional.h"
 #include "display/draw/canvas.h"
 #include "display/draw/draw_layer.h"
 #include "pixel_probe.h"
@@ -50,6 +51,7 @@ TEST(AxisTickStep, KeepsCallersStepForRangeThatIsNoNumberAndNeverOverflows) {
 }
 
 TEST(AxisLabels, LinearAndDecadeTexts) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
     const std::pair<double, const char*> linear[] = {
         {0, "  0"},    {0.5, "0.5"}, {2, "2.0"},    {5, "5.0"},     {10, " 10"}, {12.5, ".5"},
         {250, "250"},  {1000, "1k"}, {1500, "1.5k"}, {2500, "2.5k"}, {-20, " 20"}, {0.25, "0.3"},
@@ -148,6 +150,7 @@ bool painted(const QImage& img, int x, int y) {
 }
 
 TEST(DrawAxisLabels, DepthLabelsAreCentredOnTheirTicks) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the label widths below
     for (bool rightSide : {false, true}) {
         Canvas c(SurfaceKind::Picture, 300, 400);
         DrawLayer layer;

@@ -1,11 +1,13 @@
 #include "core/log_arrays.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "display/draw/canvas.h"
 #include "display/draw/draw_layer.h"
 #include "display/plots/butterfly.h"
 #include "display/plots/log_plot.h"
 #include "pixel_probe.h"
+#include "support/numeric_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ const QRgb kGreenPx = qRgb(0, 255, 0);
 const QRgb kRedPx = qRgb(255, 0, 0);
 
 TEST(ButterflyLabels, DecimalsFollowTheAxisSpan) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
     EXPECT_EQ(butterflyTickLabel(10, 40, false), "10.0");  // a 0 to 40 ft window
     EXPECT_EQ(butterflyTickLabel(5, 40, false), " 5.0");
     EXPECT_EQ(butterflyTickLabel(120, 200, false), " 120");  // a window reaching 200 ft
@@ -26,6 +29,25 @@ TEST(ButterflyLabels, DecimalsFollowTheAxisSpan) {
     EXPECT_EQ(butterflyTickLabel(12000, 25000, true), "1.2E4");
     EXPECT_EQ(formatScientific(0.00015), "1.5E-4");
     EXPECT_EQ(formatScientific(99999), "1.0E5");
+    EXPECT_EQ(formatScientific(-0.96), "-9.6E-1");
+}
+
+// The decimal sign is the regional convention's, whatever the C library's conventions are.
+TEST(ButterflyLabels, ExponentLabelsTakeTheRegionalDecimalSign) {
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        testsupport::ScopedNumericLocale numbers(locale);
+        if (!numbers.active()) continue;
+        SCOPED_TRACE(locale);
+        {
+            core::ScopedRegionalConvention us(core::RegionalConvention::us());
+            EXPECT_EQ(butterflyTickLabel(12000, 25000, true), "1.2E4");
+            EXPECT_EQ(butterflyTickLabel(10, 40, false), "10.0");
+        }
+        core::ScopedRegionalConvention german(core::RegionalConvention::german());
+        EXPECT_EQ(butterflyTickLabel(12000, 25000, true), "1,2E4");
+        EXPECT_EQ(formatScientific(-0.00015), "-1,5E-4");
+        EXPECT_EQ(butterflyTickLabel(10, 40, false), "10,0");
+    }
 }
 
 // A Dravlin log of 0 to 40 ft: signal (green) at 30, scatter at 60 without colours, fluorescence

@@ -250,6 +250,7 @@ TEST(StoredBaseline, WrittenWithALogAndOfferedFromThePlotScheme) {
 }
 
 TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     testsupport::TempDir dir;
     const std::string root = std::getenv("RYN_DATA_ROOT");
     std::filesystem::create_directories(root + "/log");
@@ -351,6 +352,7 @@ TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
 }
 
 TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     testsupport::TempDir dir;
     Session s;
     EXPECT_EQ(modFileIO::TotalFlow_FromTable(s.ctx, 4, 0), 0.0f);  // never allocated

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "open_fixture.h"
+#include "core/regional.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST(IntervalAverages, WorkedExamples) {
 }
 
 TEST(IntervalAverages, FileOnlyWithOverlayOutputAndTwoEntries) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     testsupport::TempDir dir;
     rawlogtest::Session s;
     s.data.File_FullPath(dir.file("ZN_001.lif.raw.bin"));

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "core/ini_file.h"
+#include "core/regional.h"
 #include "logfiles/raw_log_file.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
@@ -90,6 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RawLogRoundTrip,
                                            Kind::HD),
                          kindName);
 
+// A log written on a machine with one convention reads back the same on a machine with
+// another: decimal comma or point, day or month first, 12- or 24-hour times (the logs of
+// the fixture start on 7 March, a date that also reads as 3 July).
+TEST(RawLogWriter, ALogReadsBackTheSameOnAMachineWithOtherConventions) {
+    core::RegionalConvention french = core::RegionalConvention::german();
+    french.dateSeparator = '/';
+    core::RegionalConvention british = french;
+    british.decimal = '.';
+    const std::pair<const char*, core::RegionalConvention> machines[] = {
+        {"US", core::RegionalConvention::us()}, {"German", core::RegionalConvention::german()},
+        {"French", french}, {"British", british}};
+    for (const Kind kind : {Kind::Standard, Kind::Color}) {
+        for (const auto& [writerName, writer] : machines) {
+            for (const auto& [readerName, reader] : machines) {
+                SCOPED_TRACE(std::string(writerName) + " to " + readerName);
+                testsupport::TempDir dir;
+                Session w;
+                std::string path;
+                {
+                    core::ScopedRegionalConvention on(writer);
+                    path = writeLog(w, kind, dir.file("ZN_002"), 12, 20);
+                }
+                core::ScopedRegionalConvention on(reader);
+                Session r;
+                ASSERT_TRUE(rawlogtest::loadLog(r, path, kind)) << r.ctx.lastError;
+                rawlogtest::expectSameLog(w, r, kind);
+            }
+        }
+    }
+}
+
 TEST(RawLogWriter, OnePointLogAndEmptyBackground) {
     testsupport::TempDir dir;
     Session w;
@@ -118,6 +152,7 @@ TEST(RawLogWriter, OnePointLogAndEmptyBackground) {
 }
 
 TEST(RawLogWriter, KeysOfTheSectionsInOrder) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     testsupport::TempDir dir;
     Session w;
     w.hooks.depthModeValue = 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/regional.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
 
@@ -164,6 +165,7 @@ TEST(Reprocess, ReplayWaitsInTheEventLoopPausesAndCancels) {
 }
 
 TEST(Reprocess, DecayFitsWriteTheTableAndColourFromFittedSums) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     testsupport::TempDir dir;
     OpenSession s;
     prepare(s, 4, dir.file("ZN_001.lif.raw.bin"));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "output/page/page_layout.h"
+#include "core/regional.h"
 
 #include <set>
 
@@ -97,6 +98,7 @@ TEST(PageQuantities, DepthWindowWithoutHeightHasNoScale) {
 }
 
 TEST(PageHeader, FieldTexts) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     EXPECT_EQ(titleFontSize(std::string(22, 'T')), 16);
     EXPECT_EQ(titleFontSize(std::string(23, 'T')), 12);
     EXPECT_EQ(titleFontSize("Sondage-\xC3\xA9t\xC3\xA9-2024-B12-X"), 16);  // 22 characters, 24 bytes
@@ -161,6 +163,7 @@ TEST(PageHeader, LogoCascade) {
 }
 
 TEST(CalloutSlots, Texts) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     auto slot = [](float r0, float r1, const char* caption) {
         SlotTextInput in;
         in.slot = 1;
@@ -210,6 +213,7 @@ TEST(CalloutSlots, Texts) {
 }
 
 TEST(PageLabels, Formats) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     EXPECT_EQ(depthAxisLabel(5, 50), " 5.0");
     EXPECT_EQ(depthAxisLabel(120, 130), " 120");
     EXPECT_EQ(depthAxisLabel(10, 130), "  10");

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/number_text.h"
+
 namespace sim {
 
 namespace {
@@ -70,12 +72,12 @@ std::vector<std::int16_t> ScopeSim::syntheticPulseTrain() {
 }
 
 double ScopeSim::reFrontSample() const {
-    const double dx = std::stod(xIncrement);
-    return (reFrontTime - std::stod(horizontalDelay)) / dx;
+    const double dx = core::leadingNumber(xIncrement);
+    return (reFrontTime - core::leadingNumber(horizontalDelay)) / dx;
 }
 
 void ScopeSim::placeReFront(double sample) {
-    reFrontTime = std::stod(horizontalDelay) + sample * std::stod(xIncrement);
+    reFrontTime = core::leadingNumber(horizontalDelay) + sample * core::leadingNumber(xIncrement);
 }
 
 std::vector<std::int16_t> ScopeSim::liveCurve() const {
