@@ -46,11 +46,13 @@ void cRYN_Acton::Init(int32_t& portNumber) {
 
 void cRYN_Acton::Send(const std::string& command) {
     replyFlag_ = false;
-    port().output(QByteArray::fromStdString(command + "\r"));
-    io::pauseMs(commandPauseMs_);
+    sent_ = port().output(QByteArray::fromStdString(command + "\r"));
+    if (sent_) io::pauseMs(commandPauseMs_);
 }
 
 int16_t cRYN_Acton::WaitReply(int seconds) {
+    // A command that never left (the port is not open) has no reply to wait for.
+    if (!sent_) return 2;
     const int64_t start = seconds_();
     for (;;) {
         if (replyFlag_) {

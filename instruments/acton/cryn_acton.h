@@ -51,6 +51,7 @@ class cRYN_Acton : public QObject {
     bool StatusOK_ = false;
     float Wavelength_ = 0;
     bool replyFlag_ = false;
+    bool sent_ = false;  // the last command reached the line
     std::string rxBuffer_;
     std::function<int64_t()> seconds_;
     int commandPauseMs_ = 100;

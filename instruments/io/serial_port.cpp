@@ -1,8 +1,17 @@
 #include "instruments/io/serial_port.h"
 
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
 
 namespace io {
 
@@ -48,6 +57,47 @@ bool parseSettings(const QString& text, LineSettings& out) {
     else
         return false;
     return true;
+}
+
+// The lock file by which another program holds the device, when there is one: the
+// serial port library keeps "LCK..<name>" ("LCK..ttyUSB0", "LCK..pts_5") in the first of
+// these folders that has it.
+QString lockFileOf(const QString& device) {
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/"))) name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+                               "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QLatin1String(folder) + QLatin1String("/LCK..") + name;
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
+// Why a device cannot be had: the port and who holds its lock file, for the operator.
+QString lockedMessage(const QString& device, const QString& lockFile) {
+    QString owner = QStringLiteral("another user");
+    struct stat st {};
+    if (::stat(QFile::encodeName(lockFile).constData(), &st) == 0) {
+        if (const passwd* pw = ::getpwuid(st.st_uid))
+            owner = QStringLiteral("user \"%1\"").arg(QString::fromLocal8Bit(pw->pw_name));
+        else
+            owner = QStringLiteral("user %1").arg(st.st_uid);
+    }
+    QString process;
+    QFile file(lockFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qint64 pid = QString::fromLatin1(file.readLine(32)).trimmed().toLongLong(&ok);
+        if (ok && pid > 0) {
+            const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+            process = running ? QStringLiteral(", process %1").arg(pid)
+                              : QStringLiteral(", process %1, which has ended").arg(pid);
+        }
+    }
+    return QStringLiteral("The serial port %1 is locked: its lock file %2 belongs to %3%4. Close the program "
+                          "that uses the port, or have that user or an administrator delete the lock file.")
+        .arg(device, lockFile, owner, process);
 }
 
 QSerialPort::FlowControl flowFor(int code) {
@@ -134,9 +184,17 @@ bool SerialPort::setPortOpen(bool open) {
         lastError_ = QStringLiteral("Port already open");
         return false;
     }
-    line_->setPortName(deviceName());
+    const QString device = deviceName();
+    line_->setPortName(device);
     if (!line_->open(QIODevice::ReadWrite)) {
-        lastError_ = line_->errorString();
+        const QString lockFile = line_->error() == QSerialPort::PermissionError ? lockFileOf(device) : QString();
+        if (lockFile.isEmpty()) {
+            lastError_ = line_->errorString();
+        } else {
+            // Drivers that only mark the device as not ready leave this as the one trace.
+            lastError_ = lockedMessage(device, lockFile);
+            std::fprintf(stderr, "RYN: %s\n", lastError_.toLocal8Bit().constData());
+        }
         return false;
     }
     if (!applySettings()) {

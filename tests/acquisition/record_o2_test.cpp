@@ -48,8 +48,10 @@ struct O2Rig : Rig {
         rec.setOxygenButtons(&buttons);
         const QString device = sensor.slaveName();
         hub.cO2().port().setDeviceResolver([device](int) { return device; });
-        EXPECT_TRUE(hub.cO2().O2_Init()) << hub.cO2().lastError();
+        sensorReady = hub.cO2().O2_Init();
+        EXPECT_TRUE(sensorReady) << hub.cO2().lastError();
     }
+    bool sensorReady = false;  // the sensor's port is open: pushes on its stream can end
     std::vector<std::string> rtLines() const {
         std::ifstream in(recFiles.path + ".rt.txt", std::ios::binary);
         std::vector<std::string> lines;
@@ -97,6 +99,7 @@ TEST(RecordO2, PushOnTheSensorSimulatorStoresRowsOnlyPastTheLastDepth) {
         }
     };
     r.ui.stopAt = 8;
+    ASSERT_TRUE(r.sensorReady);
     ASSERT_TRUE(r.rec.RecordLogO2_Start());
     EXPECT_TRUE(r.buttons.recording);
     EXPECT_FALSE(r.buttons.recordEnabled);

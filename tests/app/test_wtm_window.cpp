@@ -74,7 +74,7 @@ TEST(WtmWindow, LoadMovesToSixHundredThenGoToMovesOnEnterOnly) {
     EXPECT_EQ(w.windowTitle(), "WTM - Acton");
     EXPECT_TRUE(w.logic().indicatorFilled);
     EXPECT_TRUE(w.cmdRecordLog(0)->isEnabled());
-    EXPECT_EQ(r.moves(), QStringList{"600.00"});
+    ASSERT_EQ(r.moves(), QStringList{"600.00"}) << r.hub.Comm(5).lastError().toStdString();
     EXPECT_EQ(r.log, std::vector<std::string>{"menu on"});
 
     w.txtWTM_GoTo()->setText("5000");
@@ -82,6 +82,7 @@ TEST(WtmWindow, LoadMovesToSixHundredThenGoToMovesOnEnterOnly) {
     EXPECT_EQ(r.moves().size(), 1);
     w.txtWTM_GoTo()->setText("100");
     QTest::keyClick(w.txtWTM_GoTo(), Qt::Key_Return);
+    ASSERT_EQ(r.moves().size(), 2);
     EXPECT_EQ(r.moves().back(), "250.00");
     EXPECT_EQ(w.txtWTM_GoTo()->text(), "250");
 }

@@ -5,6 +5,7 @@
 #include "instruments/io/event_wait.h"
 #include "io_fake_host.h"
 #include "sim/acton_sim.h"
+#include "sim/foreign_lock.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST(Acton, TimeOutsKeepTheLastKnownPosition) {
     Rig rig;
     int32_t port = 2;
     rig.acton.Init(port);
+    ASSERT_TRUE(rig.acton.PortOpen()) << rig.host.comm(5).lastError().toStdString();
     rig.fastClock();
     rig.sim.silent = true;
     float nm = 600.0f;
@@ -97,6 +99,30 @@ TEST(Acton, TimeOutsKeepTheLastKnownPosition) {
     rig.acton.Acton_Step(step, result);
     EXPECT_EQ(rig.sim.commands, QStringList{"510.00 <goto>"});
     EXPECT_EQ(result, 1);
+}
+
+// A port held by another program: Init fails and no command waits for a reply that
+// cannot come (even with a clock that stands still).
+TEST(Acton, ALockedPortFailsInitAndNothingWaits) {
+    Rig rig;
+    sim::ForeignLock lock(rig.sim.slaveName());
+    if (!lock.ok()) GTEST_SKIP() << "cannot write " << lock.path().toStdString();
+    int looks = 0;
+    rig.acton.setSecondsClock([&looks] {
+        ++looks;
+        return int64_t{0};
+    });
+    int32_t port = 2;
+    rig.acton.Init(port);
+    EXPECT_FALSE(rig.acton.PortOpen());
+    EXPECT_FALSE(rig.acton.StatusOK());
+    EXPECT_NE(rig.host.comm(5).lastError().indexOf(lock.path()), -1) << rig.host.comm(5).lastError().toStdString();
+    float nm = 600.0f;
+    int16_t result = 0;
+    rig.acton.Acton_Goto(nm, result);
+    EXPECT_EQ(result, 2);
+    EXPECT_FLOAT_EQ(rig.acton.Acton_Query(), -1.0f);
+    EXPECT_EQ(looks, 0);
 }
 
 TEST(Acton, AReplyWithoutLineFeedIsDropped) {

@@ -1,8 +1,19 @@
 // The serial line layer over a real QSerialPort on a pseudo-terminal.
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
 
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
+#include "sim/foreign_lock.h"
 #include "sim/pty_device.h"
 
 namespace {
@@ -37,6 +48,55 @@ TEST(SerialPortLine, OpenFailureIsReportedAndLeavesThePortClosed) {
     EXPECT_FALSE(port.setPortOpen(true));
     EXPECT_FALSE(port.portOpen());
     EXPECT_FALSE(port.output("x"));
+}
+
+// Another program holds the device by its lock file.
+TEST(SerialPortLine, APortLockedByAnotherProgramNamesTheLockFileAndItsOwner) {
+    sim::PtyDevice dev;
+    ASSERT_TRUE(dev.ok());
+    sim::ForeignLock lock(dev.slaveName());
+    if (!lock.ok()) GTEST_SKIP() << "cannot write " << lock.path().toStdString();
+    io::SerialPort port;
+    port.setDeviceResolver([&](int) { return dev.slaveName(); });
+    EXPECT_FALSE(port.setPortOpen(true));
+    EXPECT_FALSE(port.portOpen());
+    const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+    EXPECT_EQ(port.lastError(), "The serial port " + dev.slaveName() + " is locked: its lock file " + lock.path() +
+                                    " belongs to user \"" + user + "\", process " + QString::number(lock.pid()) +
+                                    ". Close the program that uses the port, or have that user or an administrator "
+                                    "delete the lock file.");
+    // Once the holder has ended, its lock is stale and the port opens.
+    lock.end();
+    EXPECT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
+    port.setPortOpen(false);
+}
+
+// Whether this process still has the controlling end of pseudo-terminal /dev/pts/<index> open.
+bool terminalHeldOpen(int index) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        if (!QFileInfo(fds.filePath(name)).symLinkTarget().endsWith(QLatin1String("ptmx"))) continue;
+        int n = -1;
+        if (::ioctl(name.toInt(), TIOCGPTN, &n) == 0 && n == index) return true;
+    }
+    return false;
+}
+
+// Tests run in parallel processes: a terminal whose name another process could be given
+// while this one's port still holds the name's lock file makes that process fail to lock.
+TEST(SerialPortLine, TheTerminalOutlivesThePortsLockOnIt) {
+    auto dev = std::make_unique<sim::PtyDevice>();
+    ASSERT_TRUE(dev->ok());
+    const QString name = dev->slaveName();
+    const int index = name.section('/', -1).toInt();
+    io::SerialPort port;
+    port.setDeviceResolver([&](int) { return name; });
+    ASSERT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
+    dev.reset();  // the rig's device end goes first
+    EXPECT_TRUE(terminalHeldOpen(index));
+    port.setPortOpen(false);
+    sim::PtyDevice next;  // later devices close what is no longer locked
+    if (next.slaveName() != name) EXPECT_FALSE(terminalHeldOpen(index));
 }
 
 TEST(SerialPortLine, TalksToADeviceOnAPseudoTerminal) {

@@ -7,10 +7,59 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace sim {
 
+namespace {
+
+// A terminal whose device end is gone while a serial port of this process may still
+// hold its lock file.
+struct Parked {
+    int master;
+    int slave;
+    std::string lockFile;
+};
+
+std::vector<Parked>& parked() {
+    static std::vector<Parked> list;
+    return list;
+}
+
+// The lock file the serial port library keeps for the terminal ("/var/lock/LCK..pts_5").
+std::string lockFileOf(const QString& slaveName) {
+    QString name = slaveName.startsWith(QLatin1String("/dev/")) ? slaveName.mid(5) : slaveName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return "/var/lock/LCK.." + name.toStdString();
+}
+
+// Whether the lock file names this process.
+bool lockedByThisProcess(const std::string& lockFile) {
+    std::ifstream in(lockFile);
+    long pid = 0;
+    return in >> pid && pid == static_cast<long>(::getpid());
+}
+
+// Closes the parked terminals whose ports have let go.
+void closeReleased() {
+    auto& list = parked();
+    for (auto it = list.begin(); it != list.end();) {
+        if (lockedByThisProcess(it->lockFile)) {
+            ++it;
+            continue;
+        }
+        ::close(it->master);
+        if (it->slave >= 0) ::close(it->slave);
+        it = list.erase(it);
+    }
+}
+
+}  // namespace
+
 PtyDevice::PtyDevice(QObject* parent) : QObject(parent) {
+    closeReleased();
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);
@@ -26,7 +75,18 @@ PtyDevice::PtyDevice(QObject* parent) : QObject(parent) {
 
 PtyDevice::~PtyDevice() {
     delete notifier_;
-    if (master_ >= 0) ::close(master_);
+    closeReleased();
+    if (master_ < 0) return;
+    // A serial port of this process that still has the terminal open keeps its lock
+    // file until it closes. Closing the terminal first would free its name for another
+    // test process, which would then find the name locked by a live process: the
+    // terminal stays open until the port has let go.
+    const std::string lockFile = lockFileOf(slaveName_);
+    if (lockedByThisProcess(lockFile)) {
+        parked().push_back({master_, slave_, lockFile});
+        return;
+    }
+    ::close(master_);
     if (slave_ >= 0) ::close(slave_);
 }
 

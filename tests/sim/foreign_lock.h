@@ -1,0 +1,59 @@
+#pragma once
+// Another program holding a serial device by its lock file, as the serial port library
+// writes it ("/var/lock/LCK..pts_5": process id, program name, host name), for a live
+// "sleep" process. end() lets the holder finish, which leaves a stale lock behind; the
+// destructor also removes the file.
+//
+//   sim::PtyDevice dev;
+//   sim::ForeignLock lock(dev.slaveName());
+//   if (!lock.ok()) GTEST_SKIP() << "cannot write " << lock.path().toStdString();
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QSysInfo>
+
+namespace sim {
+
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& device) {
+        QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        path_ = QStringLiteral("/var/lock/LCK..") + name;
+        holder_.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        if (!holder_.waitForStarted()) return;
+        QFile f(path_);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        f.write(QByteArray::number(holder_.processId()) + "\nsleep\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        ok_ = true;
+    }
+    ~ForeignLock() {
+        end();
+        if (ok_) QFile::remove(path_);
+    }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+    bool ok() const { return ok_; }
+    const QString& path() const { return path_; }
+    qint64 pid() const { return pid_ ? pid_ : holder_.processId(); }
+
+    // The holder ends; its lock file stays behind.
+    void end() {
+        if (holder_.state() == QProcess::NotRunning) return;
+        pid_ = holder_.processId();
+        holder_.kill();
+        holder_.waitForFinished();
+    }
+
+private:
+    QString path_;
+    QProcess holder_;
+    qint64 pid_ = 0;
+    bool ok_ = false;
+};
+
+}  // namespace sim
