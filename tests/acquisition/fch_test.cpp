@@ -106,11 +106,19 @@ TEST(Hub, SerialEventsAreRoutedByPortIndex) {
     ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, 3000));
     EXPECT_TRUE(h.hub.cDisplay().StatusOK());
 
+    const int yearBefore = QDate::currentDate().year();
     gps.sendSentence("GPGGA,101010,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
     ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, 3000));
+    const int yearAfter = QDate::currentDate().year();
     EXPECT_EQ(h.hub.cGPS().UTC(), "101010");
     EXPECT_EQ(h.hub.gpsReadout().UTC(), "101010");
-    EXPECT_EQ(h.hub.gpsReadout().DateOfLast().year, QDate::currentDate().year());
+    // The readout hands on the driver's time of the fix (a year end may fall while it arrives).
+    const QDateTime fix = h.hub.cGPS().DateOfLast();
+    const core::DateTime seen = h.hub.gpsReadout().DateOfLast();
+    EXPECT_EQ(seen, (core::DateTime{fix.date().year(), fix.date().month(), fix.date().day(), fix.time().hour(),
+                                    fix.time().minute(), fix.time().second()}));
+    EXPECT_GE(seen.year, yearBefore);
+    EXPECT_LE(seen.year, yearAfter);
 }
 
 TEST(Hub, TimerTicksGoToTheDepthDriverByIndex) {

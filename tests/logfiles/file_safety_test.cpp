@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/file_system.h"
 #include "core/ini_file.h"
@@ -245,6 +248,33 @@ TEST(SafeWrites, SideFilesAndTheHdStreamNeverWriteThroughALink) {
     EXPECT_FALSE(fs::exists(nowhere));
 }
 
+// The monthly catalogue files of a unit. The file is chosen by the clock when an entry is
+// written, so a month may end between two entries: readers look in all of them.
+std::vector<std::string> catalogueFiles(const std::string& unit) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(core::modTools::GetDataRoot() + "/log", ec))
+        if (e.path().filename().string().rfind(unit + "_", 0) == 0) files.push_back(e.path().string());
+    return files;
+}
+
+std::string catalogueValue(const std::string& unit, const std::string& section, const std::string& key) {
+    for (const std::string& file : catalogueFiles(unit)) {
+        core::cInifile ini;
+        ini.setPath(file);
+        const auto sections = ini.EnumerateAllSections();
+        if (std::find(sections.begin(), sections.end(), section) == sections.end()) continue;
+        ini.setSection(section);
+        ini.setKey(key);
+        return ini.value();
+    }
+    return "(no entry)";
+}
+
+void removeCatalogues(const std::string& unit) {
+    for (const std::string& file : catalogueFiles(unit)) fs::remove(file);
+}
+
 TEST(SafeWrites, CatalogueSectionCannotBeInjectedByTheTitle) {
     testsupport::TempDir dir;
     Session s;
@@ -254,16 +284,17 @@ TEST(SafeWrites, CatalogueSectionCannotBeInjectedByTheTitle) {
     fs::create_directories(core::modTools::GetDataRoot() + "/log");
     std::string path = dir.file("EVIL.lif.raw.bin");
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, path));
+    const std::vector<std::string> files = catalogueFiles("UNIT7");
+    ASSERT_EQ(files.size(), 1u);
     core::cInifile ini;
-    ini.setPath(modFileIO::LogCatalogPath("UNIT7", core::localNow(), false));
-    ASSERT_TRUE(fs::exists(ini.path()));
+    ini.setPath(files[0]);
     const std::vector<std::string> sections = ini.EnumerateAllSections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].find_first_of("[]\r\n"), std::string::npos) << sections[0];
     ini.setSection(sections[0]);
     ini.setKey("Data_Points");
     EXPECT_EQ(ini.value(), "1");
-    fs::remove(ini.path());
+    removeCatalogues("UNIT7");
 }
 
 // The point p of a push (row of four, pressure and flow row, waveform of kSamples).
@@ -332,12 +363,7 @@ TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryS
     fs::create_directories(core::modTools::GetDataRoot() + "/log");
     std::string completePath = dir.file("BOTTOM.lif.raw.bin");
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
-    core::cInifile catalogue;
-    catalogue.setPath(modFileIO::LogCatalogPath("UNIT9", core::localNow(), false));
-    catalogue.setSection("BOTTOM");
-    catalogue.setKey("Data_Points");
-    const std::string before = catalogue.value();
-    ASSERT_EQ(before, "5");
+    ASSERT_EQ(catalogueValue("UNIT9", "BOTTOM", "Data_Points"), "5");
 
     // Three points, then one whose depth is not a number, then one more.
     Session rec;
@@ -359,10 +385,9 @@ TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryS
     EXPECT_EQ(s.data.DataPoints(), 2);
     EXPECT_NE(s.prompter.lastMessage().find("Point 4 of 5"), std::string::npos) << s.prompter.lastMessage();
 
-    EXPECT_EQ(catalogue.value(), before);
-    catalogue.setSection("TOP_Recovered");
-    EXPECT_EQ(catalogue.value(), "2");
-    fs::remove(catalogue.path());
+    EXPECT_EQ(catalogueValue("UNIT9", "BOTTOM", "Data_Points"), "5");
+    EXPECT_EQ(catalogueValue("UNIT9", "TOP_Recovered", "Data_Points"), "2");
+    removeCatalogues("UNIT9");
 }
 
 }  // namespace

@@ -159,7 +159,15 @@ TEST(InfoEditor, DepthCutoffWritesAShorterLog) {
     EditorRig rig;
     const std::string p = rig.log("L7.lif.raw.bin", utiltest::LogSpec{}.pts(301).by(0.1f));
     rig.values.depthCutoff = true;  // 25.0
+    auto dateText = [] {
+        const auto today = core::localNow();
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year, today.month, today.day);
+        return std::string(date);
+    };
+    const std::string dayBefore = dateText();
     const auto out = rig.save({p});
+    const std::string dayAfter = dateText();
     ASSERT_EQ(out.edited.size(), 1u) << (out.failed.empty() ? "" : out.failed[0].second);
     const std::string cut = rig.dir.file("L7_cutoff.lif.raw.bin");
     ASSERT_EQ(out.cutoffLogs, std::vector<std::string>{cut});
@@ -167,10 +175,10 @@ TEST(InfoEditor, DepthCutoffWritesAShorterLog) {
     EXPECT_EQ(key(cut, "DATA_INFO", "Data_Points"), "250");
     EXPECT_FLOAT_EQ(rig.depths(cut).back(), 25.0f);
     EXPECT_EQ(key(cut, "STATS", "Depth_Max_Ft"), "25");
-    const auto today = core::localNow();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year, today.month, today.day);
-    EXPECT_EQ(key(cut, "INFO", "Notes").rfind(std::string(date) + ": Depth cutoff", 0), 0u);
+    // Stamped with the day of the edit (midnight may pass while it runs).
+    const std::string notes = key(cut, "INFO", "Notes");
+    EXPECT_TRUE(notes.rfind(dayBefore + ": Depth cutoff", 0) == 0 || notes.rfind(dayAfter + ": Depth cutoff", 0) == 0)
+        << notes;
     EXPECT_EQ(key(cut, "DATA_INFO", "Wave_Delay"), key(p, "DATA_INFO", "Wave_Delay"));
     EXPECT_TRUE(utiltest::opensSilently(cut));
     EXPECT_EQ(rig.desktop.recycled.size(), 1u);
