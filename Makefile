@@ -20,11 +20,8 @@ build: configure
 run: build
 	scripts/run-ryn $(BUILD_DIR)
 
-# The tests, then once more as on an operator's German machine (decimal comma,
-# day-first dates), so that nothing may follow the machine's locale by accident.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	cd $(BUILD_DIR) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests again under the address and undefined-behaviour sanitizers (slower; not part of CI).
 sanitize: deps

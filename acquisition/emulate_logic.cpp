@@ -16,7 +16,8 @@ void declareEmulateControls(core::Settings& s) {
 }
 
 std::int16_t emulatePausePeriod(const core::Settings& s) {
-    double v = core::leadingNumber(s.text("Tab", "txtEmulate_Fixed"));
+    const auto typed = core::numberPrefix(s.text("Tab", "txtEmulate_Fixed"));
+    double v = typed && std::isfinite(*typed) ? *typed : 0.0;
     if (std::fabs(v) <= std::numeric_limits<float>::max()) v = std::nearbyint(static_cast<double>(static_cast<float>(v)));
     if (!(v >= -32768.0)) v = -32768.0;  // also catches NaN
     if (v > 32767.0) v = 32767.0;

@@ -294,7 +294,9 @@ bool dayFirst(char separator, const std::string& first, const std::string& secon
 
 }  // namespace
 
-std::optional<DateTime> parseDate(std::string_view text) {
+namespace {
+
+std::optional<DateTime> parseDateText(std::string_view text, bool byForm) {
     // Split into numeric fields and words (AM/PM), remembering each field's separator.
     std::vector<Token> tokens;
     size_t i = 0;
@@ -343,7 +345,8 @@ std::optional<DateTime> parseDate(std::string_view text) {
         } else {
             const int year = fullYear(c, tokens[2].digits);
             int first = a, second = b;  // month, day in MDY order
-            if (dayFirst(tokens[0].sepAfter, tokens[0].text, tokens[1].text, timeForm(tokens, 3)))
+            if (byForm ? dayFirst(tokens[0].sepAfter, tokens[0].text, tokens[1].text, timeForm(tokens, 3))
+                       : current().dateOrder == DateOrder::DMY)
                 std::swap(first, second);
             if (!validDate(year, first, second)) std::swap(first, second);
             dt.year = year;
@@ -389,6 +392,12 @@ std::optional<DateTime> parseDate(std::string_view text) {
     if (t != tokens.size() || (!haveDate && !haveTime)) return std::nullopt;
     return dt;
 }
+
+}  // namespace
+
+std::optional<DateTime> parseDate(std::string_view text) { return parseDateText(text, true); }
+
+std::optional<DateTime> parseDateInThisOrder(std::string_view text) { return parseDateText(text, false); }
 
 }  // namespace regional
 }  // namespace core

@@ -93,10 +93,17 @@ std::string formatShortDate(const DateTime& dt);
 std::string formatLongTime(const DateTime& dt);
 
 // Reads "2026-12-13 18:45:38", "2026-12-13T18:45", "12/13/2026 6:45:38 PM",
-// "13.12.2026 18:45:38", "13/12/2026", "6:45 PM" (date 1899-12-30) and the like.
-// Day and month are taken in the current convention's order unless only the other
-// order gives a valid date; a two-digit year means 1930..2029.
+// "13.12.2026 18:45:38", "13/12/2026", "6:45 PM" (date 1899-12-30) and the like,
+// as written by any machine: the form of the text says whether the day or the month
+// comes first ("." dates and "/" dates with a 24-hour time or a padded field are
+// day-first, "/" dates with AM/PM or an unpadded field month-first); only a "/" date
+// alone with two two-digit fields ("10/11/2014") is taken in the current convention's
+// order. A date valid in one order only is read in that order; a two-digit year
+// means 1930..2029.
 std::optional<DateTime> parseDate(std::string_view text);
+// The same forms with day and month always in the current convention's order (unless
+// only the other order gives a valid date): for texts of this machine's own form.
+std::optional<DateTime> parseDateInThisOrder(std::string_view text);
 
 }  // namespace regional
 }  // namespace core

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "acquisition/color_devices.h"
+#include "core/regional.h"
 #include "acquisition/emulate_logic.h"
 #include "acquisition/record_files.h"
 #include "instruments/gps/cryn_gps.h"
@@ -251,6 +252,7 @@ struct GpsCase {
 };
 
 TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     const GpsCase cases[] = {
         {"automatic, receiver's elevation", 0, true, false, false, "48 07.038 N", "WGS-84", 0.0f, 545.4f},
         {"automatic, typed elevation in ft", 0, false, false, false, "48 07.038 N", "WGS-84", 123.0f, 0.0f},
@@ -331,6 +333,7 @@ struct LoadCounter : modFileIO::OpenDisplay {
 };
 
 TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Rig r;
     r.hub.modes.gPresFlowOn = true;
     // Channel 2 at 2.5 V (flow), 4 at 1.25 V (pressure up), 5 at 0 V (pressure down).

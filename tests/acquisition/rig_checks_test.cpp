@@ -78,6 +78,7 @@ struct PotRig {
 std::string decimal(double v) { return core::formatNumber(v, "0.000000"); }
 
 TEST(PotCheck, CapturesThirtySecondsOfThePotOnTheBoardSimulatorInRedOverTheExample) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PotRig r;
     std::filesystem::create_directories(r.dir.path() / "lib");
     std::string example;
@@ -369,6 +370,7 @@ struct EcRig {
 };
 
 TEST(ConductivityCalibration, TheSequenceAveragesEachStandardAndCopiesTheValues) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     EcRig r;
     EXPECT_EQ(r.ec.status(), "Click Run When Ready");
     r.ec.cmdCopy_Click();  // before any Run: the design-time lines

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "instruments/acton/cryn_acton.h"
 #include "instruments/io/device_host.h"
+#include "instruments/io/serial_port.h"
 #include "acquisition/fch.h"
 #include "sim/acton_sim.h"
 

@@ -96,7 +96,9 @@ TEST(SerialPortLine, TheTerminalOutlivesThePortsLockOnIt) {
     EXPECT_TRUE(terminalHeldOpen(index));
     port.setPortOpen(false);
     sim::PtyDevice next;  // later devices close what is no longer locked
-    if (next.slaveName() != name) EXPECT_FALSE(terminalHeldOpen(index));
+    if (next.slaveName() != name) {
+        EXPECT_FALSE(terminalHeldOpen(index));
+    }
 }
 
 TEST(SerialPortLine, TalksToADeviceOnAPseudoTerminal) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "support/temp_dir.h"
+#include "core/regional.h"
 #include "util_fixture.h"
 #include "utilities/footage.h"
 #include "utilities/frm_file_utilities.h"
@@ -30,6 +31,7 @@ struct Rig {
 };
 
 TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Rig rig;
     utilities::frmFileUtilities w(rig.services());
     w.selectTab(3);

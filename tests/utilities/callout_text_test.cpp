@@ -82,6 +82,7 @@ std::vector<std::string> cells(const std::string& line) {
 }
 
 TEST(CalloutText, ColumnTitles) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     struct Case {
         float start, end;
         const char* title;
@@ -98,6 +99,7 @@ TEST(CalloutText, ColumnTitles) {
 }
 
 TEST(CalloutText, TableOfSeveralLogs) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Rig rig;
     const auto r = utilities::Callouts_ToText({rig.a, rig.b, rig.c, rig.d, rig.a}, rig.out, rig.log, rig.prompter);
     ASSERT_TRUE(r.written);
@@ -130,6 +132,7 @@ TEST(CalloutText, RegionalDecimalSign) {
 }
 
 TEST(CalloutText, LogsWithoutCalloutsGiveTheTimeColumnAlone) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Rig rig;
     ASSERT_TRUE(utilities::Callouts_ToText({rig.d, rig.d}, rig.out, rig.log, rig.prompter).written);
     const auto t = lines(utiltest::slurp(rig.out));
@@ -139,6 +142,7 @@ TEST(CalloutText, LogsWithoutCalloutsGiveTheTimeColumnAlone) {
 }
 
 TEST(CalloutText, ALogThatDidNotOpenGetsNoColumnAndIsNamed) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Rig rig;
     const std::string missing = rig.dir.file("Gone.lif.raw.bin");
     const auto r = utilities::Callouts_ToText({rig.b, missing, rig.c}, rig.out, rig.log, rig.prompter);

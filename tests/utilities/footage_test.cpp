@@ -21,6 +21,7 @@ std::array<std::string, 19> boxesOf(const std::vector<float>& depths, float refu
 }
 
 TEST(Footage, RefusalsAndTotals) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     // (0)/(1) total, (2)/(3) min, (4)/(5) max, (6)/(7) average, (8) count;
     // (9)..(16) the same over the non-refusals, (17) refusals, (18) non-refusals.
     const std::array<std::string, 19> expected{"19.9", "6.1", "3.9", "1.2", "12.0", "3.7", "6.6", "2.0", "3",
@@ -30,6 +31,7 @@ TEST(Footage, RefusalsAndTotals) {
 }
 
 TEST(Footage, MinimaOverNoLogAreZero) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     // Every log a refusal: the non-refusal figures are all 0.0.
     const auto all = boxesOf({1.0f, 2.5f}, 4.0f);
     for (int i : {9, 10, 11, 12, 13, 14, 15, 16}) EXPECT_EQ(all[static_cast<std::size_t>(i)], "0.0") << i;
@@ -41,6 +43,7 @@ TEST(Footage, MinimaOverNoLogAreZero) {
     for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(none[i], (i == 8 || i >= 17) ? "0" : "0.0") << i;
 }
 
+// Logs written on a US machine read with their own dates on any machine.
 TEST(Footage, ReadsHeadersDatesAndMissingDepth) {
     testsupport::TempDir dir;
     const auto a = dir.file("a.lif.raw.bin"), b = dir.file("b.lif.raw.bin"), c = dir.file("c.lif.raw.bin"),
@@ -49,13 +52,20 @@ TEST(Footage, ReadsHeadersDatesAndMissingDepth) {
     headerLog(b, "2.25", "2014-06-02 14:00:00");
     headerLog(c, "7", "6/1/2014");
     headerLog(d, nullptr, "6/1/2014 8:00:00 AM");  // no depth: 0, a refusal
-    const auto run = utilities::Footage_Calculate({a, b, c, d}, 4.0f);
-    ASSERT_TRUE(run.ok) << run.error;
-    EXPECT_EQ(run.stats.logs, 4);
-    EXPECT_EQ(run.stats.refusals, 2);
-    EXPECT_FLOAT_EQ(run.stats.minimum, 0.0f);
-    EXPECT_EQ(utilities::FootageDateSummary(run.stats),
-              "Date\tTotal Ft\tTotal M\r\n2014-06-01\t7.0\t2.1\r\n2014-06-02\t12.8\t3.9");
+    core::RegionalConvention british = core::RegionalConvention::german();
+    british.decimal = '.';
+    british.dateSeparator = '/';
+    for (const auto& reader : {core::RegionalConvention::us(), core::RegionalConvention::german(), british}) {
+        core::ScopedRegionalConvention on(reader);
+        const auto run = utilities::Footage_Calculate({a, b, c, d}, 4.0f);
+        ASSERT_TRUE(run.ok) << run.error;
+        EXPECT_EQ(run.stats.logs, 4);
+        EXPECT_EQ(run.stats.refusals, 2);
+        EXPECT_FLOAT_EQ(run.stats.minimum, 0.0f);
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the figures of the summary
+        EXPECT_EQ(utilities::FootageDateSummary(run.stats),
+                  "Date\tTotal Ft\tTotal M\r\n2014-06-01\t7.0\t2.1\r\n2014-06-02\t12.8\t3.9");
+    }
 }
 
 TEST(Footage, OnlyTheTextPartIsRead) {

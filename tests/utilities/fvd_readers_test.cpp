@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/regional.h"
 #include "support/temp_dir.h"
 #include "utilities/fvdconvert/old_format.h"
@@ -21,7 +22,7 @@ void spit(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-std::string fmt(float v) { return std::to_string(v); }
+std::string fmt(float v) { return core::formatNumber(v, "0.000000"); }  // "." whatever the locale
 
 // A PID-layout data row: the depth and 150 samples (sample j = (j + 1) / 1000 V) joined by `gap`.
 std::string pidRow(float depth, const std::string& gap = " ", int samples = 150) {

@@ -60,6 +60,7 @@ struct SummaryRig {
 };
 
 TEST(Summary, RowsAndTotals) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     SummaryRig rig;
     utiltest::setKey(rig.a, "GPS", "Latitude", "45 30.5N");
     const auto t = rig.run(rig.a + "\r\n" + rig.b + "\r\n" + rig.c + "\r\n", {false, false, true});
@@ -90,6 +91,7 @@ TEST(Summary, RowsAndTotals) {
 }
 
 TEST(Summary, FirstLogDecidesTheUnitAndAreas) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     SummaryRig rig;
     const std::string m = rig.dir.file("M1.lif.raw.bin");
     utiltest::writeLog(m, LogSpec{}.pts(11).by(1.0f).inMetres());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ini_file.h"
+#include "core/number_text.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "logfiles/example_log.h"
@@ -117,7 +118,7 @@ inline void spit(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string num(float v) { return std::to_string(v); }
+inline std::string num(float v) { return core::formatNumber(v, "0.000000"); }  // "." whatever the locale
 
 // A decaying pulse in volts, peak at sample 20.
 inline float pulse(int j, float height) {

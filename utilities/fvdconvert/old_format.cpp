@@ -138,7 +138,8 @@ std::optional<ReadError> checkRow(const fs::path& p, const Row& row, std::size_t
 std::optional<core::DateTime> readDate(const std::string& text) {
     const std::string t = trimBlanks(text);
     if (t.empty()) return std::nullopt;
-    return core::regional::parseDate(t);
+    // The old program kept no form of its own: the date is read in this machine's order.
+    return core::regional::parseDateInThisOrder(t);
 }
 
 }  // namespace
