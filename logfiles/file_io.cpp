@@ -30,32 +30,42 @@ std::string DropTail(const std::string& s, size_t n) {
     return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
 }
 
-bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error,
-                     bool refuseLocked) {
+int OpenRegularFileForReading(const std::string& path, std::uint64_t& size, std::string& error) {
     if (path.empty()) {
         error = "no file named";
-        return false;
+        return -1;
     }
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return -1;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        error = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error,
+                     bool refuseLocked) {
+    std::uint64_t fileSize = 0;
+    const int fd = OpenRegularFileForReading(path, fileSize, error);
+    if (fd < 0) return false;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
-        return false;
-    }
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (fileSize > maxBytes) {
         error = "larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
@@ -74,7 +84,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
             return false;
         }
     }
-    std::string out(static_cast<std::size_t>(st.st_size), '\0');
+    std::string out(static_cast<std::size_t>(fileSize), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);

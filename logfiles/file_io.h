@@ -146,6 +146,11 @@ std::string DropTail(const std::string& s, size_t n);
 // The largest text file an extra plot or a pressure and flow side file may be.
 inline constexpr std::size_t kMaxPlotTextBytes = std::size_t{16} << 20;
 
+// Opens path for reading without waiting (a FIFO or device never holds the
+// caller up) and only when it is a regular file. The descriptor, which the
+// caller closes, or -1 with error saying why; size receives the file's size.
+int OpenRegularFileForReading(const std::string& path, std::uint64_t& size, std::string& error);
+
 // Reads the whole of a regular file of at most maxBytes into bytes. The file
 // is opened without waiting (a FIFO or device never holds the reader up) and
 // refused unless it is a regular file; with refuseLocked, also when another

@@ -1,7 +1,5 @@
 #include "utilities/summary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,29 +23,13 @@ namespace {
 // (or to the end of the file), never the waveform block behind it. A file that
 // cannot be opened or is not a regular file is refused with the reason.
 bool ReadTextPart(const std::string& path, std::string& text, std::string& error) {
-    if (path.empty()) {
-        error = "no file named";
-        return false;
-    }
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    std::uint64_t size = 0;
+    const int fd = modFileIO::OpenRegularFileForReading(path, size, error);
+    if (fd < 0) return false;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file";
-        return false;
-    }
     constexpr std::size_t kPiece = std::size_t{1} << 14;
     constexpr std::size_t kMaxText = std::size_t{1} << 31;
     text.clear();
