@@ -18,6 +18,13 @@ namespace apptest {
 inline const std::string kExampleLog =
     std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
 
+// Runs the event loop until done() holds or the rounds run out; done()'s last answer.
+template <typename F>
+bool runUntil(F done, int rounds = 200000) {
+    for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
+    return done();
+}
+
 struct MainRig {
     // Every rig starts without a saved options file (the test program shares one data root).
     static bool noOptions() {

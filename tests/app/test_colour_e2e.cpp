@@ -19,6 +19,7 @@
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "core/color_waveform.h"
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/frm_a.h"
@@ -37,11 +38,7 @@
 
 namespace {
 
-template <typename F>
-bool runUntil(F done, int rounds = 200000) {
-    for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
-    return done();
-}
+using apptest::runUntil;
 
 struct NoNetwork : core::Pinger {
     bool ping(const std::string&) override { return false; }

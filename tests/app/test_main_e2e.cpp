@@ -42,11 +42,7 @@ namespace {
 
 using apptest::kExampleLog;
 
-template <typename F>
-bool runUntil(F done, int rounds = 200000) {
-    for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
-    return done();
-}
+using apptest::runUntil;
 
 struct EndToEnd : apptest::MainRig {
     apptest::PushSim push;

@@ -23,11 +23,7 @@ namespace {
 
 using apptest::kExampleLog;
 
-template <typename F>
-bool runUntil(F done, int rounds = 200000) {
-    for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
-    return done();
-}
+using apptest::runUntil;
 
 bool sawPart(const core::ScriptedPrompter& p, const std::string& part) {
     for (const auto& m : p.messages())
