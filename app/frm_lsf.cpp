@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "app/application.h"
-#include "app/frm_tab.h"
+#include "app/control_panel/frm_tab.h"
 #include "analysis/nnls/nnls_page.h"
 #include "display/callouts/callouts.h"
 #include "output/dispatch/output_dispatcher.h"

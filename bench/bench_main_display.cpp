@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/frm_a.h"
+#include "app/main_window/frm_a.h"
 #include "bench_support.h"
 #include "core/desktop.h"
 #include "core/log_record.h"

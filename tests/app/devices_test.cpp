@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "acquisition/quick_hd_clock.h"
-#include "app/frm_hd.h"
+#include "app/control_panel/frm_hd.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"

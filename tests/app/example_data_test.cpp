@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/example_data.h"
+#include "app/start/example_data.h"
 #include "support/temp_dir.h"
 
 namespace {

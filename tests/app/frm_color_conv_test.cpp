@@ -1,6 +1,6 @@
 // The "Color Conversion" window: its widgets carry the calculator's state, the
 // convert buttons run it, and a box that is no number is named in a message.
-#include "app/frm_color_conv.h"
+#include "app/options/frm_color_conv.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/application.h"
-#include "app/frm_a.h"
+#include "app/main_window/frm_a.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"

@@ -10,8 +10,8 @@
 
 #include "acquisition/fch.h"
 #include "app/app_state.h"
-#include "app/panel_host.h"
-#include "app/tab_logic.h"
+#include "app/control_panel/panel_host.h"
+#include "app/control_panel/tab_logic.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"

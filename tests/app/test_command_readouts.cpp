@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "app/app_state.h"
-#include "app/command_logic.h"
-#include "app/frm_command.h"
-#include "app/frm_graphs.h"
-#include "app/live_readouts.h"
+#include "app/main_window/command_logic.h"
+#include "app/main_window/frm_command.h"
+#include "app/main_window/frm_graphs.h"
+#include "app/main_window/live_readouts.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"

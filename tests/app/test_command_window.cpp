@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/app_state.h"
-#include "app/command_logic.h"
-#include "app/frm_command.h"
+#include "app/main_window/command_logic.h"
+#include "app/main_window/frm_command.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"

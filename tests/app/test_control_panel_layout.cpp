@@ -8,8 +8,8 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_tab.h"
-#include "app/tab_logic.h"
+#include "app/control_panel/frm_tab.h"
+#include "app/control_panel/tab_logic.h"
 
 namespace {
 

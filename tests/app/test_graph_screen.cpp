@@ -9,8 +9,8 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_graphs.h"
-#include "app/main_menu.h"
+#include "app/main_window/frm_graphs.h"
+#include "app/main_window/main_menu.h"
 #include "display/draw/canvas.h"
 #include "display/draw/plot_picture.h"
 

@@ -15,7 +15,7 @@
 #include "acquisition/reference.h"
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_a.h"
+#include "app/main_window/frm_a.h"
 #include "app/main_push_rig.h"
 #include "core/waveform.h"
 

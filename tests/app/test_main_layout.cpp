@@ -1,7 +1,7 @@
 // The arrangement of the main window's children and the elevation window.
 #include <gtest/gtest.h>
 
-#include "app/display_layout.h"
+#include "app/main_window/display_layout.h"
 
 namespace {
 

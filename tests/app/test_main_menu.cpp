@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "app/main_menu.h"
-#include "app/openers.h"
+#include "app/main_window/main_menu.h"
+#include "app/main_window/openers.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
 

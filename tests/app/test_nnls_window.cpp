@@ -13,7 +13,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/tab_controls.h"
+#include "app/control_panel/tab_controls.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"

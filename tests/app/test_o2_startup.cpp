@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/frm_a.h"
-#include "app/frm_o2.h"
+#include "app/main_window/frm_a.h"
+#include "app/field_checks/frm_o2.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"

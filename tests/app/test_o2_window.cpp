@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_o2.h"
+#include "app/field_checks/frm_o2.h"
 #include "instruments/o2/cryn_o2.h"
 
 namespace {

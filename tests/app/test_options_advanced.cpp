@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "app/application.h"
-#include "app/frm_a.h"
-#include "app/frm_adv_options.h"
-#include "app/frm_replay.h"
+#include "app/main_window/frm_a.h"
+#include "app/options/frm_adv_options.h"
+#include "app/recording/frm_replay.h"
 #include "core/desktop.h"
 #include "core/ini_file.h"
 #include "core/options_file.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/application.h"
-#include "app/baseline.h"
-#include "app/frm_wave_math.h"
+#include "app/recording/baseline.h"
+#include "app/options/frm_wave_math.h"
 #include "core/desktop.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/frm_extra_plot.h"
-#include "app/frm_plot_choice.h"
+#include "app/options/frm_extra_plot.h"
+#include "app/options/frm_plot_choice.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <filesystem>
 
 #include "app/application.h"
-#include "app/frm_about.h"
-#include "app/frm_generic.h"
-#include "app/frm_shortcuts.h"
+#include "app/options/frm_about.h"
+#include "app/options/frm_generic.h"
+#include "app/options/frm_shortcuts.h"
 #include "core/desktop.h"
 #include "core/ini_file.h"
 #include "core/options_file.h"

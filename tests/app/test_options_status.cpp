@@ -15,8 +15,8 @@
 
 #include "acquisition/fch.h"
 #include "app/application.h"
-#include "app/frm_status.h"
-#include "app/status_logic.h"
+#include "app/start/frm_status.h"
+#include "app/start/status_logic.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/pinger.h"

@@ -13,8 +13,8 @@
 #include <map>
 #include <vector>
 
-#include "app/baseline.h"
-#include "app/frm_wave_math.h"
+#include "app/recording/baseline.h"
+#include "app/options/frm_wave_math.h"
 #include "core/ini_file.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"

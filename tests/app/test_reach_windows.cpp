@@ -12,10 +12,10 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_a.h"
-#include "app/frm_color_conv.h"
-#include "app/frm_wtm.h"
-#include "app/tab_logic.h"
+#include "app/main_window/frm_a.h"
+#include "app/options/frm_color_conv.h"
+#include "app/field_checks/frm_wtm.h"
+#include "app/control_panel/tab_logic.h"
 #include "utilities/frm_file_utilities.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/main_menu.h"
+#include "app/main_window/main_menu.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"

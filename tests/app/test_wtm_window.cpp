@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_wtm.h"
+#include "app/field_checks/frm_wtm.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "instruments/acton/cryn_acton.h"

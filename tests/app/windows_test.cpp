@@ -16,9 +16,9 @@
 #include <QToolButton>
 
 #include "acquisition/comm_setup.h"
-#include "app/frm_comm.h"
-#include "app/frm_hd.h"
-#include "app/frm_tab.h"
+#include "app/control_panel/frm_comm.h"
+#include "app/control_panel/frm_hd.h"
+#include "app/control_panel/frm_tab.h"
 #include "core/ini_file.h"
 #include "core/options_file.h"
 #include "instruments/depth/cryn_depth.h"

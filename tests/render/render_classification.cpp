@@ -20,7 +20,7 @@
 #include "analysis/frm_butterfly.h"
 #include "analysis/frm_classification.h"
 #include "app/application.h"
-#include "app/frm_a.h"
+#include "app/main_window/frm_a.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"

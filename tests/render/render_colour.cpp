@@ -18,7 +18,7 @@
 #include "acquisition/fch.h"
 #include "acquisition/record_files.h"
 #include "acquisition/spectrometer_settings.h"
-#include "app/frm_color_conv.h"
+#include "app/options/frm_color_conv.h"
 #include "core/color_waveform.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"

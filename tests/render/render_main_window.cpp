@@ -14,10 +14,10 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_a.h"
-#include "app/frm_graphs.h"
+#include "app/main_window/frm_a.h"
+#include "app/main_window/frm_graphs.h"
 #include "app/main_push_rig.h"
-#include "app/tab_logic.h"
+#include "app/control_panel/tab_logic.h"
 #include "display/cursor/depth_cursor.h"
 #include "core/desktop.h"
 #include "core/log_record.h"

@@ -22,7 +22,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QListWidget>
-#include "app/tab_controls.h"
+#include "app/control_panel/tab_controls.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"

@@ -12,9 +12,9 @@
 #include <cstdio>
 
 #include "acquisition/fch.h"
-#include "app/frm_eccal.h"
-#include "app/frm_ppdt.h"
-#include "app/frm_pot.h"
+#include "app/field_checks/frm_eccal.h"
+#include "app/field_checks/frm_ppdt.h"
+#include "app/field_checks/frm_pot.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/number_text.h"

@@ -15,9 +15,9 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
-#include "app/frm_a.h"
-#include "app/frm_graphs.h"
-#include "app/frm_tab.h"
+#include "app/main_window/frm_a.h"
+#include "app/main_window/frm_graphs.h"
+#include "app/control_panel/frm_tab.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
 #include "display/cursor/depth_cursor.h"

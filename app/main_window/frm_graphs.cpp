@@ -1,0 +1,364 @@
+#include "app/main_window/frm_graphs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <cmath>
+
+#include "app/app_state.h"
+#include "core/modes.h"
+#include "display/cursor/wave_view.h"
+#include "display/draw/axis.h"
+#include "display/draw/draw_layer.h"
+#include "display/draw/plot_picture.h"
+#include "display/plots/log_plot.h"
+#include "display/plots/secondary_plots.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kTwips = 15;  // twips a pixel
+
+// CInt: to the nearest whole number, halves to even.
+int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
+int px(int twips) { return cint(static_cast<double>(twips) / kTwips); }
+
+// The panels stand 75 twips apart; each value scale starts that far left of its panel.
+constexpr int kScaleMargin = 5;
+
+constexpr int kPlotLefts[5] = {4500, 6720, 8940, 11160, 13380};
+constexpr const char* kBanners[5] = {"Signal", "Scatter", "Fluorescence", "Rate", "Conductivity"};
+
+}  // namespace
+
+GraphLayout graphLayout(int scaleWidth, int scaleHeight, bool scatterFluor, bool rate, bool cond, int processMode,
+                        bool condOn) {
+    GraphLayout g;
+    const bool sf = scatterFluor && processMode == core::kProcessDravlin;
+    const bool rt = rate;
+    const bool cd = cond && condOn;
+    const int n = 2 + (sf ? 2 : 0) + (rt ? 1 : 0) + (cd ? 1 : 0);
+    const int L0 = GraphLayout::kLeft0, T0 = GraphLayout::kTop0;
+    const int w = cint(static_cast<double>(cint(scaleWidth - L0 - GraphLayout::kGap * n + 120)) / n);
+    const int h = cint(scaleHeight - T0 - 420);
+    g.unitWidth = w;
+    g.scaleVHeight = cint(1.1 * h);
+    auto& p0 = g.panels[0];
+    p0.visible = true;
+    p0.left = L0;
+    p0.width = 2 * w;
+    p0.height = h;
+    p0.scaleTop = T0 + h - 15;
+    const bool on[5] = {true, sf, sf, rt, cd};
+    int x = cint(L0 + p0.width + GraphLayout::kGap);
+    for (int i = 1; i < 5; ++i) {
+        auto& p = g.panels[static_cast<size_t>(i)];
+        p.visible = on[i];
+        if (!on[i]) continue;
+        p.left = x;
+        p.width = w;
+        p.height = h;
+        p.scaleTop = T0 + h - 15;
+        x = cint(p.left + p.width + GraphLayout::kGap);
+    }
+    return g;
+}
+
+frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window), modes_(modes), state_(state) {
+    setObjectName("frmGraphs");
+    setWindowTitle(kCaption);
+    QFont f("Tahoma");
+    f.setPointSizeF(8.0);
+    setFont(f);
+    setAutoFillBackground(true);
+
+    // Read-out column.
+    text(this, "Depth", 8, 34, 120, 16);
+    txtCurrDepth_ = bigBox(this, "txtCurrDepth", 8, 52, 259, 56, 36);
+    text(this, "ft", 220, 34, 47, 16, "lblUnit_Depth(0)");
+    text(this, "Signal", 8, 118, 120, 16, "lblSignal(0)");
+    txtSignal_ = bigBox(this, "txtSignal", 8, 136, 259, 56, 36);
+    text(this, "%RE", 220, 118, 47, 16, "lblSignal(1)");
+    text(this, "Rate", 8, 206, 120, 16);
+    txtRate_ = bigBox(this, "txtRate", 8, 224, 259, 56, 36);
+    text(this, "in/s", 220, 206, 47, 16, "lblUnit_Rate");
+    text(this, "Hammer", 8, 298, 120, 16);
+    txtHammer_ = bigBox(this, "txtHammer", 8, 316, 129, 35, 21.75);
+    text(this, "hmr/in", 142, 326, 60, 16, "lblUnit_Hammer");
+    text(this, "Cond.", 8, 358, 120, 16);
+    txtCond_ = bigBox(this, "txtCond", 8, 376, 129, 35, 21.75);
+    text(this, "mS/m", 142, 386, 60, 16, "Label2");
+
+    auto* frame1 = new QGroupBox("Plot on/off", this);
+    frame1->setObjectName("Frame1");
+    frame1->setGeometry(8, 456, 261, 42);
+    const struct {
+        int index;
+        const char* caption;
+        int left;
+    } checks[] = {{1, "Rate", 8}, {2, "Cond", 60}, {0, "Scat && Fluor", 112}};
+    for (const auto& c : checks) {
+        auto* box = new QCheckBox(QString(c.caption).replace("&&", "&"), frame1);
+        box->setObjectName(QString("chkPlot(%1)").arg(c.index));
+        box->setGeometry(c.left, 18, c.index == 0 ? 140 : 50, 18);
+        box->setChecked(true);
+        chkPlot_[static_cast<size_t>(c.index)] = box;
+        connect(box, &QCheckBox::toggled, this, [this] { Form_Resize(); });
+    }
+
+    // Waveform.
+    picScaleWav_ = new display::PlotPicture(this);
+    picScaleWav_->setObjectName("picScaleWav");
+    picScaleWav_->setGeometry(4, 508, 24, 187);
+    picWav_ = new display::PlotPicture(this);
+    picWav_->setObjectName("picWav");
+    picWav_->setGeometry(28, 508, 238, 187);
+    picHD_ = new display::PlotPicture(this);
+    picHD_->setObjectName("picHD");
+    picHD_->setGeometry(108, 512, 238, 187);
+
+    // Depth logs.
+    picScaleV_ = new display::PlotPicture(this);
+    picScaleV_->setObjectName("picScaleV");
+    picScaleV_->setGeometry(268, px(360), 32, px(9495));
+    for (int i = 0; i < 5; ++i) {
+        auto* banner = text(this, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
+        banner->setAlignment(Qt::AlignCenter);
+        QFont bf = banner->font();
+        bf.setBold(true);
+        banner->setFont(bf);
+        banner->setStyleSheet("background: #1f3f6f; color: white;");
+        imgBanner_[static_cast<size_t>(i)] = banner;
+        auto* plot = new display::PlotPicture(this);
+        plot->setObjectName(QString("picPlot(%1)").arg(i));
+        plot->setGeometry(px(kPlotLefts[i]), px(420), px(2085), px(9285));
+        picPlot_[static_cast<size_t>(i)] = plot;
+        auto* scale = new display::PlotPicture(this);
+        scale->setObjectName(QString("picScaleH(%1)").arg(i));
+        scale->setGeometry(px(kPlotLefts[i]), px(9690), px(2085), px(500));
+        picScaleH_[static_cast<size_t>(i)] = scale;
+        auto* line = new QFrame(this);
+        line->setObjectName(QString("Line1(%1)").arg(i));
+        line->setFrameShape(QFrame::VLine);
+        line->setGeometry(px(kPlotLefts[i]) - 3, px(420), 2, px(9285));
+        Line1_[static_cast<size_t>(i)] = line;
+    }
+
+    // End-of-log summary, hidden until a log is loaded or recorded.
+    fraEnd_ = new QFrame(this);
+    fraEnd_->setObjectName("fraEnd");
+    fraEnd_->setGeometry(px(4320), px(1620), px(3975), px(5295));
+    text(fraEnd_, "Log Name", 0, 0, 200, 16);
+    auto* name = new QLineEdit(fraEnd_);
+    name->setObjectName("txtLogName");
+    name->setGeometry(0, 16, 259, 44);
+    QFont nf("Tahoma");
+    nf.setPointSizeF(26.25);
+    nf.setBold(true);
+    name->setFont(nf);
+    name->setReadOnly(true);
+    text(fraEnd_, "Max Signal", 0, 84, 200, 16);
+    bigBox(fraEnd_, "txtSignalMax", 0, 100, 259, 56, 36);
+    text(fraEnd_, "%RE", 212, 84, 47, 16, "lblSignal(2)");
+    text(fraEnd_, "Depth of Max Signal", 0, 170, 200, 16);
+    bigBox(fraEnd_, "txtSignalDepth", 0, 186, 259, 56, 36);
+    text(fraEnd_, "ft", 212, 170, 47, 16, "lblUnit_Depth(1)");
+    text(fraEnd_, "Total Depth Since Load", 0, 256, 200, 16);
+    bigBox(fraEnd_, "txtDepthTotal", 0, 272, 259, 56, 36);
+    text(fraEnd_, "ft", 212, 256, 47, 16, "lblUnit_Depth(2)");
+    fraEnd_->hide();
+
+    resize(1040, 730);
+    Form_Load();
+}
+
+void frmGraphs::Form_Load() {
+    unloaded_ = false;
+    state_.gGraphsShown = true;
+    if (secondary_ != nullptr) secondary_->gGraphsShown = true;
+    for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_}) box->setText("0.00");
+    fraEnd_->setAutoFillBackground(true);
+    fraEnd_->setPalette(palette());
+    fraEnd_->move(8, px(1620));
+    picHD_->move(picWav_->pos());
+    picHD_->setVisible(modes_.gHDMode);
+    picWav_->setVisible(!modes_.gHDMode);
+    if (modes_.gProcessMode != core::kProcessDravlin) {
+        chkPlot_[0]->setChecked(false);
+        chkPlot_[0]->hide();
+    }
+    SetUnits();
+    Form_Resize();
+}
+
+frmGraphs::~frmGraphs() {
+    // Destroyed without a close (the program ends): the flag only; the menu may be gone.
+    if (!unloaded_) state_.gGraphsShown = false;
+    unloaded_ = true;
+    if (secondary_ != nullptr) {
+        secondary_->gGraphsShown = false;
+        secondary_->graphsResize = nullptr;
+    }
+}
+
+void frmGraphs::setSecondaryPlots(display::SecondaryPlots* plots) {
+    secondary_ = plots;
+    if (secondary_ == nullptr) return;
+    secondary_->gGraphsShown = !unloaded_;
+    secondary_->graphsResize = [this] {
+        if (!unloaded_) Form_Resize();
+    };
+}
+
+void frmGraphs::unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    state_.gGraphsShown = false;
+    if (secondary_ != nullptr) secondary_->gGraphsShown = false;
+    if (unloaded) unloaded();
+}
+
+QLineEdit* frmGraphs::bigBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                             double points) {
+    auto* t = new QLineEdit("0.00", parent);
+    t->setObjectName(name);
+    t->setGeometry(left, top, width, height);
+    QFont mono("Courier New");
+    mono.setStyleHint(QFont::Monospace);
+    mono.setBold(true);
+    // Point sizes of a 96-dpi screen, as pixels, so the boxes keep their design proportions.
+    mono.setPixelSize(cint(points * 96.0 / 72.0 * 0.85));
+    t->setFont(mono);
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    t->setReadOnly(true);
+    t->setFocusPolicy(Qt::NoFocus);
+    return t;
+}
+
+QLabel* frmGraphs::text(QWidget* parent, const QString& caption, int left, int top, int width, int height,
+                        const QString& name) {
+    auto* l = new QLabel(caption, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    l->setGeometry(left, top, width, height);
+    return l;
+}
+
+QWidget* frmGraphs::control(const QString& name) const { return findChild<QWidget*>(name); }
+
+void frmGraphs::ShowPanel(int i, bool show) {
+    const auto k = static_cast<size_t>(i);
+    picPlot_[k]->setVisible(show);
+    Line1_[k]->setVisible(show);
+    imgBanner_[k]->setVisible(show);
+    picScaleH_[k]->setVisible(show);
+}
+
+void frmGraphs::PlacePanel(int i, int left, int width, int height) {
+    const auto k = static_cast<size_t>(i);
+    const int top = picPlot_[k]->y();
+    Line1_[k]->move(px(left) - 3, top);
+    Line1_[k]->resize(2, px(height));
+    imgBanner_[k]->move(px(left), imgBanner_[k]->y());
+    imgBanner_[k]->resize(px(width), imgBanner_[k]->height());
+    picPlot_[k]->setGeometry(px(left), top, px(width), px(height));
+    // The value scale reaches into the gap before its panel, so the label of the first tick is whole.
+    picScaleH_[k]->setGeometry(px(left) - kScaleMargin, top + px(height) - 1, px(width) + kScaleMargin,
+                               picScaleH_[k]->height());
+}
+
+void frmGraphs::Form_Resize() {
+    if (isMinimized()) return;
+    const GraphLayout g = graphLayout(width() * kTwips, height() * kTwips, chkPlot_[0]->isChecked(),
+                                      chkPlot_[1]->isChecked(), chkPlot_[2]->isChecked(), modes_.gProcessMode,
+                                      modes_.gCondOn);
+    for (int i = 1; i < 5; ++i) ShowPanel(i, g.panels[static_cast<size_t>(i)].visible);
+    picScaleV_->resize(picScaleV_->width(), px(g.scaleVHeight));
+    for (int i = 0; i < 5; ++i) {
+        const auto& p = g.panels[static_cast<size_t>(i)];
+        if (p.visible) PlacePanel(i, p.left, p.width, p.height);
+    }
+}
+
+void frmGraphs::SetUnits() {
+    const QString depth = modes_.gMetric ? "m" : "ft";
+    const QString small = modes_.gMetric ? "cm" : "in";
+    for (int i = 0; i < 3; ++i)
+        if (auto* l = findChild<QLabel*>(QString("lblUnit_Depth(%1)").arg(i))) l->setText(depth);
+    findChild<QLabel*>("lblUnit_Rate")->setText(small + "/s");
+    findChild<QLabel*>("lblUnit_Hammer")->setText("hmr/" + small);
+}
+
+void frmGraphs::addSurfaces(display::LogPlotSurfaces& s) {
+    s.graphsShown = true;
+    for (size_t i = 0; i < 5; ++i) {
+        s.graphPlot[i] = &picPlot_[i]->canvas();
+        s.graphScaleH[i] = &picScaleH_[i]->canvas();
+    }
+    s.graphScaleV = &picScaleV_->canvas();
+}
+
+void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewState& s, const display::PlotScale& scale,
+                           const display::ChannelBoundaries& boundaries) {
+    if (s.hdMode) {
+        display::Canvas& hd = picHD_->canvas();
+        layer.SetTargetAndClear(hd);
+        std::vector<float> values(s.plotted.begin(), s.plotted.end());
+        display::DrawHDBars(layer, values, 0, 0, static_cast<float>(hd.scaleHeight()),
+                            static_cast<float>(hd.scaleWidth()), scale);
+        hd.refresh();
+        return;
+    }
+    display::Canvas& pic = picWav_->canvas();
+    layer.SetTargetAndClear(pic);
+    const float h = static_cast<float>(pic.scaleHeight()), w = static_cast<float>(pic.scaleWidth());
+    display::DrawWaveform(layer, s.plotted, 0, 0, h, w, scale, 0, false, -1, boundaries);
+    pic.refresh();
+    display::Canvas& axis = picScaleWav_->canvas();
+    layer.SetTargetAndClear(axis);
+    display::AxisSpec a;
+    a.orientation = display::AxisOrientation::VerticalUp;
+    a.labelSize = 4;
+    a.top = 0;
+    a.left = static_cast<float>(axis.scaleWidth());
+    a.height = h;
+    a.width = w;
+    a.intervals = 5;
+    float mn = scale.gWaveMin, mx = scale.gWaveMax;
+    display::DrawAxisLabels(layer, a, mn, mx);
+    axis.refresh();
+}
+
+void frmGraphs::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+    // Resized pictures are blank: the logs are drawn again once the window has its size.
+    if (redraw && !redrawQueued_) {
+        redrawQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            redrawQueued_ = false;
+            if (!unloaded_ && redraw) redraw();
+        });
+    }
+}
+
+void frmGraphs::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_G && (event->modifiers() & Qt::ControlModifier)) {
+        if (graphsMenuAction) graphsMenuAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmGraphs::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();
+}
+
+}  // namespace app

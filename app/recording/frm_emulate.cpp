@@ -1,0 +1,160 @@
+#include "app/recording/frm_emulate.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "acquisition/emulate_logic.h"
+#include "app/main_window/frm_command.h"
+#include "instruments/depth/cryn_depth.h"
+
+namespace app {
+
+namespace {
+
+// Qt keys to the key codes the logic takes; 0 for a key it ignores.
+int keyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_F3: return acq::kKeyF3;
+    case Qt::Key_F4: return acq::kKeyF4;
+    case Qt::Key_Space: return acq::kKeySpace;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+frmEmulate::frmEmulate(acq::EmulateLogic& logic, cRYN_Depth& depth, frmCommand* command, QWidget* owner)
+    : QWidget(owner, Qt::Tool), logic_(logic), depth_(depth), command_(command) {
+    setObjectName("frmEmulate");
+    setWindowTitle(acq::kEmulateCaption);
+    QFont f("Tahoma");
+    f.setPointSizeF(8.0);
+    setFont(f);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(150, 74);
+
+    const char* captions[2] = {"Play", "Pause"};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QPushButton(captions[i], this);
+        b->setObjectName(QString("cmdEmulate(%1)").arg(i));
+        // Both on one spot: the visible one names what a press does.
+        b->setGeometry(6, 6, 64, 40);
+        b->installEventFilter(this);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdEmulate_Click(i); });
+        buttons_[static_cast<size_t>(i)] = b;
+    }
+    auto* label1 = new QLabel(acq::kEmulateCountCaption, this);
+    label1->setObjectName("Label1");
+    label1->setGeometry(78, 4, 66, 14);
+    count_ = new QLabel(this);
+    count_->setObjectName("lblEmulate_Count");
+    count_->setGeometry(78, 18, 66, 14);
+    fixed_ = new QLabel(this);
+    fixed_->setObjectName("lblEmulate_Fixed");
+    fixed_->setGeometry(78, 32, 66, 14);
+    auto* keys = new QLabel(acq::kEmulateKeysCaption, this);
+    keys->setObjectName("lblEmulate");
+    keys->setGeometry(6, 52, 140, 16);
+
+    if (command_ != nullptr) {
+        logic_.setEndLog(
+            [this] {
+                QWidget* end = command_->control("cmdRecordLog(1)");
+                return end != nullptr && end->isVisibleTo(command_) && end->isEnabled();
+            },
+            [this] { command_->cmdRecordLog_Click(1); });
+    }
+    sync();
+}
+
+frmEmulate::~frmEmulate() = default;
+
+void frmEmulate::sync() {
+    syncing_ = true;
+    buttons_[0]->setVisible(logic_.playVisible());
+    buttons_[1]->setVisible(logic_.pauseVisible());
+    for (int i = 0; i < 2; ++i) buttons_[static_cast<size_t>(i)]->setEnabled(logic_.buttonEnabled(i));
+    count_->setText(QString::fromStdString(logic_.countText()));
+    fixed_->setText(QString::fromStdString(logic_.fixedText()));
+    syncing_ = false;
+}
+
+void frmEmulate::cmdEmulate_Click(int index) {
+    logic_.click(index);
+    sync();
+}
+
+void frmEmulate::pauseMenu() { cmdEmulate_Click(depth_.EmulatePause() ? 0 : 1); }
+
+void frmEmulate::showEmulation() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    raise();
+}
+
+void frmEmulate::emulationLabels(const std::string& fixed, const std::string& count) {
+    logic_.setFixed(fixed);
+    logic_.setCount(count);
+    sync();
+}
+
+void frmEmulate::emulationCount(const std::string& count) {
+    logic_.setCount(count);
+    count_->setText(QString::fromStdString(count));
+}
+
+void frmEmulate::pressEmulatePause(const std::function<void()>& /*toggle*/) { cmdEmulate_Click(1); }
+
+void frmEmulate::loadAndPlace(QWidget& commandWindow) {
+    show();
+    hide();
+    QWidget* jpg = commandWindow.findChild<QWidget*>("cmdPrint(0)");
+    const QPoint at = jpg != nullptr ? jpg->mapToGlobal(QPoint(0, 0)) : commandWindow.mapToGlobal(QPoint(0, 0));
+    move(at);
+}
+
+bool frmEmulate::eventFilter(QObject* watched, QEvent* event) {
+    int index = -1;
+    for (int i = 0; i < 2; ++i)
+        if (watched == buttons_[static_cast<size_t>(i)]) index = i;
+    if (index < 0) return QWidget::eventFilter(watched, event);
+    // F3 and F4 on a button as on the window; Space on a button is its own click.
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space)
+        keyUp(static_cast<QKeyEvent*>(event)->key(), false);
+    if (syncing_) return QWidget::eventFilter(watched, event);
+    QWidget* b = buttons_[static_cast<size_t>(index)];
+    if (event->type() == QEvent::EnabledChange) {
+        logic_.setButtonEnabled(index, !b->testAttribute(Qt::WA_ForceDisabled));
+    } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        // The display states show the play button (and hide the pause button) when a log starts
+        // or stops: the emulated depth is paused then, so the pair goes back to play.
+        const bool playWanted = (index == 0) == (event->type() == QEvent::ShowToParent);
+        if (playWanted && logic_.pauseVisible()) {
+            const bool was = logic_.buttonEnabled(1);
+            logic_.setButtonEnabled(1, true);
+            logic_.click(1);
+            logic_.setButtonEnabled(1, was);
+        }
+        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmEmulate::keyReleaseEvent(QKeyEvent* event) {
+    if (keyCode(event->key()) != 0) {
+        keyUp(event->key(), true);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void frmEmulate::keyUp(int qtKey, bool onWindow) {
+    const int code = keyCode(qtKey);
+    if (code == 0) return;
+    logic_.keyUp(code, onWindow);
+    sync();
+}
+
+}  // namespace app

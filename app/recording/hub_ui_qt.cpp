@@ -1,0 +1,164 @@
+#include "app/recording/hub_ui_qt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/main_window/frm_a.h"
+#include "app/control_panel/frm_tab.h"
+#include "app/control_panel/mod_gui.h"
+#include "display/windows/frm_wave.h"
+
+namespace app {
+
+void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
+    auto* b = app_.commandWindow().findChild<QAbstractButton*>(QString::fromStdString(name));
+    if (b != nullptr) b->setEnabled(enabled);
+}
+
+void QtHubUi::setRecordEnabled(bool enabled) { setButtonEnabled("cmdRecordLog(0)", enabled); }
+
+namespace {
+// Until the display states are bound: only the Record and End pair changes.
+void recordEndPair(QWidget& command, bool recording) {
+    auto* rec = command.findChild<QAbstractButton*>(QStringLiteral("cmdRecordLog(0)"));
+    auto* end = command.findChild<QAbstractButton*>(QStringLiteral("cmdRecordLog(1)"));
+    if (rec == nullptr || end == nullptr) return;
+    rec->setVisible(!recording);
+    end->setVisible(recording);
+    end->setEnabled(recording);
+}
+}  // namespace
+
+void QtHubUi::displayRecordStart() {
+    if (app_.windows.displayRecordStart)
+        app_.windows.displayRecordStart();
+    else
+        recordEndPair(app_.commandWindow(), true);
+}
+
+void QtHubUi::displayRecordStop() {
+    if (app_.windows.displayRecordStop)
+        app_.windows.displayRecordStop();
+    else
+        recordEndPair(app_.commandWindow(), false);
+}
+
+void QtHubUi::secondaryPlotsInit() {
+    app_.secondaryPlots().SecondaryPlots_Init();
+    app_.syncSecondaryWindows();
+}
+
+void QtHubUi::showInfoTab() { app_.tab().setCurrentTab(2); }
+
+void QtHubUi::busy(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
+void QtHubUi::depthUnitsApply() {
+    int units = 3;
+    bool quiet = true;
+    app_.tab().DepthUnits_Apply(units, quiet);
+}
+
+void QtHubUi::beep() { QApplication::beep(); }
+
+void QtHubUi::askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) {
+    closeZeroDepth();
+    question_ = new frmZeroDepth(showPresFlow, std::move(answer), &app_.window());
+    question_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Over the main window, in its middle.
+    question_->adjustSize();
+    const QRect owner = app_.window().frameGeometry();
+    question_->move(owner.center() - QPoint(question_->width() / 2, question_->height() / 2));
+    question_->show();
+    question_->raise();
+    question_->activateWindow();
+}
+
+void QtHubUi::closeZeroDepth() {
+    if (question_ == nullptr) return;
+    question_->hide();
+    question_->deleteLater();
+    question_ = nullptr;
+    // The keys of the running log (F3, F4) act at once, without a click on the main window first.
+    app_.window().activateWindow();
+}
+
+void QtHubUi::showEmulation() {
+    if (app_.windows.showEmulation) app_.windows.showEmulation();
+}
+
+void QtHubUi::emulationLabels(const std::string& fixed, const std::string& count) {
+    if (app_.windows.emulationLabels) app_.windows.emulationLabels(fixed, count);
+}
+
+void QtHubUi::emulationCount(const std::string& count) {
+    if (app_.windows.emulationCount) app_.windows.emulationCount(count);
+}
+
+void QtHubUi::pressEmulatePause(const std::function<void()>& toggle) {
+    if (app_.windows.pressEmulatePause)
+        app_.windows.pressEmulatePause(toggle);
+    else
+        toggle();
+}
+
+void QtHubUi::gpsTransferToHeader() { app_.tab().GPS_TransferToHeader(); }
+void QtHubUi::gpsShowStatus() { app_.tab().GPS_ShowStatus(); }
+
+void QtHubUi::readoutDataRate(float rate) {
+    if (app_.windows.readoutDataRate) app_.windows.readoutDataRate(rate);
+}
+
+void QtHubUi::updateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity,
+                                 float blows) {
+    app_.UpdateStepDisplays(depth, signal, rate, condOn, conductivity, blows);
+}
+
+void QtHubUi::displayRefresh() { app_.Display_Refresh(false); }
+
+void QtHubUi::enablePlotREorBlank(int index, bool enabled) {
+    auto* b = app_.waveWindow().findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index));
+    if (b != nullptr) b->setEnabled(enabled);
+}
+
+void QtHubUi::enableRecord() { setRecordEnabled(true); }
+
+void QtHubUi::channelLabelsSet(std::int32_t processMode) {
+    int mode = processMode;
+    modGUI::ChannelLabels_Set(app_, mode);
+}
+
+void QtHubUi::acquisitionCounter(bool on) {
+    if (on)
+        app_.waveWindow().startCounter();
+    else
+        app_.waveWindow().stopCounter();
+}
+
+void QtHubUi::setAcquireWaveEnabled(int index, bool enabled) {
+    setButtonEnabled("cmdAcquireWave(" + std::to_string(index) + ")", enabled);
+}
+
+bool QtHubUi::acquireWaveEnabled(int index) const {
+    auto* b = app_.commandWindow().findChild<QAbstractButton*>(QStringLiteral("cmdAcquireWave(%1)").arg(index));
+    return b == nullptr || b->isEnabled();
+}
+
+void QtHubUi::wavePlot(bool flag) { app_.Wave_Plot(flag); }
+
+void QtHubUi::readoutSignal(float signal) {
+    if (app_.windows.readoutSignal) app_.windows.readoutSignal(signal);
+}
+
+void QtHubUi::wavePlotColorRef(std::int16_t index) { app_.waveView().Wave_PlotColorRef(index); }
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#pragma once
+// The recording's view of the windows: the command window's buttons, the
+// redraws after a stored step, the display states, the emulation window and
+// the zero-depth question, bound to the application's windows and hooks.
+
+#include <functional>
+
+#include "acquisition/hub_ui.h"
+#include "app/control_panel/frm_zero_depth.h"
+
+namespace app {
+
+class Application;
+
+class QtHubUi : public acq::HubUi {
+  public:
+    explicit QtHubUi(Application& app) : app_(app) {}
+
+    void setRecordEnabled(bool enabled) override;
+    void displayRecordStart() override;
+    void displayRecordStop() override;
+    void secondaryPlotsInit() override;
+    void showInfoTab() override;
+    void busy(bool on) override;
+    void depthUnitsApply() override;
+    void beep() override;
+    void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
+    void closeZeroDepth() override;
+    void showEmulation() override;
+    void emulationLabels(const std::string& fixed, const std::string& count) override;
+    void emulationCount(const std::string& count) override;
+    void pressEmulatePause(const std::function<void()>& toggle) override;
+    void gpsTransferToHeader() override;
+    void gpsShowStatus() override;
+    void readoutDataRate(float rate) override;
+    void updateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity,
+                            float blows) override;
+    void displayRefresh() override;
+    void enablePlotREorBlank(int index, bool enabled) override;
+    void enableRecord() override;
+    void channelLabelsSet(std::int32_t processMode) override;
+    void acquisitionCounter(bool on) override;
+    void setAcquireWaveEnabled(int index, bool enabled) override;
+    bool acquireWaveEnabled(int index) const override;
+    void wavePlot(bool flag) override;
+    void readoutSignal(float signal) override;
+    void wavePlotColorRef(std::int16_t index) override;
+
+    // The question now shown, or null.
+    frmZeroDepth* zeroDepth() const { return question_; }
+    bool zeroDepthOpen() const { return question_ != nullptr && question_->asking(); }
+
+  private:
+    void setButtonEnabled(const std::string& name, bool enabled);
+    Application& app_;
+    frmZeroDepth* question_ = nullptr;
+};
+
+}  // namespace app

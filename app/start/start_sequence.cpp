@@ -1,0 +1,219 @@
+#include "app/start/start_sequence.h"
+
+#include <QLockFile>
+#include <QString>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+
+#include "app/start/address_check.h"
+#include "core/file_system.h"
+#include "core/ini_file.h"
+#include "core/options_file.h"
+#include "core/pinger.h"
+#include "core/prompter.h"
+
+namespace app {
+
+StartSequence::StartSequence(StartHost& host, core::Pinger& pinger, core::Prompter& prompter, StartPlan plan,
+                             std::function<void(bool)> handOver)
+    : host_(host),
+      pinger_(pinger),
+      prompter_(prompter),
+      plan_(std::move(plan)),
+      handOver_(std::move(handOver)) {}
+
+void StartSequence::start() {
+    if (started_) return;
+    started_ = true;
+    ticks_ = 0;
+    if (plan_.acquisition) {
+        next_ = 1;
+        host_.status("Finding instrument...");
+    } else {
+        next_ = 6;
+    }
+}
+
+void StartSequence::tick() {
+    if (!started_ || handedOver_) return;
+    ++ticks_;
+    advance();
+}
+
+void StartSequence::escape() {
+    if (!started_ || handedOver_) return;
+    if (running_) {
+        // A device's wait let the key through: the hand-over follows as soon as the stage returns.
+        escapePending_ = true;
+        return;
+    }
+    handOver(true);
+}
+
+void StartSequence::advance() {
+    // A tick that arrives while a stage waits on a device only counts.
+    if (running_) return;
+    while (!handedOver_) {
+        if (escapePending_) {
+            handOver(true);
+            return;
+        }
+        if (next_ <= 5) {
+            if (ticks_ < next_) return;
+            if (ticks_ > kTickLimit) {
+                next_ = 6;
+                continue;
+            }
+            const int stage = next_++;
+            running_ = true;
+            try {
+                runStage(stage);
+                ++stagesRun_;
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+                next_ = 6;
+            } catch (...) {
+                failure_ = "unknown error";
+                next_ = 6;
+            }
+            running_ = false;
+            continue;
+        }
+        if (ticks_ < kHandOverTick) return;
+        handOver(false);
+    }
+}
+
+void StartSequence::runStage(int stage) {
+    switch (stage) {
+        case 1:
+            stage1();
+            break;
+        case 2:
+            CheckIPAddress(prompter_, host_.addresses(), plan_.pcAddress);
+            host_.status("Initializing depth...");
+            break;
+        case 3:
+            host_.status("Initializing display...");
+            host_.displayInit();
+            break;
+        case 4:
+            host_.status("Initializing GPS...");
+            host_.gpsInit();
+            break;
+        default:
+            host_.status("Completing Program Load...");
+            break;
+    }
+}
+
+void StartSequence::stage1() {
+    if (plan_.scope) {
+        host_.status("Initializing scope...");
+        if (core::modTools::PingHost(pinger_, plan_.scopeHost)) {
+            std::string resource = plan_.scopeResource;
+            host_.scopeInit(resource);
+        } else {
+            prompter_.info(kScopeNotFound + plan_.scopeHost, "", core::MessageIcon::None);
+        }
+        if (host_.scopeStatusOK()) {
+            host_.enable("frmCommand", "cmdAcquireWave(0)");
+            // The initialisation may have fallen back from one resource to the other.
+            const std::string address = host_.scopeAddress();
+            if (address == scopeGatewayResource(plan_.scopeDirect))
+                host_.scopeConnection("GPIB");
+            else if (address == plan_.scopeDirect)
+                host_.scopeConnection("LAN");
+        }
+    }
+    if (plan_.colour) {
+        host_.status("Initializing spectrometer...");
+        if (host_.spectrometerInit()) {
+            host_.enable("frmCommand", "cmdRecordLog(0)");
+            host_.enable("frmCommand", "cmdAcquireColorRef");
+            host_.enable("frmTab", "cmdAcquireColorRef");
+            host_.enable("frmTab", "cmdSpecSettings_Refresh");
+            host_.enable("frmTab", "cmdSpecSettings_Auto");
+        }
+        host_.colourReferences();
+    }
+    if (plan_.hd) {
+        host_.status("Initializing HD board...");
+        bool ok = false;
+        if (core::modTools::PingHost(pinger_, plan_.hdHost)) {
+            ok = host_.hdInit();
+        } else {
+            prompter_.info(kHdNotFound + plan_.hdHost, "", core::MessageIcon::None);
+        }
+        if (ok) {
+            host_.enable("frmCommand", "cmdAcquireWave(0)");
+            host_.enable("frmCommand", "cmdAcquireWave(1)");
+        }
+        host_.waveDeltaXOne();
+    }
+}
+
+void StartSequence::handOver(bool escaped) {
+    if (handedOver_) return;
+    handedOver_ = true;
+    ticks_ = kHandedOver;
+    next_ = 7;
+    escapePending_ = false;
+    if (handOver_) handOver_(escaped);
+}
+
+std::string scopeGatewayResource(const std::string& direct) {
+    const std::string tail = "::INSTR";
+    if (direct.size() <= tail.size() || direct.compare(direct.size() - tail.size(), tail.size(), tail) != 0 ||
+        direct.find("gpib") != std::string::npos)
+        return direct;
+    return direct.substr(0, direct.size() - tail.size()) + "::gpib0,2::INSTR";
+}
+
+std::string resourceHost(const std::string& resource) {
+    const std::string head = "TCPIP::";
+    if (resource.size() < head.size()) return {};
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(resource[i])) != head[i]) return {};
+    const size_t end = resource.find("::", head.size());
+    return resource.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
+}
+
+std::string instanceLockPath() {
+    return core::modTools::GetDataRoot() + "/ryn.lock";
+}
+
+bool holdInstanceLock(QLockFile& lock) {
+    lock.setStaleLockTime(0);  // a lock left by a crashed run is taken over (its process is gone)
+    return lock.tryLock(0);
+}
+
+std::string firstStartNotice(const std::string& dataRoot) {
+    return "Your logo should have a 7x5 (WxH) ratio and must have the filename logo_zanto.bmp.\r\n"
+           "Under the Help menu is a link that should take you to the approriate folder.\r\n"
+           "\r\n"
+           "The proper folder location:\r\n" +
+           dataRoot +
+           "/images/logo_zanto.bmp\r\n"
+           "\r\n"
+           "Note you may need to enable viewing of hidden folders to navigate to this location.";
+}
+
+bool showFirstStartNotice(core::cInifile& optionsIni, core::Prompter& prompter) {
+    const std::string path = modIni::OptionsPath();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    optionsIni.setPath(path);
+    optionsIni.setSection("RYN");
+    optionsIni.setKey(kFirstStartKey);
+    optionsIni.setDefault("");
+    const std::string stored = optionsIni.value();
+    // The flag is the stored text's last character taken as a number ("" counts as 0).
+    if (!stored.empty() && stored.back() == '1') return false;
+    optionsIni.setValue("1");
+    prompter.info(firstStartNotice(core::modTools::GetDataRoot()), "", core::MessageIcon::None);
+    return true;
+}
+
+}  // namespace app
