@@ -29,7 +29,6 @@
 #include "app/main_window/command_logic.h"
 #include "app/main_window/display_states.h"
 #include "app/recording/baseline.h"
-#include "app/frm_3dslab.h"
 #include "app/options/frm_adv_options.h"
 #include "app/recording/frm_replay.h"
 #include "app/options/frm_wave_math.h"
@@ -39,11 +38,9 @@
 #include "app/field_checks/frm_eccal.h"
 #include "app/recording/frm_emulate.h"
 #include "app/main_window/frm_graphs.h"
-#include "app/frm_lsf.h"
 #include "app/field_checks/frm_pot.h"
 #include "app/field_checks/frm_ppdt.h"
 #include "app/control_panel/frm_tab.h"
-#include "app/frm_wave_slab.h"
 #include "app/main_window/live_readouts.h"
 #include "app/start/gui_init.h"
 #include "app/options/frm_extra_plot.h"
@@ -710,11 +707,7 @@ void Application::buildWindows() {
         w->show();
     });
     // The analysis windows of the Utilities menu.
-    openers.bind("frmLSF", [this, w = std::make_shared<QPointer<frmLSF>>()](int) { openLSF(*this, *w); });
-    openers.bind("frmWaveSlab", [this, w = std::make_shared<QPointer<frmWaveSlab>>()](int) { openWaveSlab(*this, *w); });
-    // The 3-D export's boring set lives for the program's run, beyond its window.
-    openers.bind("frm3Dslab", [this, w = std::make_shared<QPointer<frm3Dslab>>(),
-                               set = std::make_shared<slab3d::BoringSet>()](int) { open3Dslab(*this, *w, *set); });
+    bindAnalysisWindows();
     // The file utilities (the argument is the tab) and the temp-file recovery.
     openers.bind("frmFileUtilities",
                  [this, log = std::make_shared<utilities::CurrentLog>(*files_, *openServices_)](int tab) {

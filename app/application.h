@@ -243,6 +243,8 @@ class Application : public QObject {
     void buildWindows();
     // The processing and advanced options: their logic on the store, hooks and openers.
     void bindOptionWindows();
+    // The Utilities menu's analysis windows (main_window/analysis_openers.cpp).
+    void bindAnalysisWindows();
     void bindMenu();
     void applyLayout(const DisplayLayout& l);
     void syncSecondaryWindows();

@@ -5,7 +5,7 @@
 // most negative slot until no coefficient is negative. The shares of a point
 // add up to its signal (% RE); the fit's RMS error goes with them.
 //
-// Everything here is free of windows: the window (app/frm_lsf) owns a
+// Everything here is free of windows: the window (analysis/frm_lsf) owns a
 // BasisSlots and an NNLSResults and calls these functions.
 
 #include <array>

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/application.h"
-#include "app/frm_lsf.h"
+#include "app/main_window/analysis_openers.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/options_file.h"
@@ -39,8 +39,8 @@ TEST(NNLSPage, SlotsAAndCOnTheResultPage) {
             out << i * 0.4 << "\t" << 100.0 * std::exp(-0.5 * std::pow((i - 40.0 - (k - 'a') * 20) / 8.0, 2)) << "\r\n";
     }
     ryn.settings.setChecked("AdvOptions", "chk2nd_Plot_Rate", true);
-    QPointer<app::frmLSF> holder;
-    app::frmLSF& w = app::openLSF(ryn, holder);
+    QPointer<analysis::frmLSF> holder;
+    analysis::frmLSF& w = app::openLSF(ryn, holder);
     ASSERT_TRUE(w.LoadBasisWave(0, dir.file("a_oil.lif.wav.txt")));
     ASSERT_TRUE(w.LoadBasisWave(2, dir.file("c_oil.lif.wav.txt")));
     w.cmdRun_Click(0);
@@ -52,8 +52,8 @@ TEST(NNLSPage, SlotsAAndCOnTheResultPage) {
     const auto& a = ryn.files().arrays;
     EXPECT_EQ(a.gExtraPlotCount, 2);
     ASSERT_EQ(a.gExtraPlotData.itemCount(), 5);
-    EXPECT_EQ(a.gExtraPlotData(2, 0), static_cast<float>(app::kBasisColours[0]));
-    EXPECT_EQ(a.gExtraPlotData(4, 0), static_cast<float>(app::kBasisColours[2]));
+    EXPECT_EQ(a.gExtraPlotData(2, 0), static_cast<float>(analysis::kBasisColours[0]));
+    EXPECT_EQ(a.gExtraPlotData(4, 0), static_cast<float>(analysis::kBasisColours[2]));
     EXPECT_EQ(a.gExtraPlotData(3, 7), w.results.ResultTable(5, 7));
     EXPECT_EQ(a.gExtraPlotTitle[1], "c_oil");
     const auto& d = ryn.files().data;

@@ -2,7 +2,7 @@
 // columns with B and D hidden, a run writes the set and the result file, a
 // refused basis file leaves its slot as it was, no result means no page, and
 // the window picks up the set saved beside the log.
-#include "app/frm_lsf.h"
+#include "analysis/frm_lsf.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,10 @@ struct Rig {
         }
     }
     std::string wav(char k) const { return dir.file(std::string(1, k) + "_oil.lif.wav.txt"); }
-    std::unique_ptr<app::frmLSF> window() {
-        app::LSFHost host;
+    std::unique_ptr<analysis::frmLSF> window() {
+        analysis::LSFHost host;
         host.savePage = [this] { ++pages; };
-        auto w = std::make_unique<app::frmLSF>(prompter, settings, data, arrays, modes, scale, host);
+        auto w = std::make_unique<analysis::frmLSF>(prompter, settings, data, arrays, modes, scale, host);
         w->resize(1000, 640);
         w->show();
         return w;
@@ -73,7 +73,7 @@ struct Rig {
 
 TEST(FrmLSF, SlotsAAndCGiveThreeEqualColumns) {
     const std::array<bool, 4> ac{true, false, true, false};
-    const auto l = app::lsfLayout(15000, 9000, 3600, 60, ac, true);
+    const auto l = analysis::lsfLayout(15000, 9000, 3600, 60, ac, true);
     EXPECT_TRUE(l.plotVisible[0] && l.plotVisible[1] && l.plotVisible[3]);
     EXPECT_FALSE(l.plotVisible[2] || l.plotVisible[4]);
     EXPECT_EQ(l.picPlot[0].width, l.picPlot[1].width);
@@ -82,7 +82,7 @@ TEST(FrmLSF, SlotsAAndCGiveThreeEqualColumns) {
     EXPECT_EQ(l.picPlot[3].left, 2 * l.picPlot[0].width + 330);
     EXPECT_LE(l.picPlot[3].left + l.picPlot[3].width, l.picFrame[0].width);
     // Without the waveform boxes the result area takes the whole height.
-    const auto tall = app::lsfLayout(15000, 9000, 3600, 60, ac, false);
+    const auto tall = analysis::lsfLayout(15000, 9000, 3600, 60, ac, false);
     EXPECT_EQ(tall.picFrame[0].height, 9000 - 60 - 30);
     EXPECT_FALSE(tall.frameVisible[1] || tall.frameVisible[2]);
 
@@ -148,7 +148,7 @@ TEST(FrmLSF, NothingRunsWithoutALogOrASlot) {
 // The window covers the main window's inner area from the command window's left
 // edge to the right, top to bottom.
 TEST(FrmLSF, ArrangedFromTheCommandWindowsLeftEdge) {
-    EXPECT_EQ(app::LSFArrange(QRect(100, 50, 1000, 700), 400), QRect(400, 50, 700, 700));
-    EXPECT_EQ(app::LSFArrange(QRect(0, 0, 1024, 715), 0), QRect(0, 0, 1024, 715));
-    EXPECT_EQ(app::LSFArrange(QRect(100, 50, 1000, 700), 20), QRect(100, 50, 1000, 700)) << "never left of the main window";
+    EXPECT_EQ(analysis::LSFArrange(QRect(100, 50, 1000, 700), 400), QRect(400, 50, 700, 700));
+    EXPECT_EQ(analysis::LSFArrange(QRect(0, 0, 1024, 715), 0), QRect(0, 0, 1024, 715));
+    EXPECT_EQ(analysis::LSFArrange(QRect(100, 50, 1000, 700), 20), QRect(100, 50, 1000, 700)) << "never left of the main window";
 }

@@ -2,7 +2,7 @@
 // cannot be read at run time, coordinate tables refused line by line, Run
 // without borings, the project dialogs cancelled or refused, and the options
 // section restored with the boxes that always start empty.
-#include "app/slab3d_logic.h"
+#include "analysis/slab3d/slab3d_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct Rig {
     core::Settings settings;
     core::cInifile ini;
     slab3d::BoringSet set;
-    app::Slab3DLogic logic{prompter, settings, ini, set};
+    slab3d::Slab3DLogic logic{prompter, settings, ini, set};
     Rig() {
         ini.setPath(dir.file("RYN.ini"));
         logic.clock = [] { return core::DateTime{2024, 3, 5, 14, 7, 9}; };
@@ -218,7 +218,7 @@ TEST(Slab3DLogic, OpeningRestoresTheSectionButTheBoxesThatAlwaysStartEmpty) {
     rig.set.gSlabSiteStartDepth = 0.0;
 
     core::Settings fresh;
-    app::Slab3DLogic opened(rig.prompter, fresh, rig.ini, rig.set);
+    slab3d::Slab3DLogic opened(rig.prompter, fresh, rig.ini, rig.set);
     opened.Load3DSlabSettings();
     const std::pair<const char*, const char*> overridden[] = {
         {"txtBoringID", ""}, {"txtEasting", ""}, {"txtNorthing", ""}, {"txtElevation_Boring", ""},

@@ -2,7 +2,7 @@
 // zeroed by filling the boxes), section [3Dslab] round trip with the load
 // overrides, Load Logs asks before replacing the set, and the project is
 // written only after a completed run.
-#include "app/frm_3dslab.h"
+#include "analysis/frm_3dslab.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(Frm3Dslab, ReopeningKeepsTheBoringSetAndTheSettingsRoundTrip) {
     Rig rig;
     core::Settings settings;
     {
-        app::frm3Dslab w(rig.prompter, settings, rig.ini, rig.set);
+        analysis::frm3Dslab w(rig.prompter, settings, rig.ini, rig.set);
         EXPECT_EQ(w.windowTitle(), "3D Slab");
         EXPECT_FALSE(w.fraInvisible->isVisible());
         rig.prompter.answerPaths({rig.dir.file("B2.lif.dat.txt"), rig.dir.file("B1.lif.dat.txt")});
@@ -64,7 +64,7 @@ TEST(Frm3Dslab, ReopeningKeepsTheBoringSetAndTheSettingsRoundTrip) {
         settings.setText("3Dslab", "optDataType", 0, "False");
     }  // closed: [3Dslab] saved
     core::Settings fresh;
-    app::frm3Dslab again(rig.prompter, fresh, rig.ini, rig.set);
+    analysis::frm3Dslab again(rig.prompter, fresh, rig.ini, rig.set);
     EXPECT_EQ(again.lstLogs->count(), 0);                // a new opening starts with an empty list
     EXPECT_EQ(rig.set.gSlabStartDepth[0], 2.5);          // the set kept its start depth
     EXPECT_TRUE(again.txtStartDepth_Boring->text().isEmpty());
@@ -79,7 +79,7 @@ TEST(Frm3Dslab, ReopeningKeepsTheBoringSetAndTheSettingsRoundTrip) {
 TEST(Frm3Dslab, TheProjectIsWrittenOnlyAfterACompletedRun) {
     Rig rig;
     core::Settings settings;
-    app::frm3Dslab w(rig.prompter, settings, rig.ini, rig.set);
+    analysis::frm3Dslab w(rig.prompter, settings, rig.ini, rig.set);
     rig.prompter.answerPaths({rig.dir.file("B1.lif.dat.txt"), rig.dir.file("B2.lif.dat.txt")});
     w.cmdFileList_Load_Click();
     const std::string out = rig.dir.file("3D LIF Output");
@@ -95,7 +95,7 @@ TEST(Frm3Dslab, TheProjectIsWrittenOnlyAfterACompletedRun) {
     // The project loads back into a set that was cleared.
     slab3d::BoringSet other;
     core::Settings s2;
-    app::frm3Dslab v(rig.prompter, s2, rig.ini, other);
+    analysis::frm3Dslab v(rig.prompter, s2, rig.ini, other);
     rig.prompter.answerText(out + "/site.lif.evsprj.txt");
     v.cmdProjectLoad_Click();
     EXPECT_EQ(other.count(), 2);

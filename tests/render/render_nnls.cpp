@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/frm_3dslab.h"
-#include "app/frm_lsf.h"
-#include "app/frm_wave_slab.h"
+#include "analysis/frm_3dslab.h"
+#include "app/main_window/analysis_openers.h"
+#include "analysis/frm_wave_slab.h"
 #include "core/desktop.h"
 #include "core/ini_file.h"
 #include "logfiles/example_log.h"
@@ -79,7 +79,7 @@ RYN_RENDER(nnls) {
     }
     data.Signal_MaxValue(maxSignal);
     data.Depth_Max_Ft(0.05f * (points - 1));
-    app::frmLSF w(prompter, settings, data, arrays, modes, scale, app::LSFHost{});
+    analysis::frmLSF w(prompter, settings, data, arrays, modes, scale, analysis::LSFHost{});
     w.resize(1100, 700);
     w.show();
     bool ok = w.LoadBasisWave(0, a) && w.LoadBasisWave(2, c);
@@ -106,7 +106,7 @@ RYN_RENDER(slab3d) {
         std::ofstream(root + "/" + name, std::ios::binary) << "0.5\t3\r\n1.0\t4\r\n";
         names.push_back(root + "/" + name);
     }
-    app::frm3Dslab w(prompter, settings, ini, set);
+    analysis::frm3Dslab w(prompter, settings, ini, set);
     prompter.answerPaths(names);
     w.cmdFileList_Load_Click();
     set.gSlabEasting[0] = 512345.25;
@@ -118,7 +118,7 @@ RYN_RENDER(slab3d) {
 
     core::cRYN_Data data;
     core::LogArrays arrays;
-    app::frmWaveSlab ws(prompter, data, arrays, waveslab::RunHost{});
+    analysis::frmWaveSlab ws(prompter, data, arrays, waveslab::RunHost{});
     ws.txtFilelist[4]->setPlainText(QString::fromStdString(names[0] + "\n" + names[1] + "\n"));
     ws.show();
     ok = ws.grab().save(folder + "/frmWaveSlab.png") && ok;
@@ -144,8 +144,8 @@ RYN_RENDER(nnls_page) {
                 std::ofstream out(root + "/" + name + ".lif.wav.txt", std::ios::binary);
                 for (int i = 0; i < 400; ++i) out << i * 0.4 << "\t" << shape(i, centre, 8, 30) << "\r\n";
             }
-            QPointer<app::frmLSF> holder;
-            app::frmLSF& w = app::openLSF(ryn, holder);
+            QPointer<analysis::frmLSF> holder;
+            analysis::frmLSF& w = app::openLSF(ryn, holder);
             w.LoadBasisWave(0, root + "/diesel_a.lif.wav.txt");
             w.LoadBasisWave(2, root + "/creosote_c.lif.wav.txt");
             w.cmdRun_Click(0);

@@ -1,4 +1,4 @@
-#include "app/frm_3dslab.h"
+#include "analysis/frm_3dslab.h"
 #include "display/windows/bring_to_front.h"
 #include "display/windows/window_fit.h"
 
@@ -18,13 +18,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/application.h"
 #include "display/windows/store_binder.h"
 
-namespace app {
+namespace analysis {
 namespace {
 
-constexpr const char* kSection = k3DslabSection;
+constexpr const char* kSection = slab3d::k3DslabSection;
 
 }  // namespace
 
@@ -359,13 +358,4 @@ void frm3Dslab::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-frm3Dslab& open3Dslab(Application& app, QPointer<frm3Dslab>& holder, slab3d::BoringSet& set) {
-    if (holder.isNull()) {
-        holder = new frm3Dslab(app.prompter, app.settings, app.gOptionsIni, set, &app.window());
-        holder->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    display::bringToFront(holder);
-    return *holder;
-}
-
-}  // namespace app
+}  // namespace analysis

@@ -35,9 +35,7 @@ class PlotPicture;
 struct PlotScale;
 }  // namespace display
 
-namespace app {
-
-class Application;
+namespace analysis {
 
 // The boxes of the window in twips (Part of the window's resize handling).
 struct LSFRect {
@@ -136,15 +134,9 @@ class frmLSF : public QWidget {
     std::unique_ptr<display::DrawLayer> layer_;
 };
 
-// The NNLS result page ".lif.nnls.jpg" of the loaded log from the window's last results.
-void SaveNNLSJpg(Application& app, const frmLSF& w);
-
 // Where the window goes: from the top of the main window's inner area, from the
 // command window's left edge to the inner area's right edge, its full height.
 // Both rectangles in screen coordinates.
 QRect LSFArrange(const QRect& mainInner, int commandLeft);
 
-// The Utilities menu's opener (frmLSFShow when the window is not visible).
-frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder);
-
-}  // namespace app
+}  // namespace analysis

@@ -1,4 +1,4 @@
-#include "app/frm_wave_slab.h"
+#include "analysis/frm_wave_slab.h"
 #include "display/windows/bring_to_front.h"
 
 #include <QApplication>
@@ -8,13 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/application.h"
 #include "core/file_pick.h"
 #include "core/log_record.h"
 #include "core/prompter.h"
 #include "core/sorting.h"
 
-namespace app {
+namespace analysis {
 
 frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, const core::LogArrays& arrays,
                          waveslab::RunHost host, QWidget* parent)
@@ -102,21 +101,4 @@ void frmWaveSlab::cmdOutput_Click() {
     for (auto* b : {cmdOutput[4], cmdOutput_Multiple[4], cmdOutput_Multiple_Clear[4]}) b->setEnabled(true);
 }
 
-frmWaveSlab& openWaveSlab(Application& app, QPointer<frmWaveSlab>& holder) {
-    if (holder.isNull()) {
-        waveslab::RunHost host;
-        host.load = [&app](const std::string& path) {
-            std::string p = path, exportPath;
-            bool quiet = false, plan = true;
-            return modFileIO::LoadRawLog(app.files(), app.openServices(), p, quiet, exportPath, plan);
-        };
-        host.blankSignal = [&app] { return app.hub().cWave().Blank_Signal(); };
-        host.beep = [] { QApplication::beep(); };
-        holder = new frmWaveSlab(app.prompter, app.files().data, app.files().arrays, std::move(host), &app.window());
-        holder->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    display::bringToFront(holder);
-    return *holder;
-}
-
-}  // namespace app
+}  // namespace analysis

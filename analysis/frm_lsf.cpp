@@ -1,4 +1,4 @@
-#include "app/frm_lsf.h"
+#include "analysis/frm_lsf.h"
 #include "display/windows/bring_to_front.h"
 
 #include <QApplication>
@@ -15,8 +15,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/application.h"
-#include "app/control_panel/frm_tab.h"
 #include "analysis/nnls/nnls_page.h"
 #include "display/callouts/callouts.h"
 #include "output/dispatch/output_dispatcher.h"
@@ -36,7 +34,7 @@
 #include "display/draw/table_view.h"
 #include "display/plots/waveform_plot.h"
 
-namespace app {
+namespace analysis {
 namespace {
 
 constexpr double kTwips = 15.0;  // twips per pixel
@@ -522,98 +520,9 @@ void frmLSF::cmdRun_Click(int index) {
     setBusy(false);
 }
 
-void SaveNNLSJpg(Application& app, const frmLSF& w) {
-    if (!w.results.hasResults()) return;  // no result table, no page
-    auto& settings = app.settings;
-    // The secondary-plot boxes come back whatever happens below.
-    struct Restore {
-        core::Settings& s;
-        std::array<bool, 4> was{};
-        const std::array<const char*, 4> kBoxes{"chk2nd_Plot_Cond", "chk2nd_Plot_Rate", "chk2nd_Plot_Scat",
-                                                "chk2nd_Plot_Fluor"};
-        explicit Restore(core::Settings& settings) : s(settings) {
-            for (std::size_t i = 0; i < 4; ++i) {
-                was[i] = s.checked("AdvOptions", kBoxes[i]);
-                s.setChecked("AdvOptions", kBoxes[i], false);
-            }
-        }
-        ~Restore() {
-            for (std::size_t i = 0; i < 4; ++i) s.setChecked("AdvOptions", kBoxes[i], was[i]);
-        }
-    } restore(settings);
-    auto& arrays = app.files().arrays;
-    auto& data = app.files().data;
-    auto& scale = app.plotState().gPlotScale;
-    const auto loaded = nnls::PreparePage(w.results, w.basis, kBasisColours, arrays, scale.gValueMin, scale.gValueMax);
-    auto& callouts = app.callouts();
-    for (int k = 0; k < 4; ++k) {
-        const bool on = std::find(loaded.begin(), loaded.end(), k) != loaded.end();
-        if (!on) {
-            callouts.Callout_ClearOne(2, k + 1);
-            continue;
-        }
-        data.Callout_Range(k + 1, 0, -444.0f);
-        data.Callout_Range(k + 1, 1, -444.0f);
-        settings.setText("Callout", "txtWave", k + 1, w.basis.name[static_cast<std::size_t>(k)]);
-        callouts.Callout_PlotWave(k + 1);
-        callouts.slotViews[static_cast<std::size_t>(k + 1)].caption = "Basis " + nnls::SlotLetter(k);
-        settings.setChecked("Callout", "chkTxt", false, k + 1);
-        if (callouts.onSlotChanged) callouts.onSlotChanged(k + 1);
-    }
-    callouts.Callout_ClearOne(2, 0);
-    settings.setText("Callout", "txtNote", 0, nnls::kPageNote);
-    data.Callout_Note(0, nnls::kPageNote);
-    settings.setChecked("Callout", "chkTxt", true, 0);
-    std::string name = nnls::PagePath(data.File_FullPath());
-    if (name.empty()) return;
-    auto& out = app.outputs();
-    auto& extras = out.context().extras;
-    struct PageFlag {
-        output::page::LogPageExtras& e;
-        explicit PageFlag(output::page::LogPageExtras& x, const core::PointTable<float>* table) : e(x) {
-            e.gNNLSPage = true;
-            e.gNNLSTable = table;
-        }
-        ~PageFlag() {
-            e.gNNLSPage = false;
-            e.gNNLSTable = nullptr;
-        }
-    } flag(extras, &w.results.gNNLSTable);
-    out.Output_PreparePage();
-    out.JPG_Save(name, false, 0, 0, false, false);
-}
-
 QRect LSFArrange(const QRect& mainInner, int commandLeft) {
     const int left = std::clamp(commandLeft, mainInner.left(), mainInner.right());
     return QRect(left, mainInner.top(), mainInner.right() + 1 - left, mainInner.height());
 }
 
-frmLSF& openLSF(Application& app, QPointer<frmLSF>& holder) {
-    if (holder.isNull()) {
-        LSFHost host;
-        host.load = [&app](const std::string& path) { return app.loadLog(path); };
-        host.browseFolder = [&app] { return app.openServices().gBrowseFolder; };
-        host.savePage = [&app, &holder] {
-            if (!holder.isNull()) SaveNNLSJpg(app, *holder);
-        };
-        host.prepareShow = [&app, &holder] {
-            if (auto* tabs = app.tabWindow().SSTab1(); tabs != nullptr && tabs->count() > 4) tabs->setCurrentIndex(4);
-            app.tab().TabPanel_Toggle(0);
-            if (holder.isNull()) return;
-            QWidget* inner = app.window().centralWidget();
-            if (inner == nullptr) inner = &app.window();
-            const QRect area(inner->mapToGlobal(QPoint(0, 0)), inner->size());
-            holder->setGeometry(LSFArrange(area, app.commandWindow().mapToGlobal(QPoint(0, 0)).x()));
-        };
-        holder = new frmLSF(app.prompter, app.settings, app.files().data, app.files().arrays, app.hub().modes,
-                            app.plotState().gPlotScale, std::move(host), &app.window());
-        holder->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    if (!holder->isVisible())
-        holder->frmLSFShow();
-    else
-        display::bringToFront(holder);
-    return *holder;
-}
-
-}  // namespace app
+}  // namespace analysis

@@ -2,7 +2,6 @@
 // frmWaveSlab ("Full Waveform Output"): a list of raw logs, each written as a
 // ".lif.wvs.csv" of all its waveforms into "Waveform Output" beside the first
 // log of the list (analysis/wave_slab does the work).
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -20,9 +19,7 @@ class cRYN_Data;
 struct LogArrays;
 }  // namespace core
 
-namespace app {
-
-class Application;
+namespace analysis {
 
 class frmWaveSlab : public QWidget {
     Q_OBJECT
@@ -52,7 +49,4 @@ class frmWaveSlab : public QWidget {
     waveslab::RunHost host_;
 };
 
-// The Utilities menu's opener: shows the window (made on first use) modeless.
-frmWaveSlab& openWaveSlab(Application& app, QPointer<frmWaveSlab>& holder);
-
-}  // namespace app
+}  // namespace analysis

@@ -1,4 +1,4 @@
-#include "app/slab3d_logic.h"
+#include "analysis/slab3d/slab3d_logic.h"
 
 #include "analysis/slab3d/slab_project.h"
 #include "core/control_declarer.h"
@@ -9,7 +9,7 @@
 #include "core/prompter.h"
 #include "core/settings.h"
 
-namespace app {
+namespace slab3d {
 namespace {
 
 constexpr const char* kSection = k3DslabSection;
@@ -321,4 +321,4 @@ bool Slab3DLogic::ProjectSave() {
     return true;
 }
 
-}  // namespace app
+}  // namespace slab3d

@@ -5,14 +5,13 @@
 // Slab3DLogic; the window binds its widgets to the settings store (section
 // "3Dslab", which the options file keeps) and shows the logic's list. The
 // boring set outlives the window.
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "analysis/slab3d/slab3d.h"
-#include "app/slab3d_logic.h"
+#include "analysis/slab3d/slab3d_logic.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,9 +32,7 @@ namespace display {
 class StoreBinder;
 }
 
-namespace app {
-
-class Application;
+namespace analysis {
 
 class frm3Dslab : public QWidget {
     Q_OBJECT
@@ -73,7 +70,7 @@ class frm3Dslab : public QWidget {
     // Form_Unload's settings save (also run when the window closes).
     void Save3DSlabSettings();
 
-    Slab3DLogic& logic() { return logic_; }
+    slab3d::Slab3DLogic& logic() { return logic_; }
     int selected() const { return logic_.selected(); }
     const std::string& lastFolder() const { return logic_.lastFolder(); }
 
@@ -83,12 +80,8 @@ class frm3Dslab : public QWidget {
   private:
     QWidget* build();
     void showList();
-    Slab3DLogic logic_;
+    slab3d::Slab3DLogic logic_;
     std::unique_ptr<display::StoreBinder> binder_;
 };
 
-// The Utilities menu's opener: shows the window (made on demand) owned by the
-// main window; the boring set lives as long as the opener.
-frm3Dslab& open3Dslab(Application& app, QPointer<frm3Dslab>& holder, slab3d::BoringSet& set);
-
-}  // namespace app
+}  // namespace analysis

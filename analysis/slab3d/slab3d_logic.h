@@ -19,7 +19,7 @@ class Settings;
 class cInifile;
 }  // namespace core
 
-namespace app {
+namespace slab3d {
 
 // The settings store's section of the window.
 inline constexpr const char* k3DslabSection = "3Dslab";
@@ -105,4 +105,4 @@ class Slab3DLogic {
     bool saved_ = false;
 };
 
-}  // namespace app
+}  // namespace slab3d
