@@ -12,29 +12,46 @@
 #include <cstring>
 #include <mutex>
 
+#include <sched.h>
+
 namespace core {
 
 namespace {
 
-// The guard: the address ranges of the live views, read by the SIGBUS handler
-// without locks. A slot is claimed (used) before its range is published and
-// its range withdrawn before the mapping goes.
+// The guard: the address ranges of the live views, read by the signal
+// handlers without locks. A slot is claimed (used) before its range is
+// published and its range withdrawn before the mapping goes.
+//
+// Each view holds a read lease on its file: before any program (this one
+// included) opens the file for writing or cuts it, the system tells us
+// (SIGIO, with the descriptor) and holds that program up until the lease is
+// given back. The view's pages are then copied into memory of its own, so it
+// keeps the bytes it was opened on whatever happens to the file.
+enum SlotState : int { kIdle = 0, kCopying = 1, kClosing = 2 };
 struct Slot {
     std::atomic<bool> used{false};
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
     std::atomic<bool> cut{false};
+    std::atomic<int> fd{-1};          // the descriptor holding the lease
+    std::atomic<int> state{kIdle};    // a copy in progress, or the view going
+    std::atomic<bool> broken{false};  // the lease was given back
+    std::atomic<bool> own{false};     // the pages are the view's own now
 };
 constexpr int kSlots = 64;
 std::array<Slot, kSlots> g_slots;
 struct sigaction g_previous {};
+struct sigaction g_previousIo {};
 std::once_flag g_installed;
 bool g_installOk = false;
+std::atomic<bool> g_failCopies{false};
 
 std::uintptr_t pageSize() {
     static const auto size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     return size;
 }
+
+bool passOn(const struct sigaction& previous, int sig, siginfo_t* info, void* context);
 
 void onBusError(int sig, siginfo_t* info, void* context) {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -53,18 +70,65 @@ void onBusError(int sig, siginfo_t* info, void* context) {
         break;
     }
     // Not ours: whoever handled the signal before us, else its default action.
-    if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr) {
-        g_previous.sa_sigaction(sig, info, context);
-        return;
-    }
-    if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN && g_previous.sa_handler != nullptr) {
-        g_previous.sa_handler(sig);
-        return;
-    }
+    if (passOn(g_previous, sig, info, context)) return;
     ::signal(SIGBUS, SIG_DFL);
     // A fault is raised again by the same instruction on return; a signal sent
     // by someone is sent again.
     if (info->si_code <= 0) ::raise(SIGBUS);
+}
+
+// Hands a signal that is not ours to whoever handled it before us.
+bool passOn(const struct sigaction& previous, int sig, siginfo_t* info, void* context) {
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+        previous.sa_sigaction(sig, info, context);
+        return true;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
+        previous.sa_handler(sig);
+        return true;
+    }
+    return false;
+}
+
+// Copies the viewed pages of slot s into fresh memory put in their place.
+bool copyIntoOwnMemory(Slot& s) {
+    const std::uintptr_t begin = s.begin.load(std::memory_order_acquire);
+    const std::uintptr_t end = s.end.load(std::memory_order_acquire);
+    if (begin == 0 || end <= begin || g_failCopies.load(std::memory_order_relaxed)) return false;
+    const std::size_t length = end - begin;
+    void* fresh = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return false;
+    std::memcpy(fresh, reinterpret_cast<const void*>(begin), length);
+    // Moved over the view in one step: no reader sees the range unmapped.
+    if (::mremap(fresh, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(begin)) ==
+        MAP_FAILED) {
+        ::munmap(fresh, length);
+        return false;
+    }
+    return true;
+}
+
+void onLeaseBreak(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    for (Slot& s : g_slots) {
+        if (!s.used.load(std::memory_order_acquire) || s.fd.load(std::memory_order_acquire) != info->si_fd ||
+            info->si_fd < 0)
+            continue;
+        int idle = kIdle;
+        if (!s.state.compare_exchange_strong(idle, kCopying, std::memory_order_acq_rel)) break;  // going
+        if (!s.own.load(std::memory_order_relaxed) && s.begin.load(std::memory_order_acquire) != 0 &&
+            copyIntoOwnMemory(s))
+            s.own.store(true, std::memory_order_release);
+        // Given back either way: the other program goes on. Pages not copied
+        // are guarded against the file being cut (see onBusError).
+        ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+        s.broken.store(true, std::memory_order_release);
+        s.state.store(kIdle, std::memory_order_release);
+        errno = savedErrno;
+        return;
+    }
+    errno = savedErrno;
+    passOn(g_previousIo, sig, info, context);
 }
 
 bool installGuard() {
@@ -73,7 +137,11 @@ bool installGuard() {
         sa.sa_sigaction = onBusError;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigemptyset(&sa.sa_mask);
-        g_installOk = ::sigaction(SIGBUS, &sa, &g_previous) == 0;
+        struct sigaction io {};
+        io.sa_sigaction = onLeaseBreak;
+        io.sa_flags = SA_SIGINFO | SA_RESTART;
+        ::sigemptyset(&io.sa_mask);
+        g_installOk = ::sigaction(SIGBUS, &sa, &g_previous) == 0 && ::sigaction(SIGIO, &io, &g_previousIo) == 0;
     });
     return g_installOk;
 }
@@ -100,7 +168,7 @@ std::shared_ptr<FileView> FileView::open(const std::string& path, std::int64_t o
         return nullptr;
     }
     if (!installGuard()) {
-        failWith(error, "the guard against files cut short cannot be set up");
+        failWith(error, "the guard against changed files cannot be set up");
         return nullptr;
     }
     int fd;
@@ -111,19 +179,36 @@ std::shared_ptr<FileView> FileView::open(const std::string& path, std::int64_t o
         failWith(error, std::strerror(errno));
         return nullptr;
     }
+    std::shared_ptr<FileView> view(new FileView);
+    view->fd_ = fd;  // closed by the destructor from here on
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || static_cast<std::uint64_t>(st.st_size) < static_cast<std::uint64_t>(offset) ||
-        static_cast<std::uint64_t>(st.st_size) - static_cast<std::uint64_t>(offset) < bytes) {
-        ::close(fd);
-        failWith(error, regular ? "the file is shorter than the range" : "not a regular file");
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failWith(error, "not a regular file");
         return nullptr;
     }
-    std::shared_ptr<FileView> view(new FileView);
     view->slot_ = claimSlot();
     if (view->slot_ < 0) {
-        ::close(fd);
         failWith(error, "too many views open");
+        return nullptr;
+    }
+    Slot& s = g_slots[static_cast<size_t>(view->slot_)];
+    s.cut.store(false, std::memory_order_relaxed);
+    s.broken.store(false, std::memory_order_relaxed);
+    s.own.store(false, std::memory_order_relaxed);
+    s.state.store(kIdle, std::memory_order_relaxed);
+    s.fd.store(fd, std::memory_order_release);
+    // The lease: refused while anyone has the file open for writing, on file
+    // systems without leases and on files of another user. Such a file is
+    // not viewed (the caller reads it into memory).
+    if (::fcntl(fd, F_SETSIG, SIGIO) != 0 || ::fcntl(fd, F_SETOWN, ::getpid()) != 0 ||
+        ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        failWith(error, std::string("the file cannot be held against changes: ") + std::strerror(errno));
+        return nullptr;
+    }
+    // Its length under the lease: nobody can change it now without our copy first.
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < static_cast<std::uint64_t>(offset) ||
+        static_cast<std::uint64_t>(st.st_size) - static_cast<std::uint64_t>(offset) < bytes) {
+        failWith(error, "the file is shorter than the range");
         return nullptr;
     }
     const auto start = static_cast<std::uint64_t>(offset) & ~static_cast<std::uint64_t>(pageSize() - 1);
@@ -132,22 +217,24 @@ std::shared_ptr<FileView> FileView::open(const std::string& path, std::int64_t o
     // Mapped for reading with every page present (one call, no page-by-page
     // faults), then opened for writing: a page is copied only when written.
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
-    const int mapErr = errno;
-    ::close(fd);
     if (base == MAP_FAILED) {
-        failWith(error, std::strerror(mapErr));
+        failWith(error, std::strerror(errno));
         return nullptr;  // the destructor frees the slot
     }
     view->base_ = base;
     view->mapped_ = length;
     view->data_ = static_cast<std::byte*>(base) + lead;
     view->bytes_ = bytes;
-    Slot& s = g_slots[static_cast<size_t>(view->slot_)];
-    s.cut.store(false, std::memory_order_relaxed);
     s.end.store(reinterpret_cast<std::uintptr_t>(base) + length, std::memory_order_release);
     s.begin.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_release);
     if (::mprotect(base, length, PROT_READ | PROT_WRITE) != 0) {
         failWith(error, std::strerror(errno));
+        return nullptr;
+    }
+    // A lease broken before the range was published: the pages may hold the
+    // file as changed.
+    if (s.broken.load(std::memory_order_acquire) && !s.own.load(std::memory_order_acquire)) {
+        failWith(error, "the file was changed while it was opened");
         return nullptr;
     }
     return view;
@@ -156,15 +243,43 @@ std::shared_ptr<FileView> FileView::open(const std::string& path, std::int64_t o
 FileView::~FileView() {
     if (slot_ >= 0) {
         Slot& s = g_slots[static_cast<size_t>(slot_)];
+        // A copy under way (on another thread) finishes first.
+        for (;;) {
+            int idle = kIdle;
+            if (s.state.compare_exchange_weak(idle, kClosing, std::memory_order_acq_rel)) break;
+            ::sched_yield();
+        }
         s.begin.store(0, std::memory_order_release);
         s.end.store(0, std::memory_order_release);
+        s.fd.store(-1, std::memory_order_release);
     }
+    if (fd_ >= 0) ::close(fd_);  // gives the lease back
     if (base_ != nullptr) ::munmap(base_, mapped_);
-    if (slot_ >= 0) g_slots[static_cast<size_t>(slot_)].used.store(false, std::memory_order_release);
+    if (slot_ >= 0) {
+        Slot& s = g_slots[static_cast<size_t>(slot_)];
+        s.state.store(kIdle, std::memory_order_release);
+        s.used.store(false, std::memory_order_release);
+    }
 }
 
 bool FileView::cut() const {
     return slot_ >= 0 && g_slots[static_cast<size_t>(slot_)].cut.load(std::memory_order_relaxed);
 }
+
+bool FileView::ownCopy() const {
+    return slot_ >= 0 && g_slots[static_cast<size_t>(slot_)].own.load(std::memory_order_acquire);
+}
+
+bool FileView::cutAt(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const Slot& s : g_slots) {
+        const std::uintptr_t begin = s.begin.load(std::memory_order_acquire);
+        if (begin != 0 && at >= begin && at < s.end.load(std::memory_order_acquire))
+            return s.cut.load(std::memory_order_relaxed);
+    }
+    return false;
+}
+
+void FileView::failCopiesForTesting(bool fail) { g_failCopies.store(fail, std::memory_order_relaxed); }
 
 }  // namespace core

@@ -3,14 +3,16 @@
 // system already holds them, read without a copy. Writes go to private copies
 // of the pages written (copy on write); the file is never changed through it.
 //
-// The view outlives the file's name: a file replaced under the same name (a new
-// file renamed over it) leaves the view with the bytes it was opened on. A
-// file cut shorter while viewed would end the process at the first read past
-// its new end (SIGBUS); every view is guarded against that instead: such a page
-// is replaced by a page of zeros, the read goes on and the view reports cut().
-// A file rewritten in place by another program (same name, same file) may
-// show its new bytes in pages not yet written through the view.
-
+// The view keeps the bytes it was opened on whatever happens to the file
+// afterwards. A file replaced under the same name (a new file renamed over
+// it) leaves the view on the old file. Before any program (this one included)
+// can open the viewed file for writing or cut it shorter, the view copies its
+// pages into memory of its own: it holds a read lease on the file, which the
+// system breaks (SIGIO) and waits on first. A file whose lease cannot be had
+// (open for writing elsewhere, another user's, a file system without leases)
+// is not viewed. Should a copy fail all the same (no memory left) and the file
+// be cut, a read past the new end would end the process (SIGBUS); the guard
+// puts a page of zeros there instead and the view reports cut().
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,8 +33,16 @@ class FileView {
 
     std::byte* data() const { return data_; }
     std::size_t size() const { return bytes_; }
-    // Part of the file went away while viewed: those pages read as zeros.
+    // Part of the file went away while viewed and could not be copied first:
+    // those pages read as zeros.
     bool cut() const;
+    // The file was about to change and the pages were copied into the view's
+    // own memory.
+    bool ownCopy() const;
+    // Whether address lies in a live view that was cut.
+    static bool cutAt(const void* address);
+    // Makes every copy fail (as when no memory is left), for tests of cut().
+    static void failCopiesForTesting(bool fail);
 
   private:
     FileView() = default;
@@ -41,6 +51,7 @@ class FileView {
     std::byte* data_ = nullptr;   // the first byte asked for
     std::size_t bytes_ = 0;
     int slot_ = -1;               // entry in the guard's table
+    int fd_ = -1;                 // the open file, holding the lease
 };
 
 }  // namespace core

@@ -289,8 +289,10 @@ bool ReadSection_DATA(Context& ctx) {
 
     // A large block is read through a view of the file where it can be (no
     // copy); the rest of the load cannot tell it from one read into memory.
-    const bool viewed = !m.gHDMode && logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1,
-                                                               points, a.gWaveMatrix);
+    // (Not a block whose trailer is rewritten below: that write would take the
+    // view's pages straight back into memory.)
+    const bool viewed = !m.gHDMode && !block.trailerStale &&
+                        logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1, points, a.gWaveMatrix);
     allocate(ctx, points, viewed);
     d.Blow_Max(0.0f);
     d.Rate_Max(0.0f);
@@ -545,8 +547,8 @@ bool ReadSection_DATA_Color(Context& ctx) {
     const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(path, d.WavePoints(), d.DataPoints());
     if (block.status != logfiles::OrdinaryBlock::Status::Ok)
         return fail(ctx, path, blockProblem(block), true);
-    const bool viewed = logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1, d.DataPoints() + 1,
-                                                 a.gWaveMatrix);
+    const bool viewed = !block.trailerStale && logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1,
+                                                                        d.DataPoints() + 1, a.gWaveMatrix);
     allocate(ctx, d.DataPoints() + 1, viewed);
 
     ini::select(ini, "DATA");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/file_view.h"
 #include "core/ini_file.h"
 #include "core/parallel.h"
 #include "core/point_table.h"
@@ -125,6 +126,17 @@ std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
     return std::nullopt;
 }
 
+// A block read through a view of its file that another program cut shorter
+// while it was read, past what the view could copy: part of it reads as zeros.
+bool blockCut(const core::LogArrays& arrays) {
+    return arrays.gWaveMatrix.isView() && core::FileView::cutAt(arrays.gWaveMatrix.data());
+}
+
+std::string cutMessage(const std::string& path) {
+    return "The log was cut short by another program while it was read:\r\n" + path +
+           "\r\nIts waveforms are incomplete. Open it again once the file is whole.";
+}
+
 // Clears the busy flag on every way out of a LIF load.
 struct LoadingFlag {
     core::Modes& modes;
@@ -209,6 +221,12 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         why = e.what();
     }
     ctx.gBaselineAutoLoad = fresh.gBaselineAutoLoad;
+    if (ok && blockCut(arrays)) {
+        ok = false;
+        reported = true;  // shown here
+        why = "the file was cut short while it was read";
+        if (!quiet) ctx.prompter.info(cutMessage(path));
+    }
     if (!ok) {
         svc.wave = processor;
         svc.spare = std::move(arrays);
@@ -344,6 +362,13 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 else
                     Reprocess_AllWaves(ctx, svc);
             });
+            if (blockCut(ctx.arrays)) {
+                // Cut while it was processed: what is shown is not the log.
+                ctx.lastError = "the file was cut short while it was read";
+                ctx.prompter.info(cutMessage(path));
+                ui.defaultPointer();
+                return kLoadRefused;
+            }
             if (quiet)
                 planFlag = true;
             else if (color)

@@ -1,6 +1,8 @@
 #include "core/file_view.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,33 +64,106 @@ TEST(FileView, ReadsTheRangeAndWritesOnlyItsOwnCopy) {
     EXPECT_FALSE(core::FileView::open(dir.file("none.bin"), 0, 4));
 }
 
-TEST(FileView, AFileCutShortOrReplacedWhileViewedDoesNotEndTheProcess) {
+// Runs f in a child process (another program, as far as the view can tell)
+// and returns its exit status.
+template <class F>
+int inAnotherProcess(F&& f) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(f() ? 0 : 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileView, KeepsItsBytesWhenTheFileIsCutRewrittenOrReplaced) {
+    testsupport::TempDir dir;
+    const size_t n = 300000;
+    const std::string path = writeFloats(dir, "block.bin", 100, n);
+    const auto sameAsWritten = [&](const core::FileView& v) {
+        for (size_t i = 0; i < n; ++i)
+            if (floatAt(v, i) != static_cast<float>(i)) return false;
+        return true;
+    };
+
+    // Cut short by another program, then by this one: the view copied its
+    // pages first and reads what it was opened on.
+    for (const bool here : {false, true}) {
+        SCOPED_TRACE(here ? "cut by this program" : "cut by another program");
+        const auto view = core::FileView::open(path, 100, n * sizeof(float));
+        ASSERT_TRUE(view);
+        const auto cutFile = [&] { return ::truncate(path.c_str(), 100 + 1000 * sizeof(float)) == 0; };
+        if (here)
+            ASSERT_TRUE(cutFile());
+        else
+            ASSERT_EQ(inAnotherProcess(cutFile), 0);
+        EXPECT_TRUE(sameAsWritten(*view));
+        EXPECT_TRUE(view->ownCopy());
+        EXPECT_FALSE(view->cut());
+        writeFloats(dir, "block.bin", 100, n);
+    }
+
+    // Rewritten in place (same file, other bytes), as a copy over it by name does.
+    {
+        const auto view = core::FileView::open(path, 100, n * sizeof(float));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(inAnotherProcess([&] {
+                      std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+                      out.seekp(100);
+                      out << std::string(n * sizeof(float), '\x7f');
+                      return static_cast<bool>(out.flush());
+                  }),
+                  0);
+        EXPECT_TRUE(sameAsWritten(*view));
+        writeFloats(dir, "block.bin", 100, n);
+    }
+
+    // A file renamed over a viewed one: the view keeps the bytes it was opened on.
+    {
+        const auto kept = core::FileView::open(path, 100, n * sizeof(float));
+        ASSERT_TRUE(kept);
+        const std::string newer = writeFloats(dir, "newer.bin", 0, n + 25);
+        std::filesystem::rename(newer, path);
+        EXPECT_TRUE(sameAsWritten(*kept));
+        EXPECT_FALSE(kept->ownCopy());
+        EXPECT_FALSE(kept->cut());
+    }
+
+    // A file someone has open for writing is not viewed: nothing would tell
+    // the view before it changes.
+    {
+        const std::string busy = writeFloats(dir, "busy.bin", 100, n);
+        const int writer = ::open(busy.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        std::string why;
+        EXPECT_FALSE(core::FileView::open(busy, 100, n * sizeof(float), &why));
+        EXPECT_FALSE(why.empty());
+        ::close(writer);
+        EXPECT_TRUE(core::FileView::open(busy, 100, n * sizeof(float)));
+    }
+}
+
+TEST(FileView, AFileCutShortWithoutACopyDoesNotEndTheProcessAndSaysSo) {
     testsupport::TempDir dir;
     const size_t n = 300000;
     const std::string path = writeFloats(dir, "block.bin", 100, n);
     const auto view = core::FileView::open(path, 100, n * sizeof(float));
     ASSERT_TRUE(view);
 
-    // Another program cuts the file to its first 1000 floats: what is gone
-    // reads as zeros, the rest as before, and the view says it was cut.
+    // No memory for the copy: what is gone reads as zeros, the rest as
+    // before, and the view says it was cut.
+    core::FileView::failCopiesForTesting(true);
     ASSERT_EQ(::truncate(path.c_str(), 100 + 1000 * sizeof(float)), 0);
+    core::FileView::failCopiesForTesting(false);
+    EXPECT_FALSE(core::FileView::cutAt(view->data()));
     float sum = 0.0f;
     for (size_t i = 0; i < n; ++i) sum += floatAt(*view, i) == 0.0f ? 0.0f : 1.0f;
     EXPECT_TRUE(view->cut());
+    EXPECT_TRUE(core::FileView::cutAt(view->data()));
+    EXPECT_FALSE(view->ownCopy());
     EXPECT_EQ(floatAt(*view, 999), 999.0f);
     EXPECT_EQ(floatAt(*view, n - 1), 0.0f);
     EXPECT_GE(sum, 999.0f);
     EXPECT_LT(sum, static_cast<float>(n - 1));
-
-    // A file renamed over a viewed one: the view keeps the bytes it was opened on.
-    const std::string other = writeFloats(dir, "other.bin", 100, n);
-    const auto kept = core::FileView::open(other, 100, n * sizeof(float));
-    ASSERT_TRUE(kept);
-    const std::string newer = writeFloats(dir, "newer.bin", 0, n + 25);
-    std::filesystem::rename(newer, other);
-    EXPECT_EQ(floatAt(*kept, 0), 0.0f);
-    EXPECT_EQ(floatAt(*kept, n - 1), static_cast<float>(n - 1));
-    EXPECT_FALSE(kept->cut());
 }
 
 TEST(PointTable, AViewingTableBehavesAsAValue) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_view.h"
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
@@ -85,36 +86,44 @@ TEST_F(ViewedLogs, AFileCutShortOrReplacedUnderTheOpenLogEndsNothing) {
     EXPECT_EQ(s.arrays.gWaveMatrix.values(), waves);
 
     // Another program cuts the file under the open log 4000 bytes into its
-    // block: reprocessing, exporting and a further load run on, and what is
-    // gone reads as zeros.
+    // block: the open log keeps every waveform, and reprocessing, exporting
+    // and a further load run on.
     OpenSession u;
     const std::string third = dir.file("V_003.lif.raw.bin");
     writeWithBlockAt(dir.file("plain.lif.raw.bin"), third, 0);
     ASSERT_EQ(u.load(third), modFileIO::kLoadDone);
     ASSERT_TRUE(u.arrays.gWaveMatrix.isView());
+    const std::vector<float> channels = u.arrays.gChannelTable.values();
     const std::int64_t textLength =
         logfiles::locateOrdinaryBlock(third, kSamples - 1, kPoints - 1).textLength;
     ASSERT_EQ(::truncate(third.c_str(), textLength + 4000), 0);
     EXPECT_NO_THROW(modFileIO::Reprocess_AllWaves(u.pctx, u.svc));
-    const std::vector<float> now = u.arrays.gWaveMatrix.values();
-    ASSERT_EQ(now.size(), waves.size());
-    size_t lost = 0;
-    for (size_t i = 0; i < now.size(); ++i) {
-        if (i < 1000) {
-            ASSERT_EQ(now[i], waves[i]) << i;  // the bytes still in the file
-        }
-        if (now[i] == waves[i]) continue;
-        ++lost;
-        ASSERT_EQ(now[i], 0.0f) << i;
-    }
-    EXPECT_GT(lost, now.size() / 2);
+    EXPECT_EQ(u.arrays.gWaveMatrix.values(), waves);
+    EXPECT_EQ(u.arrays.gChannelTable.values(), channels);
     std::filesystem::create_directory(dir.file("out"));
     EXPECT_TRUE(modFileIO::Export_DatTxt_LIF(u.pctx, u.wave, dir.file("out")));
     // A load of the cut file is refused and leaves the open log as it was.
     const std::vector<float> table = u.arrays.gDataTable.values();
     EXPECT_EQ(u.load(third), modFileIO::kLoadRefused);
     EXPECT_EQ(u.arrays.gDataTable.values(), table);
-    EXPECT_TRUE(u.arrays.gWaveMatrix.isView());
+    EXPECT_EQ(u.arrays.gWaveMatrix.values(), waves);
+}
+
+TEST_F(ViewedLogs, ALogCutShortWhileItIsReadIsRefusedWithAMessage) {
+    // The file is cut while the log is taken in, and the view cannot copy
+    // its pages first (no memory left): the waveforms would read as zeros.
+    OpenSession s;
+    const std::int64_t textLength =
+        logfiles::locateOrdinaryBlock(aligned, kSamples - 1, kPoints - 1).textLength;
+    s.display.onExtraPlotReset = [&] {
+        core::FileView::failCopiesForTesting(true);
+        ASSERT_EQ(::truncate(aligned.c_str(), textLength + 4000), 0);
+        core::FileView::failCopiesForTesting(false);
+    };
+    EXPECT_EQ(s.load(aligned), modFileIO::kLoadRefused);
+    EXPECT_NE(s.prompter.lastMessage().find("cut short"), std::string::npos) << s.prompter.lastMessage();
+    EXPECT_NE(s.prompter.lastMessage().find(aligned), std::string::npos);
+    EXPECT_FALSE(s.pctx.lastError.empty());
 }
 
 TEST_F(ViewedLogs, RefusedLoadsKeepTheViewedLog) {

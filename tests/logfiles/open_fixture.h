@@ -2,6 +2,7 @@
 // A log session with the waveform processor and recording doubles of the
 // windows, decay fits and colour processor, for the loader, reprocessing and
 // export tests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct FakeDisplay : modFileIO::OpenDisplay {
     void convertFvd(const std::string&) override { ++fvd; }
     void LoadPlotFile_LIF(bool&) override { ++plotFiles; }
     void LoadPlotFile_Color(bool&) override { ++plotFiles; }
+    std::function<void()> onExtraPlotReset;  // runs between reading a log and reprocessing it
+    void ExtraPlot_Reset() override {
+        if (onExtraPlotReset) onExtraPlotReset();
+    }
     void progressShow() override { ++progressShown; }
     void progressHide() override { ++progressHidden; }
     void progressText(const std::string& t) override { progress.push_back(t); }
