@@ -6,7 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analysis/channel_fits.h"
@@ -64,7 +68,73 @@ void fitLog(benchmark::State& state, bool fullModel) {
 void BM_FitLog(benchmark::State& state) { fitLog(state, false); }
 void BM_FitLogWholeArrayModel(benchmark::State& state) { fitLog(state, true); }
 
+// The same decay fits against scipy's curve_fit (same model, same stretches,
+// same start values) on the first kPeerWaves waveforms of the log, in
+// interleaved pairs: our fits of those waveforms (CPU, this thread), then
+// scipy's fits of the channel stretches our fitter fitted (CPU of its fits
+// alone). The application object is made first, as in the program.
+constexpr int kPeerWaves = 1000;
+
+void BM_FitAgainstScipy(benchmark::State& state) {
+    benchsupport::programApp();
+    const auto& waves = logWaves();
+    std::mt19937 rng(7);
+    const auto re = makeWave(rng, 1.0, 99);
+    modFitting::ChannelFits fits;
+    modFitting::ChannelFitResult result;
+    fits.Fit_AllChannels(re, fits.gFitCurves, result, false, true, true, kInfo);
+    fits.Fit_AllChannels(waves[0], fits.gFitCurves, result, true, false, true, kInfo);
+    // The stretches the channel fits fit, channel by channel on what the
+    // channels before left, as Fit_AllChannels does.
+    const std::string problem = (benchsupport::dataRoot("fit-peer") / "decay-stretches.bin").string();
+    {
+        std::ofstream out(problem, std::ios::binary);
+        const std::int32_t count = 4 * kPeerWaves;
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+        const std::int32_t n = 2 * (kSamples - 1);
+        std::vector<float> residual, fit(static_cast<size_t>(n) + 1);
+        for (int w = 0; w < kPeerWaves; ++w) {
+            residual.assign(static_cast<size_t>(n) + 1, 0.0f);
+            std::copy(waves[static_cast<size_t>(w)].begin(), waves[static_cast<size_t>(w)].end(), residual.begin());
+            for (int c = 0; c < 4; ++c) {
+                fits.Fit_Channel(c, residual, fit, kInfo);
+                const modFitting::FitState& st = fits.fitter().state();
+                const std::int32_t len = st.gFitLast + 1;
+                const double head[2] = {st.gFitData[0], st.gFitDtNs};
+                out.write(reinterpret_cast<const char*>(&len), sizeof len);
+                out.write(reinterpret_cast<const char*>(head), sizeof head);
+                for (std::int32_t i = 0; i < len; ++i) {
+                    const double v = st.gFitData[static_cast<size_t>(i)];
+                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+                }
+                modFitting::ArraySubtract(residual, fit);
+            }
+        }
+    }
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const double cpu = benchsupport::threadCpuSeconds();
+        const auto wall = std::chrono::steady_clock::now();
+        for (int w = 0; w < kPeerWaves; ++w) {
+            fits.Fit_AllChannels(waves[static_cast<size_t>(w)], fits.gFitCurves, result, true, false, true, kInfo);
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        ours.push_back(benchsupport::threadCpuSeconds() - cpu);
+        const auto peer = benchsupport::runPythonPeer("decay_scipy.py", "'" + problem + "'");
+        if (!peer) {
+            state.SkipWithError("python3 with scipy is not installed (scripts/install-deps --bench)");
+            break;
+        }
+        theirs.push_back(peer->first);
+    }
+    state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ours);
+    state.counters["scipy_cpu_ms"] = 1e3 * benchsupport::median(theirs);
+    state.counters["scipy/ryn_cpu"] = benchsupport::median(theirs) / benchsupport::median(ours);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FitAgainstScipy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_FitLog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FitLogWholeArrayModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -76,6 +76,13 @@ inline double processCpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// CPU seconds of the calling thread so far.
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 inline double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -99,6 +106,8 @@ inline std::optional<std::pair<double, double>> runPythonPeer(const std::string&
     if (pipe == nullptr) return std::nullopt;
     double cpu = 0.0, wall = 0.0;
     const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
+    while (std::fgetc(pipe) != EOF) {
+    }
     if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
     return std::make_pair(cpu, wall);
 }
