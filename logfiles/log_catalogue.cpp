@@ -53,8 +53,17 @@ void writeCommon(Context& ctx, bool color) {
     // The start makes the folder; one removed since is made again rather than skipped.
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // The entry is a section named by the log's title: a log without one cannot be entered, and
+    // the file would refuse every key of it without a word.
+    const std::string section = sectionName(d.File_Title_NoExt());
+    if (section.find_first_not_of(" \t") == std::string::npos) {
+        ctx.prompter.info("The log catalogue entry could not be written:\r\n" + path +
+                              "\r\nThe log has no title to enter it under.\r\nThe log itself is saved.",
+                          {}, core::MessageIcon::Exclamation);
+        return;
+    }
     ini::setPath(ctx.gLogIni, path);
-    ini::select(ctx.gLogIni, sectionName(d.File_Title_NoExt()));
+    ini::select(ctx.gLogIni, section);
     ctx.gLogIni.BeginUpdate();
     ini::deleteSection(ctx.gLogIni);
     put(ctx, "Time_Start", core::regional::formatGeneralDate(d.Time_Start()));

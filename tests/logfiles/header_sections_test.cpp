@@ -349,6 +349,21 @@ TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, again));
     EXPECT_TRUE(w.prompter.records().empty()) << w.prompter.lastMessage();
     EXPECT_NE(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)).find("[ZN_010]"), std::string::npos);
+
+    // A log without a title has no section to be entered under: said so, the log still saved.
+    for (const char* title : {"", "   "}) {
+        w.prompter.clear();
+        const std::string before = slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false));
+        w.data.File_Title_NoExt(title);
+        std::string untitled = dir.file("untitled");
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, untitled));
+        EXPECT_TRUE(std::filesystem::exists(untitled));
+        EXPECT_EQ(w.prompter.lastMessage(), "The log catalogue entry could not be written:\r\n" +
+                                                modFileIO::LogCatalogPath("NoFolder", core::localNow(), false) +
+                                                "\r\nThe log has no title to enter it under.\r\nThe log itself is saved.")
+            << "'" << title << "'";
+        EXPECT_EQ(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)), before);
+    }
 }
 
 TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
