@@ -236,7 +236,8 @@ Canvas::Ink Canvas::textInk(const QString& text) const {
     if (text.isEmpty()) return {};
     const QRectF r = fm.tightBoundingRect(text);
     // A pixel either way: the glyphs are drawn without smoothing onto whole pixels.
-    return {fromPxY(std::max(0.0, fm.ascent() + r.top() - 1)), fromPxY(fm.ascent() + r.bottom() + 1)};
+    return {fromPxY(std::max(0.0, fm.ascent() + r.top() - 1)), fromPxY(fm.ascent() + r.bottom() + 1),
+            fromPxX(r.left() - 1), fromPxX(r.right() + 1)};
 }
 
 void Canvas::print(const QString& text, bool lineEnd) {
@@ -244,7 +245,10 @@ void Canvas::print(const QString& text, bool lineEnd) {
     p.setPen(toQColor(foreColor));
     const QFontMetricsF fm(qfont_);
     const QPointF at = toPx(currentX, currentY);
-    if (!text.isEmpty()) p.drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+    if (!text.isEmpty() && textsOn) p.drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+    if (printedTexts && !text.trimmed().isEmpty())
+        printedTexts->push_back({text, qfont_, QPointF(at.x(), at.y() + fm.ascent()),
+                                 fm.tightBoundingRect(text).translated(at.x(), at.y() + fm.ascent()).toAlignedRect()});
     if (lineEnd) {
         currentX = 0;
         currentY += fromPxY(fm.height());

@@ -140,8 +140,21 @@ public:
     // print starts it): its first and its last row, in target units.
     struct Ink {
         double top = 0, bottom = 0;
+        double left = 0, right = 0;  // measured from where print starts it
     };
     Ink textInk(const QString& text) const;
+
+    // Every text print puts where its glyphs' ink lies (device pixels) into the list while one is
+    // set; with texts off nothing of a print is drawn (the cursor still moves). For checking a
+    // page's layout: where its texts are and what else is drawn under them.
+    struct PrintedText {
+        QString text;
+        QFont font;
+        QPointF baseline;  // where the text starts on its baseline
+        QRect ink;         // the glyphs' outline box, rounded outwards
+    };
+    std::vector<PrintedText>* printedTexts = nullptr;
+    bool textsOn = true;
 
     // Ends the painter, e.g. before the device is handed to someone else.
     void flush();

@@ -172,8 +172,11 @@ DrawLayer::LabelInk DrawLayer::InkOf(const std::string& text, int32_t size, bool
     if (!gTarget || text.empty()) return {};
     gTarget->setFont(textFont(*gTarget, {}, size, bold, italic));
     const Canvas::Ink ink = gTarget->textInk(QString::fromStdString(text));
-    return {static_cast<float>(ink.top), static_cast<float>(ink.bottom)};
+    return {static_cast<float>(ink.top), static_cast<float>(ink.bottom), static_cast<float>(ink.left),
+            static_cast<float>(ink.right)};
 }
+
+float DrawLayer::PixelWidth() const { return gTarget ? static_cast<float>(gTarget->fromPxX(1)) : 0.0f; }
 
 void DrawLayer::DrawTextBlock(std::string& text, float x, float y, std::string& fontName, int32_t size, bool bold,
                               bool italic, float maxWidth, bool wrap, int32_t maxLines, bool rightAlign,

@@ -94,7 +94,10 @@ public:
     // distances below y, in target units; {0, 0} without a target or text.
     struct LabelInk {
         float top = 0, bottom = 0;
+        float left = 0, right = 0;  // from the x it is printed at
     };
+    // The size of one device pixel of the current target, in target units (0 without a target).
+    float PixelWidth() const;
     LabelInk InkOf(const std::string& text, int32_t size, bool bold = false, bool italic = false);
     void DrawBox(float x, float width, float y, float height, int32_t colour, bool filled, bool outline,
                  bool keepColours);

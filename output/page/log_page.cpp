@@ -174,6 +174,13 @@ private:
         const char* const* texts = nullptr;
     };
     Legend legendLayout() const;
+    // Where the main column's headings go: the depth title and the signal (or colour) title in
+    // the first row, the channel legend's texts over their swatches. Where the column is too
+    // narrow for them side by side, the titles move up and the legend down just as needed; what
+    // is still missing is added to the band above the plot, whose top then moves down by it.
+    void planHeadings();
+    float headingX_ = 0, headingY_ = 0.025f, depthTitleY_ = 0.025f, legendY_ = 0.085f;
+    float slotTop_ = 0;  // the callout slots' top, where the layout puts the plot's top
     float mainX(double v) const;
     // The y of a text at preferred y whose ink must end kClear above limit: moved up just enough.
     float above(float y, float limit, const std::string& t, int32_t size, bool bold = false, bool italic = false);
@@ -271,9 +278,67 @@ void PageDrawer::setup() {
     if (L_.gTarget && L_.gTarget->isPrinter()) L_.gInverseColors = false;
     paper_ = L_.gInverseColors ? kBlack : kWhite;
     q_ = pageQuantitiesFor(L_, s_, p_, bare_, po_);
+    slotTop_ = q_.T;
     mainMin_ = p_.gValueMin;
     mainMax_ = p_.gValueMax;
     depthUnit_ = m_.gMetric ? "m" : "ft";
+    planHeadings();
+}
+
+void PageDrawer::planHeadings() {
+    if (noScales_) return;
+    constexpr float kTitleY = 0.025f;
+    const float apart = std::max(kClear, L_.LabelWidth(" ", 10, true));
+    const std::string depth = "Depth (" + depthUnit_ + ")";
+    const float depthLeft = q_.L + 0.025f, depthRight = depthLeft + L_.LabelWidth(depth, 10, true);
+    const std::string heading = m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle;
+    float x = m_.gColorMode ? q_.XM + 0.6f : q_.XM + q_.WM / 2 - (m_.gCondOn && mode_ != "DRAVLIN" ? 1.0f : 0.7f);
+    const float width = L_.LabelWidth(heading, 10, true);
+    const Legend legend = legendLayout();
+    float hi = 1e9f;
+    if (legend.on) hi = legend.textLeft + legend.nudge - apart - width;
+    const float lo = hideDepth_ ? -1e9f : depthRight + apart;
+    // Clear of the depth title first; where the column is too narrow for the heading between the
+    // depth title and the legend, it stays clear of the depth title and the rows part below.
+    headingX_ = std::max(std::min(x, hi), lo);
+    headingY_ = depthTitleY_ = kTitleY;
+    legendY_ = 0.085f;
+    if (!legend.on) return;
+
+    // The first row's texts over the legend's: their ink must end kClear above the legend's.
+    float rowBottom = -1e9f, rowTop = 1e9f;
+    const float legendLeft = legend.textLeft + legend.nudge;
+    auto over = [&](const std::string& t, float right) {
+        if (right + apart <= legendLeft) return;
+        const display::DrawLayer::LabelInk ink = L_.InkOf(t, 10, true);
+        rowBottom = std::max(rowBottom, ink.bottom);
+        rowTop = std::min(rowTop, ink.top);
+    };
+    if (!hideDepth_) over(depth, depthRight);
+    over(heading, headingX_ + width);
+    if (rowBottom < -1e8f) return;
+    float legendTop = 1e9f, legendBottom = -1e9f;
+    for (int k = 0; k < 4; ++k) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
+        legendTop = std::min(legendTop, ink.top);
+        legendBottom = std::max(legendBottom, ink.bottom);
+    }
+    float missing = kTitleY + rowBottom + kClear - (legendY_ + legendTop);
+    if (missing <= 0) return;
+    const float up = std::min(missing, std::max(0.0f, kTitleY - (kClear - rowTop)));
+    missing -= up;
+    // Both titles of the row move, so it stays one row.
+    depthTitleY_ -= up;
+    headingY_ -= up;
+    const float down = std::min(missing, std::max(0.0f, q_.T - 0.015f - kClear - legendBottom - legendY_));
+    legendY_ += down;
+    missing -= down;
+    if (missing <= 0) return;
+    legendY_ += missing;
+    q_.T += missing;
+    q_.H -= missing;
+    const float window = p_.gDepthBottom - p_.gDepthTop;
+    q_.depthScale = window > 0 && std::isfinite(window) && q_.H > 0 ? q_.H / window : 0;
 }
 
 void PageDrawer::calloutRanges() {
@@ -558,7 +623,7 @@ void PageDrawer::insets() {
     for (int j = 4; j >= 0; --j) {
         const size_t sj = static_cast<size_t>(j);
         if (!note_[sj].empty() || !p_.gCalloutOnPage[sj]) continue;
-        const float top = q_.T + static_cast<float>(j) * q_.slotPitch;
+        const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch;
         if (m_.gColorMode) {
             p_.gDepthTop = p_.gCalloutScale[2 * sj];
             p_.gDepthBottom = p_.gCalloutScale[2 * sj + 1];
@@ -600,7 +665,7 @@ void PageDrawer::marks() {
     const int32_t z = p_.gLandscape ? 7 : 8;
     for (int j = 0; j < 5; ++j) {
         const size_t sj = static_cast<size_t>(j);
-        const float top = q_.T + static_cast<float>(j) * q_.slotPitch;
+        const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch;
         const float ys = top + u / 2;
         if (p_.gCalloutOnPage[sj]) {
             const float c0 = cy_[2 * sj], c1 = cy_[2 * sj + 1];
@@ -716,7 +781,7 @@ void PageDrawer::insetScale(int j) {
     const size_t sj = static_cast<size_t>(j);
     const float mn = p_.gCalloutScale[2 * sj], mx = p_.gCalloutScale[2 * sj + 1];
     if (!hasRange(mn, mx)) return;  // an empty inset range has no scale
-    const float top = q_.T + static_cast<float>(j) * q_.slotPitch, u = q_.u;
+    const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch, u = q_.u;
     const float f = u / (mx - mn);
     if (m_.gColorMode) {
         const display::TickStep ts = display::AxisTickStep(mx, mn, 4);
@@ -779,34 +844,25 @@ PageDrawer::Legend PageDrawer::legendLayout() const {
 }
 
 void PageDrawer::titles() {
-    // The headings share the band above the plot. Each starts where the layout puts it; where
-    // one would run into another it moves sideways just clear of it (a blank's width apart, so
-    // they still read as separate texts), keeping its size.
+    // The headings share the band above the plot (placed by planHeadings). Column titles start
+    // where the layout puts them; where one would run into another it moves sideways just clear
+    // of it (a blank's width apart, so they still read as separate texts), keeping its size.
     constexpr float kTitleY = 0.025f, kColumnTitleY = 0.075f;
-    const float apart = std::max(kClear, L_.LabelWidth(" ", 10, true));
     const float apart7 = std::max(kClear, L_.LabelWidth(" ", 7, true));
     float leftBound = -1e9f;  // the right end of what the column titles must stay clear of
     if (!hideDepth_) {
         const std::string depth = "Depth (" + depthUnit_ + ")";
-        text(depth, q_.L + 0.025f, kTitleY, 10, true);
+        text(depth, q_.L + 0.025f, depthTitleY_, 10, true);
         leftBound = q_.L + 0.025f + L_.LabelWidth(depth, 10, true);
     }
     const std::string heading = m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle;
-    float x = m_.gColorMode ? q_.XM + 0.6f : q_.XM + q_.WM / 2 - (m_.gCondOn && mode_ != "DRAVLIN" ? 1.0f : 0.7f);
-    const float width = L_.LabelWidth(heading, 10, true);
     const Legend legend = legendLayout();
-    float hi = 1e9f;
     if (legend.on) {
-        hi = legend.textLeft + legend.nudge - apart - width;
         const float last = legend.textLeft + 3 * legend.s / 2 + legend.nudge;
         leftBound = std::max(leftBound, last + L_.LabelWidth(legend.texts[3], legend.size));
     }
-    const float lo = hideDepth_ ? -1e9f : q_.L + 0.025f + L_.LabelWidth("Depth (" + depthUnit_ + ")", 10, true) + apart;
-    // Clear of the depth title first: where the main column is too narrow for the heading between
-    // the depth title and the legend, the legend's first texts still sit under its end.
-    x = std::max(std::min(x, hi), lo);
-    text(heading, x, kTitleY, 10, true);
-    leftBound = std::max(leftBound, x + width);
+    text(heading, headingX_, headingY_, 10, true);
+    leftBound = std::max(leftBound, headingX_ + L_.LabelWidth(heading, 10, true));
     if (bare_) return;
     if (!ex_.gNNLSPage) text("Callouts", 0.05f, kTitleY, 10, true);
 
@@ -818,15 +874,56 @@ void PageDrawer::titles() {
     if (shown.empty()) return;
     std::vector<float> xs(shown.size()), ws(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
+    // A title wider than its column (between its start and the column's right frame) that has a
+    // blank is broken there onto two lines over its column, where the band has room for both.
+    struct TwoLines {
+        bool on = false;
+        std::string first, second;
+        float y1 = 0, y2 = 0;
+    };
+    std::vector<TwoLines> broken(shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const size_t i = shown[k];
+        const std::string& title = p_.ColTitle[i];
+        const float room = q_.width[i] - 0.025f - kClear;
+        if (ws[k] <= room) continue;
+        float best = 1e9f;
+        TwoLines t;
+        for (size_t at = title.find(' '); at != std::string::npos; at = title.find(' ', at + 1)) {
+            std::string a = title.substr(0, at), b = title.substr(at + 1);
+            while (!a.empty() && a.back() == ' ') a.pop_back();
+            while (!b.empty() && b.front() == ' ') b.erase(0, 1);
+            if (a.empty() || b.empty()) continue;
+            const float wide = std::max(L_.LabelWidth(a, 7, true), L_.LabelWidth(b, 7, true));
+            if (wide <= room && wide < best) {
+                best = wide;
+                t.first = a;
+                t.second = b;
+            }
+        }
+        if (best > 1e8f) continue;
+        const display::DrawLayer::LabelInk a = L_.InkOf(t.first, 7, true), b = L_.InkOf(t.second, 7, true);
+        t.y1 = kColumnTitleY;
+        t.y2 = t.y1 + std::min(L_.LabelHeight(7, true), a.bottom + kClear - b.top);
+        const float over = t.y2 + b.bottom - (q_.T - 0.015f - kClear);
+        if (over > 0) {
+            t.y1 -= over;
+            t.y2 -= over;
+        }
+        if (t.y1 + a.top < kClear) continue;  // no room for two lines
+        t.on = true;
+        broken[k] = t;
+        ws[k] = best;
+    }
     auto pack = [&](const std::vector<size_t>& which) {
         float right = leftBound;
         for (size_t k : which) {
-            xs[k] = std::max(colX_[shown[k]] + 0.025f, right + apart7);
+            xs[k] = broken[k].on ? colX_[shown[k]] + 0.025f : std::max(colX_[shown[k]] + 0.025f, right + apart7);
             right = xs[k] + ws[k];
         }
         float left = q_.A + po_;
         for (auto it = which.rbegin(); it != which.rend(); ++it) {
-            xs[*it] = std::min(xs[*it], left - apart7 - ws[*it]);
+            if (!broken[*it].on) xs[*it] = std::min(xs[*it], left - apart7 - ws[*it]);
             left = xs[*it];
         }
         // Fits when no title is pushed back onto the one before it.
@@ -841,8 +938,19 @@ void PageDrawer::titles() {
     std::vector<size_t> all(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) all[k] = k;
     if (pack(all)) {
-        for (size_t k = 0; k < shown.size(); ++k) text(p_.ColTitle[shown[k]], xs[k], kColumnTitleY, 7, true);
+        for (size_t k = 0; k < shown.size(); ++k) {
+            if (broken[k].on) {
+                text(broken[k].first, xs[k], broken[k].y1, 7, true);
+                text(broken[k].second, xs[k], broken[k].y2, 7, true);
+            } else {
+                text(p_.ColTitle[shown[k]], xs[k], kColumnTitleY, 7, true);
+            }
+        }
         return;
+    }
+    for (size_t k = 0; k < shown.size(); ++k) {
+        broken[k].on = false;
+        ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
     }
     // No room in one row: every other title goes up to a row of its own above it.
     std::vector<size_t> upper, lower;
@@ -876,14 +984,36 @@ void PageDrawer::depthAxis() {
         ticks(y, 0.05f);
         if (hideDepth_) return;
         const double deepest = static_cast<double>(ts.step) * ts.count;
-        L_.DrawLabel(depthAxisLabel(d, deepest), q_.L + 0.055f, y - 0.07f, 9);
+        // The label sits between the tick at the axis and the one at the main column, whose
+        // row it spans: where its ink would touch either it moves sideways the least needed.
+        // A label wider than the room between them is centred there and goes down just below
+        // the ticks' row (up above it at the plot's foot), and the secondary label under it
+        // just clear of it.
+        const std::string label = depthAxisLabel(d, deepest);
+        const display::DrawLayer::LabelInk ink = L_.InkOf(label, 9);
+        const float gap = 2 * L_.PixelWidth();
+        const float from = q_.L + 0.05f + gap - ink.left, to = q_.XM - 0.05f - gap - ink.right;
+        float x = q_.L + 0.055f, labelY = y - 0.07f;
+        if (from > to) {
+            x = (from + to) / 2;
+            labelY = std::max(labelY, y + gap - ink.top);
+            // At the foot of the plot that is where the value scale's labels are: up above the
+            // ticks' row instead.
+            if (labelY + ink.bottom + kClear > q_.T + q_.H + 0.05f + L_.InkOf("0", 9).top)
+                labelY = y - gap - ink.bottom;
+        } else {
+            x = std::min(std::max(x, from), to);
+        }
+        L_.DrawLabel(label, x, labelY, 9);
         if (secondaryOn_ && !first && !(y + 0.1f > q_.T + q_.H)) {
             double value;
             if (elevationScale_)
                 value = static_cast<double>(referenceElevation_) - d;
             else
                 value = m_.gMetric ? d * 3.28084 : d / 3.28084;
-            L_.DrawLabel(secondaryDepthLabel(value, elevationScale_), q_.L + 0.055f, y + 0.07f, 7);
+            const std::string second = secondaryDepthLabel(value, elevationScale_);
+            const float secondY = std::max(y + 0.07f, labelY + ink.bottom + kClear - L_.InkOf(second, 7).top);
+            L_.DrawLabel(second, q_.L + 0.055f, secondY, 7);
         }
     });
     depthTicks(10, [&](float, float y, bool, const display::TickStep&) { ticks(y, 0.025f); });
@@ -1098,7 +1228,7 @@ void PageDrawer::legend() {
     if (!g.on) return;
     const float R = q_.XM + q_.WM;
     for (int k = 0; k < 4; ++k) {
-        text(g.texts[k], g.textLeft + static_cast<float>(k) * g.s / 2 + g.nudge, 0.085f, g.size);
+        text(g.texts[k], g.textLeft + static_cast<float>(k) * g.s / 2 + g.nudge, legendY_, g.size);
         L_.DrawBox(R - 2 * g.s + static_cast<float>(k) * g.s / 2, g.s / 2, q_.T - 0.015f, 0.03f,
                    p_.gChannelColors[static_cast<size_t>(k)], true, true, false);
     }

@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <filesystem>
@@ -614,5 +615,170 @@ TEST(PageTexts, HeadingsAndColumnTitlesKeepClearOfEachOther) {
         if (ink && gap >= 4) ++words;  // a blank is wider than the gaps between letters
         gap = ink ? 0 : gap + 1;
     }
-    EXPECT_EQ(words, 10);
+    EXPECT_EQ(words, 9) << "\"Fluor (%RE)\" stands on two lines over its column";
+}
+
+namespace {
+
+// Where a page's texts put ink (their glyphs' pixel boxes, as the fonts on this machine draw
+// them) and what the page draws besides them: drawn once as it is and once without its texts.
+struct PageTextLayout {
+    std::vector<Canvas::PrintedText> texts;
+    QImage withoutTexts;
+    double pxPerInch = 0;  // across the picture
+};
+
+PageTextLayout layoutOf(std::function<void(Canvas&)> draw) {
+    PageTextLayout out;
+    Canvas page{display::SurfaceKind::PagePicture, 10, 10};
+    page.printedTexts = &out.texts;
+    draw(page);
+    page.printedTexts = nullptr;
+    out.pxPerInch = page.toPxX(1);
+    Canvas plain{display::SurfaceKind::PagePicture, 10, 10};
+    plain.textsOn = false;
+    draw(plain);
+    out.withoutTexts = plain.image();
+    return out;
+}
+
+// The pixels a printed text really inks: drawn alone as the page drew it (same face, same
+// fraction of a pixel), on white from page pixel `at` on.
+struct TextInk {
+    QRect box;  // in page pixels
+    QImage pixels;
+    QPoint at;
+    bool inks(int x, int y) const {
+        const QPoint p = QPoint(x, y) - at;
+        return pixels.rect().contains(p) && (pixels.pixel(p) & 0xFFFFFF) != 0xFFFFFF;
+    }
+};
+
+TextInk inkOf(const Canvas::PrintedText& t) {
+    const QRect around = t.ink.adjusted(-4, -4, 4, 4);
+    QImage scratch(around.size(), QImage::Format_RGB32);
+    scratch.fill(Qt::white);
+    {
+        QPainter painter(&scratch);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(t.font);
+        painter.setPen(Qt::black);
+        painter.drawText(t.baseline - QPointF(around.topLeft()), t.text);
+    }
+    QRect box;
+    for (int y = 0; y < scratch.height(); ++y)
+        for (int x = 0; x < scratch.width(); ++x)
+            if ((scratch.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return {box.translated(around.topLeft()), scratch, around.topLeft()};
+}
+
+// Texts whose ink boxes overlap or touch (no white pixel between), and texts with a line, frame
+// or other drawing inside or touching their box; one entry per fault. Texts inside `narrow` may
+// touch a drawing but not run into it (the depth labels, as wide as the room between the ticks
+// either side of them on a page picture).
+std::vector<std::string> textFaults(const PageTextLayout& page, QRect narrow = {}) {
+    std::vector<std::string> faults;
+    const QImage& img = page.withoutTexts;
+    std::vector<TextInk> texts;
+    std::vector<QRect> inks;
+    for (const Canvas::PrintedText& t : page.texts) {
+        texts.push_back(inkOf(t));
+        inks.push_back(texts.back().box);
+    }
+    for (size_t a = 0; a < page.texts.size(); ++a) {
+        const QRect box = inks[a].adjusted(-1, -1, 1, 1);
+        for (size_t b = a + 1; b < page.texts.size(); ++b)
+            if (box.intersects(inks[b]))
+                faults.push_back("\"" + page.texts[a].text.toStdString() + "\" touches \"" +
+                                 page.texts[b].text.toStdString() + "\"");
+        const bool touchOnly = narrow.contains(inks[a]);
+        const QRect in = box.intersected(img.rect());
+        int ink = 0;
+        QPoint first;
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            for (int x = in.left(); x <= in.right(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF && (!touchOnly || texts[a].inks(x, y)) && ink++ == 0)
+                    first = QPoint(x, y);
+        if (ink > 0)
+            faults.push_back("\"" + page.texts[a].text.toStdString() + "\" meets a drawing (" + std::to_string(ink) +
+                             " pixels, the first at " + std::to_string(first.x() - inks[a].left()) + ", " +
+                             std::to_string(first.y() - inks[a].top()) + " from its ink's corner of " +
+                             std::to_string(inks[a].width()) + " x " + std::to_string(inks[a].height()) + ")");
+    }
+    return faults;
+}
+
+}  // namespace
+
+// Every text of the page stays clear of every other and of the page's lines, keeping its size,
+// on every page kind: letter and 17 x 11, upright and landscape, Zanto and Dravlin, with and
+// without conductivity and extra plots, a title block whose values reach below the line.
+TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
+    struct Kind {
+        const char* mode;
+        bool cond;
+        int extraPlots;
+        bool feetAndMetres = false;  // the secondary depth labels under the depth labels
+    };
+    const Kind kinds[] = {{"ZANTO", false, 0, true}, {"ZANTO", true, 2}, {"Dravlin", false, 0}, {"Dravlin", true, 1, true}};
+    struct Paper {
+        float longSide, shortSide;
+        bool landscape;
+    };
+    const Paper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}, {17, 11, true}};
+    for (const Kind& kind : kinds) {
+        for (const Paper& paper : papers) {
+            Page p;
+            p.data.mode(kind.mode);
+            p.modes.gCondOn = kind.cond;
+            if (kind.feetAndMetres) p.settings.select("AdvOptions", "optDepth_Secondary", 2);
+            p.data.Site("Jgypq yard gjpq");
+            p.data.Client("Quigley & Pyg");
+            p.data.Operator("Jay G.");
+            p.data.File_Title_NoExt("Jpg yq gyp");
+            std::vector<std::pair<std::string, float>> columns;
+            const bool dravlin = std::string(kind.mode) == "Dravlin";
+            if (kind.cond) columns.push_back({"Cond (mS/m)", 1.5f});
+            if (dravlin) {
+                columns.push_back({"Sctr (%RE)", 1});
+                columns.push_back({"Fluor (%RE)", 1});
+            }
+            columns.push_back({"Rate (in/s)", 1});
+            const char* extras[3] = {"PID (ppm)", "Pres (psi)", "XSD"};
+            for (int k = 0; k < kind.extraPlots; ++k) columns.push_back({extras[k], 1});
+            for (size_t i = 0; i < columns.size(); ++i) {
+                p.plot.ColData[i] = 3;
+                p.plot.ColTitle[i] = columns[i].first;
+                p.plot.ColWidth[i] = columns[i].second;
+                p.plot.ColMin[i] = 0;
+                p.plot.ColMax[i] = 2;
+            }
+            if (dravlin) p.plot.ColKey[kind.cond ? 2 : 1] = true;
+            for (int j = 0; j < 3; ++j) {
+                p.data.Callout_Range(j, 0, 5.0f + 10 * j);
+                p.data.Callout_Range(j, 1, 7.0f + 10 * j);
+                p.data.Callout_Caption(j, "Product layer");
+                p.plot.gCalloutOnPage[static_cast<size_t>(j)] = true;
+            }
+            const PageTextLayout layout = layoutOf([&](Canvas& picture) {
+                bool land = paper.landscape;
+                float longSide = paper.longSide, shortSide = paper.shortSide;
+                p.plot.gLandscape = paper.landscape;
+                p.layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+                LogPageSources src{p.data, p.log, p.modes, p.settings, {}, {}};
+                PlotScale record = p.plot;
+                DrawLogPage(p.layer, src, p.extras, record, 0, false, false, 0, 0);
+            });
+            const std::string what = std::string(kind.mode) + (kind.feetAndMetres ? " in ft and m" : "") +
+                                     (kind.cond ? " with conductivity, " : ", ") +
+                                     std::to_string(kind.extraPlots) + " extra plots, " +
+                                     (paper.longSide > 11 ? "17 x 11 " : "letter ") +
+                                     (paper.landscape ? "landscape" : "upright");
+            EXPECT_GT(layout.texts.size(), 40u) << what;
+            const PageQuantities q = p.quantities();
+            auto px = [&](float x) { return static_cast<int>((x + 0.6) * layout.pxPerInch); };
+            const QRect depthLabels(QPoint(px(q.L), 0), QPoint(px(q.XM), layout.withoutTexts.height()));
+            for (const std::string& fault : textFaults(layout, depthLabels)) ADD_FAILURE() << what << ": " << fault;
+        }
+    }
 }

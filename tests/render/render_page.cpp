@@ -115,6 +115,27 @@ struct PageLog {
         data.Callout_Note(3, "Sheen on the rods at 11 ft; sample sent to the lab.");
     }
 
+    // A Dravlin log with conductivity as its page carries it by default: conductivity, scatter,
+    // fluorescence and rate beside the signal, and one extra plot; the main column is narrow.
+    void makeDravlinLog() {
+        data.mode("Dravlin");
+        modes.gCondOn = true;
+        plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 200, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
+        const char* titles[5] = {"Cond (mS/m)", "Sctr (%RE)", "Fluor (%RE)", "Rate (in/s)", "PID (ppm)"};
+        const float widths[5] = {1.5f, 1, 1, 1, 1};
+        const float maxima[5] = {150, 40, 60, 1.2f, 200};
+        for (size_t i = 0; i < 5; ++i) {
+            plot.ColData[i] = i == 4 ? 1 : 3;
+            plot.ColExtra[i] = i == 4;
+            plot.ColTitle[i] = titles[i];
+            plot.ColWidth[i] = widths[i];
+            plot.ColMin[i] = 0;
+            plot.ColMax[i] = maxima[i];
+            plot.ColRefOn[i] = false;
+        }
+        plot.ColKey[2] = true;
+    }
+
     void makeColourLog() {
         modes.gColorMode = true;
         data.mode("ZANTO");
@@ -173,6 +194,14 @@ RYN_RENDER(page) {
         p.settings.setChecked("AdvOptions", "chkBare_Scale", true);
         p.settings.setChecked("AdvOptions", "chkDraft", true);
         ok &= p.render(folder, "draft", 11, 8.5f, false, false, false);
+    }
+    {
+        PageLog d(false);
+        d.makeDravlinLog();
+        ok &= d.render(folder, "dravlin_letter_upright", 11, 8.5f, false, false, false);
+        ok &= d.render(folder, "dravlin_letter_landscape", 11, 8.5f, true, false, false);
+        ok &= d.render(folder, "dravlin_tabloid_upright", 17, 11, false, false, false);
+        ok &= d.render(folder, "dravlin_tabloid_landscape", 17, 11, true, false, false);
     }
     {
         PageLog c(true);
