@@ -35,6 +35,7 @@ struct Slot {
     std::atomic<bool> cut{false};
     std::atomic<int> fd{-1};          // the descriptor holding the lease
     std::atomic<int> state{kIdle};    // a copy in progress, or the view going
+    std::atomic<bool> leased{false};  // the view holds (or is taking) a lease
     std::atomic<bool> broken{false};  // the lease was given back
     std::atomic<bool> own{false};     // the pages are the view's own now
 };
@@ -108,27 +109,34 @@ bool copyIntoOwnMemory(Slot& s) {
     return true;
 }
 
+// SIGIO. Signals of one kind that arrive together are delivered once, so
+// every leased view is looked at, not only the one the signal names: a lease
+// being broken reads as F_UNLCK (what it is to become) until it is given back.
 void onLeaseBreak(int sig, siginfo_t* info, void* context) {
     const int savedErrno = errno;
+    bool ours = false;
     for (Slot& s : g_slots) {
-        if (!s.used.load(std::memory_order_acquire) || s.fd.load(std::memory_order_acquire) != info->si_fd ||
-            info->si_fd < 0)
-            continue;
+        if (!s.used.load(std::memory_order_acquire) || !s.leased.load(std::memory_order_acquire)) continue;
         int idle = kIdle;
-        if (!s.state.compare_exchange_strong(idle, kCopying, std::memory_order_acq_rel)) break;  // going
-        if (!s.own.load(std::memory_order_relaxed) && s.begin.load(std::memory_order_acquire) != 0 &&
-            copyIntoOwnMemory(s))
-            s.own.store(true, std::memory_order_release);
-        // Given back either way: the other program goes on. Pages not copied
-        // are guarded against the file being cut (see onBusError).
-        ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
-        s.broken.store(true, std::memory_order_release);
+        // Not while the view goes, nor while another thread copies it.
+        if (!s.state.compare_exchange_strong(idle, kCopying, std::memory_order_acq_rel)) continue;
+        const int fd = s.fd.load(std::memory_order_acquire);
+        if (fd >= 0 && fd == info->si_fd) ours = true;
+        if (fd >= 0 && s.leased.load(std::memory_order_acquire) && ::fcntl(fd, F_GETLEASE) == F_UNLCK) {
+            ours = true;
+            if (!s.own.load(std::memory_order_relaxed) && s.begin.load(std::memory_order_acquire) != 0 &&
+                copyIntoOwnMemory(s))
+                s.own.store(true, std::memory_order_release);
+            // Given back either way: the other program goes on. Pages not
+            // copied are guarded against the file being cut (see onBusError).
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            s.leased.store(false, std::memory_order_release);
+            s.broken.store(true, std::memory_order_release);
+        }
         s.state.store(kIdle, std::memory_order_release);
-        errno = savedErrno;
-        return;
     }
     errno = savedErrno;
-    passOn(g_previousIo, sig, info, context);
+    if (!ours) passOn(g_previousIo, sig, info, context);
 }
 
 bool installGuard() {
@@ -194,15 +202,20 @@ std::shared_ptr<FileView> FileView::open(const std::string& path, std::int64_t o
     Slot& s = g_slots[static_cast<size_t>(view->slot_)];
     s.cut.store(false, std::memory_order_relaxed);
     s.broken.store(false, std::memory_order_relaxed);
+    s.leased.store(false, std::memory_order_relaxed);
     s.own.store(false, std::memory_order_relaxed);
     s.state.store(kIdle, std::memory_order_relaxed);
     s.fd.store(fd, std::memory_order_release);
     // The lease: refused while anyone has the file open for writing, on file
     // systems without leases and on files of another user. Such a file is
-    // not viewed (the caller reads it into memory).
+    // not viewed (the caller reads it into memory). Marked as leased first: a
+    // break that comes at once is then never missed.
+    s.leased.store(true, std::memory_order_release);
     if (::fcntl(fd, F_SETSIG, SIGIO) != 0 || ::fcntl(fd, F_SETOWN, ::getpid()) != 0 ||
         ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        failWith(error, std::string("the file cannot be held against changes: ") + std::strerror(errno));
+        const int err = errno;
+        s.leased.store(false, std::memory_order_release);
+        failWith(error, std::string("the file cannot be held against changes: ") + std::strerror(err));
         return nullptr;
     }
     // Its length under the lease: nobody can change it now without our copy first.
@@ -252,6 +265,7 @@ FileView::~FileView() {
         s.begin.store(0, std::memory_order_release);
         s.end.store(0, std::memory_order_release);
         s.fd.store(-1, std::memory_order_release);
+        s.leased.store(false, std::memory_order_release);
     }
     if (fd_ >= 0) ::close(fd_);  // gives the lease back
     if (base_ != nullptr) ::munmap(base_, mapped_);

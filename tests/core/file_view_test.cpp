@@ -102,6 +102,28 @@ TEST(FileView, KeepsItsBytesWhenTheFileIsCutRewrittenOrReplaced) {
         writeFloats(dir, "block.bin", 100, n);
     }
 
+    // Two viewed files cut by two programs at once (their signals may arrive as one).
+    {
+        const std::string second = writeFloats(dir, "second.bin", 100, n);
+        const auto a = core::FileView::open(path, 100, n * sizeof(float));
+        const auto b = core::FileView::open(second, 100, n * sizeof(float));
+        ASSERT_TRUE(a && b);
+        std::vector<pid_t> children;
+        for (const std::string* file : {&path, &second}) {
+            const pid_t child = ::fork();
+            if (child == 0) ::_exit(::truncate(file->c_str(), 100) == 0 ? 0 : 1);
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_TRUE(sameAsWritten(*a));
+        EXPECT_TRUE(sameAsWritten(*b));
+        writeFloats(dir, "block.bin", 100, n);
+    }
+
     // Rewritten in place (same file, other bytes), as a copy over it by name does.
     {
         const auto view = core::FileView::open(path, 100, n * sizeof(float));
