@@ -2,6 +2,7 @@
 
 #include "core/modes.h"
 #include "core/number_text.h"
+#include "core/regional.h"
 #include "display/callouts/callouts.h"
 #include "display/cursor/display_host.h"
 #include "display/cursor/pick_state.h"
@@ -16,7 +17,6 @@
 
 #include <QDrag>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -267,9 +267,11 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     label(fraPresFlow_, QStringLiteral("PSI Absolute"), 190, 14, 92, 18);
     cmdDtest_ = button(fraPresFlow_, "cmdDtest", -1, QStringLiteral("Run PPDT"), 186, 33, 96, 20);
     connect(cmdDtest_, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        float p = QLocale::system().toFloat(txtPresDown_->text(), &ok);
-        if (!ok) p = core::modTools::TextBoxToSingle(txtPresDown_->text().toStdString());
+        // A regional number as the panel wrote it (or as typed): either decimal sign, never
+        // a thousands separator; anything else by its leading number.
+        const std::string text = txtPresDown_->text().toStdString();
+        const std::optional<double> regional = core::regional::parseNumber(text);
+        const float p = regional ? static_cast<float>(*regional) : core::modTools::TextBoxToSingle(text);
         cmdDtest_->setEnabled(false);
         host_.startPPDT(p);
     });

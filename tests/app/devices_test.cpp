@@ -10,6 +10,7 @@
 
 #include "acquisition/quick_hd_clock.h"
 #include "app/control_panel/frm_hd.h"
+#include "core/regional.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"
@@ -27,6 +28,7 @@ using apptest::PanelRig;
 using app::TabLogic;
 
 TEST(PanelDevices, StringPotAppliedFromThePanelLightsItsLampAtTheNextTick) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PanelRig r;
     sim::BoardSim board;
     r.devices[5] = board.slaveName();
@@ -76,6 +78,7 @@ TEST(PanelDevices, DepthCheckRetriesAHardwareSourceThreeTimes) {
 }
 
 TEST(PanelDevices, GpsFixIntoTheInfoTab) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PanelRig r;
     sim::GpsSim gps;
     r.devices[7] = gps.slaveName();
@@ -114,6 +117,7 @@ TEST(PanelDevices, GpsFixIntoTheInfoTab) {
 // No receiver on its port: the panel still shows what the receiver object holds, the None
 // circle and the UTM position of latitude and longitude 0.
 TEST(PanelDevices, GpsPanelWithoutAReceiverShowsTheZeroPosition) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PanelRig r;
     for (const char* n : {"txtGPS_NumSats", "txtGPS_LatitudeDec", "txtGPS_East", "txtGPS_Zone", "txtGPS_NS"})
         r.set(n, "stale");

@@ -18,6 +18,7 @@
 #include "app/field_checks/frm_pot.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -38,6 +39,7 @@ int redPixelsInRow(const QImage& img, int y) {
 }
 
 TEST(PotCheckWindow, ACaptureAtTwoPointSevenFiveVoltsDrawsRedAcrossHalfThePlot) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     core::Settings settings;
     core::ScriptedPrompter prompter;
     fCH hub{settings, prompter};
@@ -110,6 +112,7 @@ struct PpdtWindowRig {
 };
 
 TEST(PorePressureWindow, RunShowsTheWindowAndTheCloseIsRefusedUntilEndTest) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PpdtWindowRig r;
     app::frmPPDT& w = r.window();
     EXPECT_EQ(w.windowTitle(), "Pore Pressure Dissipation Test");
@@ -181,6 +184,7 @@ TEST(PorePressureWindow, AFileThatCannotBeMadeLeavesRunPpdtUsable) {
 }
 
 TEST(ConductivityWindow, RunArmsTheTimersAndCopyPutsTheResultsOnTheClipboard) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     core::Settings settings;
     core::ScriptedPrompter prompter;
     core::RecordingDesktop desktop;

@@ -62,6 +62,7 @@ TEST(PanelOptions, RestoredTicksRunHandlersAndVolatileFieldsStartEmpty) {
 }
 
 TEST(PanelTimers, ReadoutsFollowTheDepthSourceAndLampsItsState) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PanelRig r;
     auto& depth = r.hub.cDepth();
     depth.setFCE_Factor(100.0f);
@@ -412,6 +413,7 @@ TEST(BrowseTab, OpeningLogsByListAndPath) {
 }
 
 TEST(HardwareTab, EcDefaultContinuousAndPressureFlow) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     PanelRig r;
     r.set("txtConductivity_Constant", "1", 0);
     r.set("txtConductivity_Offset", "6");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/field_checks/frm_o2.h"
+#include "core/regional.h"
 #include "instruments/o2/cryn_o2.h"
 
 namespace {
@@ -55,6 +56,7 @@ TEST(O2Window, ShiftAloneSetsTheGenericFlagForOneOutput) {
 }
 
 TEST(O2Window, TheOxygenReadOutIsMirroredAndEachCaptureShown) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     Calls calls;
     app::frmO2 w(calls.services());
     w.txtO2()->setText("12.34");  // typed

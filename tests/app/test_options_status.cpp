@@ -20,6 +20,7 @@
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/pinger.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/io/serial_port.h"
@@ -136,6 +137,7 @@ TEST(StatusLogic, NetworkCheckColours) {
 }
 
 TEST(StatusLogic, ADLoopReadoutsAndColours) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
     struct Case {
         const char* name;
         std::function<void(FakeSources&)> set;

@@ -1,5 +1,6 @@
 // The windows of the cursor and the callouts, offscreen: their timer, their
 // drops and the layout of the callout frames.
+#include "core/regional.h"
 #include "cursor_fixture.h"
 #include "display/draw/draw_layer.h"
 #include "display/windows/drag_formats.h"
@@ -49,6 +50,28 @@ TEST(WaveWindow, CounterRunsOnlyWhileAReferenceIsAveraged) {
     wave.cmdDtest()->click();
     EXPECT_EQ(host.calls.back(), "ppdt 12.5");
     EXPECT_FALSE(wave.cmdDtest()->isEnabled());
+}
+
+// The down-hole pressure box holds a regional number: it is read by the regional
+// convention's rules (either decimal sign, no thousands grouping), whatever the
+// environment's locale says.
+TEST(WaveWindow, PpdtStartReadsThePressureWithEitherDecimalSign) {
+    Log log;
+    CountingHost host;
+    DrawLayer layer;
+    frmWave wave(log.view, log.callouts, log.pick, log.scale, layer, log.modes, host);
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.5", "ppdt 12.5"}, {"12,5", "ppdt 12.5"}, {"1,250", "ppdt 1.25"}, {"1.250", "ppdt 1.25"},
+        {" 44.00 ", "ppdt 44"}, {"", "ppdt 0"}, {"7 psi", "ppdt 7"}};
+    for (const auto& convention : {core::RegionalConvention::us(), core::RegionalConvention::german()}) {
+        core::ScopedRegionalConvention pinned(convention);
+        for (const auto& [text, want] : cases) {
+            wave.txtPresDown()->setText(QString::fromLatin1(text));
+            wave.cmdDtest()->setEnabled(true);
+            wave.cmdDtest()->click();
+            EXPECT_EQ(host.calls.back(), want) << text << " with '" << convention.decimal << "'";
+        }
+    }
 }
 
 TEST(CalloutWindow, FramesSpreadOverTheHeightAndDropsCapture) {

@@ -2,8 +2,10 @@
 // baseline, the catalogue and the field side files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "core/ini_file.h"
 #include "core/regional.h"
@@ -340,7 +342,8 @@ TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
                             0),
               0u)
         << message;
-    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    // The system's own reason, in the language the C library gives it here.
+    EXPECT_NE(message.find(std::generic_category().message(ENOTDIR)), std::string::npos) << message;
     std::filesystem::remove(dataRoot + "/log");
     // Removed while the program runs: made again, and the entry is written.
     w.prompter.clear();

@@ -304,11 +304,7 @@ TEST(EditSafety, DepthEditsRoundBetweenSteps) {
     prompter.answerText(std::string("yes"));
     ASSERT_EQ(utilities::InfoEdit_Save({p}, v, services).edited.size(), 1u) << prompter.lastMessage();
     std::string want;
-    for (int k = 0; k <= 300; ++k) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.3f", 0.3 * k);
-        want += (k ? "," : "") + std::string(buf);
-    }
+    for (int k = 0; k <= 300; ++k) want += (k ? "," : "") + core::formatFixed(0.3 * k, 3);
     EXPECT_EQ(key(p, "DATA", "DEPTH"), want);
     // The statistics take the same steps: 30 + 0.0004 written, read back, times 3.
     EXPECT_EQ(key(p, "STATS", "Depth_Max_Ft"), core::formatGeneral(3.0f * 30.0004f));
