@@ -20,8 +20,11 @@ build: configure
 run: build
 	scripts/run-ryn $(BUILD_DIR)
 
+# The tests run twice: as the environment says, then under a German locale (decimal comma,
+# day-first dates) that install-deps generates, so nothing comes to depend on the C locale.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests again under the address and undefined-behaviour sanitizers (slower; not part of CI).
 sanitize: deps
