@@ -7,10 +7,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
@@ -47,7 +49,13 @@
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
+class QAbstractButton;
 class QWidget;
+
+namespace analysis {
+class ClassificationHost;
+class frmButterfly;
+}  // namespace analysis
 
 namespace acq {
 class ReferenceAcquisition;
@@ -91,6 +99,10 @@ class frmPot;
 class frmPPDT;
 class frmTab;
 class QtHubUi;
+class frmExtraPlot;
+class frmPlotChoice;
+class CommandActions;
+class DisplayStateHost;
 
 // The neighbours' windows that the main window hosts once they exist (the command window and
 // the display states above all): each hook does nothing until bound.
@@ -223,15 +235,32 @@ class Application : public QObject {
     void closed();
 
   private:
-    class DisplayHostImpl;
-    class PanelHostImpl;
-    class OpenDisplayImpl;
-    class FileHooksImpl;
-    class NamingHooksImpl;
-    class SchemeHooksImpl;
-    class CommandActionsImpl;
-    class StateHostImpl;
+    // The lower layers' interfaces bound to the program: each implementation sits in its own file
+    // beside what it serves, and its factory with it.
+    class DisplayHostImpl;     // main_window/display_host.cpp
+    class PanelHostImpl;       // control_panel/panel_host_impl.cpp
+    class OpenDisplayImpl;     // main_window/open_display.cpp
+    class FileHooksImpl;       // recording/file_hooks.cpp
+    class NamingHooksImpl;     // recording/naming_hooks.cpp
+    class SchemeHooksImpl;     // main_window/scheme_hooks.cpp
+    class CommandActionsImpl;  // main_window/command_actions.cpp
+    class StateHostImpl;       // main_window/state_host.cpp
+    std::unique_ptr<display::DisplayHost> makeDisplayHost();
+    std::unique_ptr<PanelHost> makePanelHost();
+    std::unique_ptr<modFileIO::OpenDisplay> makeOpenDisplay();
+    std::unique_ptr<acq::HubFileHooks> makeFileHooks();
+    std::unique_ptr<modFileIO::NamingHooks> makeNamingHooks();
+    std::unique_ptr<display::CalloutSchemeHooks> makeSchemeHooks();
+    std::unique_ptr<CommandActions> makeCommandActions();
+    std::unique_ptr<DisplayStateHost> makeStateHost();
     friend class QtHubUi;
+
+    // Lets events run for about ms milliseconds without blocking the event loop.
+    static void runEventsFor(int ms);
+    // A window's button by control name, or null.
+    static QAbstractButton* findButton(QWidget* window, const std::string& name);
+    // The command window's geometry in its parent and the top of its LIF frame inside it.
+    static std::pair<QRect, int> commandWindowPlace(QWidget* command);
 
     // What the display states read of the program now.
     DisplayStateInputs stateInputs() const;
@@ -241,6 +270,8 @@ class Application : public QObject {
     void showGraphs();
 
     void buildWindows();
+    // The windows the menus open, bound by name (main_window/window_openers.cpp).
+    void bindWindowOpeners();
     // The processing and advanced options: their logic on the store, hooks and openers.
     void bindOptionWindows();
     // The Utilities menu's analysis windows (main_window/analysis_openers.cpp).
@@ -267,21 +298,23 @@ class Application : public QObject {
     bool closeRetry_ = false;
 
     std::unique_ptr<fCH> hub_;
-    std::unique_ptr<FileHooksImpl> fileHooks_;
+    std::unique_ptr<acq::HubFileHooks> fileHooks_;
     std::unique_ptr<modFileIO::Context> files_;
-    std::unique_ptr<OpenDisplayImpl> openDisplay_;
+    std::unique_ptr<modFileIO::OpenDisplay> openDisplay_;
     std::unique_ptr<modFileIO::OpenServices> openServices_;
     modFitting::ChannelFits fits_;
     std::unique_ptr<analysis::ChannelDecayFitService> fitService_;
     modFileIO::NamingState naming_;
     std::unique_ptr<modFileIO::NamingFolders> namingFolders_;
-    std::unique_ptr<NamingHooksImpl> namingHooks_;
+    std::unique_ptr<modFileIO::NamingHooks> namingHooks_;
     std::unique_ptr<acq::StreamRecordFiles> recordFiles_;
     std::unique_ptr<QtHubUi> hubUi_;
     std::unique_ptr<acq::ColorAdapter> colorDevices_;  // the spectrometer and colour computation of colour logs
     std::unique_ptr<acq::Recorder> recorder_;
 
-    std::unique_ptr<DisplayHostImpl> displayHost_;
+    std::unique_ptr<display::DisplayHost> displayHost_;
+    // The classification chart, made on first use.
+    std::shared_ptr<analysis::ClassificationHost> classification_;
     display::PickState pick_;
     std::unique_ptr<display::DrawLayer> layer_;
     display::LogPlotState plotState_;
@@ -291,9 +324,14 @@ class Application : public QObject {
     std::unique_ptr<display::LogPlotHandlers> handlers_;
     std::unique_ptr<display::SecondaryPlots> secondaryPlots_;
     std::unique_ptr<display::LogPlotter> plotter_;
-    std::unique_ptr<SchemeHooksImpl> schemeHooks_;
+    std::unique_ptr<display::CalloutSchemeHooks> schemeHooks_;
+    // The external-data window the import waits on, and the plot history after a load.
+    QPointer<frmExtraPlot> extraPlot_;
+    QPointer<frmPlotChoice> plotChoice_;
 
-    std::unique_ptr<PanelHostImpl> panelHost_;
+    std::unique_ptr<PanelHost> panelHost_;
+    // The butterfly window, once made (the scaling tab's refresh and fixed-axis boxes reload it).
+    std::shared_ptr<QPointer<analysis::frmButterfly>> butterfly_ = std::make_shared<QPointer<analysis::frmButterfly>>();
     std::unique_ptr<TabLogic> tab_;
     std::unique_ptr<MenuLogic> menu_;
 
@@ -318,12 +356,12 @@ class Application : public QObject {
     std::unique_ptr<acq::ReferenceAcquisition> references_;
     std::unique_ptr<acq::SpecSettings> specSettings_;
     std::unique_ptr<acq::TestAcquisition> testAcquisition_;
-    std::unique_ptr<CommandActionsImpl> commandActions_;
+    std::unique_ptr<CommandActions> commandActions_;
     std::unique_ptr<CommandLogic> commandLogic_;
     frmCommand* command_ = nullptr;
     std::unique_ptr<LiveReadouts> readouts_;
     std::unique_ptr<QtControlLookup> controls_;
-    std::unique_ptr<StateHostImpl> stateHost_;
+    std::unique_ptr<DisplayStateHost> stateHost_;
     std::unique_ptr<DisplayStates> states_;
     QPointer<frmGraphs> graphs_;
     std::unique_ptr<output::page::LogPageExtras> pageExtras_;

@@ -1,0 +1,40 @@
+// The log files' hooks into the windows: the waveform window's RE and background
+// buttons, the panel's cut-off times, the HD-board panels, the busy pointer and
+// the baseline switch.
+#include "app/application.h"
+
+#include <QAbstractButton>
+
+#include "app/control_panel/mod_gui.h"
+#include "app/recording/baseline.h"
+#include "display/windows/frm_wave.h"
+
+namespace app {
+
+class Application::FileHooksImpl : public acq::HubFileHooks {
+  public:
+    FileHooksImpl(Application& app) : acq::HubFileHooks(app.hub()), app_(app) {}
+    void enablePlotREorBlank(int index, bool enabled) override {
+        if (app_.frmWave_ == nullptr) return;
+        if (auto* b = app_.frmWave_->findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index)))
+            b->setEnabled(enabled);
+    }
+    void showCutoffTimes(const std::array<std::string, 3>& texts) override {
+        for (int i = 0; i < 3; ++i) app_.settings.setText("Tab", "txtCutOffTime", i, texts[static_cast<size_t>(i)]);
+    }
+    void hdBoardPanelsSet(bool hd) override {
+        if (app_.frmCallout_ == nullptr) return;
+        modGUI::HDBoard_Panels_Set(app_, hd);
+    }
+    void busy(bool on) override { app_.hubUi().busy(on); }
+    void baselineToggle(bool enable, bool on) override {
+        if (app_.baseline_) app_.baseline_->Baseline_Toggle(enable, on);
+    }
+
+  private:
+    Application& app_;
+};
+
+std::unique_ptr<acq::HubFileHooks> Application::makeFileHooks() { return std::make_unique<FileHooksImpl>(*this); }
+
+}  // namespace app
