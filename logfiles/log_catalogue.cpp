@@ -53,10 +53,19 @@ void writeCommon(Context& ctx, bool color) {
     // The start makes the folder; one removed since is made again rather than skipped.
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    // The entry is a section named by the log's title: a log without one cannot be entered, and
-    // the file would refuse every key of it without a word.
-    const std::string section = sectionName(d.File_Title_NoExt());
-    if (section.find_first_not_of(" \t") == std::string::npos) {
+    // The entry is a section named by the log's title, the raw log's file name without its
+    // extension. A record without a title (a log never named) takes the name of the raw log just
+    // written, where the INI object still points; with neither the entry cannot be made, which
+    // the operator is told, since the file would refuse every key of it without a word.
+    auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
+    std::string section = sectionName(d.File_Title_NoExt());
+    if (blank(section)) {
+        std::string name = std::filesystem::path(ini::path(ctx.gLogIni)).filename().string();
+        for (const char* ext : {".bin", ".raw", ".lif"})
+            if (name.ends_with(ext)) name.resize(name.size() - 4);
+        section = sectionName(name);
+    }
+    if (blank(section)) {
         ctx.prompter.info("The log catalogue entry could not be written:\r\n" + path +
                               "\r\nThe log has no title to enter it under.\r\nThe log itself is saved.",
                           {}, core::MessageIcon::Exclamation);

@@ -353,20 +353,26 @@ TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(w.prompter.records().empty()) << w.prompter.lastMessage();
     EXPECT_NE(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)).find("[ZN_010]"), std::string::npos);
 
-    // A log without a title has no section to be entered under: said so, the log still saved.
+    // A log never named is entered under the name of its raw file; with no name at all the entry
+    // cannot be made, and the operator is told.
     for (const char* title : {"", "   "}) {
         w.prompter.clear();
-        const std::string before = slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false));
         w.data.File_Title_NoExt(title);
-        std::string untitled = dir.file("untitled");
+        std::string untitled = dir.file(std::string("untitled") + (*title ? "2" : "1") + ".lif.raw.bin");
         ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, untitled));
-        EXPECT_TRUE(std::filesystem::exists(untitled));
-        EXPECT_EQ(w.prompter.lastMessage(), "The log catalogue entry could not be written:\r\n" +
-                                                modFileIO::LogCatalogPath("NoFolder", core::localNow(), false) +
-                                                "\r\nThe log has no title to enter it under.\r\nThe log itself is saved.")
+        EXPECT_TRUE(w.prompter.records().empty()) << w.prompter.lastMessage();
+        EXPECT_NE(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false))
+                      .find(std::string("[untitled") + (*title ? "2" : "1") + "]\r\nTime_Start="),
+                  std::string::npos)
             << "'" << title << "'";
-        EXPECT_EQ(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)), before);
     }
+    const std::string before = slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false));
+    w.ctx.gLogIni.setPath("");
+    modFileIO::WriteLogCatalog_LIF(w.ctx);
+    EXPECT_EQ(w.prompter.lastMessage(), "The log catalogue entry could not be written:\r\n" +
+                                            modFileIO::LogCatalogPath("NoFolder", core::localNow(), false) +
+                                            "\r\nThe log has no title to enter it under.\r\nThe log itself is saved.");
+    EXPECT_EQ(slurp(modFileIO::LogCatalogPath("NoFolder", core::localNow(), false)), before);
 }
 
 TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
