@@ -87,6 +87,7 @@ void BM_FitAgainstScipy(benchmark::State& state) {
     // The stretches the channel fits fit, channel by channel on what the
     // channels before left, as Fit_AllChannels does.
     const std::string problem = (benchsupport::dataRoot("fit-peer") / "decay-stretches.bin").string();
+    double passes = 0, samples = 0;
     {
         std::ofstream out(problem, std::ios::binary);
         const std::int32_t count = 4 * kPeerWaves;
@@ -100,6 +101,8 @@ void BM_FitAgainstScipy(benchmark::State& state) {
                 fits.Fit_Channel(c, residual, fit, kInfo);
                 const modFitting::FitState& st = fits.fitter().state();
                 const std::int32_t len = st.gFitLast + 1;
+                passes += fits.fitter().lastRunPasses();
+                samples += len;
                 const double head[2] = {st.gFitData[0], st.gFitDtNs};
                 out.write(reinterpret_cast<const char*>(&len), sizeof len);
                 out.write(reinterpret_cast<const char*>(head), sizeof head);
@@ -131,6 +134,9 @@ void BM_FitAgainstScipy(benchmark::State& state) {
     state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ours);
     state.counters["scipy_cpu_ms"] = 1e3 * benchsupport::median(theirs);
     state.counters["scipy/ryn_cpu"] = benchsupport::median(theirs) / benchsupport::median(ours);
+    // What a fit is: the mean steps of a run and samples of a stretch.
+    state.counters["passes/fit"] = passes / (4.0 * kPeerWaves);
+    state.counters["samples/fit"] = samples / (4.0 * kPeerWaves);
 }
 
 }  // namespace
