@@ -46,14 +46,11 @@
 #include "app/options/frm_extra_plot.h"
 #include "app/options/frm_plot_choice.h"
 #include "app/options/frm_progress.h"
-#include "app/control_panel/panels_bind.h"
 #include "app/options/frm_about.h"
 #include "app/options/frm_generic.h"
 #include "app/options/frm_shortcuts.h"
 #include "app/start/frm_status.h"
 #include "core/pinger.h"
-#include "app/recording/hub_ui_qt.h"
-#include "app/control_panel/mod_gui.h"
 #include "app/control_panel/tab_controls.h"
 #include "core/file_system.h"
 #include "core/options_file.h"
@@ -141,7 +138,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
         return modFileIO::SaveRawLog_Dialog(*files_, naming_, *namingFolders_, *namingHooks_);
     });
     recordFiles_->setOpenServices(openServices_.get());
-    hubUi_ = std::make_unique<QtHubUi>(*this);
+    hubUi_ = makeHubUi();
     recorder_ = std::make_unique<acq::Recorder>(*hub_, *files_, settings, prompter, *hubUi_, *recordFiles_);
     colorDevices_ = std::make_unique<acq::ColorAdapter>(*hub_);
     recorder_->setColorDevices(colorDevices_.get());
@@ -167,10 +164,6 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
 
     // What the hub asks of the windows above it.
     hub_->services.RequestStop = [this] { recorder_->RequestStop(); };
-    hub_->services.zeroDepthQuestionOpen = [this] { return hubUi_->zeroDepthOpen(); };
-    hub_->services.zeroDepthYes = [this] {
-        if (hubUi_->zeroDepthOpen()) hubUi_->zeroDepth()->cmdYes_Click();
-    };
     hub_->services.pauseMenu = [this] { menu_->mnuAcq_Pause_Click(); };
     hub_->services.fceFrameVisible = [this] { return tab_->fceFrameVisible(); };
 
@@ -193,9 +186,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     buildWindows();
     bindMenu();
     bindNeighbours();
-    bindEmulationAndReplay(*this);
-    // The display states start and stop the emulation window's buttons by name.
-    controls_->addWindow("frmEmulate", emulationWindow(*this));
+    bindEmulationWindows();
 }
 
 Application::~Application() {

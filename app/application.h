@@ -171,7 +171,7 @@ class Application : public QObject {
     display::DisplayHost& displayHost();
     PanelHost& panelHost();
     acq::HubUi& hubUi();
-    QtHubUi& qtHubUi() { return *hubUi_; }
+    QtHubUi& qtHubUi() { return *qtHubUi_; }
     // The option windows' logic (the windows are made when first shown).
     WaveMathLogic& waveMath() { return *waveMath_; }
     BaselineLogic& baseline() { return *baseline_; }
@@ -253,6 +253,12 @@ class Application : public QObject {
     std::unique_ptr<display::CalloutSchemeHooks> makeSchemeHooks();
     std::unique_ptr<CommandActions> makeCommandActions();
     std::unique_ptr<DisplayStateHost> makeStateHost();
+    // The recording's view of the windows (recording/hub_ui_qt.cpp); binds the hub's zero-depth
+    // question to it.
+    std::unique_ptr<acq::HubUi> makeHubUi();
+    // The emulation and replay windows on the window hooks, and the emulation window among the
+    // display states' windows (control_panel/panels_bind.cpp).
+    void bindEmulationWindows();
     friend class QtHubUi;
 
     // Lets events run for about ms milliseconds without blocking the event loop.
@@ -308,7 +314,8 @@ class Application : public QObject {
     std::unique_ptr<modFileIO::NamingFolders> namingFolders_;
     std::unique_ptr<modFileIO::NamingHooks> namingHooks_;
     std::unique_ptr<acq::StreamRecordFiles> recordFiles_;
-    std::unique_ptr<QtHubUi> hubUi_;
+    std::unique_ptr<acq::HubUi> hubUi_;
+    QtHubUi* qtHubUi_ = nullptr;  // the same object as hubUi_
     std::unique_ptr<acq::ColorAdapter> colorDevices_;  // the spectrometer and colour computation of colour logs
     std::unique_ptr<acq::Recorder> recorder_;
 

@@ -23,17 +23,6 @@ void InfoPanel_Show(app::TabLogic& tab) {
 void GPS_ShowStatus(app::TabLogic& tab) {
     tab.GPS_ShowStatus();
 }
-std::array<bool, 5> GPS_FixCircles(int quality, int satellites) {
-    std::array<bool, 5> filled{};
-    if (quality >= 0 && quality <= 4) filled[static_cast<size_t>(quality)] = true;
-    if (quality != 0) {
-        if (satellites > 3)
-            filled[4] = true;
-        else if (satellites >= 1)
-            filled[3] = true;
-    }
-    return filled;
-}
 void GPS_TransferToHeader(app::TabLogic& tab) {
     tab.GPS_TransferToHeader();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // modGUI: the shared procedures of the main window's GUI module that the control
 // panel calls and that other windows call on the panel. They act on the panel's
-// logic (TabLogic), which the program creates once.
+// logic (TabLogic), which the program creates once. The procedures of the same
+// module that act on the main window are main_window/main_procedures.h;
+// GPS_FixCircles is the panel's own (tab_logic.h).
 
-#include <array>
 #include <string>
+
+#include "app/control_panel/tab_logic.h"
 
 namespace acquisition {
 class CommSetup;
@@ -16,7 +19,6 @@ class Settings;
 class fCH;
 
 namespace app {
-class Application;
 class TabLogic;
 }  // namespace app
 
@@ -35,10 +37,6 @@ void DepthStatus_Check(app::TabLogic& tab);
 
 // The locked Info fields from the log record.
 void InfoPanel_Show(app::TabLogic& tab);
-// The fix-quality circles None, GPS, DGPS, 2D and 3D that are filled for a quality and a satellite
-// count: the circle of the quality (none for a quality outside 0..4), and with a fix the 3D circle
-// for more than 3 satellites or the 2D circle for 1 to 3.
-std::array<bool, 5> GPS_FixCircles(int quality, int satellites);
 // The GPS tab's read-outs from the receiver.
 void GPS_ShowStatus(app::TabLogic& tab);
 // The receiver's fix into the Info tab's location fields.
@@ -54,24 +52,5 @@ void FileBrowser_ShowFile(app::TabLogic& tab, const std::string& path);
 // The Comm Setup rows onto the hub's first four serial ports; the port numbers go to the
 // Hardware tab. cancel is set only when the operator answers Retry.
 void CommPorts_Apply(app::TabLogic& tab, core::Prompter& prompter, bool& cancel);
-
-// --- Main window procedures (on the application and its windows) ---
-
-// The main window's caption: "Rynprobe | Morvek Technologies", then " | " and extra when it is not
-// empty, then " | " and the log's file title when one is set.
-std::string Caption_Text(const std::string& extra, const std::string& fileTitleNoExt);
-// Sets the caption and copies it to the graph screen when that is shown.
-void Caption_Set(app::Application& app, std::string& extra);
-// Channel labels and the mode-dependent controls: 0 ZANTO, 1 Dravlin (above 1 counts as 0).
-void ChannelLabels_Set(app::Application& app, int& mode);
-// Fluorescence (oscilloscope) or colour (spectrometer) menus and panels.
-void InstrumentPanels_Set(app::Application& app, bool& oscilloscope);
-// HD-board panels of the callout and waveform windows.
-void HDBoard_Panels_Set(app::Application& app, bool& hdMode);
-// Erases the log table and closes every window of the program but the main window.
-void Forms_UnloadAll(app::Application& app);
-
-// The channel captions of a mode (0 ZANTO, 1 Dravlin).
-const char* const* ChannelLabels(int mode);
 
 }  // namespace modGUI

@@ -7,6 +7,7 @@
 #include "acquisition/emulate_logic.h"
 #include "acquisition/replay_logic.h"
 #include "app/application.h"
+#include "app/main_window/display_states.h"
 #include "app/main_window/frm_a.h"
 #include "app/recording/frm_emulate.h"
 #include "app/recording/frm_replay.h"
@@ -89,6 +90,12 @@ acq::EmulateLogic* emulationLogic(Application& app) {
 acq::ReplayLogic* replayLogic(Application& app) {
     ToolWindows* t = tools(app);
     return t == nullptr ? nullptr : &t->replay;
+}
+
+void Application::bindEmulationWindows() {
+    bindEmulationAndReplay(*this);
+    // The display states start and stop the emulation window's buttons by name.
+    controls_->addWindow("frmEmulate", emulationWindow(*this));
 }
 
 }  // namespace app

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "acquisition/fch.h"
-#include "app/control_panel/mod_gui.h"
 #include "app/control_panel/tab_controls.h"
 #include "core/ascii_text.h"
 #include "core/desktop.h"
@@ -851,3 +850,19 @@ void TabLogic::showPorts(const std::array<int, 4>& ports) {
 }
 
 }  // namespace app
+
+namespace modGUI {
+
+std::array<bool, 5> GPS_FixCircles(int quality, int satellites) {
+    std::array<bool, 5> filled{};
+    if (quality >= 0 && quality <= 4) filled[static_cast<size_t>(quality)] = true;
+    if (quality != 0) {
+        if (satellites > 3)
+            filled[4] = true;
+        else if (satellites >= 1)
+            filled[3] = true;
+    }
+    return filled;
+}
+
+}  // namespace modGUI

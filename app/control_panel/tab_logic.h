@@ -262,3 +262,12 @@ class TabLogic {
 };
 
 }  // namespace app
+
+namespace modGUI {
+
+// The fix-quality circles None, GPS, DGPS, 2D and 3D that are filled for a quality and a satellite
+// count: the circle of the quality (none for a quality outside 0..4), and with a fix the 3D circle
+// for more than 3 satellites or the 2D circle for 1 to 3.
+std::array<bool, 5> GPS_FixCircles(int quality, int satellites);
+
+}  // namespace modGUI

@@ -7,7 +7,6 @@
 #include <QProcess>
 
 #include "acquisition/reference.h"
-#include "app/control_panel/mod_gui.h"
 #include "core/file_system.h"
 #include "instruments/acton/cryn_acton.h"
 #include "instruments/depth/cryn_depth.h"

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 #include "app/options/frm_progress.h"
 #include "app/recording/frm_replay.h"
 #include "core/options_file.h"

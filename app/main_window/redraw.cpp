@@ -8,8 +8,8 @@
 
 #include "analysis/frm_butterfly.h"
 #include "app/control_panel/frm_tab.h"
-#include "app/control_panel/mod_gui.h"
 #include "app/main_window/display_layout.h"
+#include "app/main_window/main_procedures.h"
 #include "core/log_record.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_callout.h"

@@ -2,10 +2,10 @@
 #include "app/application.h"
 
 #include "app/control_panel/frm_tab.h"
-#include "app/control_panel/mod_gui.h"
 #include "app/control_panel/panels_bind.h"
 #include "app/main_window/display_states.h"
 #include "app/main_window/frm_command.h"
+#include "app/main_window/main_procedures.h"
 #include "app/recording/frm_emulate.h"
 #include "instruments/depth/cryn_depth.h"
 

@@ -12,7 +12,6 @@
 #include "analysis/frm_butterfly.h"
 #include "analysis/frm_classification.h"
 #include "app/control_panel/frm_tab.h"
-#include "app/control_panel/mod_gui.h"
 #include "app/field_checks/frm_eccal.h"
 #include "app/field_checks/frm_pot.h"
 #include "app/main_window/frm_command.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/options/frm_wave_math.h"
+#include "app/options/wave_math_logic.h"
 #include "core/file_pick.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"

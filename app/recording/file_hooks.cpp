@@ -5,7 +5,7 @@
 
 #include <QAbstractButton>
 
-#include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 #include "app/recording/baseline.h"
 #include "display/windows/frm_wave.h"
 

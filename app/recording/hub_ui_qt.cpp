@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "app/main_window/frm_a.h"
 #include "app/control_panel/frm_tab.h"
-#include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 #include "display/windows/frm_wave.h"
 
 namespace app {
@@ -160,5 +160,15 @@ void QtHubUi::readoutSignal(float signal) {
 }
 
 void QtHubUi::wavePlotColorRef(std::int16_t index) { app_.waveView().Wave_PlotColorRef(index); }
+
+std::unique_ptr<acq::HubUi> Application::makeHubUi() {
+    auto ui = std::make_unique<QtHubUi>(*this);
+    qtHubUi_ = ui.get();
+    hub_->services.zeroDepthQuestionOpen = [this] { return qtHubUi_->zeroDepthOpen(); };
+    hub_->services.zeroDepthYes = [this] {
+        if (qtHubUi_->zeroDepthOpen()) qtHubUi_->zeroDepth()->cmdYes_Click();
+    };
+    return ui;
+}
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // What the naming of a new log asks of the windows: the caption.
 #include "app/application.h"
 
-#include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 
 #include "acquisition/reference.h"
 #include "app/control_panel/frm_tab.h"
-#include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 #include "app/options/frm_extra_plot.h"
 #include "app/options/frm_wave_math.h"
 #include "app/start/gui_init.h"

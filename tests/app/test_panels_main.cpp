@@ -16,6 +16,7 @@
 #include "app/main_window/frm_a.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/control_panel/mod_gui.h"
+#include "app/main_window/main_procedures.h"
 #include "app/control_panel/panels_bind.h"
 #include "app/control_panel/tab_logic.h"
 #include "core/desktop.h"

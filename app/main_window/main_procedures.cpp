@@ -1,4 +1,6 @@
 // The procedures of the shared GUI module that act on the main window and its children.
+#include "app/main_window/main_procedures.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
