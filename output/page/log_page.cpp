@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace output::page {
@@ -179,6 +180,20 @@ private:
     // narrow for them side by side, the titles move up and the legend down just as needed; what
     // is still missing is added to the band above the plot, whose top then moves down by it.
     void planHeadings();
+    // How far the main column's headings miss the band above the plot (0 when they fit).
+    float planMainHeadings();
+    // A column title wider than its column (from where it starts to the column's right frame)
+    // broken onto two lines at a blank, or before an opening bracket, each as narrow as can be;
+    // empty when it fits on one line or cannot be broken to fit.
+    struct TitleBreak {
+        std::string first, second;
+        float width = 0;
+        bool on() const { return !first.empty(); }
+    };
+    TitleBreak breakTitle(size_t column);
+    // The y of a broken title's two lines: the second just clear of the first, as high as the
+    // layout puts the first, both above the column's key swatches and the plot's top.
+    std::pair<float, float> brokenTitleRows(const TitleBreak& b, float firstY);
     float headingX_ = 0, headingY_ = 0.025f, depthTitleY_ = 0.025f, legendY_ = 0.085f;
     float slotTop_ = 0;  // the callout slots' top, where the layout puts the plot's top
     float mainX(double v) const;
@@ -287,6 +302,65 @@ void PageDrawer::setup() {
 
 void PageDrawer::planHeadings() {
     if (noScales_) return;
+    float missing = planMainHeadings();
+    // Column titles on two lines need the band's height as well.
+    if (!bare_)
+        for (size_t i = 0; i < kColumns; ++i) {
+            if (!presentColumn(i) || p_.ColTitle[i].empty()) continue;
+            const TitleBreak b = breakTitle(i);
+            if (!b.on()) continue;
+            const display::DrawLayer::LabelInk first = L_.InkOf(b.first, 7, true);
+            const auto [y1, y2] = brokenTitleRows(b, kClear - first.top);
+            (void)y1;
+            missing = std::max(missing, y2 + L_.InkOf(b.second, 7, true).bottom - (q_.T - 0.015f - kClear));
+        }
+    if (missing <= 0) return;
+    legendY_ += missing;
+    q_.T += missing;
+    q_.H -= missing;
+    const float window = p_.gDepthBottom - p_.gDepthTop;
+    q_.depthScale = window > 0 && std::isfinite(window) && q_.H > 0 ? q_.H / window : 0;
+}
+
+PageDrawer::TitleBreak PageDrawer::breakTitle(size_t i) {
+    const std::string& title = p_.ColTitle[i];
+    const float room = q_.width[i] - 0.025f - kClear;
+    TitleBreak best;
+    if (L_.LabelWidth(title, 7, true) <= room) return best;
+    best.width = 1e9f;
+    auto trim = [](std::string t) {
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+        return t;
+    };
+    for (size_t at = 1; at < title.size(); ++at) {
+        if (title[at] != ' ' && !(title[at] == '(' && title[at - 1] != ' ')) continue;
+        const std::string a = trim(title.substr(0, at)), b = trim(title.substr(at));
+        if (a.empty() || b.empty()) continue;
+        const float wide = std::max(L_.LabelWidth(a, 7, true), L_.LabelWidth(b, 7, true));
+        if (wide <= room && wide < best.width) {
+            best.first = a;
+            best.second = b;
+            best.width = wide;
+        }
+    }
+    if (!best.on()) best.width = 0;
+    return best;
+}
+
+std::pair<float, float> PageDrawer::brokenTitleRows(const TitleBreak& b, float firstY) {
+    const display::DrawLayer::LabelInk a = L_.InkOf(b.first, 7, true), c = L_.InkOf(b.second, 7, true);
+    float y1 = firstY;
+    float y2 = y1 + std::min(L_.LabelHeight(7, true), a.bottom + kClear - c.top);
+    const float over = y2 + c.bottom - (q_.T - 0.015f - kClear);
+    if (over > 0) {
+        y1 -= over;
+        y2 -= over;
+    }
+    return {y1, y2};
+}
+
+float PageDrawer::planMainHeadings() {
     constexpr float kTitleY = 0.025f;
     const float apart = std::max(kClear, L_.LabelWidth(" ", 10, true));
     const std::string depth = "Depth (" + depthUnit_ + ")";
@@ -303,7 +377,7 @@ void PageDrawer::planHeadings() {
     headingX_ = std::max(std::min(x, hi), lo);
     headingY_ = depthTitleY_ = kTitleY;
     legendY_ = 0.085f;
-    if (!legend.on) return;
+    if (!legend.on) return 0;
 
     // The first row's texts over the legend's: their ink must end kClear above the legend's.
     float rowBottom = -1e9f, rowTop = 1e9f;
@@ -316,7 +390,7 @@ void PageDrawer::planHeadings() {
     };
     if (!hideDepth_) over(depth, depthRight);
     over(heading, headingX_ + width);
-    if (rowBottom < -1e8f) return;
+    if (rowBottom < -1e8f) return 0;
     float legendTop = 1e9f, legendBottom = -1e9f;
     for (int k = 0; k < 4; ++k) {
         const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
@@ -324,7 +398,7 @@ void PageDrawer::planHeadings() {
         legendBottom = std::max(legendBottom, ink.bottom);
     }
     float missing = kTitleY + rowBottom + kClear - (legendY_ + legendTop);
-    if (missing <= 0) return;
+    if (missing <= 0) return 0;
     const float up = std::min(missing, std::max(0.0f, kTitleY - (kClear - rowTop)));
     missing -= up;
     // Both titles of the row move, so it stays one row.
@@ -332,13 +406,7 @@ void PageDrawer::planHeadings() {
     headingY_ -= up;
     const float down = std::min(missing, std::max(0.0f, q_.T - 0.015f - kClear - legendBottom - legendY_));
     legendY_ += down;
-    missing -= down;
-    if (missing <= 0) return;
-    legendY_ += missing;
-    q_.T += missing;
-    q_.H -= missing;
-    const float window = p_.gDepthBottom - p_.gDepthTop;
-    q_.depthScale = window > 0 && std::isfinite(window) && q_.H > 0 ? q_.H / window : 0;
+    return missing - down;
 }
 
 void PageDrawer::calloutRanges() {
@@ -874,8 +942,7 @@ void PageDrawer::titles() {
     if (shown.empty()) return;
     std::vector<float> xs(shown.size()), ws(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
-    // A title wider than its column (between its start and the column's right frame) that has a
-    // blank is broken there onto two lines over its column, where the band has room for both.
+    // A title wider than its column stands on two lines over it (the band was made high enough).
     struct TwoLines {
         bool on = false;
         std::string first, second;
@@ -883,37 +950,12 @@ void PageDrawer::titles() {
     };
     std::vector<TwoLines> broken(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) {
-        const size_t i = shown[k];
-        const std::string& title = p_.ColTitle[i];
-        const float room = q_.width[i] - 0.025f - kClear;
-        if (ws[k] <= room) continue;
-        float best = 1e9f;
-        TwoLines t;
-        for (size_t at = title.find(' '); at != std::string::npos; at = title.find(' ', at + 1)) {
-            std::string a = title.substr(0, at), b = title.substr(at + 1);
-            while (!a.empty() && a.back() == ' ') a.pop_back();
-            while (!b.empty() && b.front() == ' ') b.erase(0, 1);
-            if (a.empty() || b.empty()) continue;
-            const float wide = std::max(L_.LabelWidth(a, 7, true), L_.LabelWidth(b, 7, true));
-            if (wide <= room && wide < best) {
-                best = wide;
-                t.first = a;
-                t.second = b;
-            }
-        }
-        if (best > 1e8f) continue;
-        const display::DrawLayer::LabelInk a = L_.InkOf(t.first, 7, true), b = L_.InkOf(t.second, 7, true);
-        t.y1 = kColumnTitleY;
-        t.y2 = t.y1 + std::min(L_.LabelHeight(7, true), a.bottom + kClear - b.top);
-        const float over = t.y2 + b.bottom - (q_.T - 0.015f - kClear);
-        if (over > 0) {
-            t.y1 -= over;
-            t.y2 -= over;
-        }
-        if (t.y1 + a.top < kClear) continue;  // no room for two lines
-        t.on = true;
-        broken[k] = t;
-        ws[k] = best;
+        const TitleBreak b = breakTitle(shown[k]);
+        if (!b.on()) continue;
+        const auto [y1, y2] = brokenTitleRows(b, kColumnTitleY);
+        if (y1 + L_.InkOf(b.first, 7, true).top < kClear - 1e-4f) continue;  // no room for two lines
+        broken[k] = {true, b.first, b.second, y1, y2};
+        ws[k] = b.width;
     }
     auto pack = [&](const std::vector<size_t>& which) {
         float right = leftBound;

@@ -744,7 +744,7 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
                 columns.push_back({"Fluor (%RE)", 1});
             }
             columns.push_back({"Rate (in/s)", 1});
-            const char* extras[3] = {"PID (ppm)", "Pres (psi)", "XSD"};
+            const char* extras[3] = {"PID (ppm)", "Pressure(psi)", "XSD"};  // a title without a blank
             for (int k = 0; k < kind.extraPlots; ++k) columns.push_back({extras[k], 1});
             for (size_t i = 0; i < columns.size(); ++i) {
                 p.plot.ColData[i] = 3;

@@ -136,6 +136,23 @@ struct PageLog {
         plot.ColKey[2] = true;
     }
 
+    // A Zanto log with conductivity, rate and two extra plots, one titled without a blank.
+    void makeZantoCondLog() {
+        modes.gCondOn = true;
+        const char* titles[4] = {"Cond (mS/m)", "Rate (ft/s)", "PID (ppm)", "Pressure(psi)"};
+        const float widths[4] = {1.5f, 1, 1, 1};
+        const float maxima[4] = {150, 1.2f, 200, 80};
+        for (size_t i = 0; i < 4; ++i) {
+            plot.ColData[i] = i >= 2 ? 1 : 3;
+            plot.ColExtra[i] = i >= 2;
+            plot.ColTitle[i] = titles[i];
+            plot.ColWidth[i] = widths[i];
+            plot.ColMin[i] = 0;
+            plot.ColMax[i] = maxima[i];
+            plot.ColRefOn[i] = false;
+        }
+    }
+
     void makeColourLog() {
         modes.gColorMode = true;
         data.mode("ZANTO");
@@ -202,6 +219,11 @@ RYN_RENDER(page) {
         ok &= d.render(folder, "dravlin_letter_landscape", 11, 8.5f, true, false, false);
         ok &= d.render(folder, "dravlin_tabloid_upright", 17, 11, false, false, false);
         ok &= d.render(folder, "dravlin_tabloid_landscape", 17, 11, true, false, false);
+    }
+    {
+        PageLog z(false);
+        z.makeZantoCondLog();
+        ok &= z.render(folder, "zanto_cond_extras_letter_upright", 11, 8.5f, false, false, false);
     }
     {
         PageLog c(true);
