@@ -1,0 +1,359 @@
+// What the control panel's Info, GPS and Browse tabs do, and the GPS fix circles.
+#include "app/control_panel/tab_logic.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "acquisition/fch.h"
+#include "app/control_panel/tab_controls.h"
+#include "core/ascii_text.h"
+#include "core/desktop.h"
+#include "core/log_model_services.h"
+#include "core/log_record.h"
+#include "core/number_text.h"
+#include "core/options_file.h"
+#include "core/prompter.h"
+#include "core/regional.h"
+#include "core/settings.h"
+#include "core/version_stamp.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/io/serial_port.h"
+#include "instruments/presflow/cls_pellarin.h"
+#include "instruments/scope/cryn_scope.h"
+
+namespace app {
+
+namespace {
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The four location fields of the Info tab.
+constexpr const char* kLatitude = "txtInfo_Latitude";
+constexpr const char* kLongitude = "txtInfo_Longitude";
+constexpr const char* kElevation = "txtInfo_Elevation";
+constexpr const char* kCoordSystem = "txtInfo_CoordSystem";
+
+}  // namespace
+
+// ---------------------------------------------------------------- Info and GPS tabs
+
+bool TabLogic::fieldLocked(const std::string& name) const {
+    auto it = locked_.find(name);
+    return it != locked_.end() && it->second;
+}
+
+void TabLogic::setLocked(const std::string& name, bool locked) { locked_[name] = locked; }
+
+void TabLogic::optGPStoInfo_Click(int index) {
+    if (index == 0 || index == 1) {
+        setLocked(kLatitude, true);
+        setLocked(kLongitude, true);
+        setLocked(kCoordSystem, true);
+        setText(kCoordSystem, "");
+        setLocked(kElevation, checked("chk_GPS_AutoElevation"));
+    } else if (index == 2) {
+        for (const char* n : {kLatitude, kLongitude, kElevation, kCoordSystem}) setLocked(n, false);
+    }
+    notifyChanged();
+}
+
+void TabLogic::chk_GPS_AutoElevation_Click() {
+    setLocked(kElevation, checked("chk_GPS_AutoElevation"));
+    notifyChanged();
+}
+
+void TabLogic::cmdTransferGPS_Click() {
+    core::SystemLogClock clock;
+    hub_.cData().GPS_Fill(hub_.gpsReadout(), clock);
+    GPS_TransferToHeader();
+}
+
+void TabLogic::cmdGPS_Clip_Click() {
+    const bool dm = selected("optGPS_Clip", 0);
+    const std::string clip = dm ? text("txtGPS_Longitude") + "\t" + text("txtGPS_Latitude")
+                                : text("txtGPS_LongitudeDec") + "\t" + text("txtGPS_LatitudeDec");
+    desktop_.setClipboardText(clip);
+}
+
+void TabLogic::chkGPS_Filename_Click() {
+    if (!checked("chkGPS_Filename")) host_.clearKeepLastTitle();
+}
+
+void TabLogic::chkGPS_Log_Click() { host_.setGpsLog(checked("chkGPS_Log")); }
+
+void TabLogic::cmdTransferInfo_Click() {
+    setText("txtInfo_SiteName", text("txtInfo_SiteNameSt"));
+    setText("txtInfo_ClientName", text("txtInfo_ClientNameSt"));
+    setText("txtInfo_JobNumber", text("txtInfo_JobNumberSt"));
+    setText("txtInfo_Operator", text("txtInfo_OperatorSt"));
+    setText("txtInfo_LogNotes", text("txtInfo_LogNotesSt"));
+    // Typed by hand: the stored log's coordinate system goes with its position.
+    if (selected("optGPStoInfo", 2)) setText(kCoordSystem, text("txtInfo_CoordSystemSt"));
+}
+
+void TabLogic::InfoPanel_Show() {
+    auto& d = hub_.cData();
+    const core::DateTime& t = d.Time_Start();
+    char date[16], time[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    setText("txtInfo_SiteNameSt", d.Site());
+    setText("txtInfo_AcquireDateSt", date);
+    setText("txtInfo_AcquireTimeSt", time);
+    setText("txtInfo_ClientNameSt", d.Client());
+    setText("txtInfo_JobNumberSt", d.JobNumber());
+    setText("txtInfo_RYNUnitSt", d.RYN_Unit());
+    setText("txtInfo_OperatorSt", d.Operator());
+    setText("txtInfo_LatitudeSt", d.Latitude());
+    setText("txtInfo_LongitudeSt", d.Longitude());
+    setText("txtInfo_CoordSystemSt", d.CoordSystem());
+    setText("txtInfo_ElevationSt", core::regional::formatGeneral(hub_.modes.gMetric ? d.Altitude_M() : d.Altitude_Ft()));
+    setText("txtInfo_LogNotesSt", d.Note());
+    setText("lblInfo_VersionSt", "v" + core::MyVersion_Decode(d.Version()).value_or(""));
+}
+
+void TabLogic::GPS_ShowStatus() {
+    auto& g = hub_.cGPS();
+    const bool metric = hub_.modes.gMetric;
+    fixLamp_ = {-1, -1, -1, -1, -1};
+    // Written whether or not the receiver's port is open: without one the panel shows the zero
+    // position and the None circle, which is what the receiver reports before its first fix.
+    setText("txtGPS_UTC", g.UTC());
+    if (g.DateOfLast().isValid()) {
+        const qint64 age = std::max<qint64>(0, g.DateOfLast().secsTo(QDateTime::currentDateTime()));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(age / 3600),
+                      static_cast<long long>(age / 60 % 60), static_cast<long long>(age % 60));
+        setText("txtGPS_TimeElapsed", buf);
+    }
+    setText("txtGPS_NumSats", std::to_string(g.Satellites()));
+    setText("txtGPS_HDOP", core::regional::formatGeneral(g.HDOP()));
+    setText("txtGPS_DGPSAge", core::regional::formatGeneral(g.DGPS_Age()));
+    setText("txtGPS_BaseStationID", g.BaseStationID());
+    setText("txtGPS_Alt", core::regional::formatGeneral(metric ? g.Altitude_M() : g.Altitude_Ft()));
+    setText("txtGPS_Geoidal", core::regional::formatGeneral(metric ? g.Geoidal_M() : g.Geoidal_Ft()));
+    setText("txtGPS_Latitude", g.Latitude());
+    setText("txtGPS_Longitude", g.Longitude());
+    setText("txtGPS_LatitudeDec", core::regional::formatGeneral(g.Latitude_Dec()));
+    setText("txtGPS_LongitudeDec", core::regional::formatGeneral(g.Longitude_Dec()));
+    // The position in UTM on every call, with or without a fix (no fix converts the zero position).
+    float east = 0, north = 0;
+    int16_t zone = 0;
+    bool northern = true;
+    cRYN_GPS::LL_UTM(g.Latitude_Dec(), g.Longitude_Dec(), east, north, zone, northern);
+    setText("txtGPS_East", core::regional::formatNumber(east, "#0.0"));
+    setText("txtGPS_North", core::regional::formatNumber(north, "#0.0"));
+    setText("txtGPS_Zone", std::to_string(zone));
+    setText("txtGPS_NS", northern ? "N" : "S");
+    setText("txtGPS_NMEA", g.Text_Raw());
+    static constexpr std::array<int, 5> kFixColour{kLampRed, kLampYellow, kLampGreen, kLampYellow, kLampGreen};
+    const std::array<bool, 5> filled = modGUI::GPS_FixCircles(g.QualityIndicator(), g.Satellites());
+    for (size_t i = 0; i < 5; ++i) fixLamp_[i] = filled[i] ? kFixColour[i] : -1;
+    notifyChanged();
+}
+
+void TabLogic::GPS_TransferToHeader() {
+    auto& g = hub_.cGPS();
+    const bool elevation = checked("chk_GPS_AutoElevation");
+    if (g.StatusOK() && g.QualityIndicator() != 0) {
+        if (selected("optGPS_Clip", 0)) {
+            setText(kLatitude, g.Latitude());
+            setText(kLongitude, g.Longitude());
+        } else {
+            setText(kLatitude, core::regional::formatNumber(g.Latitude_Dec(), "#0.00000"));
+            setText(kLongitude, core::regional::formatNumber(g.Longitude_Dec(), "#0.00000"));
+        }
+        setText(kCoordSystem, "WGS-84");
+        if (elevation)
+            setText(kElevation, core::regional::formatGeneral(hub_.modes.gMetric ? g.Altitude_M() : g.Altitude_Ft()));
+    } else {
+        setText(kLatitude, "No Fix");
+        setText(kLongitude, "No Fix");
+        setText(kCoordSystem, "");
+        if (elevation) setText(kElevation, "");
+    }
+}
+
+// ---------------------------------------------------------------- Browse tab
+
+std::vector<std::string> TabLogic::drives() {
+    std::vector<std::string> out;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.isReady()) out.push_back(v.rootPath().toStdString());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::string TabLogic::browseFolder() const {
+    const std::string dir = text("Dir1");
+    return dir.empty() ? QDir::currentPath().toStdString() : dir;
+}
+
+void TabLogic::drvList_Change(const std::string& drive) {
+    const QFileInfo info(QString::fromStdString(drive));
+    if (info.isDir() && info.isReadable()) {
+        setText("Dir1", drive);
+    } else {
+        // An unreadable drive: back to the root of the drive the list was on.
+        const std::string root = QStorageInfo(QString::fromStdString(browseFolder())).rootPath().toStdString();
+        setText("Dir1", root);
+        setText("drvList", root);
+    }
+    notifyChanged();
+}
+
+void TabLogic::Dir1_Change() {
+    const QDir dir(QString::fromStdString(browseFolder()));
+    const QString pattern = "*" + QString::fromStdString(text("txtBrowse_Filter")) + "*.raw.bin";
+    files_.clear();
+    for (const QString& n : dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        files_.push_back(n.toStdString());
+    fileIndex_ = -1;
+    dir1ListIndex_ = -1;
+    setText("lblBrowse_Count", std::to_string(files_.size()));
+    notifyChanged();
+}
+
+std::vector<std::string> TabLogic::subfolders() const {
+    const QDir dir(QString::fromStdString(browseFolder()));
+    std::vector<std::string> out;
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        out.push_back(f.absoluteFilePath().toStdString());
+    return out;
+}
+
+void TabLogic::setDir1ListIndex(int index) {
+    dir1ListIndex_ = index;
+    notifyChanged();
+}
+
+void TabLogic::Dir1_KeyDown(int keyCode) {
+    if (keyCode != kKeyEnter) return;
+    const auto folders = subfolders();
+    if (dir1ListIndex_ >= 0 && dir1ListIndex_ < static_cast<int>(folders.size()))
+        setText("Dir1", folders[static_cast<size_t>(dir1ListIndex_)]);
+}
+
+void TabLogic::cmdBrowseNext_Click() {
+    const std::string s = upper(text("txtBrowse_FilterFolder"));
+    const auto folders = subfolders();
+    const int count = static_cast<int>(folders.size());
+    if (folderSearchPos_ > count) folderSearchPos_ = 1;
+    auto matches = [&](int k) {
+        const std::string& path = folders[static_cast<size_t>(k - 1)];
+        const auto slash = path.find_last_of("/\\");
+        return upper(slash == std::string::npos ? path : path.substr(slash + 1)).find(s) != std::string::npos;
+    };
+    int found = 0;
+    for (int k = folderSearchPos_; k <= count && found == 0; ++k)
+        if (matches(k)) found = k;
+    for (int k = 1; k <= count && found == 0; ++k)
+        if (matches(k)) found = k;
+    if (found == 0) {
+        folderSearchPos_ = 1;
+        return;
+    }
+    dir1ListIndex_ = found - 1;
+    folderSearchPos_ = found + 1;
+    notifyChanged();
+}
+
+void TabLogic::FilList_Click(int index) {
+    fileIndex_ = (index >= 0 && index < static_cast<int>(files_.size())) ? index : -1;
+    preview_ = QImage();
+    if (fileIndex_ >= 0) {
+        const QString folder = QString::fromStdString(browseFolder());
+        const QString name = QString::fromStdString(files_[static_cast<size_t>(fileIndex_)]);
+        QString candidate = folder + "/" + name.left(name.size() - 7) + "jpg";
+        if (!QFileInfo::exists(candidate) && name.size() > 8) {
+            const QStringList listed =
+                QDir(folder).entryList({name.left(name.size() - 8) + "_*.lif.jpg"}, QDir::Files, QDir::Name);
+            if (!listed.isEmpty()) candidate = folder + "/" + listed.first();
+        }
+        // A picture that cannot be read leaves the box cleared.
+        if (QFileInfo::exists(candidate)) preview_.load(candidate);
+    }
+    notifyChanged();
+}
+
+void TabLogic::FilList_DblClick() {
+    if (fileIndex_ < 0) return;
+    const std::string folder = browseFolder();
+    const std::string full = folder + "/" + files_[static_cast<size_t>(fileIndex_)];
+    if (!QFileInfo::exists(QString::fromStdString(full))) return;
+    state_.gLoadedFromBrowse = true;
+    const std::string ending = upper(full.size() >= 11 ? full.substr(full.size() - 11) : full);
+    const bool colour = hub_.modes.gColorMode;
+    if (ending == "LIF.RAW.BIN" && !colour) host_.loadRawLog(full);
+    else if (ending == "CLR.RAW.BIN" && colour) host_.loadRawLogColor(full);
+    host_.setInitDir(folder);
+}
+
+void TabLogic::FilList_KeyDown(int keyCode) {
+    if (keyCode == kKeyEnter) FilList_DblClick();
+}
+
+void TabLogic::txtBrowse_File_KeyUp(int keyCode) {
+    if (keyCode != kKeyEnter) return;
+    const std::string path = text("txtBrowse_File");
+    if (path.size() >= 3 && upper(path.substr(path.size() - 3)) == "BIN") host_.loadRawLog(path);
+    else FileBrowser_SetFolder(path);
+}
+
+void TabLogic::cmdOpenExplorer_Click() {
+    const std::string path = text("txtBrowse_File");
+    if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) desktop_.openFolder(path);
+}
+
+void TabLogic::txtBrowse_Filter_DblClick() { setText("txtBrowse_Filter", ""); }
+
+void TabLogic::FileBrowser_SetFolder(const std::string& folder) {
+    std::string f = folder;
+    if (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
+    if (f.empty()) return;
+    // The drive entry of the folder's first character; a folder that does not exist then leaves the
+    // folder list where it was, without a message.
+    setText("drvList", modIni::DriveOf(f));
+    if (!QFileInfo(QString::fromStdString(f)).isDir()) return;
+    setText("Dir1", f);
+    host_.setBrowseFolder(f);
+}
+
+void TabLogic::FileBrowser_ShowFile(const std::string& path) {
+    const auto cut = path.find_last_of("/\\:");
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    setText("txtBrowse_File", folder);
+    if (browseFileShown) browseFileShown();
+    FileBrowser_SetFolder(folder);
+}
+
+}  // namespace app
+
+namespace modGUI {
+
+std::array<bool, 5> GPS_FixCircles(int quality, int satellites) {
+    std::array<bool, 5> filled{};
+    if (quality >= 0 && quality <= 4) filled[static_cast<size_t>(quality)] = true;
+    if (quality != 0) {
+        if (satellites > 3)
+            filled[4] = true;
+        else if (satellites >= 1)
+            filled[3] = true;
+    }
+    return filled;
+}
+
+}  // namespace modGUI
