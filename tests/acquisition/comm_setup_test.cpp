@@ -32,7 +32,7 @@ struct Rig {
 TEST(CommSetup, LoadShowsTheHubPortsAndCloseAppliesOnlyDifferences) {
     Rig r;
     EXPECT_EQ(r.settings.text(kCommSection, "txtSetting", 2), "9600,n,8,1");  // design text of the window
-    ASSERT_TRUE(r.hub.Comm(0).setPortOpen(true));
+    ASSERT_TRUE(r.hub.Comm(0).setPortOpen(true)) << r.hub.Comm(0).lastError().toStdString();
     r.window.Show();
     ASSERT_TRUE(r.window.loaded());
     const char* settings[] = {"115200,n,8,1", "9600,n,8,1", "4800,n,8,1", "9600,n,8,1"};
@@ -75,7 +75,7 @@ TEST(CommSetup, RefusedValuesAskRetryOrCancel) {
     r.prompter.answerBool(true);   // Retry on the handshaking of row 1
     bool shown = false;
     r.window.setShowPorts([&](const std::array<int, 4>&) { shown = true; });
-    ASSERT_TRUE(r.hub.Comm(0).setPortOpen(true));
+    ASSERT_TRUE(r.hub.Comm(0).setPortOpen(true)) << r.hub.Comm(0).lastError().toStdString();
     r.window.CloseBox();
     const auto msgs = r.prompter.messages();
     ASSERT_EQ(msgs.size(), 2u);

@@ -98,8 +98,8 @@ TEST(Hub, SerialEventsAreRoutedByPortIndex) {
     h.devices[7] = gps.slaveName();
     h.hub.cDisplay().Init(6);
     h.hub.cGPS().Init(7);
-    ASSERT_TRUE(h.hub.Comm(1).portOpen());
-    ASSERT_TRUE(h.hub.Comm(2).portOpen());
+    ASSERT_TRUE(h.hub.Comm(1).portOpen()) << h.hub.Comm(1).lastError().toStdString();
+    ASSERT_TRUE(h.hub.Comm(2).portOpen()) << h.hub.Comm(2).lastError().toStdString();
 
     h.hub.modes.gLoopRunning = true;
     display.pressKey('\xE1');  // up arrow: "a"

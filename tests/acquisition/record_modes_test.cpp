@@ -211,6 +211,7 @@ TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
     auto& depth = r.hub.cDepth();
     depth.setAD4_CountsPerFt(1000.0f);
     depth.Init(2, 8, false);
+    ASSERT_TRUE(r.hub.Comm(3).portOpen()) << r.hub.Comm(3).lastError().toStdString();
     ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, 3000));
     ad4.count = 5000;
     // The counter moves 0.1 ft (100 counts) a little slower than it is polled; the fourth point ends the log.

@@ -217,7 +217,7 @@ TEST(RecordO2, TheGpsPortClosedForThePushIsOpenedAgainAlsoWithTheGpsSideFile) {
         r.hub.setDeviceResolver([device](int) { return device; });
         r.hub.cGPS().Init(7);
         r.hub.cGPS().setPortOpen(true);
-        ASSERT_TRUE(r.hub.cGPS().PortOpen());
+        ASSERT_TRUE(r.hub.cGPS().PortOpen()) << r.hub.Comm(2).lastError().toStdString();
         r.rec.gGPSLog = sideFile;
         r.rec.o2PassPauseMs = 0;
         r.ui.stopAt = 2;

@@ -14,6 +14,7 @@
 #include "instruments/acton/cryn_acton.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/event_wait.h"
+#include "instruments/io/serial_port.h"
 #include "record_rig.h"
 #include "sim/acton_sim.h"
 
@@ -46,7 +47,7 @@ struct WtmRig : Rig {
         acton.setSecondsClock([this] { return ++fakeSeconds; });
         std::int32_t port = 8;
         acton.Init(port);
-        EXPECT_TRUE(acton.StatusOK());
+        EXPECT_TRUE(acton.StatusOK()) << hub.Comm(5).lastError().toStdString();
     }
     QStringList moves() const {
         QStringList out;
@@ -99,6 +100,7 @@ TEST(RecordWtm, EndBelowStartIsOneStepAndAStartAbove1400IsClampedByTheFirstMove)
 
 TEST(RecordWtm, AZeroStepRunsUntilEndIsPressed) {
     WtmRig r("700", "800", "0");
+    ASSERT_TRUE(r.hub.cActon().StatusOK());
     ASSERT_TRUE(r.rec.RecordLogWTM_Start());
     ASSERT_TRUE(io::waitUntil([&] { return r.hub.arrays.gDataIndex >= 4; }, 20000));
     r.rec.RequestStop();

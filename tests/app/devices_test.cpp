@@ -36,7 +36,7 @@ TEST(PanelDevices, StringPotAppliedFromThePanelLightsItsLampAtTheNextTick) {
     r.set("txtUniMeasCal", "10");
     r.settings.select("Tab", "optDepthType", 1);
     EXPECT_EQ(r.text("lblHardware", 1), "Depth - Pot");
-    ASSERT_TRUE(r.hub.Comm(0).portOpen());
+    ASSERT_TRUE(r.hub.Comm(0).portOpen()) << r.hub.Comm(0).lastError().toStdString();
     EXPECT_FLOAT_EQ(r.hub.cDepth().Int_CalVal(), 10.0f);
     ASSERT_TRUE(io::waitUntil([&] { return board.commands().contains("M"); }, 3000));
 
@@ -83,6 +83,7 @@ TEST(PanelDevices, GpsFixIntoTheInfoTab) {
     sim::GpsSim gps;
     r.devices[7] = gps.slaveName();
     r.hub.cGPS().Init(7);
+    ASSERT_TRUE(r.hub.cGPS().PortOpen()) << r.hub.Comm(2).lastError().toStdString();
     gps.sendSentence("GPGGA,183512,4530.000,S,12030.000,W,2,09,0.9,545.4,M,46.9,M,4,0112");
     ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().QualityIndicator() != 0; }, 3000));
 

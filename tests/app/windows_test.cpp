@@ -130,7 +130,7 @@ TEST(CommSetupWindow, ShowsTheHubPortsAndAppliesOnTheCloseBox) {
     EXPECT_EQ(r.setting(2)->text(), "4800,n,8,1");  // the hub's GPS line, not the design text
     EXPECT_EQ(r.combo("cmbHandshaking", 1)->itemText(3), "3 - RTS/Xon-Xoff");
 
-    ASSERT_TRUE(r.hub.Comm(1).setPortOpen(true));
+    ASSERT_TRUE(r.hub.Comm(1).setPortOpen(true)) << r.hub.Comm(1).lastError().toStdString();
     r.combo("cmbCommPort", 2)->setCurrentIndex(8);
     r.setting(2)->setText("9600,N,8,1");  // a change of letter case counts
     r.window.closeBox();

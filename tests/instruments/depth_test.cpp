@@ -82,6 +82,7 @@ TEST(DepthBoard, ChannelListsAndIntervalClamping) {
         rig.depth.setInt_Din_Enable(c.din);
         rig.depth.setInt_UpdateTimeMS(c.interval);
         rig.depth.Init_Int(5);
+        ASSERT_TRUE(rig.host.comm(0).portOpen()) << rig.host.comm(0).lastError().toStdString();
         const QStringList pass = configPass(c.channels, c.din ? "W19FF" : "W1900", "W1A00", c.hi, c.lo);
         ASSERT_TRUE(io::waitUntil([&] { return rig.board.commands().size() >= 2 * pass.size() + 1; }, 3000));
         EXPECT_EQ(rig.board.commands(), pass + pass + QStringList{"M"});
@@ -436,6 +437,7 @@ TEST(DepthAd4, StatusPollsCountsAndZero) {
     d.setAD4_CountsPerFt(1000.0f);
     d.setOffset_Ft(1.5f);
     d.Init(2, 8, false);
+    ASSERT_TRUE(rig.host.comm(3).portOpen()) << rig.host.comm(3).lastError().toStdString();
     EXPECT_EQ(d.DepthMode(), 2);
     EXPECT_EQ(rig.host.comm(3).settings(), "9600,n,8,1");
     EXPECT_TRUE(rig.host.timer(3).isActive());

@@ -47,7 +47,7 @@ TEST(Display, InitAndKeysThroughTheSerialPort) {
     QObject::connect(&host.comm(1), &io::SerialPort::comm, [&] { d.OnComm(""); });
     QSignalSpy keys(&d, &cRYN_Display_J10::NewDisplayInput);
     d.Init(6);
-    EXPECT_TRUE(d.PortOpen());
+    ASSERT_TRUE(d.PortOpen()) << host.comm(1).lastError().toStdString();
     EXPECT_FALSE(d.StatusOK());
     const QByteArray init =
         E + "N" + E + "T@" + E + "S@" + CLEAR + E + "VA" + E + "i" + "Comm Established" + ALERT;

@@ -25,7 +25,7 @@ TEST(Gps, FixFromTheReceiverOnAPseudoTerminal) {
     QObject::connect(&host.comm(2), &io::SerialPort::comm, [&] { gps.OnComm(""); });
     QSignalSpy fixes(&gps, &cRYN_GPS::NewGPS);
     gps.Init(7);
-    EXPECT_TRUE(gps.PortOpen());
+    ASSERT_TRUE(gps.PortOpen()) << host.comm(2).lastError().toStdString();
     EXPECT_FALSE(gps.StatusOK());
     rx.send("$GPGSV,3,1,11,03,03,111,00*74\r\n");
     rx.sendSentence(kGga);
