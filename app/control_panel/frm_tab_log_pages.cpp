@@ -1,26 +1,13 @@
 // The control panel's tabs of the log and its site: Browse, GPS and Info.
 #include "app/control_panel/frm_tab.h"
-#include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <set>
 #include <QDir>
 
@@ -28,7 +15,6 @@
 #include "app/control_panel/tab_form.h"
 #include "app/control_panel/tab_logic.h"
 #include "core/settings.h"
-#include "display/windows/store_binder.h"
 
 namespace app {
 

@@ -1,9 +1,5 @@
 #include "app/control_panel/tab_logic.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,19 +9,14 @@
 #include "app/control_panel/tab_controls.h"
 #include "core/ascii_text.h"
 #include "core/desktop.h"
-#include "core/log_model_services.h"
-#include "core/log_record.h"
 #include "core/number_text.h"
-#include "core/options_file.h"
 #include "core/prompter.h"
 #include "core/regional.h"
 #include "core/settings.h"
-#include "core/version_stamp.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "instruments/gps/cryn_gps.h"
 #include "instruments/hd/cls_hd.h"
-#include "instruments/io/serial_port.h"
 #include "instruments/presflow/cls_pellarin.h"
 #include "instruments/scope/cryn_scope.h"
 

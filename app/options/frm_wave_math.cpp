@@ -17,11 +17,7 @@
 
 #include "app/recording/baseline.h"
 #include "app/options/option_widgets.h"
-#include "core/ascii_text.h"
-#include "core/control_declarer.h"
-#include "core/modes.h"
 #include "core/settings.h"
-#include "core/waveform.h"
 #include "display/windows/store_binder.h"
 
 namespace app {
