@@ -152,8 +152,18 @@ private:
     void mainColumn();
     void slotTexts();
     int32_t slotTextSize(const std::string& text, int32_t size, float room);
+    // How a slot's text from y down at size z goes above the next slot's top: as one block, or
+    // one line each at `at`, set as closely as their ink allows.
+    struct SlotLines {
+        std::vector<std::string> pieces;
+        std::vector<float> at;
+        bool block = false;  // wrapped lines, or lines at the block's spacing that have room
+        float overrun = 0;   // how far the closely set lines run into the next slot's clearance
+    };
+    SlotLines slotLines(const std::string& slotText, float y, int32_t z, float nextTop);
     // A slot's text from y down, at size z, kept above the next slot's top.
     void drawSlotText(const std::string& slotText, float y, int32_t z, float nextTop);
+    int32_t slotTextPoints() const { return p_.gLandscape ? 7 : 8; }
     void insets();
     void outerFrames();
     void marks();
@@ -196,6 +206,7 @@ private:
     std::pair<float, float> brokenTitleRows(const TitleBreak& b, float firstY);
     float headingX_ = 0, headingY_ = 0.025f, depthTitleY_ = 0.025f, legendY_ = 0.085f;
     float slotTop_ = 0;  // the callout slots' top, where the layout puts the plot's top
+    float insetH_ = 0;   // the callout insets' height: the layout's, less what the texts under them need
     float mainX(double v) const;
     // The y of a text at preferred y whose ink must end kClear above limit: moved up just enough.
     float above(float y, float limit, const std::string& t, int32_t size, bool bold = false, bool italic = false);
@@ -294,6 +305,7 @@ void PageDrawer::setup() {
     paper_ = L_.gInverseColors ? kBlack : kWhite;
     q_ = pageQuantitiesFor(L_, s_, p_, bare_, po_);
     slotTop_ = q_.T;
+    insetH_ = q_.u;
     mainMin_ = p_.gValueMin;
     mainMax_ = p_.gValueMax;
     depthUnit_ = m_.gMetric ? "m" : "ft";
@@ -679,6 +691,20 @@ void PageDrawer::slotTexts() {
         slotText_[static_cast<size_t>(j)] = calloutSlotText(in);
         note_[static_cast<size_t>(j)] = d_.Callout_Note(j);
     }
+    // Where a slot's lines, set as closely as their ink allows, still need a little more room
+    // than the layout leaves under the insets (lines with brackets and descenders on a landscape
+    // letter page), every inset gives up that much height, so the texts keep their size. More than
+    // an eighth of the inset is not given: such texts are set smaller, as before.
+    if (bare_) return;
+    float need = 0;
+    for (int j = 0; j < 5; ++j) {
+        const size_t sj = static_cast<size_t>(j);
+        if (!note_[sj].empty()) continue;
+        const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch;
+        const SlotLines lines = slotLines(slotText_[sj], top + q_.u, slotTextPoints(), top + q_.slotPitch);
+        if (!lines.block) need = std::max(need, lines.overrun);
+    }
+    if (need > 0 && need <= q_.u / 8) insetH_ = q_.u - need - 0.0005f;
 }
 
 void PageDrawer::insets() {
@@ -687,7 +713,7 @@ void PageDrawer::insets() {
         p_.gValueMin = 0;
         p_.gValueMax = 1;
     }
-    const float w = q_.WC - 0.29f, h = q_.u;
+    const float w = q_.WC - 0.29f, h = insetH_;
     for (int j = 4; j >= 0; --j) {
         const size_t sj = static_cast<size_t>(j);
         if (!note_[sj].empty() || !p_.gCalloutOnPage[sj]) continue;
@@ -729,12 +755,12 @@ void PageDrawer::outerFrames() {
 }
 
 void PageDrawer::marks() {
-    const float WC = q_.WC, u = q_.u;
-    const int32_t z = p_.gLandscape ? 7 : 8;
+    const float WC = q_.WC, u = q_.u, h = insetH_;
+    const int32_t z = slotTextPoints();
     for (int j = 0; j < 5; ++j) {
         const size_t sj = static_cast<size_t>(j);
         const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch;
-        const float ys = top + u / 2;
+        const float ys = top + h / 2;
         if (p_.gCalloutOnPage[sj]) {
             const float c0 = cy_[2 * sj], c1 = cy_[2 * sj + 1];
             const bool outside = (c0 < q_.T && c1 < q_.T) || (c0 > q_.T + q_.H && c1 > q_.T + q_.H);
@@ -753,7 +779,7 @@ void PageDrawer::marks() {
                 for (size_t i = 0; i < kColumns; ++i)
                     if (presentColumn(i)) bar(colX_[i]);
                 bar(q_.A);
-                line(WC, top, WC, top + u);
+                line(WC, top, WC, top + h);
             }
         }
         if (!note_[sj].empty()) {
@@ -764,21 +790,18 @@ void PageDrawer::marks() {
             line(0, top - 0.05f, 0, top + u + 0.05f);
             continue;
         }
-        drawSlotText(slotText_[sj], top + u, z, top + q_.slotPitch);
+        drawSlotText(slotText_[sj], top + h, z, top + q_.slotPitch);
         if (p_.gCalloutOnPage[sj]) {
-            outline(0, top, WC, u);
-            line(0.29f, top, 0.29f, top + u);
+            outline(0, top, WC, h);
+            line(0.29f, top, 0.29f, top + h);
             insetScale(j);
         }
     }
 }
 
-// The size of a slot's text: the page's size, or smaller where the font's lines
-// would run past the room under the inset into the next slot (the tall lines of
-// the Linux faces on a landscape page), but not below 5 points.
-void PageDrawer::drawSlotText(const std::string& slotText, float y, int32_t z, float nextTop) {
-    std::string font = "Courier New";
-    std::vector<std::string> pieces;
+PageDrawer::SlotLines PageDrawer::slotLines(const std::string& slotText, float y, int32_t z, float nextTop) {
+    SlotLines out;
+    std::vector<std::string>& pieces = out.pieces;
     for (size_t from = 0;;) {
         const size_t cr = slotText.find('\r', from);
         std::string piece = slotText.substr(from, cr == std::string::npos ? std::string::npos : cr - from);
@@ -797,32 +820,35 @@ void PageDrawer::drawSlotText(const std::string& slotText, float y, int32_t z, f
         lines += n;
     }
     lines = std::min(lines, 4);
-    if (static_cast<float>(lines) * L_.LabelHeight(z) <= nextTop - y || wraps || pieces.size() > 4) {
-        // The text as one block: at the page's size where its lines have room, else smaller.
-        std::string t = slotText;
-        L_.DrawTextBlock(t, 0.05f, y, font, slotTextSize(t, z, nextTop - y), false, false, q_.WC, true, 4, false,
-                         kBlack);
-        return;
-    }
-    // One line each, at the page's size, set as closely as their ink allows (faces whose line
-    // height is larger than the layout was made for), when that keeps them clear of the next slot.
-    std::vector<float> at(pieces.size());
+    out.block = static_cast<float>(lines) * L_.LabelHeight(z) <= nextTop - y || wraps || pieces.size() > 4;
+    if (out.block) return out;
+    // One line each, set as closely as their ink allows (faces whose line height is larger than
+    // the layout was made for), never further apart than the block would set them.
+    out.at.resize(pieces.size());
     float last = y;
     for (size_t k = 0; k < pieces.size(); ++k) {
         const display::DrawLayer::LabelInk ink = L_.InkOf(pieces[k].empty() ? std::string("0") : pieces[k], z);
-        // Never further apart than the block would set them.
-        at[k] = k == 0 ? y : std::min(at[k - 1] + L_.LabelHeight(z), last + kClear - ink.top);
-        last = at[k] + ink.bottom;
+        out.at[k] = k == 0 ? y : std::min(out.at[k - 1] + L_.LabelHeight(z), last + kClear - ink.top);
+        last = out.at[k] + ink.bottom;
     }
-    if (last > nextTop - kClear) {
+    out.overrun = std::max(0.0f, last - (nextTop - kClear));
+    return out;
+}
+
+// The slot's text at the page's size; where its lines have no room even set closely, the block
+// smaller (down to 5 points) so it stays clear of the next slot.
+void PageDrawer::drawSlotText(const std::string& slotText, float y, int32_t z, float nextTop) {
+    std::string font = "Courier New";
+    const SlotLines lines = slotLines(slotText, y, z, nextTop);
+    if (lines.block || lines.overrun > 0) {
         std::string t = slotText;
         L_.DrawTextBlock(t, 0.05f, y, font, slotTextSize(t, z, nextTop - y), false, false, q_.WC, true, 4, false,
                          kBlack);
         return;
     }
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        std::string t = pieces[k];
-        L_.DrawTextBlock(t, 0.05f, at[k], font, z, false, false, q_.WC, false, 1, false, kBlack);
+    for (size_t k = 0; k < lines.pieces.size(); ++k) {
+        std::string t = lines.pieces[k];
+        L_.DrawTextBlock(t, 0.05f, lines.at[k], font, z, false, false, q_.WC, false, 1, false, kBlack);
     }
 }
 
@@ -849,7 +875,7 @@ void PageDrawer::insetScale(int j) {
     const size_t sj = static_cast<size_t>(j);
     const float mn = p_.gCalloutScale[2 * sj], mx = p_.gCalloutScale[2 * sj + 1];
     if (!hasRange(mn, mx)) return;  // an empty inset range has no scale
-    const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch, u = q_.u;
+    const float top = slotTop_ + static_cast<float>(j) * q_.slotPitch, u = insetH_;
     const float f = u / (mx - mn);
     if (m_.gColorMode) {
         const display::TickStep ts = display::AxisTickStep(mx, mn, 4);

@@ -708,6 +708,21 @@ std::vector<std::string> textFaults(const PageTextLayout& page, QRect narrow = {
     return faults;
 }
 
+// The font a text at `size` points gets on a page picture.
+QFont pageFont(int32_t size) {
+    core::Settings settings;
+    DrawLayer layer{&settings};
+    Canvas picture{display::SurfaceKind::PagePicture, 10, 10};
+    std::vector<Canvas::PrintedText> printed;
+    picture.printedTexts = &printed;
+    bool land = false;
+    float longSide = 11, shortSide = 8.5f;
+    layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+    std::string t = "Ag", font;
+    layer.DrawTextBlock(t, 1, 1, font, size, false, false, 0, false, 0, false, 0);
+    return printed.empty() ? QFont() : printed.front().font;
+}
+
 }  // namespace
 
 // Every text of the page stays clear of every other and of the page's lines, keeping its size,
@@ -757,7 +772,7 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
             for (int j = 0; j < 3; ++j) {
                 p.data.Callout_Range(j, 0, 5.0f + 10 * j);
                 p.data.Callout_Range(j, 1, 7.0f + 10 * j);
-                p.data.Callout_Caption(j, "Product layer");
+                p.data.Callout_Caption(j, "Gypsum clay (wet)");  // descenders and brackets
                 p.plot.gCalloutOnPage[static_cast<size_t>(j)] = true;
             }
             const PageTextLayout layout = layoutOf([&](Canvas& picture) {
@@ -779,6 +794,17 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
             auto px = [&](float x) { return static_cast<int>((x + 0.6) * layout.pxPerInch); };
             const QRect depthLabels(QPoint(px(q.L), 0), QPoint(px(q.XM), layout.withoutTexts.height()));
             for (const std::string& fault : textFaults(layout, depthLabels)) ADD_FAILURE() << what << ": " << fault;
+            // The callout slots' lines (range, signal, caption) at the page's size for them.
+            const QFont slotFont = pageFont(paper.landscape ? 7 : 8);
+            int slotLines = 0;
+            for (const Canvas::PrintedText& t : layout.texts) {
+                if (!t.text.endsWith(" ft") && !t.text.contains("(s ") && t.text != "Gypsum clay (wet)") continue;
+                if (t.ink.left() > px(q.WC)) continue;
+                ++slotLines;
+                EXPECT_EQ(t.font.pixelSize(), slotFont.pixelSize()) << what << ": \"" << t.text.toStdString()
+                                                                    << "\" is drawn smaller than the slot's size";
+            }
+            EXPECT_EQ(slotLines, 9) << what;
         }
     }
 }
