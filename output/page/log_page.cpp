@@ -204,6 +204,23 @@ private:
     // The y of a broken title's two lines: the second just clear of the first, as high as the
     // layout puts the first, both above the column's key swatches and the plot's top.
     std::pair<float, float> brokenTitleRows(const TitleBreak& b, float firstY);
+    // Where the column titles go: in one row (titles too wide for their columns on two lines
+    // over them), or, where that would put a title across a column's frame or onto another
+    // title, each within its own column on as many lines as it needs, below the main column's
+    // headings that reach over it. `missing` gets what the band above the plot lacks for them.
+    struct PlacedText {
+        std::string text;
+        float x = 0, y = 0;
+    };
+    std::vector<PlacedText> columnTitles(float& missing);
+    // A title on lines no wider than `room`: at blanks and before opening brackets, and a word
+    // wider than the room cut with a hyphen.
+    std::vector<std::string> wrapTitle(const std::string& title, float room);
+    float columnLeft(size_t i) const {
+        float x = q_.XM + q_.WM;
+        for (size_t k = 0; k < i; ++k) x += q_.width[k];
+        return x;
+    }
     float headingX_ = 0, headingY_ = 0.025f, depthTitleY_ = 0.025f, legendY_ = 0.085f;
     float slotTop_ = 0;  // the callout slots' top, where the layout puts the plot's top
     float insetH_ = 0;   // the callout insets' height: the layout's, less what the texts under them need
@@ -315,6 +332,11 @@ void PageDrawer::setup() {
 void PageDrawer::planHeadings() {
     if (noScales_) return;
     float missing = planMainHeadings();
+    if (!bare_) {
+        float titlesMissing = 0;
+        columnTitles(titlesMissing);
+        missing = std::max(missing, titlesMissing);
+    }
     // Column titles on two lines need the band's height as well.
     if (!bare_)
         for (size_t i = 0; i < kColumns; ++i) {
@@ -938,34 +960,98 @@ PageDrawer::Legend PageDrawer::legendLayout() const {
 }
 
 void PageDrawer::titles() {
-    // The headings share the band above the plot (placed by planHeadings). Column titles start
-    // where the layout puts them; where one would run into another it moves sideways just clear
-    // of it (a blank's width apart, so they still read as separate texts), keeping its size.
-    constexpr float kTitleY = 0.025f, kColumnTitleY = 0.075f;
+    // The headings share the band above the plot (placed by planHeadings); the column titles go
+    // where columnTitles puts them, keeping their size.
+    constexpr float kTitleY = 0.025f;
+    if (!hideDepth_) text("Depth (" + depthUnit_ + ")", q_.L + 0.025f, depthTitleY_, 10, true);
+    text(m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle, headingX_, headingY_, 10, true);
+    if (bare_) return;
+    if (!ex_.gNNLSPage) text("Callouts", 0.05f, kTitleY, 10, true);
+    float missing = 0;
+    for (const PlacedText& t : columnTitles(missing)) text(t.text, t.x, t.y, 7, true);
+}
+
+std::vector<std::string> PageDrawer::wrapTitle(const std::string& title, float room) {
+    // The pieces between break points, each with the blank before it (if any).
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at = 1; at <= title.size(); ++at) {
+        if (at < title.size() && title[at] != ' ' && !(title[at] == '(' && title[at - 1] != ' ')) continue;
+        pieces.push_back(title.substr(from, at - from));
+        from = at;
+    }
+    auto trim = [](std::string t) {
+        while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    auto fits = [&](const std::string& t) { return L_.LabelWidth(t, 7, true) <= room; };
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& piece : pieces) {
+        if (!line.empty() && fits(trim(line + piece))) {
+            line += piece;
+            continue;
+        }
+        if (!trim(line).empty()) lines.push_back(trim(line));
+        line = trim(piece);
+        // A word wider than the room: as many characters as fit with a hyphen, at least one.
+        while (!fits(line) && line.size() > 1) {
+            size_t n = line.size() - 1;
+            while (n > 1 && ((static_cast<unsigned char>(line[n]) & 0xC0) == 0x80 || !fits(line.substr(0, n) + "-")))
+                --n;
+            lines.push_back(line.substr(0, n) + "-");
+            line = line.substr(n);
+        }
+    }
+    if (!trim(line).empty()) lines.push_back(trim(line));
+    return lines;
+}
+
+std::vector<PageDrawer::PlacedText> PageDrawer::columnTitles(float& missing) {
+    constexpr float kColumnTitleY = 0.075f;
+    missing = 0;
+    std::vector<PlacedText> out;
     const float apart7 = std::max(kClear, L_.LabelWidth(" ", 7, true));
+    // The main column's headings: the titles' row keeps right of them; a stacked title under
+    // them where they reach over its column, above the channel legend's texts.
+    struct Box {
+        float left, right, top, bottom;
+    };
+    std::vector<Box> overhead, legendTexts;
     float leftBound = -1e9f;  // the right end of what the column titles must stay clear of
     if (!hideDepth_) {
         const std::string depth = "Depth (" + depthUnit_ + ")";
-        text(depth, q_.L + 0.025f, depthTitleY_, 10, true);
-        leftBound = q_.L + 0.025f + L_.LabelWidth(depth, 10, true);
+        const float x = q_.L + 0.025f;
+        leftBound = x + L_.LabelWidth(depth, 10, true);
+        const display::DrawLayer::LabelInk ink = L_.InkOf(depth, 10, true);
+        overhead.push_back({x, leftBound, depthTitleY_ + ink.top, depthTitleY_ + ink.bottom});
     }
     const std::string heading = m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle;
     const Legend legend = legendLayout();
     if (legend.on) {
         const float last = legend.textLeft + 3 * legend.s / 2 + legend.nudge;
         leftBound = std::max(leftBound, last + L_.LabelWidth(legend.texts[3], legend.size));
+        for (int k = 0; k < 4; ++k) {
+            const float x = legend.textLeft + static_cast<float>(k) * legend.s / 2 + legend.nudge;
+            const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
+            legendTexts.push_back({x, x + L_.LabelWidth(legend.texts[k], legend.size), legendY_ + ink.top,
+                                   legendY_ + ink.bottom});
+        }
     }
-    text(heading, headingX_, headingY_, 10, true);
-    leftBound = std::max(leftBound, headingX_ + L_.LabelWidth(heading, 10, true));
-    if (bare_) return;
-    if (!ex_.gNNLSPage) text("Callouts", 0.05f, kTitleY, 10, true);
+    {
+        const float right = headingX_ + L_.LabelWidth(heading, 10, true);
+        leftBound = std::max(leftBound, right);
+        const display::DrawLayer::LabelInk ink = L_.InkOf(heading, 10, true);
+        overhead.push_back({headingX_, right, headingY_ + ink.top, headingY_ + ink.bottom});
+    }
 
     // Column titles in one row, each over its column where it has room; a run of titles wider than
     // their columns is laid out left to right between the headings and the page's right edge.
     std::vector<size_t> shown;
     for (size_t i = 0; i < kColumns; ++i)
         if (presentColumn(i) && !p_.ColTitle[i].empty()) shown.push_back(i);
-    if (shown.empty()) return;
+    if (shown.empty()) return out;
     std::vector<float> xs(shown.size()), ws(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
     // A title wider than its column stands on two lines over it (the band was made high enough).
@@ -1003,39 +1089,54 @@ void PageDrawer::titles() {
         }
         return fits;
     };
+    for (size_t k = 0; k < shown.size(); ++k) colX_[shown[k]] = columnLeft(shown[k]);
     std::vector<size_t> all(shown.size());
     for (size_t k = 0; k < shown.size(); ++k) all[k] = k;
-    if (pack(all)) {
+    bool oneRow = pack(all);
+    // Within its column: clear of the frames either side.
+    for (size_t k = 0; k < shown.size() && oneRow; ++k) {
+        const size_t i = shown[k];
+        oneRow = xs[k] >= colX_[i] + 0.025f - 1e-4f && xs[k] + ws[k] <= colX_[i] + q_.width[i] - kClear + 1e-4f;
+    }
+    if (oneRow) {
         for (size_t k = 0; k < shown.size(); ++k) {
             if (broken[k].on) {
-                text(broken[k].first, xs[k], broken[k].y1, 7, true);
-                text(broken[k].second, xs[k], broken[k].y2, 7, true);
+                out.push_back({broken[k].first, xs[k], broken[k].y1});
+                out.push_back({broken[k].second, xs[k], broken[k].y2});
             } else {
-                text(p_.ColTitle[shown[k]], xs[k], kColumnTitleY, 7, true);
+                out.push_back({p_.ColTitle[shown[k]], xs[k], kColumnTitleY});
             }
         }
-        return;
+        return out;
     }
+
+    // Each title within its own column on as many lines as it needs, from the top of the band
+    // (or below a heading reaching over it) down; the band grows where the lines need it.
     for (size_t k = 0; k < shown.size(); ++k) {
-        broken[k].on = false;
-        ws[k] = L_.LabelWidth(p_.ColTitle[shown[k]], 7, true);
+        const size_t i = shown[k];
+        const float x = colX_[i] + 0.025f, room = q_.width[i] - 0.025f - kClear;
+        const std::vector<std::string> lines = wrapTitle(p_.ColTitle[i], room);
+        if (lines.empty()) continue;
+        float wide = 0;
+        for (const std::string& l : lines) wide = std::max(wide, L_.LabelWidth(l, 7, true));
+        auto over = [&](const Box& b) { return b.left < x + wide + apart7 && b.right + apart7 > x; };
+        float ceiling = 0;  // the page's top frame
+        for (const Box& b : overhead)
+            if (over(b)) ceiling = std::max(ceiling, b.bottom);
+        // How far above the plot's top the lines must end: the key swatches, or the legend's texts.
+        float floor = 0.015f + kClear;
+        for (const Box& b : legendTexts)
+            if (over(b)) floor = std::max(floor, q_.T - b.top + kClear);
+        float y = 0, bottom = ceiling;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const display::DrawLayer::LabelInk ink = L_.InkOf(lines[n], 7, true);
+            y = n == 0 ? ceiling + kClear - ink.top : std::min(y + L_.LabelHeight(7, true), bottom + kClear - ink.top);
+            bottom = y + ink.bottom;
+            out.push_back({lines[n], x, y});
+        }
+        missing = std::max(missing, bottom - (q_.T - floor));
     }
-    // No room in one row: every other title goes up to a row of its own above it.
-    std::vector<size_t> upper, lower;
-    for (size_t k = 0; k < shown.size(); ++k) (k % 2 == 0 ? upper : lower).push_back(k);
-    float upperY = kColumnTitleY, lowerY = kColumnTitleY;
-    for (size_t k : upper) {
-        const display::DrawLayer::LabelInk ink = L_.InkOf(p_.ColTitle[shown[k]], 7, true);
-        upperY = std::min(upperY, kClear - ink.top);
-    }
-    for (size_t k : lower) {
-        const display::DrawLayer::LabelInk ink = L_.InkOf(p_.ColTitle[shown[k]], 7, true);
-        lowerY = std::min(lowerY, q_.T - 0.015f - kClear - ink.bottom);
-    }
-    pack(upper);
-    for (size_t k : upper) text(p_.ColTitle[shown[k]], xs[k], upperY, 7, true);
-    pack(lower);
-    for (size_t k : lower) text(p_.ColTitle[shown[k]], xs[k], lowerY, 7, true);
+    return out;
 }
 
 void PageDrawer::depthAxis() {

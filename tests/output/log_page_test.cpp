@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -805,6 +806,63 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
                                                                     << "\" is drawn smaller than the slot's size";
             }
             EXPECT_EQ(slotLines, 9) << what;
+        }
+    }
+}
+
+// A Dravlin page with conductivity and three extra plots, two titled without a blank: the main
+// column is about half an inch wide, the titles are wider than their columns and one row cannot
+// hold them. Each title stays within its column, clear of every other text and of every frame.
+TEST(PageTexts, ColumnTitlesOfACrowdedPageStayWithinTheirColumns) {
+    struct Paper {
+        float longSide, shortSide;
+        bool landscape;
+    };
+    const Paper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}};
+    const std::pair<const char*, float> columns[] = {{"Cond (mS/m)", 1.5f}, {"Sctr (%RE)", 1}, {"Fluor (%RE)", 1},
+                                                      {"Rate (in/s)", 1},    {"PID (ppm)", 1},  {"Pressure(psi)", 1},
+                                                      {"Conductivity", 1}};
+    for (const Paper& paper : papers) {
+        Page p;
+        p.data.mode("Dravlin");
+        p.modes.gCondOn = true;
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            p.plot.ColData[i] = 3;
+            p.plot.ColTitle[i] = columns[i].first;
+            p.plot.ColWidth[i] = columns[i].second;
+            p.plot.ColMin[i] = 0;
+            p.plot.ColMax[i] = 2;
+        }
+        p.plot.ColKey[2] = true;
+        const PageTextLayout layout = layoutOf([&](Canvas& picture) {
+            bool land = paper.landscape;
+            float longSide = paper.longSide, shortSide = paper.shortSide;
+            p.plot.gLandscape = paper.landscape;
+            p.layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+            LogPageSources src{p.data, p.log, p.modes, p.settings, {}, {}};
+            PlotScale record = p.plot;
+            DrawLogPage(p.layer, src, p.extras, record, 0, false, false, 0, 0);
+        });
+        const std::string what = std::string(paper.longSide > 11 ? "17 x 11 " : "letter ") +
+                                 (paper.landscape ? "landscape" : "upright");
+        const PageQuantities q = p.quantities();
+        auto px = [&](float x) { return static_cast<int>((x + 0.6) * layout.pxPerInch); };
+        // The column titles' lines: the small bold texts right of the main column above the plot.
+        const QFont titleFont = [] {
+            QFont f = pageFont(7);
+            f.setBold(true);
+            return f;
+        }();
+        std::vector<std::string> titleLines;
+        for (const Canvas::PrintedText& t : layout.texts)
+            if (t.font.bold() && t.font.pixelSize() == titleFont.pixelSize() && t.ink.left() >= px(q.XM + q.WM) &&
+                t.ink.bottom() < px(q.T + 0.1f))
+                titleLines.push_back("\"" + t.text.toStdString() + "\"");
+        EXPECT_GE(titleLines.size(), std::size(columns)) << what;
+        for (const std::string& fault : textFaults(layout)) {
+            const bool title = std::any_of(titleLines.begin(), titleLines.end(),
+                                           [&](const std::string& t) { return fault.find(t) != std::string::npos; });
+            if (title) ADD_FAILURE() << what << ": " << fault;
         }
     }
 }

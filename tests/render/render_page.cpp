@@ -136,6 +136,22 @@ struct PageLog {
         plot.ColKey[2] = true;
     }
 
+    // The Dravlin log with three extra plots, two titled without a blank: the main column is
+    // about half an inch wide and the columns' titles are wider than their columns.
+    void makeCrowdedDravlinLog() {
+        makeDravlinLog();
+        const char* titles[2] = {"Pressure(psi)", "Conductivity"};
+        for (size_t i = 5; i < 7; ++i) {
+            plot.ColData[i] = 1;
+            plot.ColExtra[i] = true;
+            plot.ColTitle[i] = titles[i - 5];
+            plot.ColWidth[i] = 1;
+            plot.ColMin[i] = 0;
+            plot.ColMax[i] = 80;
+            plot.ColRefOn[i] = false;
+        }
+    }
+
     // A Zanto log with conductivity, rate and two extra plots, one titled without a blank.
     void makeZantoCondLog() {
         modes.gCondOn = true;
@@ -219,6 +235,11 @@ RYN_RENDER(page) {
         ok &= d.render(folder, "dravlin_letter_landscape", 11, 8.5f, true, false, false);
         ok &= d.render(folder, "dravlin_tabloid_upright", 17, 11, false, false, false);
         ok &= d.render(folder, "dravlin_tabloid_landscape", 17, 11, true, false, false);
+    }
+    {
+        PageLog d(false);
+        d.makeCrowdedDravlinLog();
+        ok &= d.render(folder, "dravlin_crowded_letter_upright", 11, 8.5f, false, false, false);
     }
     {
         PageLog z(false);
