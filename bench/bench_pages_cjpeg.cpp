@@ -74,17 +74,6 @@ Cost timed(F&& f) {
             benchsupport::processCpuSeconds() - cpu};
 }
 
-// Peak resident set size of the process since the last reset, in MB.
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void report(benchmark::State& state, const std::vector<Cost>& ours, const std::vector<Cost>& theirs) {
     std::vector<double> ow, oc, tw, tc;
     for (const Cost& c : ours) ow.push_back(c.wall), oc.push_back(c.cpu);
@@ -190,7 +179,7 @@ void batchAgainstCjpeg(benchmark::State& state, utilities::BatchMode mode) {
     const std::string cjpegOut = (pages.root / "cjpeg.jpg").string();
     double peak = 0;
     for (auto _ : state) {
-        resetPeakRss();
+        benchsupport::resetPeakRss();
         Cost ours, theirs;
         if (mode == utilities::BatchMode::SinglePdf) {
             std::vector<std::string> list;
@@ -224,7 +213,7 @@ void batchAgainstCjpeg(benchmark::State& state, utilities::BatchMode mode) {
                 theirs.wall += peer->wall, theirs.cpu += peer->cpu;
             }
         }
-        peak = std::max(peak, peakRssMb());
+        peak = std::max(peak, benchsupport::peakRssMb());
         state.SetIterationTime(ours.wall);
         report(state, {ours}, {theirs});
     }

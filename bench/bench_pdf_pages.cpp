@@ -25,17 +25,6 @@
 
 namespace {
 
-// Peak resident set size of the process since the last reset, in MB.
-double peakRssMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct PdfPages {
     std::filesystem::path root = benchsupport::dataRoot("pdf_pages");
     core::Settings settings;
@@ -82,9 +71,9 @@ void bench_pdf_pages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     double peak = 0;
     for (auto _ : state) {
-        resetPeakRss();
+        benchsupport::resetPeakRss();
         bench.write(pages);
-        peak = std::max(peak, peakRssMb());
+        peak = std::max(peak, benchsupport::peakRssMb());
     }
     state.counters["pages"] = pages;
     state.counters["peak_rss_MB"] = peak;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,5 +112,16 @@ inline std::optional<std::pair<double, double>> runPythonPeer(const std::string&
     if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
     return std::make_pair(cpu, wall);
 }
+
+// Peak resident set size of the process since the last resetPeakRss(), in MB.
+inline double peakRssMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+inline void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace benchsupport
