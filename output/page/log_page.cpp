@@ -1218,12 +1218,25 @@ void PageDrawer::mainValueScale() {
     if (!(ts.step > 0)) return;
     const double span = static_cast<double>(ts.step) * ts.count;
     const float top = p_.gValueMax * (1 + 1e-6f) + 1e-6f;
+    std::vector<std::pair<float, std::string>> labels;
     for (int32_t k = 0; k <= ts.count; ++k) {
         const float v = static_cast<float>(k) * ts.step;
         if (v < p_.gValueMin || v > top) continue;
         tick(mainX(v), 0.05f);
-        label(mainX(v), mainValueLabel(v, span));
+        labels.emplace_back(mainX(v), mainValueLabel(v, span));
     }
+    // Where the column is too narrow for a label at every tick, every second (third ...) one,
+    // so the labels keep clear of each other.
+    size_t stride = 1;
+    auto clear = [&](size_t n) {
+        for (size_t k = 0; k + n < labels.size(); k += n) {
+            const display::DrawLayer::LabelInk a = L_.InkOf(labels[k].second, 9), b = L_.InkOf(labels[k + n].second, 9);
+            if (labels[k].first + a.right + kClear >= labels[k + n].first + b.left) return false;
+        }
+        return true;
+    };
+    while (stride < labels.size() && !clear(stride)) ++stride;
+    for (size_t k = 0; k < labels.size(); k += stride) label(labels[k].first, labels[k].second);
     const float minor = ts.step / 10;
     for (int64_t k = 0; k <= 10 * static_cast<int64_t>(ts.count); ++k) {
         const float v = static_cast<float>(k) * minor;

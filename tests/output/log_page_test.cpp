@@ -676,8 +676,9 @@ TextInk inkOf(const Canvas::PrintedText& t) {
 // Texts whose ink boxes overlap or touch (no white pixel between), and texts with a line, frame
 // or other drawing inside or touching their box; one entry per fault. Texts inside `narrow` may
 // touch a drawing but not run into it (the depth labels, as wide as the room between the ticks
-// either side of them on a page picture).
-std::vector<std::string> textFaults(const PageTextLayout& page, QRect narrow = {}) {
+// either side of them on a page picture). With `only`, the faults of the texts it marks.
+std::vector<std::string> textFaults(const PageTextLayout& page, QRect narrow = {},
+                                    const std::vector<bool>* only = nullptr) {
     std::vector<std::string> faults;
     const QImage& img = page.withoutTexts;
     std::vector<TextInk> texts;
@@ -686,12 +687,14 @@ std::vector<std::string> textFaults(const PageTextLayout& page, QRect narrow = {
         texts.push_back(inkOf(t));
         inks.push_back(texts.back().box);
     }
+    auto marked = [&](size_t k) { return only == nullptr || (*only)[k]; };
     for (size_t a = 0; a < page.texts.size(); ++a) {
         const QRect box = inks[a].adjusted(-1, -1, 1, 1);
         for (size_t b = a + 1; b < page.texts.size(); ++b)
-            if (box.intersects(inks[b]))
+            if (box.intersects(inks[b]) && (marked(a) || marked(b)))
                 faults.push_back("\"" + page.texts[a].text.toStdString() + "\" touches \"" +
                                  page.texts[b].text.toStdString() + "\"");
+        if (!marked(a)) continue;
         const bool touchOnly = narrow.contains(inks[a]);
         const QRect in = box.intersected(img.rect());
         int ink = 0;
@@ -812,8 +815,9 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
 
 // A Dravlin page with conductivity and three extra plots, two titled without a blank: the main
 // column is about half an inch wide, the titles are wider than their columns and one row cannot
-// hold them. Each title stays within its column, clear of every other text and of every frame.
-TEST(PageTexts, ColumnTitlesOfACrowdedPageStayWithinTheirColumns) {
+// hold them. Each title stays within its column, clear of every other text and of every frame;
+// the main column's value labels under the plot keep clear of each other.
+TEST(PageTexts, ColumnTitlesAndScaleLabelsOfACrowdedPageKeepClear) {
     struct Paper {
         float longSide, shortSide;
         bool landscape;
@@ -853,16 +857,26 @@ TEST(PageTexts, ColumnTitlesOfACrowdedPageStayWithinTheirColumns) {
             f.setBold(true);
             return f;
         }();
-        std::vector<std::string> titleLines;
-        for (const Canvas::PrintedText& t : layout.texts)
+        std::vector<bool> checked(layout.texts.size(), false);
+        int titleLines = 0, scaleLabels = 0;
+        const int labelPx = pageFont(9).pixelSize();
+        for (size_t k = 0; k < layout.texts.size(); ++k) {
+            const Canvas::PrintedText& t = layout.texts[k];
             if (t.font.bold() && t.font.pixelSize() == titleFont.pixelSize() && t.ink.left() >= px(q.XM + q.WM) &&
-                t.ink.bottom() < px(q.T + 0.1f))
-                titleLines.push_back("\"" + t.text.toStdString() + "\"");
-        EXPECT_GE(titleLines.size(), std::size(columns)) << what;
-        for (const std::string& fault : textFaults(layout)) {
-            const bool title = std::any_of(titleLines.begin(), titleLines.end(),
-                                           [&](const std::string& t) { return fault.find(t) != std::string::npos; });
-            if (title) ADD_FAILURE() << what << ": " << fault;
+                t.ink.bottom() < px(q.T + 0.1f)) {
+                checked[k] = true;
+                ++titleLines;
+            }
+            // The value labels under the main column.
+            const int centre = t.ink.center().x();
+            if (!t.font.bold() && t.font.pixelSize() == labelPx && t.ink.top() > px(q.T + q.H) &&
+                t.ink.bottom() < px(q.Y0) && centre > px(q.XM - 0.1f) && centre < px(q.XM + q.WM)) {
+                checked[k] = true;
+                ++scaleLabels;
+            }
         }
+        EXPECT_GE(titleLines, static_cast<int>(std::size(columns))) << what;
+        EXPECT_GE(scaleLabels, 2) << what;
+        for (const std::string& fault : textFaults(layout, {}, &checked)) ADD_FAILURE() << what << ": " << fault;
     }
 }
