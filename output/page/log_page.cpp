@@ -192,6 +192,9 @@ private:
     void planHeadings();
     // How far the main column's headings miss the band above the plot (0 when they fit).
     float planMainHeadings();
+    // The signal title under the depth title, within the main column's frames, broken at a blank
+    // where one line is wider than the column; the legend below it. Returns what the band lacks.
+    float planHeadingUnderDepth(const std::string& heading, float preferredX);
     // A column title wider than its column (from where it starts to the column's right frame)
     // broken onto two lines at a blank, or before an opening bracket, each as narrow as can be;
     // empty when it fits on one line or cannot be broken to fit.
@@ -222,6 +225,9 @@ private:
         return x;
     }
     float headingX_ = 0, headingY_ = 0.025f, depthTitleY_ = 0.025f, legendY_ = 0.085f;
+    // The signal (or colour) title's lines and their y: one line beside the depth title, or,
+    // where the main column has no room for it there, under it (on two lines if need be).
+    std::vector<std::pair<std::string, float>> headingLines_;
     float slotTop_ = 0;  // the callout slots' top, where the layout puts the plot's top
     float insetH_ = 0;   // the callout insets' height: the layout's, less what the texts under them need
     float mainX(double v) const;
@@ -411,6 +417,9 @@ float PageDrawer::planMainHeadings() {
     headingX_ = std::max(std::min(x, hi), lo);
     headingY_ = depthTitleY_ = kTitleY;
     legendY_ = 0.085f;
+    headingLines_.assign(1, {heading, headingY_});
+    const float R = q_.XM + q_.WM;
+    if (!hideDepth_ && !bare_ && headingX_ + width > R - kClear + 1e-4f) return planHeadingUnderDepth(heading, x);
     if (!legend.on) return 0;
 
     // The first row's texts over the legend's: their ink must end kClear above the legend's.
@@ -438,9 +447,54 @@ float PageDrawer::planMainHeadings() {
     // Both titles of the row move, so it stays one row.
     depthTitleY_ -= up;
     headingY_ -= up;
+    headingLines_.assign(1, {heading, headingY_});
     const float down = std::min(missing, std::max(0.0f, q_.T - 0.015f - kClear - legendBottom - legendY_));
     legendY_ += down;
     return missing - down;
+}
+
+float PageDrawer::planHeadingUnderDepth(const std::string& heading, float preferredX) {
+    const float R = q_.XM + q_.WM, left = q_.L + 0.025f, room = R - kClear - left;
+    std::vector<std::string> lines{heading};
+    float wide = L_.LabelWidth(heading, 10, true);
+    if (wide > room) {
+        for (size_t at = 1; at < heading.size(); ++at) {
+            if (heading[at] != ' ') continue;
+            const std::string a = heading.substr(0, at), b = heading.substr(at + 1);
+            if (a.empty() || b.empty()) continue;
+            const float w = std::max(L_.LabelWidth(a, 10, true), L_.LabelWidth(b, 10, true));
+            if (w < wide) {
+                lines = {a, b};
+                wide = w;
+            }
+        }
+    }
+    headingX_ = std::max(std::min(preferredX, R - kClear - wide), left);
+    const std::string depth = "Depth (" + depthUnit_ + ")";
+    float bottom = depthTitleY_ + L_.InkOf(depth, 10, true).bottom;
+    headingLines_.clear();
+    for (const std::string& line : lines) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(line, 10, true);
+        const float y = bottom + kClear - ink.top;
+        headingLines_.push_back({line, y});
+        bottom = y + ink.bottom;
+    }
+    headingY_ = headingLines_.front().second;
+    // The legend (or, without one, the plot's top and the key swatches) under the lines.
+    const Legend legend = legendLayout();
+    if (!legend.on) return std::max(0.0f, bottom - (q_.T - 0.015f - kClear));
+    float legendTop = 1e9f, legendBottom = -1e9f;
+    for (int k = 0; k < 4; ++k) {
+        const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
+        legendTop = std::min(legendTop, ink.top);
+        legendBottom = std::max(legendBottom, ink.bottom);
+    }
+    // The legend just under the lines; where the band grows, it moves down with the plot's top
+    // by what is missing, so it is set that much higher here.
+    const float at = std::max(legendY_, bottom + kClear - legendTop);
+    const float missing = std::max(0.0f, at + legendBottom - (q_.T - 0.015f - kClear));
+    legendY_ = at - missing;
+    return missing;
 }
 
 void PageDrawer::calloutRanges() {
@@ -964,7 +1018,7 @@ void PageDrawer::titles() {
     // where columnTitles puts them, keeping their size.
     constexpr float kTitleY = 0.025f;
     if (!hideDepth_) text("Depth (" + depthUnit_ + ")", q_.L + 0.025f, depthTitleY_, 10, true);
-    text(m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle, headingX_, headingY_, 10, true);
+    for (const auto& [line, y] : headingLines_) text(line, headingX_, y, 10, true);
     if (bare_) return;
     if (!ex_.gNNLSPage) text("Callouts", 0.05f, kTitleY, 10, true);
     float missing = 0;
@@ -1040,10 +1094,12 @@ std::vector<PageDrawer::PlacedText> PageDrawer::columnTitles(float& missing) {
         }
     }
     {
-        const float right = headingX_ + L_.LabelWidth(heading, 10, true);
-        leftBound = std::max(leftBound, right);
-        const display::DrawLayer::LabelInk ink = L_.InkOf(heading, 10, true);
-        overhead.push_back({headingX_, right, headingY_ + ink.top, headingY_ + ink.bottom});
+        for (const auto& [line, y] : headingLines_) {
+            const float right = headingX_ + L_.LabelWidth(line, 10, true);
+            leftBound = std::max(leftBound, right);
+            const display::DrawLayer::LabelInk ink = L_.InkOf(line, 10, true);
+            overhead.push_back({headingX_, right, y + ink.top, y + ink.bottom});
+        }
     }
 
     // Column titles in one row, each over its column where it has room; a run of titles wider than

@@ -739,7 +739,7 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
         int extraPlots;
         bool feetAndMetres = false;  // the secondary depth labels under the depth labels
     };
-    const Kind kinds[] = {{"ZANTO", false, 0, true}, {"ZANTO", true, 2}, {"Dravlin", false, 0}, {"Dravlin", true, 1, true}};
+    const Kind kinds[] = {{"ZANTO", false, 0, true}, {"ZANTO", true, 2}, {"Dravlin", false, 0}, {"Dravlin", true, 1, true}, {"Dravlin", true, 3}};
     struct Paper {
         float longSide, shortSide;
         bool landscape;
