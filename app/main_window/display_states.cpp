@@ -12,6 +12,7 @@
 
 #include "core/number_text.h"
 #include "core/prompter.h"
+#include "core/regional.h"
 #include "core/settings.h"
 
 namespace app {
@@ -189,6 +190,7 @@ bool rowApplies(StateWhen when, const DisplayStateInputs& in) {
     return false;
 }
 
+// The graph screen's figures are screen texts in the regional decimal sign.
 std::string stateValue(const std::string& value, const DisplayStateInputs& in) {
     if (value.empty() || value[0] != '$') return value;
     const float unit = in.metric ? kFtToM : 1.0f;
@@ -199,11 +201,11 @@ std::string stateValue(const std::string& value, const DisplayStateInputs& in) {
         return buf;
     }
     if (value == "$acquireTime") return twoDigits(t.hour) + ":" + twoDigits(t.minute);
-    if (value == "$graphDepth") return core::formatNumber(in.depthMaxFt * unit, "0.00");
+    if (value == "$graphDepth") return core::regional::formatNumber(in.depthMaxFt * unit, "0.00");
     if (value == "$logName") return in.fileTitleNoExt;
-    if (value == "$signalMax") return core::formatNumber(in.signalMaxValue, "#0.00");
-    if (value == "$signalDepth") return core::formatNumber(in.signalMaxDepthFt * unit, "#0.00");
-    if (value == "$depthTotal") return core::formatNumber(in.sessionFootage * unit, "#0");
+    if (value == "$signalMax") return core::regional::formatNumber(in.signalMaxValue, "#0.00");
+    if (value == "$signalDepth") return core::regional::formatNumber(in.signalMaxDepthFt * unit, "#0.00");
+    if (value == "$depthTotal") return core::regional::formatNumber(in.sessionFootage * unit, "#0");
     return value;
 }
 

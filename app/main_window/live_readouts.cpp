@@ -6,22 +6,25 @@
 #include "app/app_state.h"
 #include "app/main_window/frm_command.h"
 #include "app/main_window/frm_graphs.h"
-#include "core/number_text.h"
+#include "core/regional.h"
 
 namespace app {
 
 namespace readouts {
 
-std::string depthText(float depth) { return core::formatNumber(depth, "#0.00"); }
-std::string signalText(float signal) { return core::formatNumber(signal, signal >= 10000.0f ? "00000" : "000.0"); }
-std::string rateText(float rate) { return core::formatNumber(rate, "#0.00"); }
-std::string condText(float cond) { return core::formatNumber(cond, "#0.0"); }
-std::string hammerText(float blows) { return core::formatNumber(blows, "#0.0"); }
+// Screen texts only (nothing reads them back): the operator's decimal sign.
+std::string depthText(float depth) { return core::regional::formatNumber(depth, "#0.00"); }
+std::string signalText(float signal) {
+    return core::regional::formatNumber(signal, signal >= 10000.0f ? "00000" : "000.0");
+}
+std::string rateText(float rate) { return core::regional::formatNumber(rate, "#0.00"); }
+std::string condText(float cond) { return core::regional::formatNumber(cond, "#0.0"); }
+std::string hammerText(float blows) { return core::regional::formatNumber(blows, "#0.0"); }
 
 std::string dataRateText(float& rate) {
     if (rate >= 10.0f) rate = 9.99f;
     if (rate < 0.0f) rate = 0.0f;
-    return "Data Rate: " + core::formatNumber(rate, "0.00") + "Hz";
+    return "Data Rate: " + core::regional::formatNumber(rate, "0.00") + "Hz";
 }
 
 }  // namespace readouts

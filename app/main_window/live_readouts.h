@@ -2,7 +2,8 @@
 // The live read-outs: the figures of the current depth step written into the
 // command window's large boxes and, while the graph screen is loaded, into its
 // boxes as the same characters; the data rate into the waveform window. The
-// texts are pure functions; LiveReadouts writes them into the windows it is given.
+// texts are pure functions in the regional decimal sign (screen only, never read
+// back); LiveReadouts writes them into the windows it is given.
 
 #include <string>
 

@@ -5,6 +5,7 @@
 #include "core/log_record.h"
 #include "core/modes.h"
 #include "core/number_text.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "display/cursor/wave_view.h"
@@ -20,10 +21,12 @@ constexpr double kFvdPointLabelWidth = 1530;
 constexpr double kFvdRangeLabelWidth = 2250;
 constexpr double kFvdTopLabelWidth = 690;
 
-std::string fmt(float v, const char* pattern) { return core::formatNumber(v, pattern); }
+// The cursor labels are screen texts in the regional decimal sign; nothing reads them back.
+std::string fmt(float v, const char* pattern) { return core::regional::formatNumber(v, pattern); }
 
 }  // namespace
 
+// Read back as a number by the callouts: keeps the fixed form.
 std::string pickDepthText(float depth) {
     const std::string t = core::formatGeneral(depth);
     return depth < 0 ? t : " " + t;

@@ -4,6 +4,7 @@
 #include "core/log_record.h"
 #include "core/modes.h"
 #include "core/number_text.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "core/wave_color.h"
 #include "core/waveform.h"
@@ -119,11 +120,11 @@ void WaveView::Wave_Plot(bool hideFit) {
     if (modes_.gColorMode) {
         for (int i = 0; i < 3; ++i) {
             const float v = i < static_cast<int>(log_.gChannelRow.size()) ? log_.gChannelRow[static_cast<size_t>(i)] : 0;
-            s.txtXYZ[static_cast<size_t>(i)] = core::formatNumber(v, "#0.0");
+            s.txtXYZ[static_cast<size_t>(i)] = core::regional::formatNumber(v, "#0.0");
             s.txtRGB[static_cast<size_t>(i)] = std::to_string(lastColour.rgbParts[static_cast<size_t>(i)]);
             s.txtMunsell[static_cast<size_t>(i)] = lastColour.munsell[static_cast<size_t>(i)];
         }
-        s.txtMunsell[3] = core::formatNumber(lastColour.munsellError, "#0.0");
+        s.txtMunsell[3] = core::regional::formatNumber(lastColour.munsellError, "#0.0");
         s.lblMaxCounts_Raw.clear();
         refreshed();
         return;
@@ -135,16 +136,16 @@ void WaveView::Wave_Plot(bool hideFit) {
     const float fluor = nonZero(ch[1]) + nonZero(ch[2]) + nonZero(ch[3]);
     s.txtpVs0Red = wave_.NormalizeByScatter() && wave_.ScatterMin() && ch[0] < 10.0f;
     for (size_t i = 0; i < 4; ++i) {
-        s.txtpVs[i] = core::formatNumber(ch[i], "#0");
-        if (!modes_.dravlin()) s.txtpVs[i + 5] = core::formatNumber(ch[i] / std::fabs(total) * 100.0f, "#0.0") + "%";
+        s.txtpVs[i] = core::regional::formatNumber(ch[i], "#0");
+        if (!modes_.dravlin()) s.txtpVs[i + 5] = core::regional::formatNumber(ch[i] / std::fabs(total) * 100.0f, "#0.0") + "%";
     }
     if (modes_.dravlin()) {
         for (size_t i = 1; i < 4; ++i)
-            s.txtpVs[i + 5] = core::formatNumber(ch[i] / std::fabs(fluor) * 100.0f, "#0.0") + "%";
-        s.txtpVs[5] = ch[0] == 0.0f ? "0.0" : core::formatNumber(fluor / ch[0], "#0.0");
+            s.txtpVs[i + 5] = core::regional::formatNumber(ch[i] / std::fabs(fluor) * 100.0f, "#0.0") + "%";
+        s.txtpVs[5] = core::regional::formatNumber(ch[0] == 0.0f ? 0.0f : fluor / ch[0], "#0.0");
     }
-    s.txtpVs[4] = core::formatNumber(total, "#0");
-    s.lblSignal = core::formatNumber(wave_.Wave_Signal(), "#0.0");
+    s.txtpVs[4] = core::regional::formatNumber(total, "#0");
+    s.lblSignal = core::regional::formatNumber(wave_.Wave_Signal(), "#0.0");
     const float c = log_.gDataRow.size() > 2 ? log_.gDataRow[2] : 0.0f;
     Wave_ShowColor(static_cast<int32_t>(std::nearbyint(c)));
     refreshed();
@@ -171,25 +172,25 @@ void WaveView::Wave_PlotIntegrals() {
     for (size_t i = 0; i < 4; ++i) {
         s.barHeight[i] = waveBarHeight(ch[i], max);
         s.barTop[i] = kWaveBarBase - s.barHeight[i];
-        s.txtInt[i] = core::formatNumber(ch[i], "#0.00");
+        s.txtInt[i] = core::regional::formatNumber(ch[i], "#0.00");
         s.txtInt[i + 12] =
-            intMs >= 1 ? core::formatNumber(static_cast<double>(ch[i]) / intMs * 1000.0, "#0") : std::string("-");
+            intMs >= 1 ? core::regional::formatNumber(static_cast<double>(ch[i]) / intMs * 1000.0, "#0") : std::string("-");
         s.txtInt[i + 4] = "-";
     }
     const std::vector<float> rec = host_.hdIntegratorRecord();
     if (rec.size() >= 6)
-        for (size_t i = 0; i < 4 && 4 + i < rec.size(); ++i) s.txtInt[4 + i] = core::formatNumber(rec[4 + i], "#0.00");
+        for (size_t i = 0; i < 4 && 4 + i < rec.size(); ++i) s.txtInt[4 + i] = core::regional::formatNumber(rec[4 + i], "#0.00");
     s.axisMin = min;
     s.axisMax = max;
     if (!wave_.NormalizeByScatter()) {
         s.txtInt[8] = s.txtInt[9] = s.txtInt[10] = "-";
     } else {
-        s.txtInt[8] = core::formatNumber(wave_.Wave_ScatSum() / wave_.RE_ScatSum(true) * 100.0f, "#0.0");
-        s.txtInt[9] = core::formatNumber(wave_.Wave_FluorSum() / wave_.RE_FluorSum(true) * 100.0f, "#0.0");
-        s.txtInt[10] = core::formatNumber(wave_.Wave_FluorSum() / wave_.Wave_ScatSum(true), "#0.0");
+        s.txtInt[8] = core::regional::formatNumber(wave_.Wave_ScatSum() / wave_.RE_ScatSum(true) * 100.0f, "#0.0");
+        s.txtInt[9] = core::regional::formatNumber(wave_.Wave_FluorSum() / wave_.RE_FluorSum(true) * 100.0f, "#0.0");
+        s.txtInt[10] = core::regional::formatNumber(wave_.Wave_FluorSum() / wave_.Wave_ScatSum(true), "#0.0");
     }
-    s.txtInt[11] = core::formatNumber(wave_.Wave_WaveSum(), "#0.0");
-    s.lblSignal = core::formatNumber(log_.gDataRow.size() > 1 ? log_.gDataRow[1] : 0.0f, "#0.0");
+    s.txtInt[11] = core::regional::formatNumber(wave_.Wave_WaveSum(), "#0.0");
+    s.lblSignal = core::regional::formatNumber(log_.gDataRow.size() > 1 ? log_.gDataRow[1] : 0.0f, "#0.0");
     Wave_ShowColor(static_cast<int32_t>(std::nearbyint(log_.gDataRow.size() > 2 ? log_.gDataRow[2] : 0.0f)));
     refreshed();
 }
@@ -238,7 +239,7 @@ void WaveView::Wave_PlotREorBlank(int kind) {
 
     if (kind == 0 && record_.mode() == "Dravlin") {
         state.txtRatioVisible = true;
-        state.txtRatio = "Ratio (F/S): " + core::formatNumber(wave_.RE_Ratio(), "#0.0");
+        state.txtRatio = "Ratio (F/S): " + core::regional::formatNumber(wave_.RE_Ratio(), "#0.0");
         refreshed();
     }
 }

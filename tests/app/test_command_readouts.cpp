@@ -13,6 +13,7 @@
 #include "app/main_window/frm_graphs.h"
 #include "app/main_window/live_readouts.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "display/draw/plot_picture.h"
@@ -23,6 +24,7 @@ namespace {
 using namespace app::readouts;
 
 TEST(LiveReadouts, Texts) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
     EXPECT_EQ(signalText(9999.96f), "10000.0");  // chosen on the value, not on the rounded text
     EXPECT_EQ(signalText(10000.0f), "10000");
     EXPECT_EQ(signalText(15000.0f), "15000");
@@ -55,7 +57,43 @@ struct ReadoutRig {
     app::LiveReadouts readouts{command, state};
 };
 
+// The read-outs follow the operator's decimal sign; the patterns and the switch of
+// the signal at 10000 stay the same.
+TEST(LiveReadouts, FollowTheRegionalDecimalSign) {
+    struct Case {
+        const char* name;
+        std::string (*text)(float);
+        float value;
+        const char *us, *german;
+    } cases[] = {{"depth", depthText, 3.456f, "3.46", "3,46"},     {"depth", depthText, 0.0f, "0.00", "0,00"},
+                 {"signal", signalText, 12.34f, "012.3", "012,3"}, {"signal", signalText, 9999.96f, "10000.0", "10000,0"},
+                 {"signal", signalText, 15000.0f, "15000", "15000"}, {"rate", rateText, 0.5f, "0.50", "0,50"},
+                 {"cond", condText, 12.34f, "12.3", "12,3"},       {"hammer", hammerText, 4.0f, "4.0", "4,0"}};
+    for (const auto& c : cases) {
+        {
+            core::ScopedRegionalConvention us(core::RegionalConvention::us());
+            EXPECT_EQ(c.text(c.value), c.us) << c.name << " " << c.value;
+        }
+        core::ScopedRegionalConvention german(core::RegionalConvention::german());
+        EXPECT_EQ(c.text(c.value), c.german) << c.name << " " << c.value;
+    }
+    float rate = 4.567f;
+    {
+        core::ScopedRegionalConvention german(core::RegionalConvention::german());
+        EXPECT_EQ(dataRateText(rate), "Data Rate: 4,57Hz");
+        // The boxes show what the functions give, on the graph screen too.
+        ReadoutRig r;
+        app::frmGraphs graphs(r.modes, r.state);
+        r.readouts.setGraphs(&graphs);
+        r.readouts.Readout_Depth(12.345f);
+        EXPECT_EQ(r.command.txtCurrDepth()->text(), "12,35");
+        EXPECT_EQ(graphs.txtCurrDepth()->text(), "12,35");
+        graphs.close();
+    }
+}
+
 TEST(LiveReadouts, TheGraphScreenMirrorsTheSameCharactersOnlyWhileLoaded) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
     ReadoutRig r;
     r.readouts.Readout_Signal(9999.96f);
     EXPECT_EQ(r.command.txtFluorPercentRE()->text(), "10000.0");

@@ -18,6 +18,7 @@
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/main_menu.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "panel_rig.h"
 
@@ -229,6 +230,7 @@ TEST(DisplayStates, AfterLoadLabelsFocusAndGraphSummary) {
         r.states.Display_AfterLoad(in);
         EXPECT_EQ(r.host.called("focus"), !choiceVisible);
     }
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the summary's decimal sign
     StateRig r;
     DisplayStateInputs in;
     in.graphsShown = true;
@@ -245,6 +247,12 @@ TEST(DisplayStates, AfterLoadLabelsFocusAndGraphSummary) {
     EXPECT_EQ(r.lookup("frmGraphs.txtSignalMax text"), "123.46");
     EXPECT_EQ(r.lookup("frmGraphs.txtSignalDepth text"), "3.05");
     EXPECT_EQ(r.lookup("frmGraphs.txtDepthTotal text"), "30");
+    {
+        core::ScopedRegionalConvention german(core::RegionalConvention::german());
+        r.states.Display_AfterLoad(in);
+        EXPECT_EQ(r.lookup("frmGraphs.txtCurrDepth text"), "9,29");
+        EXPECT_EQ(r.lookup("frmGraphs.txtSignalMax text"), "123,46");
+    }
     EXPECT_TRUE(r.host.called("graph units"));
 }
 

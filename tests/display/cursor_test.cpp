@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/regional.h"
+
 using namespace display;
 using cursortest::Log;
 
@@ -19,6 +21,7 @@ TEST(DepthCursor, NeedsTenPointsBeforeADepthPickWorks) {
 }
 
 TEST(DepthCursor, ClicksAtTheEndsOfTheLog) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the labels' decimal sign
     Log log;
     int mode = 0;
     // At or above the first stored depth: point 0.
@@ -55,6 +58,7 @@ TEST(DepthCursor, PointPickLoadsTheStoredRowAndReprocessesTheWaveform) {
 }
 
 TEST(DepthCursor, ShiftRangeAveragesAndLabelsBothEnds) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the labels' decimal sign
     Log log;
     log.handlers.MouseDown(0, log.yOf(0.98f));
     log.handlers.MouseUp(kShiftState, log.yOf(1.98f));
@@ -79,6 +83,23 @@ TEST(DepthCursor, ShiftRangeAveragesAndLabelsBothEnds) {
     EXPECT_TRUE(rate[0].lineVisible);
     EXPECT_FALSE(rate[0].labelVisible);
     EXPECT_EQ(rate[1].text.substr(0, 1), "a");
+}
+
+// The labels are screen texts in the regional decimal sign; the picked depths that
+// the callouts read back as numbers keep the point.
+TEST(DepthCursor, LabelsFollowTheRegionalDecimalSign) {
+    Log log;
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    log.pickRange(20, 40);
+    const auto& fvd = log.cursor.marks[kMarkFVD].mark;
+    EXPECT_EQ(fvd[0].text, "001,0");
+    EXPECT_EQ(fvd[1].text.substr(0, 7), "002,0 a");
+    EXPECT_EQ(fvd[1].text, "002,0 a" + core::regional::formatNumber(log.wave.Wave_Signal(), "00000.0") + " s" +
+                               core::regional::formatNumber(log.cursor.rangeStdDev, "000.0"));
+    log.pickPoint(21);
+    EXPECT_EQ(fvd[1].text.substr(0, 7), "001,1  ");
+    EXPECT_EQ(log.pick.gCalloutRangeText[1], " " + core::formatGeneral(log.depth(21)));
+    EXPECT_EQ(log.pick.gCalloutRangeText[1].find(','), std::string::npos);
 }
 
 TEST(DepthCursor, TwoPointRangeShowsItsLastPointAndLaterDropsArePoints) {
@@ -165,6 +186,7 @@ TEST(DepthCursor, CtrlClickHidesEveryMark) {
 }
 
 TEST(DepthCursor, ConductivityLabelUsesTheStoredOffset) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the labels' decimal sign
     Log log;
     // A metric log with a conductivity column; the offset is stored in the log's unit.
     log.modes.gCondOn = true;

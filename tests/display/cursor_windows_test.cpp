@@ -107,6 +107,7 @@ TEST(LogWindow, KeysAndFileNames) {
     EXPECT_EQ(plotKeyCode(Qt::Key_A, Qt::NoModifier), 0);
     EXPECT_EQ(shiftState(Qt::ShiftModifier | Qt::AltModifier), 5);
     Log log;
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the label's decimal sign
     frmFVD fvd(log.cursor, log.handlers, log.modes, log.host);
     EXPECT_EQ(fvd.windowTitle(), "Signal (%RE)");
     fvd.resize(400, 600);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/regional.h"
+
 using namespace display;
 using cursortest::Log;
 
@@ -39,6 +41,7 @@ TEST(WaveView, ScaleFloors) {
 
 TEST(WaveView, FiguresStandardAndDravlin) {
     Log log;
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the figures' decimal sign
     log.arrays.gWave.assign(200, 0);
     log.arrays.gChannelRow = {100, 50, 30, 20};
     log.arrays.gDataRow = {0, 0, 0x00FF00, 0};
@@ -55,6 +58,14 @@ TEST(WaveView, FiguresStandardAndDravlin) {
     log.arrays.gChannelRow[0] = 0;
     log.view.Wave_Plot(false);
     EXPECT_EQ(s.txtpVs[5], "0.0");
+    // The figures are screen texts: the operator's decimal sign.
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    log.modes.gProcessMode = core::kProcessStandard;
+    log.arrays.gChannelRow = {100, 50, 30, 20};
+    log.view.Wave_Plot(false);
+    EXPECT_EQ(s.txtpVs[0], "100");
+    EXPECT_EQ(s.txtpVs[5], "50,0%");
+    EXPECT_EQ(s.txtpVs[6], "25,0%");
 }
 
 TEST(WaveView, HDBarsNeverVanish) {
@@ -90,6 +101,7 @@ TEST(WaveView, ReflectanceIsPlottedFromACopy) {
 
 TEST(WaveView, ReferencesBecomeThePendingPick) {
     Log log;
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the ratio's decimal sign
     log.data.mode("Dravlin");
     log.view.Wave_PlotREorBlank(0);
     EXPECT_EQ(log.pick.gCalloutRangeText[0], "-666");
