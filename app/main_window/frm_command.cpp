@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/main_window/command_logic.h"
+#include "core/regional.h"
 
 namespace app {
 
@@ -163,7 +164,7 @@ QPushButton* frmCommand::button(QWidget* parent, const QString& name, const QStr
 }
 
 QLineEdit* frmCommand::readout(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* t = new QLineEdit("0.00", parent);
+    auto* t = new QLineEdit(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")), parent);  // a read-out: regional
     t->setObjectName(name);
     t->setGeometry(left, top, width, height);
     QFont mono("Courier New");

@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "display/cursor/wave_view.h"
 #include "display/draw/axis.h"
 #include "display/draw/draw_layer.h"
@@ -183,7 +184,7 @@ void frmGraphs::Form_Load() {
     unloaded_ = false;
     state_.gGraphsShown = true;
     if (secondary_ != nullptr) secondary_->gGraphsShown = true;
-    for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_}) box->setText("0.00");
+    for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_}) box->setText(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")));
     fraEnd_->setAutoFillBackground(true);
     fraEnd_->setPalette(palette());
     fraEnd_->move(8, px(1620));
@@ -227,7 +228,7 @@ void frmGraphs::unload() {
 
 QLineEdit* frmGraphs::bigBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
                              double points) {
-    auto* t = new QLineEdit("0.00", parent);
+    auto* t = new QLineEdit(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")), parent);  // a read-out: regional
     t->setObjectName(name);
     t->setGeometry(left, top, width, height);
     QFont mono("Courier New");

@@ -72,6 +72,8 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(kWidth, 468);
+    // The figures' design texts in the regional decimal sign, as they are written later.
+    const std::string zero = core::regional::formatNumber(0.0, "0.0");
 
     picWav_ = new WavePlotPicture(callouts, this);
     picWav_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
@@ -79,7 +81,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     lblMaxCounts_Raw_ = label(picWav_, QStringLiteral("Max Raw Counts: 0"), 4, 4, 160, 16);
     lblMaxCounts_Raw_->setObjectName(QStringLiteral("lblMaxCounts_Raw"));
     lblMaxCounts_Raw_->hide();
-    lblDataRate_ = label(picWav_, QStringLiteral("Data Rate: 0.00Hz"), 150, 201, 116, 16);
+    lblDataRate_ = label(picWav_, QString::fromStdString("Data Rate: " + core::regional::formatNumber(0.0, "0.00") + "Hz"), 150, 201, 116, 16);
     lblDataRate_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblDataRate_->setObjectName(QStringLiteral("lblDataRate"));
     // The rate is read over the plot: it covers the trace behind it in the picture's colour.
@@ -149,7 +151,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
         lblChan_[static_cast<size_t>(i)] = label(fraLIF_, QString(), 6, 14 + i * 18, 54, 18);
         lblChan_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lblChan"));
         txtpVs_[static_cast<size_t>(i)] = box(fraLIF_, "txtpVs", i, 62, 14 + i * 18, 70, 18, "0");
-        txtpVs_[static_cast<size_t>(i + 5)] = box(fraLIF_, "txtpVs", i + 5, 136, 14 + i * 18, 54, 18, "0.0%");
+        txtpVs_[static_cast<size_t>(i + 5)] = box(fraLIF_, "txtpVs", i + 5, 136, 14 + i * 18, 54, 18, (zero + "%").c_str());
     }
     label(fraLIF_, QStringLiteral("Total"), 6, 86, 54, 18);
     txtpVs_[4] = box(fraLIF_, "txtpVs", 4, 62, 86, 70, 18, "0");
@@ -187,7 +189,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     static const char* const rgb[3] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i) {
         label(fraColor_, QString::fromLatin1(xyz[i]), 90 + i * 60, 14, 10, 18);
-        txtXYZ_[static_cast<size_t>(i)] = box(fraColor_, "txtXYZ", i, 100 + i * 60, 14, 48, 18, "0.0");
+        txtXYZ_[static_cast<size_t>(i)] = box(fraColor_, "txtXYZ", i, 100 + i * 60, 14, 48, 18, zero.c_str());
         label(fraColor_, QString::fromLatin1(rgb[i]), 90 + i * 60, 34, 10, 18);
         txtRGB_[static_cast<size_t>(i)] = box(fraColor_, "txtRGB", i, 100 + i * 60, 34, 48, 18, "0");
     }
@@ -243,7 +245,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     // Signal and colour, common to the panels: one row under the panel of the mode.
     lblSignalCaption_ = label(this, QStringLiteral("Signal (%RE)"), 6, 0, 76, 16);
     lblSignalCaption_->setObjectName(QStringLiteral("lblSignalCaption"));
-    lblSignal_ = label(this, QStringLiteral("0.0"), 84, 0, 96, 26);
+    lblSignal_ = label(this, QString::fromStdString(zero), 84, 0, 96, 26);
     lblSignal_->setObjectName(QStringLiteral("lblSignal"));
     QFont big = tahoma;
     big.setPixelSize(20);

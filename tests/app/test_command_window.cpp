@@ -12,6 +12,7 @@
 #include "app/main_window/command_logic.h"
 #include "app/main_window/frm_command.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 
@@ -56,6 +57,7 @@ struct CommandRig {
 };
 
 TEST(CommandWindow, ButtonsCarryTheirNamesAndCaptionsAndTheParkedOnesLieBeyondTheShownWidth) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the read-outs' design text
     CommandRig r;
     EXPECT_EQ(r.window.windowTitle(), "Primary Commands");
     struct Row {
