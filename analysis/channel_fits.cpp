@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/regional.h"
 #include "core/vector_state.h"
 
 namespace modFitting {
@@ -200,8 +201,9 @@ ProcessWaveFigures Fit_ProcessWaveFigures(const ChannelFitResult& r, float waveD
     return out;
 }
 
+// Screen texts of the waveform window: the regional decimal sign.
 ProcessWaveTexts Fit_ProcessWaveTexts(const ProcessWaveFigures& figures) {
-    using core::formatNumber;
+    using core::regional::formatNumber;
     ProcessWaveTexts t;
     for (size_t c = 0; c < 4; ++c) {
         t.txtpVs_fit[c] = formatNumber(figures.areaPVs[c], "#0");

@@ -128,7 +128,8 @@ ProcessWaveFigures Fit_ProcessWaveFigures(const ChannelFitResult& r, float waveD
                                           const ReFigures& re);
 
 // The texts of the waveform window's fit fields: txtpVs_fit 0..3 the channel
-// areas and 4 F ("#0"), 5 G ("#0.0"); txtTau 0..3 the lifetimes and 4 TauAvg ("#0.0").
+// areas and 4 F ("#0"), 5 G ("#0.0"); txtTau 0..3 the lifetimes and 4 TauAvg ("#0.0"),
+// in the regional decimal sign (screen texts).
 struct ProcessWaveTexts {
     std::array<std::string, 6> txtpVs_fit;
     std::array<std::string, 5> txtTau;

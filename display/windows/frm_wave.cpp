@@ -74,6 +74,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     resize(kWidth, 468);
     // The figures' design texts in the regional decimal sign, as they are written later.
     const std::string zero = core::regional::formatNumber(0.0, "0.0");
+    const std::string zero2 = core::regional::formatNumber(0.0, "0.00");
 
     picWav_ = new WavePlotPicture(callouts, this);
     picWav_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
@@ -261,11 +262,11 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     fraPresFlow_ = new QGroupBox(QStringLiteral("Pressure and Flow"), this);
     fraPresFlow_->setObjectName(QStringLiteral("fraPresFlow"));
     fraPresFlow_->setGeometry(kPanelLeft, 0, kPanelWidth, 56);
-    txtPres_ = box(fraPresFlow_, "txtPres", -1, 6, 14, 50, 18, "0.00");
+    txtPres_ = box(fraPresFlow_, "txtPres", -1, 6, 14, 50, 18, zero2.c_str());
     label(fraPresFlow_, QStringLiteral("PSI Relative"), 60, 14, 72, 18);
-    txtFlow_ = box(fraPresFlow_, "txtFlow", -1, 6, 34, 50, 18, "0.0");
+    txtFlow_ = box(fraPresFlow_, "txtFlow", -1, 6, 34, 50, 18, zero.c_str());
     label(fraPresFlow_, QStringLiteral("mL/min"), 60, 34, 60, 18);
-    txtPresDown_ = box(fraPresFlow_, "txtPresDown", -1, 136, 14, 50, 18, "0.00");
+    txtPresDown_ = box(fraPresFlow_, "txtPresDown", -1, 136, 14, 50, 18, zero2.c_str());
     label(fraPresFlow_, QStringLiteral("PSI Absolute"), 190, 14, 92, 18);
     cmdDtest_ = button(fraPresFlow_, "cmdDtest", -1, QStringLiteral("Run PPDT"), 186, 33, 96, 20);
     connect(cmdDtest_, &QPushButton::clicked, this, [this] {

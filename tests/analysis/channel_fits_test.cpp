@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "analysis/channel_fits.h"
+#include "core/regional.h"
 #include "support/vector_registers.h"
 #include "tests/analysis/decay_waves.h"
 
@@ -365,8 +366,16 @@ TEST(ChannelFits, FitReadoutTexts) {
     f.tau = {2.25f, 10.0f, 0.04f, 99.95f, 6.05f};
     f.fluorArea = 1249.5f;
     f.fitSignal = 81.25f;
+    {
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());
+        const auto t = Fit_ProcessWaveTexts(f);
+        // Halves round away from zero.
+        EXPECT_EQ(t.txtpVs_fit, (std::array<std::string, 6>{"13", "0", "1234", "-3", "1250", "81.3"}));
+        EXPECT_EQ(t.txtTau, (std::array<std::string, 5>{"2.3", "10.0", "0.0", "100.0", "6.1"}));
+    }
+    // Screen texts: the operator's decimal sign.
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
     const auto t = Fit_ProcessWaveTexts(f);
-    // Halves round away from zero.
-    EXPECT_EQ(t.txtpVs_fit, (std::array<std::string, 6>{"13", "0", "1234", "-3", "1250", "81.3"}));
-    EXPECT_EQ(t.txtTau, (std::array<std::string, 5>{"2.3", "10.0", "0.0", "100.0", "6.1"}));
+    EXPECT_EQ(t.txtpVs_fit[5], "81,3");
+    EXPECT_EQ(t.txtTau, (std::array<std::string, 5>{"2,3", "10,0", "0,0", "100,0", "6,1"}));
 }

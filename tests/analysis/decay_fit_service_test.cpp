@@ -11,7 +11,7 @@
 #include "analysis/decay_fit_service.h"
 #include "core/log_arrays.h"
 #include "core/modes.h"
-#include "core/number_text.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -127,7 +127,7 @@ TEST_F(DecayFitServiceTest, WaveformWindowFit) {
                            out.figures.areaPVs[3]);
     EXPECT_NEAR(out.figures.fluorArea, fitted, 1e-3 * fitted);
     EXPECT_NEAR(out.figures.fitSignal, fitted / processor.RE_Area() * 100 / 91.7 * 100, 1e-3 * out.figures.fitSignal);
-    EXPECT_EQ(out.texts.txtTau[4], core::formatNumber(out.fit.TauAvg, "#0.0"));
+    EXPECT_EQ(out.texts.txtTau[4], core::regional::formatNumber(out.fit.TauAvg, "#0.0"));
     float largest = 0;
     for (float a : out.figures.normalisedArea) largest = std::max(largest, a);
     EXPECT_EQ(largest, 1.0f);
