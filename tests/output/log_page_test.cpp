@@ -643,6 +643,24 @@ PageTextLayout layoutOf(std::function<void(Canvas&)> draw) {
     return out;
 }
 
+struct PagePaper {
+    float longSide, shortSide;
+    bool landscape;
+};
+
+// The texts and lines of the log page p on a paper.
+PageTextLayout pageLayout(Page& p, const PagePaper& paper) {
+    return layoutOf([&](Canvas& picture) {
+        bool land = paper.landscape;
+        float longSide = paper.longSide, shortSide = paper.shortSide;
+        p.plot.gLandscape = paper.landscape;
+        p.layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
+        LogPageSources src{p.data, p.log, p.modes, p.settings, {}, {}};
+        PlotScale record = p.plot;
+        DrawLogPage(p.layer, src, p.extras, record, 0, false, false, 0, 0);
+    });
+}
+
 // The pixels a printed text really inks: drawn alone as the page drew it (same face, same
 // fraction of a pixel), on white from page pixel `at` on.
 struct TextInk {
@@ -740,13 +758,9 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
         bool feetAndMetres = false;  // the secondary depth labels under the depth labels
     };
     const Kind kinds[] = {{"ZANTO", false, 0, true}, {"ZANTO", true, 2}, {"Dravlin", false, 0}, {"Dravlin", true, 1, true}, {"Dravlin", true, 3}};
-    struct Paper {
-        float longSide, shortSide;
-        bool landscape;
-    };
-    const Paper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}, {17, 11, true}};
+    const PagePaper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}, {17, 11, true}};
     for (const Kind& kind : kinds) {
-        for (const Paper& paper : papers) {
+        for (const PagePaper& paper : papers) {
             Page p;
             p.data.mode(kind.mode);
             p.modes.gCondOn = kind.cond;
@@ -779,15 +793,7 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
                 p.data.Callout_Caption(j, "Gypsum clay (wet)");  // descenders and brackets
                 p.plot.gCalloutOnPage[static_cast<size_t>(j)] = true;
             }
-            const PageTextLayout layout = layoutOf([&](Canvas& picture) {
-                bool land = paper.landscape;
-                float longSide = paper.longSide, shortSide = paper.shortSide;
-                p.plot.gLandscape = paper.landscape;
-                p.layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
-                LogPageSources src{p.data, p.log, p.modes, p.settings, {}, {}};
-                PlotScale record = p.plot;
-                DrawLogPage(p.layer, src, p.extras, record, 0, false, false, 0, 0);
-            });
+            const PageTextLayout layout = pageLayout(p, paper);
             const std::string what = std::string(kind.mode) + (kind.feetAndMetres ? " in ft and m" : "") +
                                      (kind.cond ? " with conductivity, " : ", ") +
                                      std::to_string(kind.extraPlots) + " extra plots, " +
@@ -818,15 +824,11 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
 // hold them. Each title stays within its column, clear of every other text and of every frame;
 // the main column's value labels under the plot keep clear of each other.
 TEST(PageTexts, ColumnTitlesAndScaleLabelsOfACrowdedPageKeepClear) {
-    struct Paper {
-        float longSide, shortSide;
-        bool landscape;
-    };
-    const Paper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}};
+    const PagePaper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}, {17, 11, false}};
     const std::pair<const char*, float> columns[] = {{"Cond (mS/m)", 1.5f}, {"Sctr (%RE)", 1}, {"Fluor (%RE)", 1},
                                                       {"Rate (in/s)", 1},    {"PID (ppm)", 1},  {"Pressure(psi)", 1},
                                                       {"Conductivity", 1}};
-    for (const Paper& paper : papers) {
+    for (const PagePaper& paper : papers) {
         Page p;
         p.data.mode("Dravlin");
         p.modes.gCondOn = true;
@@ -838,15 +840,7 @@ TEST(PageTexts, ColumnTitlesAndScaleLabelsOfACrowdedPageKeepClear) {
             p.plot.ColMax[i] = 2;
         }
         p.plot.ColKey[2] = true;
-        const PageTextLayout layout = layoutOf([&](Canvas& picture) {
-            bool land = paper.landscape;
-            float longSide = paper.longSide, shortSide = paper.shortSide;
-            p.plot.gLandscape = paper.landscape;
-            p.layer.PreparePictureTarget(picture, land, longSide, shortSide, false);
-            LogPageSources src{p.data, p.log, p.modes, p.settings, {}, {}};
-            PlotScale record = p.plot;
-            DrawLogPage(p.layer, src, p.extras, record, 0, false, false, 0, 0);
-        });
+        const PageTextLayout layout = pageLayout(p, paper);
         const std::string what = std::string(paper.longSide > 11 ? "17 x 11 " : "letter ") +
                                  (paper.landscape ? "landscape" : "upright");
         const PageQuantities q = p.quantities();
