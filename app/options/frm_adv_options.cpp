@@ -232,20 +232,7 @@ frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
     setWindowTitle(QString::fromLatin1(kAdvOptionsCaption));
     display::StoreBinder& b = *binder_;
 
-    // Two columns of a fixed width, so that every wrapped note has the height it needs.
-    // On a small screen the window keeps its size and scrolls.
-    QWidget* content = display::scrolledContent(this);
-    auto* columns = new QHBoxLayout(content);
-    auto* leftColumn = new QWidget(content);
-    auto* rightColumn = new QWidget(content);
-    for (QWidget* c : {leftColumn, rightColumn}) {
-        c->setFixedWidth(440);
-        columns->addWidget(c, 0, Qt::AlignTop);
-    }
-    auto* left = new QVBoxLayout(leftColumn);
-    auto* right = new QVBoxLayout(rightColumn);
-    left->setContentsMargins(0, 0, 0, 0);
-    right->setContentsMargins(0, 0, 0, 0);
+    auto [left, right] = widgets::twoColumns(this, 440);
 
     // Output size: page size, orientation, margins and the quality estimate.
     auto* fraOutput = new QGroupBox(QStringLiteral("Output Size"), this);

@@ -77,20 +77,7 @@ frmWaveMath::frmWaveMath(WaveMathLogic& logic, BaselineLogic& baseline, QWidget*
     setWindowTitle(QString::fromLatin1(kWaveMathCaption));
     display::StoreBinder& b = *binder_;
 
-    // Two columns of a fixed width, so that every wrapped note has the height it needs.
-    // On a small screen the window keeps its size and scrolls.
-    QWidget* content = display::scrolledContent(this);
-    auto* columns = new QHBoxLayout(content);
-    auto* leftColumn = new QWidget(content);
-    auto* rightColumn = new QWidget(content);
-    for (QWidget* c : {leftColumn, rightColumn}) {
-        c->setFixedWidth(460);
-        columns->addWidget(c, 0, Qt::AlignTop);
-    }
-    auto* left = new QVBoxLayout(leftColumn);
-    auto* right = new QVBoxLayout(rightColumn);
-    left->setContentsMargins(0, 0, 0, 0);
-    right->setContentsMargins(0, 0, 0, 0);
+    auto [left, right] = widgets::twoColumns(this, 460);
 
     // Channels.
     auto* fraChannels = new QGroupBox(QStringLiteral("RE and Fill Color Calculation (admin only)"), this);

@@ -4,10 +4,15 @@
 // word-wrapped notes. The binder is the window's StoreBinder.
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
+
+#include "display/windows/window_fit.h"
 
 namespace app::widgets {
 
@@ -41,6 +46,25 @@ inline QLabel* note(QWidget* parent, const QString& text, int width = 0, int mar
         l->setMinimumHeight(
             l->fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() + margin);
     return l;
+}
+
+// The window's controls in two columns of a fixed width on a scrolled content widget, so that
+// every wrapped note has the height it needs; on a small screen the window keeps its size and
+// scrolls. Returns the left and the right column's layouts.
+inline std::pair<QVBoxLayout*, QVBoxLayout*> twoColumns(QWidget* window, int columnWidth) {
+    QWidget* content = display::scrolledContent(window);
+    auto* columns = new QHBoxLayout(content);
+    auto* leftColumn = new QWidget(content);
+    auto* rightColumn = new QWidget(content);
+    for (QWidget* c : {leftColumn, rightColumn}) {
+        c->setFixedWidth(columnWidth);
+        columns->addWidget(c, 0, Qt::AlignTop);
+    }
+    auto* left = new QVBoxLayout(leftColumn);
+    auto* right = new QVBoxLayout(rightColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    right->setContentsMargins(0, 0, 0, 0);
+    return {left, right};
 }
 
 }  // namespace app::widgets
