@@ -39,7 +39,7 @@ void PpdtTest::Form_Load() {
     txtScale = {"0", "10", "0", "60"};
     sum_ = 0;
     count_ = 0;
-    presAvg_ = "0.00";
+    presAvg_ = core::regional::formatNumber(0.0, "#0.00");  // shown only: the operator's decimal sign
     presCount_ = "0";
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/regional.h"
 #include "display/draw/axis.h"
 #include "display/draw/gdi_colour.h"
 #include "display/draw/plot_picture.h"
@@ -25,6 +26,9 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& text, int x,
     if (!tip.isEmpty()) e->setToolTip(tip);
     return e;
 }
+
+// A read-out's empty figure: shown only, so in the operator's decimal sign.
+QString zero(const char* pattern) { return QString::fromStdString(core::regional::formatNumber(0.0, pattern)); }
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft) {
     auto* l = new QLabel(text, parent);
@@ -64,20 +68,20 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::funct
     fraPPDT->setObjectName(QStringLiteral("fraPPDT"));
     fraPPDT->setGeometry(8, 154, 226, 214);
     label(fraPPDT, QStringLiteral("Pres Dwn Avg:"), 10, 24, 100);
-    txtPresAvg_ = box(fraPPDT, QStringLiteral("txtPresAvg"), QStringLiteral("0.00"), 104, 24, 62,
+    txtPresAvg_ = box(fraPPDT, QStringLiteral("txtPresAvg"), zero("0.00"), 104, 24, 62,
                       QStringLiteral("PSI Absolute"));
     txtPresAvg_->setReadOnly(true);
     lblPresCount_ = label(fraPPDT, QStringLiteral("0"), 170, 24, 50);
     lblPresCount_->setObjectName(QStringLiteral("lblPresCount"));
     lblPresCount_->setToolTip(QStringLiteral("Samples in the last average"));
     label(fraPPDT, QStringLiteral("Pres Dwn Raw"), 10, 58, 100);
-    txtPresDown_ = box(fraPPDT, QStringLiteral("txtPresDown"), QStringLiteral("0.00"), 104, 58, 62,
+    txtPresDown_ = box(fraPPDT, QStringLiteral("txtPresDown"), zero("0.00"), 104, 58, 62,
                        QStringLiteral("PSI Absolute"));
     label(fraPPDT, QStringLiteral("Pres Up Raw"), 10, 86, 100);
-    txtPres_ = box(fraPPDT, QStringLiteral("txtPres"), QStringLiteral("0.00"), 104, 86, 62,
+    txtPres_ = box(fraPPDT, QStringLiteral("txtPres"), zero("0.00"), 104, 86, 62,
                    QStringLiteral("PSI Relative"));
     label(fraPPDT, QStringLiteral("Flow"), 10, 114, 100);
-    txtFlow_ = box(fraPPDT, QStringLiteral("txtFlow"), QStringLiteral("0.0"), 104, 114, 62);
+    txtFlow_ = box(fraPPDT, QStringLiteral("txtFlow"), zero("0.0"), 104, 114, 62);
     label(fraPPDT, QStringLiteral("mL/min"), 170, 114, 52);
     for (QLineEdit* e : {txtPresDown_, txtPres_, txtFlow_}) e->setReadOnly(true);
     cmdEnd_ = new QPushButton(QStringLiteral("End Test"), fraPPDT);
@@ -204,9 +208,9 @@ void frmPPDT::closeEvent(QCloseEvent* event) {
 void frmPPDT::Form_Load() {
     logic_.Form_Load();
     for (size_t k = 0; k < 4; ++k) txtScale_[k]->setText(QString::fromStdString(logic_.txtScale[k]));
-    txtPresDown_->setText(QStringLiteral("0.00"));
-    txtPres_->setText(QStringLiteral("0.00"));
-    txtFlow_->setText(QStringLiteral("0.0"));
+    txtPresDown_->setText(zero("0.00"));
+    txtPres_->setText(zero("0.00"));
+    txtFlow_->setText(zero("0.0"));
     DrawAxes(acq::PpdtScales{});
     PPDT_PlotClear();
     showTexts();

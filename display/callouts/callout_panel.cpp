@@ -1,6 +1,6 @@
 #include "display/callouts/callout_panel.h"
 
-#include "core/number_text.h"
+#include "core/regional.h"
 #include "display/draw/axis.h"
 #include "display/draw/draw_layer.h"
 #include "display/plots/waveform_plot.h"
@@ -18,7 +18,7 @@ constexpr float kAxisLeft = 0.29f;
 
 CalloutPanelTexts calloutPanelTexts(const CalloutPanelData& d, int slot) {
     const std::string units = d.hideDepthScale ? "" : d.metric ? "m" : "ft";
-    const std::string pointSignal = core::formatNumber(d.signal, "#0.0") + " " + d.signalUnit;
+    const std::string pointSignal = core::regional::formatNumber(d.signal, "#0.0") + " " + d.signalUnit;
     CalloutPanelTexts t;
     if (d.top == -444.0f) {
         t.depth = std::string("Basis ") + static_cast<char>('A' + slot - 1);
@@ -29,13 +29,18 @@ CalloutPanelTexts calloutPanelTexts(const CalloutPanelData& d, int slot) {
         t.depth = "Background";
         t.signal = pointSignal;
     } else if (d.top == d.bottom) {
-        t.depth = core::formatNumber(d.top, "#0.00") + " " + units;
+        t.depth = core::regional::formatNumber(d.top, "#0.00") + " " + units;
         t.signal = pointSignal;
     } else {
-        t.depth = core::formatNumber(d.top, "#0.00") + " - " + core::formatNumber(d.bottom, "#0.00") + " " + units;
-        t.signal = pointSignal + " (s " + core::formatNumber(d.stdDev, "#0.0") + ")";
+        t.depth = core::regional::formatNumber(d.top, "#0.00") + " - " +
+                  core::regional::formatNumber(d.bottom, "#0.00") + " " + units;
+        t.signal = pointSignal + " (s " + core::regional::formatNumber(d.stdDev, "#0.0") + ")";
     }
     return t;
+}
+
+std::string calloutAxisLabel(double value, bool exponent) {
+    return core::regional::formatNumber(value, exponent ? "0.0E-0" : "#0");
 }
 
 void DrawCalloutPanel(DrawLayer& layer, PlotScale& scale, int slot, float H, float W, const CalloutPanelData& d) {
@@ -104,12 +109,8 @@ void DrawCalloutPanel(DrawLayer& layer, PlotScale& scale, int slot, float H, flo
             if (y < 0) break;
             layer.DrawLine(kAxisLeft, static_cast<float>(y), kAxisLeft - 0.05f, static_cast<float>(y), 0);
             if (y > 0.05 && y < P - 0.05) {
-                if (exponent)
-                    layer.DrawLabel(core::formatNumber(v, "0.0E-0"), kAxisLeft - 0.055f, static_cast<float>(y - 0.05), 6,
-                                    true);
-                else
-                    layer.DrawLabel(core::formatNumber(v, "#0"), kAxisLeft - 0.055f, static_cast<float>(y - 0.05), 7,
-                                    true);
+                layer.DrawLabel(calloutAxisLabel(v, exponent), kAxisLeft - 0.055f, static_cast<float>(y - 0.05),
+                                exponent ? 6 : 7, true);
             }
         }
         const double minor = s / 5.0;

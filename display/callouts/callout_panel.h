@@ -40,7 +40,10 @@ struct CalloutPanelData {
 struct CalloutPanelTexts {
     std::string depth, signal;
 };
+// The depth and signal texts of the panel; shown and printed only, so in the operator's decimal sign.
 CalloutPanelTexts calloutPanelTexts(const CalloutPanelData& d, int slot);
+// A value-axis label of the panel: whole numbers, or "5.0E3" when the axis reaches 10000.
+std::string calloutAxisLabel(double value, bool exponent);
 
 // The panel of slot within H x W inches from the page origin, which it sets to 0.02, 0.02.
 void DrawCalloutPanel(DrawLayer& layer, PlotScale& scale, int slot, float H, float W, const CalloutPanelData& d);

@@ -7,6 +7,7 @@
 #include "core/modes.h"
 #include "core/number_text.h"
 #include "core/point_table.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "display/cursor/depth_cursor.h"
@@ -168,24 +169,25 @@ void Callouts::Callout_Capture(int slot, int& shift) {
     record_.Callout_Index(slot, 0, pick_.gCursorRange[0]);
     record_.Callout_Index(slot, 1, pick_.gCursorRange[1]);
 
-    std::string depthText;
-    if (top == kRE)
-        depthText = "RE";
-    else if (top == kBackground)
-        depthText = "Background";
-    else if (texts[0] == texts[1])
-        depthText = core::formatNumber(top, "#0.00");
-    else
-        depthText = core::formatNumber(top, "#0.00") + "-" + core::formatNumber(bottom, "#0.00");
-    slotViews[static_cast<size_t>(slot)].caption = calloutFrameCaption(slot) + ": " + depthText;
+    // The frame caption is only shown (and printed): the operator's decimal sign. The clipboard
+    // line goes to other programs and keeps the point.
+    auto depthText = [&](auto format) {
+        if (top == kRE) return std::string("RE");
+        if (top == kBackground) return std::string("Background");
+        if (texts[0] == texts[1]) return format(top, "#0.00");
+        return format(top, "#0.00") + "-" + format(bottom, "#0.00");
+    };
+    const auto fixed = [](float v, const char* pattern) { return core::formatNumber(v, pattern); };
+    const auto regional = [](float v, const char* pattern) { return core::regional::formatNumber(v, pattern); };
+    slotViews[static_cast<size_t>(slot)].caption = calloutFrameCaption(slot) + ": " + depthText(regional);
     Callout_PlotWave(slot);
 
     if (!modes_.gLoading && settings_.checked("AdvOptions", "chkCalloutToClip")) {
-        std::string line = depthText + "\t" + core::formatNumber(wave_.Callout_Signal(slot), "#0.00") + "\t" +
-                           core::formatNumber(wave_.Callout_StdDev(slot), "#0.00");
+        std::string line = depthText(fixed) + "\t" + fixed(wave_.Callout_Signal(slot), "#0.00") + "\t" +
+                           fixed(wave_.Callout_StdDev(slot), "#0.00");
         if (modes_.dravlin()) {
             auto at = [&](size_t i) { return i < log_.gDataRow.size() ? log_.gDataRow[i] : 0.0f; };
-            line += "\t" + core::formatNumber(at(4), "#0.00") + "\t" + core::formatNumber(at(5), "#0.00");
+            line += "\t" + fixed(at(4), "#0.00") + "\t" + fixed(at(5), "#0.00");
         }
         desktop_.setClipboardText(line);
     }
@@ -201,8 +203,9 @@ void Callouts::Callout_SetCaption(int slot) {
     const float bottom = static_cast<float>(core::leadingNumber(texts[1]));
     record_.Callout_Range(slot, 0, top);
     record_.Callout_Range(slot, 1, bottom);
-    slotViews[static_cast<size_t>(slot)].caption = calloutFrameCaption(slot) + ": " + core::formatNumber(top, "#0.0") +
-                                               "-" + core::formatNumber(bottom, "#0.0");
+    slotViews[static_cast<size_t>(slot)].caption = calloutFrameCaption(slot) + ": " +
+                                                   core::regional::formatNumber(top, "#0.0") + "-" +
+                                                   core::regional::formatNumber(bottom, "#0.0");
     Callout_PlotStrip(slot);
 }
 

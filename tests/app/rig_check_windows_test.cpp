@@ -171,6 +171,40 @@ TEST(PorePressureWindow, EnterOrTheNineKeyRedrawsWithTheTextBeforeTheKey) {
     EXPECT_EQ(drawnTimeMax, (std::vector<float>{2.0f, 2.0f}));
 }
 
+// The read-outs are shown only and start in the operator's decimal sign, as the control panel
+// fills them later; the scale boxes are read back as numbers and stay as typed.
+TEST(PorePressureWindow, StartingReadoutsFollowTheRegionalDecimalSign) {
+    struct Case {
+        core::RegionalConvention convention;
+        const char *pressure, *flow;
+    };
+    for (const Case& c : {Case{core::RegionalConvention::us(), "0.00", "0.0"},
+                          Case{core::RegionalConvention::german(), "0,00", "0,0"}}) {
+        core::ScopedRegionalConvention pinned(c.convention);
+        SCOPED_TRACE(c.pressure);
+        PpdtWindowRig r;
+        app::frmPPDT& w = r.window();
+        auto texts = [&] {
+            QStringList t;
+            for (const char* n : {"txtPresAvg", "txtPresDown", "txtPres", "txtFlow"})
+                t << w.findChild<QLineEdit*>(QString::fromLatin1(n))->text();
+            return t.join(' ').toStdString();
+        };
+        const std::string expected = std::string(c.pressure) + " " + c.pressure + " " + c.pressure + " " + c.flow;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(w.txtScale(3)->text(), "60");
+        // Closed and shown again: as freshly loaded.
+        ASSERT_TRUE(w.runPPDT(45.0f));
+        w.presFlowReadouts("12.0", "3.00", "44.00", 44.0f);
+        w.tmrPPDT_Timer();
+        w.cmdEnd()->click();
+        ASSERT_TRUE(w.close());
+        w.show();
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(w.logic().scales().presMax, 60.0f);
+    }
+}
+
 TEST(PorePressureWindow, AFileThatCannotBeMadeLeavesRunPpdtUsable) {
     PpdtWindowRig r;
     r.data.File_FullPath(r.dir.file("gone/SB-3.lif.raw.bin"));

@@ -1,6 +1,7 @@
 // Callout captures, clears, moves, ranges, the lifetime line, the tools and
 // the restore of a plot scheme, on a small generated log.
 #include "cursor_fixture.h"
+#include "core/regional.h"
 #include "display/callouts/callout_panel.h"
 #include "display/callouts/callout_scheme_hooks.h"
 #include "display/callouts/plot_tools.h"
@@ -16,6 +17,7 @@ using cursortest::Log;
 namespace {
 
 TEST(CalloutCapture, PointIsRoundedAndCaptioned) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.arrays.gDataTable(0, 30) = 12.3456f;
     log.pickPoint(30);
@@ -33,6 +35,7 @@ TEST(CalloutCapture, PointIsRoundedAndCaptioned) {
 }
 
 TEST(CalloutCapture, RangeAndCtrlMaximum) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.setSignals({{20, 50.0f}, {24, 80.0f}, {27, 80.0f}, {40, 500.0f}, {19, 900.0f}});
     log.pickRange(20, 40);  // 1.0 ... 2.0 ft
@@ -102,6 +105,7 @@ TEST(CalloutCapture, ReferenceAndClipboardLines) {
 }
 
 TEST(CalloutCapture, ColourModeNeedsARange) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.modes.gColorMode = true;
     log.pickPoint(10);
@@ -116,6 +120,7 @@ TEST(CalloutCapture, ColourModeNeedsARange) {
 }
 
 TEST(CalloutKeys, EnterTakesTheFirstFreeSlotAndBeepsWhenAllAreTaken) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.pickPoint(10);
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(log.callouts.captureKey(13, 0, true));
@@ -189,6 +194,7 @@ TEST(CalloutClear, ClearedSlotStaysBlankOnRedraws) {
 }
 
 TEST(CalloutMove, RangeOntoAnEmptySlot) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.pickRange(20, 40);
     log.capture(0);
@@ -203,6 +209,7 @@ TEST(CalloutMove, RangeOntoAnEmptySlot) {
 }
 
 TEST(CalloutMove, SwapsWithAnOccupiedTargetIncludingPointZero) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     for (int i = 0; i < 60; ++i) log.arrays.gDataTable(0, i) += 0.1f;  // the log starts at 0.1 ft
     log.view.Wave_PlotREorBlank(0);
@@ -222,6 +229,7 @@ TEST(CalloutMove, SwapsWithAnOccupiedTargetIncludingPointZero) {
 }
 
 TEST(CalloutMove, IgnoredDrops) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     log.pickPoint(10);
     log.capture(0);
@@ -309,6 +317,7 @@ TEST(CalloutFit, TauLineAndReuse) {
 }
 
 TEST(CalloutPanel, Texts) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the texts' decimal sign
     CalloutPanelData d;
     d.top = 10.0f;
     d.bottom = 12.5f;
@@ -331,8 +340,57 @@ TEST(CalloutPanel, Texts) {
     d.top = d.bottom = -444;
     EXPECT_EQ(calloutPanelTexts(d, 2).depth, "Basis B");
     EXPECT_EQ(calloutPanelTexts(d, 2).signal, "");
-    // The axis labels of a wide range.
-    EXPECT_EQ(core::formatNumber(5000.0, "0.0E-0"), "5.0E3");
+    // The axis labels: whole numbers, or exponents on a wide range.
+    EXPECT_EQ(calloutAxisLabel(150.0, false), "150");
+    EXPECT_EQ(calloutAxisLabel(5000.0, true), "5.0E3");
+}
+
+// The callout captions and the panel are shown and printed only: they take the operator's decimal
+// sign. The pending depth texts the captures read back and the clipboard line for other programs
+// keep the point.
+TEST(CalloutTexts, FollowTheRegionalDecimalSign) {
+    struct Case {
+        core::RegionalConvention convention;
+        const char *point, *range, *strip, *panelDepth, *panelSignal, *axis;
+    };
+    const Case cases[] = {
+        {core::RegionalConvention::us(), "Callout 1: 12.35", "Callout 2: 1.00-2.00", "Callout 3: 0.5-1.0",
+         "10.00 - 12.50 ft", "12.3 %RE (s 1.4)", "2.5E4"},
+        {core::RegionalConvention::german(), "Callout 1: 12,35", "Callout 2: 1,00-2,00", "Callout 3: 0,5-1,0",
+         "10,00 - 12,50 ft", "12,3 %RE (s 1,4)", "2,5E4"},
+    };
+    for (const Case& c : cases) {
+        core::ScopedRegionalConvention pinned(c.convention);
+        SCOPED_TRACE(c.point);
+        Log log;
+        log.settings.setChecked("AdvOptions", "chkCalloutToClip", true);
+        log.arrays.gDataTable(0, 30) = 12.3456f;
+        log.pickPoint(30);
+        log.capture(0);
+        EXPECT_EQ(log.callouts.slotViews[0].caption, c.point);
+        EXPECT_EQ(log.pick.gCalloutRangeText[0], " 12.346");
+        EXPECT_EQ(log.desktop.clipboard.substr(0, 6), "12.35\t");
+        EXPECT_EQ(log.callouts.freeSlot(), 1);  // a captured slot is taken, whatever the sign
+        log.pickRange(20, 40);
+        log.capture(1);
+        EXPECT_EQ(log.callouts.slotViews[1].caption, c.range);
+        EXPECT_FLOAT_EQ(log.data.Callout_Range(1, 1), 2.0f);
+        EXPECT_EQ(log.desktop.clipboard.substr(0, 10), "1.00-2.00\t");
+        log.modes.gColorMode = true;
+        log.pickRange(10, 20);
+        log.callouts.cmdLoadCurrWave_Click(2);
+        EXPECT_EQ(log.callouts.slotViews[2].caption, c.strip);
+        EXPECT_FLOAT_EQ(log.data.Callout_Range(2, 0), 0.5f);
+
+        CalloutPanelData d;
+        d.top = 10.0f;
+        d.bottom = 12.5f;
+        d.signal = 12.34f;
+        d.stdDev = 1.38f;
+        EXPECT_EQ(calloutPanelTexts(d, 0).depth, c.panelDepth);
+        EXPECT_EQ(calloutPanelTexts(d, 0).signal, c.panelSignal);
+        EXPECT_EQ(calloutAxisLabel(25000.0, true), c.axis);
+    }
 }
 
 TEST(CalloutPanel, DrawsWithinItsAreaAndLeavesTheOrigin) {
@@ -387,6 +445,7 @@ TEST(PlotTools, PlotMax) {
 }
 
 TEST(PlotTools, PlotRange) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     EXPECT_TRUE(PlotRange(log.callouts, log.cursor, log.host, {1, "1.0", ""}));
     EXPECT_EQ(log.callouts.slotViews[1].caption, "Callout 2: 1.00");

@@ -75,6 +75,7 @@ TEST(WaveWindow, PpdtStartReadsThePressureWithEitherDecimalSign) {
 }
 
 TEST(CalloutWindow, FramesSpreadOverTheHeightAndDropsCapture) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the captions' decimal sign
     Log log;
     DrawLayer layer;
     frmCallout window(log.callouts, log.arrays, log.modes, log.settings, log.pick, log.scale, layer, log.host);

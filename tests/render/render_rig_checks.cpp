@@ -1,6 +1,6 @@
 // Renders the checks run at the rig: the string-pot check after a capture on the
-// board simulator, the pore-pressure test after 12 intervals (default scales and
-// a 2-minute time scale), and the conductivity calibration complete.
+// board simulator, the pore-pressure test freshly opened and after 12 intervals
+// (default scales and a 2-minute time scale), and the conductivity calibration complete.
 #include "render_registry.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@
 #include "app/field_checks/frm_pot.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
-#include "core/number_text.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -99,12 +99,17 @@ RYN_RENDER(rig_checks) {
         data.File_Title_NoExt("MW-07");
         QPointer<app::frmPPDT> ppdt;
         app::frmPPDT& w = app::ppdtWindow(ppdt, ctx, prompter, [] { return std::string("23.40"); }, nullptr);
+        ok = save(w, folder + "/frmPPDT_fresh.png") && ok;
         ok = w.runPPDT(46.2f) && ok;
         for (int tick = 1; tick <= 12; ++tick) {
             for (int s = 0; s < 5; ++s) {
                 const double t = (tick - 1) * 5 + s + 1;
                 const float p = static_cast<float>(21.0 + 25.2 * std::exp(-t / 25.0));
-                w.presFlowReadouts("0.0", "2.14", core::formatNumber(p, "#0.00"), p);
+                // The read-outs as the control panel writes them: in the operator's decimal sign.
+                const auto shown = [](double v, const char* pattern) {
+                    return core::regional::formatNumber(v, pattern);
+                };
+                w.presFlowReadouts(shown(0.0, "#0.0"), shown(2.14, "#0.00"), shown(p, "#0.00"), p);
             }
             w.tmrPPDT_Timer();
         }
