@@ -215,7 +215,10 @@ void frmTab::buildInfo() {
     selectAll.push_back(f.row(edit, "Client Name", "txtInfo_ClientName"));
     selectAll.push_back(f.row(edit, "Job Number", "txtInfo_JobNumber"));
     selectAll.push_back(f.row(edit, "Operator", "txtInfo_Operator"));
-    f.row(edit, "RYN Unit", "txtInfo_RYNUnit", -1, true);
+    // The unit name ("Color_USB4F01234 (simulated)") is longer than the other fields: its box
+    // takes the frame's whole width under its caption.
+    f.span(edit, new QLabel("RYN Unit", edit));
+    f.span(edit, f.text(edit, "txtInfo_RYNUnit", -1, true));
     f.row(edit, "Coord. System", "txtInfo_CoordSystem", -1, true);
     auto* g = Form::grid(edit);
     const int r = g->rowCount();
@@ -246,7 +249,8 @@ void frmTab::buildInfo() {
     f.row(shown, "Client Name", "txtInfo_ClientNameSt", -1, true);
     f.row(shown, "Job Number", "txtInfo_JobNumberSt", -1, true);
     f.row(shown, "Operator", "txtInfo_OperatorSt", -1, true);
-    f.row(shown, "RYN Unit", "txtInfo_RYNUnitSt", -1, true);
+    f.span(shown, new QLabel("RYN Unit", shown));
+    f.span(shown, f.text(shown, "txtInfo_RYNUnitSt", -1, true));
     f.row(shown, "Coord. System", "txtInfo_CoordSystemSt", -1, true);
     auto* sg = Form::grid(shown);
     const int sr = sg->rowCount();

@@ -2,6 +2,7 @@
 
 #include "display/draw/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace display {
@@ -48,11 +49,22 @@ void CursorMarkWidgets::apply(const CursorMarks& marks) {
         const CursorMark& m = marks.mark[i];
         lines_[i]->setGeometry(px(m.lineX1), px(m.lineY), std::max(1, px(m.lineX2 - m.lineX1)), 1);
         lines_[i]->setVisible(m.lineVisible);
-        frames_[i]->setGeometry(px(m.frameLeft), px(m.frameTop), px(m.frameWidth), px(m.frameHeight));
+        QLabel* label = labels_[i];
+        label->setText(QString::fromStdString(m.text));
+        // The label is at least as wide as its text needs in its own font, and it is moved left
+        // where it would run past the picture's right edge (a range label on a narrow main plot).
+        const int width = std::max(px(m.labelWidth), label->sizeHint().width());
+        int left = px(m.labelLeft);
+        if (const QWidget* picture = label->parentWidget()) {
+            const int lastLeft = picture->width() - 1 - width;  // one pixel left for the frame
+            if (left > lastLeft) left = std::max(lastLeft, std::min(left, 1));
+        }
+        label->setGeometry(left, px(m.labelTop), width, px(m.labelHeight));
+        label->setVisible(m.labelVisible);
+        // The frame keeps its margins around the label as placed.
+        frames_[i]->setGeometry(left - px(m.labelLeft - m.frameLeft), px(m.frameTop),
+                                std::max(0, width + px(m.frameWidth - m.labelWidth)), px(m.frameHeight));
         frames_[i]->setVisible(m.frameVisible);
-        labels_[i]->setText(QString::fromStdString(m.text));
-        labels_[i]->setGeometry(px(m.labelLeft), px(m.labelTop), px(m.labelWidth), px(m.labelHeight));
-        labels_[i]->setVisible(m.labelVisible);
         if (m.frameVisible) frames_[i]->raise();
         if (m.labelVisible) labels_[i]->raise();
     }

@@ -3,6 +3,9 @@
 // tab's "Main Plot Scale" free; collapsed, the strip shows only its arrow.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -63,6 +66,41 @@ TEST(ControlPanelLayout, CollapsedStripShowsNoTabContents) {
         r.settle();
         EXPECT_TRUE(tab.control("SSTab1")->isVisibleTo(&tab));
         EXPECT_EQ(tab.control("fraActon")->isVisibleTo(&tab), args.back() == "/M");
+    }
+}
+
+// The width a line edit has for its text: the style's contents rectangle less the text margins
+// and the edit's own two pixels each side.
+int textRoom(const QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    return r.width() - m.left() - m.right() - 2 * 2;
+}
+
+// The Info tab's unit boxes show a simulated spectrometer's whole name.
+TEST(ControlPanelLayout, InfoTabShowsTheWholeUnitName) {
+    apptest::MainRig r({"/F"});
+    r.ryn.MyLoad("", false);
+    app::frmTab& tab = r.ryn.tabWindow();
+    const std::string unit = "Color_USB4F01234 (simulated)";
+    r.ryn.settings.setText("Tab", "txtInfo_RYNUnit", unit);
+    r.ryn.settings.setText("Tab", "txtInfo_RYNUnitSt", unit);
+    qobject_cast<QTabWidget*>(tab.control("SSTab1"))->setCurrentIndex(2);  // Info
+    r.settle();
+    for (const char* name : {"txtInfo_RYNUnit", "txtInfo_RYNUnitSt"}) {
+        auto* box = qobject_cast<QLineEdit*>(tab.control(name));
+        ASSERT_NE(box, nullptr) << name;
+        ASSERT_TRUE(box->isVisible()) << name;
+        EXPECT_EQ(box->text().toStdString(), unit) << name;
+        EXPECT_GE(textRoom(box), box->fontMetrics().horizontalAdvance(box->text())) << name;
+        // And the box itself is not clipped by the page or the panel.
+        EXPECT_EQ(box->visibleRegion().boundingRect().width(), box->width()) << name;
     }
 }
 

@@ -120,4 +120,30 @@ TEST(LogWindow, KeysAndFileNames) {
     EXPECT_EQ(fvd.marks().lblXY(0)->text(), "000.5");
 }
 
+// The main plot is narrow with the settings panel expanded: the range label (depth,
+// average and deviation) and its frame stay whole inside the plot, as wide as the text needs.
+TEST(LogWindow, CursorLabelsStayWholeOnANarrowPlot) {
+    Log log;
+    frmFVD fvd(log.cursor, log.handlers, log.modes, log.host);
+    for (int width : {317, 276, 400}) {  // 276: the narrowest the main window makes it
+        SCOPED_TRACE(width);
+        fvd.resize(width, 600);
+        fvd.show();
+        log.pickRange(10, 20);
+        fvd.showMarks();
+        const QRect plot = fvd.picPlot().rect();
+        for (int i = 0; i < 2; ++i) {
+            QLabel* label = fvd.marks().lblXY(i);
+            QFrame* frame = fvd.marks().sqXY(i);
+            ASSERT_TRUE(label->isVisibleTo(&fvd)) << i;
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+            EXPECT_TRUE(plot.contains(label->geometry())) << i;
+            EXPECT_TRUE(plot.contains(frame->geometry())) << i;
+            EXPECT_TRUE(frame->geometry().contains(label->geometry())) << i;
+        }
+        EXPECT_EQ(fvd.marks().lblXY(1)->text().count(' '), 2);  // the range label, all three figures
+    }
+}
+
 }  // namespace

@@ -75,11 +75,11 @@ RYN_RENDER(control_panel) {
         {"txtGPS_Zone", "10"},             {"txtGPS_NS", "N"},
         {"txtInfo_SiteName", "Depot 4 north lot"}, {"txtInfo_ClientName", "Harbor Fuels"},
         {"txtInfo_JobNumber", "24-117"},   {"txtInfo_Operator", "J. Ortiz"},
-        {"txtInfo_RYNUnit", "RYN-07"},     {"txtInfo_LogNotes", "Refusal expected near 30 ft."},
+        {"txtInfo_RYNUnit", "Color_USB4F01234 (simulated)"},     {"txtInfo_LogNotes", "Refusal expected near 30 ft."},
         {"txtInfo_AcquireDateSt", "2026-12-11"}, {"txtInfo_AcquireTimeSt", "14:02:51"},
         {"txtInfo_SiteNameSt", "Depot 4 north lot"}, {"txtInfo_ClientNameSt", "Harbor Fuels"},
         {"txtInfo_JobNumberSt", "24-117"}, {"txtInfo_OperatorSt", "J. Ortiz"},
-        {"txtInfo_RYNUnitSt", "RYN-07"},   {"txtInfo_CoordSystemSt", "WGS-84"},
+        {"txtInfo_RYNUnitSt", "Color_USB4F01234"},   {"txtInfo_CoordSystemSt", "WGS-84"},
         {"txtInfo_ElevationSt", "1789.4"}, {"txtInfo_LongitudeSt", "-120.50000"},
         {"txtInfo_LatitudeSt", "35.25000"}, {"txtInfo_LogNotesSt", "MW-02, push to 31.2 ft"},
         {"lblInfo_VersionSt", "Version 4.2.0"}};

@@ -1,5 +1,5 @@
 // Renders the main window at 1024 x 715 pixels: with the example log opened
-// through the loader, with the settings panel collapsed, in the middle of a
+// through the loader, with a depth range picked, with the settings panel collapsed, in the middle of a
 // push recorded against the oscilloscope simulator on 127.0.0.1 (and just
 // after it), and the graph screen of that push; the example log with decay
 // fitting on, and the colour and HD-board panels.
@@ -43,6 +43,13 @@ RYN_RENDER(main_window) {
         ryn.MyLoad(kExampleLog, false);
         ok = grab(ryn.window(), folder + "/main_example_log.png") && ok;
         for (const auto& m : prompter.messages()) std::fprintf(stderr, "example log: %s\n", m.c_str());
+        // A range picked on the main plot: its label (depth, average, deviation) at the plot's right edge.
+        {
+            int average = 1;
+            float offset = 0, top = 8.7f, bottom = 12.2f;
+            ryn.cursor().Cursor_GoToDepth(top, bottom, average, false, false, offset, false);
+            ok = grab(ryn.window(), folder + "/main_range_pick.png") && ok;
+        }
         // The settings panel collapsed (F12): the secondary window takes the right edge.
         ryn.menu().trigger("mnuWin_Toggle");
         ok = grab(ryn.window(), folder + "/main_panel_collapsed.png") && ok;
