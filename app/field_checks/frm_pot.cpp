@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "acquisition/fch.h"
-#include "display/draw/axis.h"
+#include "app/field_checks/plot_frame.h"
 #include "display/draw/gdi_colour.h"
 #include "display/draw/plot_picture.h"
 
@@ -105,26 +105,8 @@ frmPot::frmPot(cRYN_Depth& depth, core::Prompter& prompter, const std::string& p
 frmPot::~frmPot() = default;
 
 void frmPot::drawFrame() {
-    display::Canvas& frame = picFrame_->canvas();
-    frame.setBackColor(display::fromQColor(palette().color(QPalette::Button)));
-    layer_.SetTargetAndClear(frame);
-    display::AxisSpec a;
-    a.orientation = display::AxisOrientation::VerticalUp;
-    a.minorTicks = false;
-    a.labelSize = 8;
-    a.top = static_cast<float>(picPlot_->y() * display::kTwipsPerPixel);
-    a.left = static_cast<float>(picPlot_->x() * display::kTwipsPerPixel);
-    a.height = static_cast<float>(picPlot_->height() * display::kTwipsPerPixel);
-    a.width = static_cast<float>(picPlot_->width() * display::kTwipsPerPixel);
-    a.intervals = 11;
-    float lo = 0, hi = acq::kPotYMax;
-    display::DrawAxisLabels(layer_, a, lo, hi);
-    a.orientation = display::AxisOrientation::Horizontal;
-    a.intervals = 6;
-    lo = 0;
-    hi = acq::kPotXMax;
-    display::DrawAxisLabels(layer_, a, lo, hi);
-    frame.refresh();
+    DrawPlotFrame(layer_, *picFrame_, *picPlot_, display::fromQColor(palette().color(QPalette::Button)),
+                  {0, acq::kPotYMax, 11}, {0, acq::kPotXMax, 6});
     display::Canvas& plot = picPlot_->canvas();
     plot.setBackColor(display::kWhite);
     plot.cls();

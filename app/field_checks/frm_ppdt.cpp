@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/field_checks/plot_frame.h"
 #include "core/regional.h"
-#include "display/draw/axis.h"
 #include "display/draw/gdi_colour.h"
 #include "display/draw/plot_picture.h"
 
@@ -137,25 +137,8 @@ void frmPPDT::tmrPPDT_Timer() {
 }
 
 void frmPPDT::DrawAxes(const acq::PpdtScales& s) {
-    display::Canvas& frame = picFrame_->canvas();
-    frame.setBackColor(display::fromQColor(palette().color(QPalette::Button)));
-    layer_.SetTargetAndClear(frame);
-    display::AxisSpec a;
-    a.orientation = display::AxisOrientation::VerticalUp;
-    a.minorTicks = false;
-    a.labelSize = 8;
-    a.top = static_cast<float>(picPlot_->y() * display::kTwipsPerPixel);
-    a.left = static_cast<float>(picPlot_->x() * display::kTwipsPerPixel);
-    a.height = static_cast<float>(picPlot_->height() * display::kTwipsPerPixel);
-    a.width = static_cast<float>(picPlot_->width() * display::kTwipsPerPixel);
-    a.intervals = 4;
-    float lo = s.presMin, hi = s.presMax;
-    display::DrawAxisLabels(layer_, a, lo, hi);
-    a.orientation = display::AxisOrientation::Horizontal;
-    lo = s.timeMin;
-    hi = s.timeMax;
-    display::DrawAxisLabels(layer_, a, lo, hi);
-    frame.refresh();
+    DrawPlotFrame(layer_, *picFrame_, *picPlot_, display::fromQColor(palette().color(QPalette::Button)),
+                  {s.presMin, s.presMax, 4}, {s.timeMin, s.timeMax, 4});
 }
 
 void frmPPDT::PPDT_PlotClear() {
