@@ -3,6 +3,7 @@
 // written from it opening again as version 0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,9 +22,8 @@ using namespace utilities::fvdconvert;
 using utiltest::num;
 using utiltest::pulse;
 
-// A header-file set with the marker, `points` rows 0.5 m apart, an ".info" and a ".plot".
-void writeTabSet(const fs::path& base, const std::string& marker, int points) {
-    const int t = 100;
+// A header-file set with the marker, `points` rows 0.5 m apart of t samples, an ".info" and a ".plot".
+void writeTabSet(const fs::path& base, const std::string& marker, int points, int t = 100) {
     std::string fvd = "Time";
     for (int j = 0; j < t; ++j) fvd += "\t" + num(static_cast<float>(j) * 2.0f);
     fvd += "\r\n" + marker;
@@ -289,6 +289,114 @@ TEST(FvdConvert, FolderRunAndItsCancelledLevelsQuestion) {
     ASSERT_EQ(out.failed.size(), 1u);  // the bad file ends with a message, the run goes on
     EXPECT_NE(out.failed[0].find("bad.fvd"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path() / "sub" / "bad.lif.raw.bin"));
+}
+
+// A header-file ".fvd" of t samples with a short pulse in the RE and every row.
+void writeShortTab(const fs::path& fvd, int t) {
+    const float shape[] = {0.01f, 0.05f, 0.03f, 0.02f, 0.01f, 0.005f};
+    std::string text = "Time";
+    for (int j = 0; j < t; ++j) text += "\t" + num(static_cast<float>(j) * 2.0f);
+    text += "\r\n-9";
+    for (int j = 0; j < t; ++j) text += "\t" + num(shape[j % 6]);
+    text += "\r\n";
+    for (int i = 0; i < 7; ++i) {
+        text += num(1.0f + 0.5f * static_cast<float>(i));
+        for (int j = 0; j < t; ++j) text += "\t" + num(shape[j % 6] * 0.5f);
+        text += "\r\n";
+    }
+    utiltest::spit(fvd.string(), text);
+}
+
+// The first-generation probe recorded oscilloscope traces only. An old log is
+// never an HD-board log, whatever its sample count and whatever log was open
+// before: it is processed as a trace, and its raw log keeps its waveforms. A
+// raw log of 4 samples per waveform would open as an HD-board log, so a
+// 4-sample old log is never converted.
+TEST(FvdConvert, AnOldLogIsNeverAnHdLog) {
+    testsupport::TempDir dir;
+    writeTabSet(dir.path() / "tab", "-9", 7);
+    utiltest::writePidSet(dir.path() / "pid", 6, ".pst");
+    for (const bool hdBefore : {false, true}) {
+        utiltest::Session s;
+        s.modes.gHDMode = hdBefore;  // as an HD-board log leaves it
+        s.wave.HD(hdBefore);
+        RecordingHooks hooks;
+        FvdConvert conv(s.ctx, s.svc, hooks);
+        conv.fileList = dir.file("tab.fvd") + "\r\n" + dir.file("pid.fvd");
+        const auto out = conv.Convert(1, "", false);
+        const std::string what = hdBefore ? "after an HD-board log" : "after a trace log";
+        EXPECT_TRUE(out.failed.empty()) << what << ": " << out.failed.front();
+        ASSERT_EQ(out.written.size(), 2u) << what;
+        EXPECT_FALSE(s.modes.gHDMode) << what;
+        // HD processing puts the channel boundaries at the first samples (0, 1, 2).
+        EXPECT_NE(s.settings.text("Tab", "txtCutOffTime", 2), "2") << what;
+        for (const char* name : {"tab", "pid"}) {
+            const auto old = ReadOldLog(dir.file(std::string(name) + ".fvd"));
+            const auto& waves = std::get<OldLog>(old).data.waves;
+            utiltest::Session again;
+            ASSERT_TRUE(again.log.load(dir.file(std::string(name) + ".lif.raw.bin"), true, "", false)) << name;
+            EXPECT_FALSE(again.modes.gHDMode) << what << ", " << name;
+            EXPECT_EQ(again.data.WavePoints(), std::get<OldLog>(old).data.wavePoints) << what << ", " << name;
+            ASSERT_EQ(again.arrays.gWaveMatrix.size(), waves.size()) << what << ", " << name;
+            EXPECT_TRUE(std::equal(waves.begin(), waves.end(), again.arrays.gWaveMatrix.data()))
+                << what << ", " << name << ": the waveforms are not those of the old log";
+        }
+    }
+
+    // Short waveforms: too short for the channel boundaries of a trace, they end in a message
+    // and leave the open (HD-board) log as it was; 4 samples are not even read into the log.
+    for (const int t : {2, 3, 4, 5}) {
+        const fs::path fvd = dir.path() / ("short" + std::to_string(t) + ".fvd");
+        writeShortTab(fvd, t);
+        for (const bool viewOnly : {true, false}) {
+            utiltest::Session s;
+            s.modes.gHDMode = true;
+            s.wave.HD(true);
+            RecordingHooks hooks;
+            FvdConvert conv(s.ctx, s.svc, hooks);
+            const auto out = conv.Convert(1, fvd.string(), viewOnly);
+            const std::string what = std::to_string(t) + " samples" + (viewOnly ? ", viewed" : ", converted");
+            ASSERT_EQ(out.failed.size(), 1u) << what;
+            EXPECT_EQ(out.failed[0].rfind(fvd.string() + ": ", 0), 0u) << out.failed[0];
+            if (t == 4 && !viewOnly) {
+                EXPECT_NE(out.failed[0].find("4 samples per waveform opens as an HD-board log"), std::string::npos)
+                    << out.failed[0];
+            }
+            EXPECT_TRUE(out.written.empty()) << what;
+            EXPECT_TRUE(s.modes.gHDMode) << what << ": the open log's state changed";
+        }
+    }
+}
+
+// A file far larger than an old log can be (a wrong file picked, here a sparse
+// 4 GiB one) is refused from its size before its rows are read, with a message
+// naming it; the open log stays and nothing is written.
+TEST(FvdConvert, AFileLargerThanAnOldLogCanBeIsRefusedUnread) {
+    testsupport::TempDir dir;
+    const std::string open = dir.file("open.lif.raw.bin");
+    utiltest::writeLog(open);
+    writeTabSet(dir.path() / "tab", "-9", 7);
+    utiltest::writePidSet(dir.path() / "pid", 6, ".pst");
+    for (const char* name : {"tab.fvd", "pid.fvd"}) fs::resize_file(dir.file(name), std::uintmax_t{4} << 30);
+    utiltest::Session s;
+    ASSERT_TRUE(s.log.load(open, true, "", false));
+    const auto points = s.data.DataPoints();
+    RecordingHooks hooks;
+    FvdConvert conv(s.ctx, s.svc, hooks);
+    for (const char* name : {"tab.fvd", "pid.fvd"}) {
+        for (const bool viewOnly : {true, false}) {
+            const auto out = conv.Convert(1, dir.file(name), viewOnly);
+            ASSERT_EQ(out.failed.size(), 1u) << name;
+            EXPECT_EQ(out.failed[0].rfind(dir.file(name) + ": the file holds 4096 MB, more than an old log", 0), 0u)
+                << out.failed[0];
+            EXPECT_TRUE(s.prompter.saw("The old log cannot be read:\r\n" + out.failed[0]));
+            EXPECT_TRUE(out.written.empty());
+            EXPECT_EQ(s.data.File_FullPath(), open);
+            EXPECT_EQ(s.data.DataPoints(), points);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("tab.lif.raw.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("pid.lif.raw.bin")));
 }
 
 }  // namespace

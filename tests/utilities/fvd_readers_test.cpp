@@ -168,6 +168,28 @@ TEST(FvdReaders, TabLayoutJumpsEndTheDataOnlyAfterFiveRows) {
     }
 }
 
+// The sample count is the time row's: one per time after the label, with any
+// line ending. Four samples is a waveform of four samples like any other.
+TEST(FvdReaders, TabLayoutTakesItsSampleCountFromTheTimeRow) {
+    testsupport::TempDir dir;
+    const auto fvd = dir.path() / "t.fvd";
+    for (const int t : {2, 3, 4, 5, 150}) {
+        for (const std::string eol : {"\r\n", "\n", "\r"}) {
+            std::string text = tabFvd("-9", {1.0f, 1.5f, 2.0f}, t);
+            for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += eol.size())
+                text.replace(at, 2, eol);
+            spit(fvd, text);
+            const auto& d = ok(ReadFVD(fvd));
+            const std::string what = std::to_string(t) + " times, end " + std::to_string(eol.size());
+            EXPECT_EQ(d.wavePoints, t - 1) << what;
+            EXPECT_EQ(d.re.size(), static_cast<std::size_t>(t)) << what;
+            EXPECT_EQ(d.depth, (std::vector<float>{1.0f, 1.5f, 2.0f})) << what;
+            ASSERT_EQ(d.waves.size(), static_cast<std::size_t>(3 * t)) << what;
+            EXPECT_FLOAT_EQ(d.waves[static_cast<std::size_t>(3 * t - 1)], static_cast<float>(t - 1)) << what;
+        }
+    }
+}
+
 TEST(FvdReaders, InfoHeader) {
     testsupport::TempDir dir;
     const auto info = dir.path() / "a.info";
@@ -337,7 +359,21 @@ TEST(FvdReaders, TruncatedAndGarbledFilesEndInAMessage) {
     for (std::size_t i = 0; i < depths.size(); ++i) depths[i] = 0.01f * static_cast<float>(i);
     const std::string many = tabFvd("-9", depths, 2);
 
+    // Fields separated by commas, or with the comma as the decimal sign; a
+    // file of NUL characters (a wrong file picked); a data row far longer than
+    // its time row allows.
+    const std::string commas = "Time,0,2,4,6\r\n-9,0.05,0.05,0.05,0.05\r\n1.0,0.001,0.002,0.003,0.004\r\n";
+    std::string commaDecimal = tabFvd("-9", {1.0f}, 4);
+    commaDecimal.replace(commaDecimal.rfind("0.003"), 5, "0,003");
+    const std::string nuls(300000, '\0');
+    const std::string longRow = tabFvd("-9", {1.0f}, 4) + "2.0" + std::string(1000, ' ') + "\t1\r\n";
+
     const std::vector<Case> cases = {
+        {"commas.fvd", commas, 1, "separated by commas", fvdTab},
+        {"decimal.fvd", commaDecimal, 3, "sample 3 \"0,003000\" is not a number", fvdTab},
+        {"nul.fvd", nuls, 1, "longer than any row", fvdTab},
+        {"longrow.fvd", longRow, 4, "longer than any row", fvdTab},
+        {"nul_pid.fvd", nuls, 1, "longer than any row", fvdPid},
         {"missing.PST", "", 0, "missing", pst},
         {"short.PST", pstText("  ", 80), 81, "ends early", pst},
         {"nofield.PST", "0\r\n" + pstText(), 1, "missing", pst},

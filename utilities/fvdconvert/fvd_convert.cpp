@@ -110,7 +110,15 @@ void FvdConvert::convertOne(const std::string& entry, const std::string& target,
             ctx_.prompter.info("The old log cannot be read:\r\n" + e->message());
             return;
         }
-        if (!FillOldLog(ctx_, svc_, hooks_, std::get<OldLog>(read), target)) {
+        const OldLog& log = std::get<OldLog>(read);
+        if (!viewOnly) {
+            if (const auto why = RawLogRefusal(log)) {
+                out.failed.push_back(*why);
+                ctx_.prompter.info("The old log cannot be converted:\r\n" + *why);
+                return;
+            }
+        }
+        if (!FillOldLog(ctx_, svc_, hooks_, log, target)) {
             out.failed.push_back(ctx_.lastError);
             ctx_.prompter.info("The old log cannot be read:\r\n" + ctx_.lastError);
             return;

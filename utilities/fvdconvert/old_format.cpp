@@ -38,8 +38,16 @@ std::string trimWhite(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-// The lines of a text file (CR LF, LF or CR ended); nullopt when it cannot be read.
+// Side files (".PID", ".PST", ".info", ".plot") are a few lines of text; one
+// larger than this is not a side file of an old log and is not read.
+constexpr std::uintmax_t kMaxSideFileBytes = std::uintmax_t{16} << 20;
+
+// The lines of a text file (CR LF, LF or CR ended); nullopt when it cannot be
+// read or is larger than a side file can be.
 std::optional<std::vector<std::string>> readLines(const fs::path& p) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (ec || size > kMaxSideFileBytes) return std::nullopt;
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -59,6 +67,66 @@ std::optional<std::vector<std::string>> readLines(const fs::path& p) {
     if (!cur.empty()) lines.push_back(cur);
     return lines;
 }
+
+// The lines of an ".fvd", one at a time (CR LF, LF or CR ended), so that only
+// one row is held as text while the file is read.
+class LineReader {
+public:
+    enum class Status { Line, End, TooLong, Failed };
+
+    explicit LineReader(const fs::path& p) : in_(p, std::ios::binary) {}
+    bool isOpen() const { return static_cast<bool>(in_); }
+    // 1-based number of the line last returned (or refused).
+    int number() const { return number_; }
+
+    // The next line into `line`; TooLong when it runs past maxLen characters,
+    // or holds a field (a run between TAB characters) of more than maxField.
+    Status next(std::string& line, std::size_t maxLen, std::size_t maxField = std::string::npos) {
+        line.clear();
+        bool any = false;
+        std::size_t field = 0;
+        for (;;) {
+            if (pos_ == end_ && !fill()) {
+                if (failed_) return Status::Failed;
+                if (!any) return Status::End;
+                ++number_;
+                return Status::Line;
+            }
+            const char c = buf_[pos_++];
+            const bool lfOfCrLf = skipLf_ && c == '\n';
+            skipLf_ = false;
+            if (lfOfCrLf) continue;
+            any = true;
+            if (c == '\n' || c == '\r') {
+                skipLf_ = c == '\r';
+                ++number_;
+                return Status::Line;
+            }
+            field = c == '\t' ? 0 : field + 1;
+            if (line.size() >= maxLen || field > maxField) {
+                ++number_;
+                return Status::TooLong;
+            }
+            line += c;
+        }
+    }
+
+private:
+    bool fill() {
+        if (failed_ || !in_) return false;
+        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        if (in_.bad()) failed_ = true;
+        end_ = static_cast<std::size_t>(in_.gcount());
+        pos_ = 0;
+        return end_ > 0;
+    }
+
+    std::ifstream in_;
+    std::array<char, 1 << 16> buf_{};
+    std::size_t pos_ = 0, end_ = 0;
+    bool skipLf_ = false, failed_ = false;
+    int number_ = 0;
+};
 
 ReadError fault(const fs::path& p, int line, std::string reason) {
     return ReadError{p.string(), line, std::move(reason)};
@@ -99,40 +167,80 @@ std::vector<float> rates(const std::vector<float>& depth) {
     return out;
 }
 
-struct Row {
-    int line = 0;  // 1-based line in the file
-    std::vector<std::string> fields;
-};
+// What an ".fvd" can hold. A log has at most kMaxLogPoints points, and its
+// waveform table at most kMaxWaveTableBytes (the bound a recorded log keeps
+// too); every number of the old files is a volt, ns or depth value printed in
+// at most 14 characters, so kFieldBytes per field, with its separator, blank
+// padding and line end, is more than any row of an old log needs. A file
+// larger than a full log written that way is not an old log's data file, and
+// a row longer than such a row is not one of its rows.
+constexpr std::uintmax_t kFieldBytes = 32;
+constexpr std::uintmax_t kMaxWaveTableBytes = std::uintmax_t{1} << 30;
+// The label field that opens the time row.
+constexpr std::size_t kMaxLabelBytes = 256;
+
+// The most data rows a log of `samples` samples per waveform holds.
+std::uintmax_t maxRows(std::uintmax_t samples) {
+    return std::min<std::uintmax_t>(static_cast<std::uintmax_t>(core::kMaxLogPoints),
+                                    kMaxWaveTableBytes / sizeof(float) / std::max<std::uintmax_t>(samples, 1));
+}
+
+// The longest row of `samples` samples and its depth.
+std::size_t maxRowBytes(std::uintmax_t samples) { return static_cast<std::size_t>((samples + 1) * kFieldBytes); }
+
+std::string megabytes(std::uintmax_t bytes) {
+    return std::to_string((bytes + (std::uintmax_t{1} << 20) - 1) >> 20) + " MB";
+}
+
+// Refuses a file larger than a full log of `samples` samples per waveform
+// (`headerRows` rows before the data) can be, before any of its data is read.
+std::optional<ReadError> checkFileSize(const fs::path& p, std::uintmax_t samples, std::uintmax_t headerRows) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (ec) return fault(p, 0, "the file cannot be read");
+    const std::uintmax_t most = (maxRows(samples) + headerRows) * (samples + 1) * kFieldBytes;
+    if (size <= most) return std::nullopt;
+    return fault(p, 0,
+                 "the file holds " + megabytes(size) + ", more than an old log of " + std::to_string(samples) +
+                     " samples per waveform can hold (" + megabytes(most) + "); it is not an old log's data file");
+}
+
+// A row of data is taken only with all its samples, and only up to the most
+// points a log holds: the waveform storage grows with the rows kept, never
+// from a count the file merely claims.
+std::optional<ReadError> checkRow(const fs::path& p, int line, const std::vector<std::string>& fields,
+                                  std::size_t first, std::size_t count, std::size_t kept) {
+    if (kept >= static_cast<std::size_t>(core::kMaxLogPoints))
+        return fault(p, line,
+                     "more than " + std::to_string(core::kMaxLogPoints) + " data points; a log holds at most " +
+                         std::to_string(core::kMaxLogPoints));
+    if (kept >= maxRows(count))
+        return fault(p, line,
+                     "more than " + std::to_string(maxRows(count)) + " data points of " + std::to_string(count) +
+                         " samples; the waveforms of a log take at most " + megabytes(kMaxWaveTableBytes));
+    if (fields.size() < first + count)
+        return fault(p, line,
+                     "the row holds " + std::to_string(fields.size() > first ? fields.size() - first : 0) +
+                         " samples, " + std::to_string(count) + " expected");
+    return std::nullopt;
+}
 
 // Reads `count` samples from fields[first..] into waves (x 1000); an error names the line.
-std::optional<ReadError> takeSamples(const fs::path& p, const Row& row, std::size_t first, std::size_t count,
-                                     std::vector<float>& waves) {
-    if (row.fields.size() < first + count)
-        return fault(p, row.line,
-                     "the row holds " + std::to_string(row.fields.size() > first ? row.fields.size() - first : 0) +
-                         " samples, " + std::to_string(count) + " expected");
+std::optional<ReadError> takeSamples(const fs::path& p, int line, const std::vector<std::string>& fields,
+                                     std::size_t first, std::size_t count, std::vector<float>& waves) {
     for (std::size_t j = 0; j < count; ++j) {
-        const auto v = number(row.fields[first + j]);
-        if (!v) return fault(p, row.line, "sample " + std::to_string(j) + " \"" + row.fields[first + j] + "\" is not a number");
+        const auto v = number(fields[first + j]);
+        if (!v) return fault(p, line, "sample " + std::to_string(j) + " \"" + fields[first + j] + "\" is not a number");
         waves.push_back(*v * 1000.0f);
     }
     return std::nullopt;
 }
 
-// A row of data is taken only with all its samples, and only up to the most
-// points a log holds: the waveform storage is sized from the rows kept, never
-// from a count the file merely claims.
-std::optional<ReadError> checkRow(const fs::path& p, const Row& row, std::size_t first, std::size_t count,
-                                  std::size_t kept) {
-    if (kept >= static_cast<std::size_t>(core::kMaxLogPoints))
-        return fault(p, row.line,
-                     "more than " + std::to_string(core::kMaxLogPoints) + " data points; a log holds at most " +
-                         std::to_string(core::kMaxLogPoints));
-    if (row.fields.size() < first + count)
-        return fault(p, row.line,
-                     "the row holds " + std::to_string(row.fields.size() > first ? row.fields.size() - first : 0) +
-                         " samples, " + std::to_string(count) + " expected");
-    return std::nullopt;
+// The message of a line that could not be taken from the reader.
+ReadError lineFault(const fs::path& p, const LineReader& r, LineReader::Status st) {
+    if (st == LineReader::Status::TooLong)
+        return fault(p, r.number(), "the line is longer than any row of an old log's data file can be");
+    return fault(p, 0, "the file cannot be read");
 }
 
 std::optional<core::DateTime> readDate(const std::string& text) {
@@ -226,82 +334,102 @@ ReadResult<std::vector<float>> ReadPST(const fs::path& pst) {
 }
 
 ReadResult<FvdData> ReadFVD_PID(const fs::path& fvd) {
-    const auto lines = readLines(fvd);
-    if (!lines) return fault(fvd, 0, "the file cannot be read");
+    constexpr std::size_t kSamples = 150;
+    LineReader in(fvd);
+    if (!in.isOpen()) return fault(fvd, 0, "the file cannot be read");
+    if (auto e = checkFileSize(fvd, kSamples, 1)) return *e;
     FvdData d;
     d.dravlin = false;
     d.deltaX = 2E-9f;
-    d.wavePoints = 149;
-    std::vector<Row> rows;
+    d.wavePoints = static_cast<std::int32_t>(kSamples) - 1;
+    const std::size_t maxLen = maxRowBytes(kSamples);
+    std::string line;
+    auto st = in.next(line, std::size_t{1} << 16);  // the header line
     float previous = 0.0f, current = 0.0f;
-    for (std::size_t n = 1; n < lines->size(); ++n) {
-        const std::string t = trimWhite((*lines)[n]);
+    while (st == LineReader::Status::Line) {
+        st = in.next(line, maxLen);
+        if (st != LineReader::Status::Line) break;
+        const std::string t = trimWhite(line);
         if (t.empty()) continue;
-        Row row{static_cast<int>(n + 1), SplitBlanks(t)};
-        const auto depth = number(row.fields[0]);
-        if (!depth) return fault(fvd, row.line, "the depth \"" + row.fields[0] + "\" is not a number");
+        const auto fields = SplitBlanks(t);
+        const auto depth = number(fields[0]);
+        if (!depth) return fault(fvd, in.number(), "the depth \"" + fields[0] + "\" is not a number");
         previous = current;
         current = *depth;
         if (current - previous > 2.0f) break;
-        if (auto e = checkRow(fvd, row, 1, 150, rows.size())) return *e;
-        rows.push_back(std::move(row));
+        if (auto e = checkRow(fvd, in.number(), fields, 1, kSamples, d.depth.size())) return *e;
+        if (auto e = takeSamples(fvd, in.number(), fields, 1, kSamples, d.waves)) return *e;
+        d.depth.push_back(*depth);
     }
-    if (rows.empty()) return fault(fvd, 0, "no data point found");
-    d.waves.reserve(rows.size() * 150);
-    for (const auto& row : rows) {
-        d.depth.push_back(*number(row.fields[0]));
-        if (auto e = takeSamples(fvd, row, 1, 150, d.waves)) return *e;
-    }
+    if (st == LineReader::Status::TooLong || st == LineReader::Status::Failed) return lineFault(fvd, in, st);
+    if (d.depth.empty()) return fault(fvd, 0, "no data point found");
     d.rate = rates(d.depth);
     return d;
 }
 
 ReadResult<FvdData> ReadFVD(const fs::path& fvd) {
-    const auto lines = readLines(fvd);
-    if (!lines) return fault(fvd, 0, "the file cannot be read");
-    if (lines->empty()) return fault(fvd, 1, "the time row is missing");
-    const auto& first = (*lines)[0];
+    LineReader in(fvd);
+    if (!in.isOpen()) return fault(fvd, 0, "the file cannot be read");
+    // The time row: as long as the longest waveform a log holds, its label and
+    // each time no longer than a label or a number can be, so that a file that
+    // is no old log is refused within its first few hundred characters.
+    std::string first;
+    const std::size_t firstMax = maxRowBytes(static_cast<std::uintmax_t>(modFileIO::kMaxWavePoints) + 1);
+    auto st = in.next(first, firstMax, kMaxLabelBytes);
+    if (st == LineReader::Status::End) return fault(fvd, 1, "the time row is missing");
+    if (st != LineReader::Status::Line) return lineFault(fvd, in, st);
     const auto t = static_cast<std::size_t>(std::count(first.begin(), first.end(), '\t'));
+    if (t == 0 && first.find(',') != std::string::npos)
+        return fault(fvd, 1, "the fields are separated by commas; an old log's data file separates them by TAB characters");
     if (t < 2) return fault(fvd, 1, "the time row holds fewer than two times");
     if (t - 1 > static_cast<std::size_t>(modFileIO::kMaxWavePoints))
         return fault(fvd, 1, "the time row holds " + std::to_string(t) + " times; a log holds at most " +
                                  std::to_string(modFileIO::kMaxWavePoints + 1) + " samples per waveform");
+    if (auto e = checkFileSize(fvd, t, 2)) return *e;
     FvdData d;
     d.wavePoints = static_cast<std::int32_t>(t) - 1;
-    const auto times = splitTabs(first);
-    const auto dt = number(trimWhite(times[2]));
-    if (!dt) return fault(fvd, 1, "the time \"" + times[2] + "\" is not a number");
-    d.deltaX = *dt / 1E9f;
-    if (lines->size() < 2) return fault(fvd, 2, "the RE row is missing");
-    const auto reFields = splitTabs((*lines)[1]);
-    d.dravlin = OldLeadingNumber(reFields[0]) > -9.0;
-    if (reFields.size() < t + 1) return fault(fvd, 2, "the RE row holds fewer than " + std::to_string(t) + " values");
-    for (std::size_t j = 0; j < t; ++j) {
-        const auto v = number(trimWhite(reFields[j + 1]));
-        if (!v) return fault(fvd, 2, "the RE value \"" + reFields[j + 1] + "\" is not a number");
-        d.re.push_back(*v * 1000.0f);
+    {
+        const auto times = splitTabs(first);
+        const auto dt = number(trimWhite(times[2]));
+        if (!dt) return fault(fvd, 1, "the time \"" + times[2] + "\" is not a number");
+        d.deltaX = *dt / 1E9f;
     }
-    std::vector<Row> rows;
+    first.clear();
+    first.shrink_to_fit();
+
+    const std::size_t maxLen = maxRowBytes(t);
+    std::string line;
+    st = in.next(line, maxLen);
+    if (st == LineReader::Status::End) return fault(fvd, 2, "the RE row is missing");
+    if (st != LineReader::Status::Line) return lineFault(fvd, in, st);
+    {
+        const auto reFields = splitTabs(line);
+        d.dravlin = OldLeadingNumber(reFields[0]) > -9.0;
+        if (reFields.size() < t + 1) return fault(fvd, 2, "the RE row holds fewer than " + std::to_string(t) + " values");
+        for (std::size_t j = 0; j < t; ++j) {
+            const auto v = number(trimWhite(reFields[j + 1]));
+            if (!v) return fault(fvd, 2, "the RE value \"" + reFields[j + 1] + "\" is not a number");
+            d.re.push_back(*v * 1000.0f);
+        }
+    }
     float previous = 0.0f, current = 0.0f;
-    for (std::size_t n = 2; n < lines->size(); ++n) {
-        const std::string& line = (*lines)[n];
+    for (;;) {
+        st = in.next(line, maxLen);
+        if (st != LineReader::Status::Line) break;
         if (line.empty()) continue;
-        Row row{static_cast<int>(n + 1), splitTabs(line)};
-        for (auto& f : row.fields) f = trimWhite(f);
-        const auto depth = number(row.fields[0]);
-        if (!depth) return fault(fvd, row.line, "the depth \"" + row.fields[0] + "\" is not a number");
+        auto fields = splitTabs(line);
+        for (auto& f : fields) f = trimWhite(f);
+        const auto depth = number(fields[0]);
+        if (!depth) return fault(fvd, in.number(), "the depth \"" + fields[0] + "\" is not a number");
         previous = current;
         current = *depth;
-        if (current - previous > 2.0f && rows.size() + 1 > 5) break;
-        if (auto e = checkRow(fvd, row, 1, t, rows.size())) return *e;
-        rows.push_back(std::move(row));
+        if (current - previous > 2.0f && d.depth.size() + 1 > 5) break;
+        if (auto e = checkRow(fvd, in.number(), fields, 1, t, d.depth.size())) return *e;
+        if (auto e = takeSamples(fvd, in.number(), fields, 1, t, d.waves)) return *e;
+        d.depth.push_back(*depth);
     }
-    if (rows.empty()) return fault(fvd, 0, "no data point found");
-    d.waves.reserve(rows.size() * t);
-    for (const auto& row : rows) {
-        d.depth.push_back(*number(row.fields[0]));
-        if (auto e = takeSamples(fvd, row, 1, t, d.waves)) return *e;
-    }
+    if (st == LineReader::Status::TooLong || st == LineReader::Status::Failed) return lineFault(fvd, in, st);
+    if (d.depth.empty()) return fault(fvd, 0, "no data point found");
     d.rate = rates(d.depth);
     return d;
 }

@@ -135,6 +135,13 @@ void fillArrays(core::LogArrays& a, const OldLog& log) {
 
 }  // namespace
 
+std::optional<std::string> RawLogRefusal(const OldLog& log) {
+    if (log.data.wavePoints != 3) return std::nullopt;
+    return log.fvd.string() +
+           ": its waveforms hold 4 samples, and a raw log of 4 samples per waveform opens as an HD-board log; "
+           "no raw log is written for it";
+}
+
 bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO::PlotFileHooks& hooks,
                 const OldLog& log, const std::string& targetPath) {
     if (log.data.depth.empty()) {
@@ -148,6 +155,9 @@ bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO
     fillRecord(data, log);
     fillArrays(arrays, log);
     modes.gProcessMode = log.data.dravlin ? core::kProcessDravlin : core::kProcessStandard;
+    // The first-generation probe recorded oscilloscope traces only: an old log is
+    // never an HD-board log, whatever its sample count or the log open before.
+    modes.gHDMode = false;
 
     std::string fileName, folder;
     core::modTools::SplitPath(targetPath, fileName, folder);
@@ -158,6 +168,7 @@ bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO
     // The RE of the old log, processed against its own tables and modes.
     svc.wave.Bind(modes, arrays);
     try {
+        svc.wave.HD(false);
         svc.wave.NormalizeByScatter(log.data.dravlin);
         svc.wave.Wave_DeltaX(log.data.deltaX);
         svc.wave.Process_Cutoffs(arrays.gREWave, false);
@@ -176,6 +187,7 @@ bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);
     svc.wave.Bind(ctx.modes, ctx.arrays);
+    ctx.hooks.hdBoardPanelsSet(false);
     ctx.gLogIni.setPath(targetPath);
     ctx.lastError.clear();
     for (int k = 0; k < 3; ++k) ctx.settings.setText("Tab", "txtCutOffTime", k, core::formatGeneral(svc.wave.Cutoff_Value(k)));

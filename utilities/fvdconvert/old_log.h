@@ -32,10 +32,15 @@ struct OldLog {
 // empty header; a missing ".plot" no callouts.
 ReadResult<OldLog> ReadOldLog(const std::filesystem::path& fvd);
 
+// Whether a raw log written from `log` would open as something else: a stored
+// log of 4 samples per waveform ("Wave_Points" 3) is read as an HD-board log,
+// which an old log never is. The message says so, naming the file.
+std::optional<std::string> RawLogRefusal(const OldLog& log);
+
 // Fills the current log from `log` as a loaded raw log at `targetPath` (the
 // ".lif.raw.bin" it converts to): record, tables, modes, RE processing, the
 // reprocessing of every point, the callouts of the ".plot" (through hooks) and
-// the display. Returns false, with ctx.lastError, when the RE cannot be
+// the display. The log is never an HD-board log. Returns false, with ctx.lastError, when the RE cannot be
 // processed; the open log is then kept.
 bool FillOldLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc, modFileIO::PlotFileHooks& hooks,
                 const OldLog& log, const std::string& targetPath);
