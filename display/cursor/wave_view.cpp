@@ -14,6 +14,8 @@
 
 namespace display {
 
+std::string shownZero() { return core::regional::formatNumber(0.0, "0.0"); }
+
 namespace {
 
 float nonZero(float v) { return v == 0.0f ? 1.0f : v; }

@@ -29,6 +29,10 @@ inline constexpr int kWaveBarBase = 3225;
 inline constexpr int kWaveBarMax = 3165;
 inline constexpr int kWaveBarMin = 30;
 
+// A figure's text before anything was computed: zero in the operator's decimal sign, as the
+// figures are written later ("0,0" under a comma convention).
+std::string shownZero();
+
 struct WaveViewState {
     // What the plot shows.
     bool colourMode = false;
@@ -44,16 +48,17 @@ struct WaveViewState {
     static constexpr const char* kTarget = "Target: 8.0, 40%, 45%, 15%";
 
     // Standard figures.
-    std::array<std::string, 9> txtpVs{"0", "0", "0", "0", "0", "0.0%", "0.0%", "0.0%", "0.0%"};
+    std::array<std::string, 9> txtpVs{"0", "0", "0", "0", "0", shownZero() + "%", shownZero() + "%",
+                                      shownZero() + "%", shownZero() + "%"};
     bool txtpVs0Red = false;
-    std::string lblSignal = "0.0";
+    std::string lblSignal = shownZero();
     int32_t colour = 0xE0E0E0;
     std::string txtColor = "E0E0E0";
 
     // Colour mode.
-    std::array<std::string, 3> txtXYZ{"0.0", "0.0", "0.0"};
+    std::array<std::string, 3> txtXYZ{shownZero(), shownZero(), shownZero()};
     std::array<std::string, 3> txtRGB{"0", "0", "0"};
-    std::array<std::string, 4> txtMunsell{"", "", "", "0.0"};
+    std::array<std::string, 4> txtMunsell{"", "", "", shownZero()};
     std::string lblMaxCounts_Raw = "Max Raw Counts: 0";
 
     // HD mode.

@@ -68,6 +68,22 @@ TEST(WaveView, FiguresStandardAndDravlin) {
     EXPECT_EQ(s.txtpVs[6], "25,0%");
 }
 
+// Before anything is computed the window shows the state's first texts: zero figures in the
+// operator's decimal sign, like those written later.
+TEST(WaveView, FirstFiguresFollowTheRegionalDecimalSign) {
+    for (const auto& [convention, zero] :
+         {std::pair{core::RegionalConvention::us(), "0.0"}, std::pair{core::RegionalConvention::german(), "0,0"}}) {
+        core::ScopedRegionalConvention pinned(convention);
+        const WaveViewState s;
+        EXPECT_EQ(s.lblSignal, zero);
+        EXPECT_EQ(s.txtpVs[5], std::string(zero) + "%");
+        EXPECT_EQ(s.txtpVs[8], std::string(zero) + "%");
+        EXPECT_EQ(s.txtXYZ, (std::array<std::string, 3>{zero, zero, zero}));
+        EXPECT_EQ(s.txtMunsell[3], zero);
+        EXPECT_EQ(s.txtpVs[0], "0");
+    }
+}
+
 TEST(WaveView, HDBarsNeverVanish) {
     EXPECT_EQ(waveBarHeight(500, 100), 3165);
     EXPECT_EQ(waveBarHeight(0.01f, 100), 30);
