@@ -155,9 +155,11 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
         std::filesystem::create_directories(folder, ec);
         base = (folder / "PPDT Test").string();
     }
+    // The depth read-out shows the operator's decimal sign; the name takes
+    // "_" for either sign, so a test at depth 0 is named by its time.
     std::string name = currentDepthText;
     for (char& c : name)
-        if (c == '.') c = '_';
+        if (c == '.' || c == ',') c = '_';
     if (name == "0_00") name = timeStamp(now);
     ctx.gPPDTPath = base + " - " + name + ".ppdt.txt";
     std::error_code ec;

@@ -411,6 +411,16 @@ TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
     EXPECT_NE(s.ctx.gPPDTPath, dir.file("ZN_003. - 12_35.ppdt.txt"));
     EXPECT_EQ(s.ctx.gPPDTPath.rfind(dir.file("ZN_003. - 12_35"), 0), 0u);
     modFileIO::PPDT_CloseLog(s.ctx);
+
+    // A read-out with a decimal comma names the file the same way.
+    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "7,50"));
+    EXPECT_EQ(s.ctx.gPPDTPath, dir.file("ZN_003. - 7_50.ppdt.txt"));
+    modFileIO::PPDT_CloseLog(s.ctx);
+    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "0,00"));  // depth 0: named by the time
+    const std::string zeroName = s.ctx.gPPDTPath.substr(dir.file("ZN_003. - ").size());
+    EXPECT_EQ(zeroName.size(), std::string("hh_nn_ss.ppdt.txt").size()) << zeroName;
+    EXPECT_EQ(zeroName.find(','), std::string::npos) << zeroName;
+    modFileIO::PPDT_CloseLog(s.ctx);
 }
 
 }  // namespace
