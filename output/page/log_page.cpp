@@ -177,14 +177,22 @@ private:
     void logo();
     void legend();
     void keySwatches();
-    // The channel legend of the main column: swatch pitch, where its texts start, their size.
+    // The channel legend of the main column: four swatches side by side across the plot's top,
+    // ending at its right frame, with a text over each. Where the column is narrower than the
+    // swatch row, the swatches share the column's width and the texts, still each over its
+    // swatch, go on two (or four) rows where one row cannot hold them.
     struct Legend {
         bool on = false;
-        float s = 0, textLeft = 0, nudge = 0;
+        float swatchLeft = 0, pitch = 0;  // the first swatch's left; each swatch's width
         int32_t size = 7;
         const char* const* texts = nullptr;
+        std::array<float, 4> x{}, dy{};  // each text's left, and its row's offset below legendY_
+        float left = 0, top = 0, bottom = 0;  // the texts' leftmost start, and ink from legendY_
     };
     Legend legendLayout() const;
+    // What the band above the plot lacks for the legend's texts at legendY_, clear of the
+    // swatches; legendY_ is set that much higher, as the band's growth moves it down again.
+    float legendOverPlotTop();
     // Where the main column's headings go: the depth title and the signal (or colour) title in
     // the first row, the channel legend's texts over their swatches. Where the column is too
     // narrow for them side by side, the titles move up and the legend down just as needed; what
@@ -410,8 +418,10 @@ float PageDrawer::planMainHeadings() {
     const float width = L_.LabelWidth(heading, 10, true);
     const Legend legend = legendLayout();
     float hi = 1e9f;
-    if (legend.on) hi = legend.textLeft + legend.nudge - apart - width;
-    const float lo = hideDepth_ ? -1e9f : depthRight + apart;
+    if (legend.on) hi = legend.left - apart - width;
+    // Without the depth title the heading may start where the depth title does, but no further
+    // left: over the callouts' column it would meet their title.
+    const float lo = hideDepth_ ? depthLeft : depthRight + apart;
     // Clear of the depth title first; where the column is too narrow for the heading between the
     // depth title and the legend, it stays clear of the depth title and the rows part below.
     headingX_ = std::max(std::min(x, hi), lo);
@@ -419,12 +429,12 @@ float PageDrawer::planMainHeadings() {
     legendY_ = 0.085f;
     headingLines_.assign(1, {heading, headingY_});
     const float R = q_.XM + q_.WM;
-    if (!hideDepth_ && !bare_ && headingX_ + width > R - kClear + 1e-4f) return planHeadingUnderDepth(heading, x);
+    if (!bare_ && headingX_ + width > R - kClear + 1e-4f) return planHeadingUnderDepth(heading, x);
     if (!legend.on) return 0;
 
     // The first row's texts over the legend's: their ink must end kClear above the legend's.
     float rowBottom = -1e9f, rowTop = 1e9f;
-    const float legendLeft = legend.textLeft + legend.nudge;
+    const float legendLeft = legend.left;
     auto over = [&](const std::string& t, float right) {
         if (right + apart <= legendLeft) return;
         const display::DrawLayer::LabelInk ink = L_.InkOf(t, 10, true);
@@ -433,15 +443,10 @@ float PageDrawer::planMainHeadings() {
     };
     if (!hideDepth_) over(depth, depthRight);
     over(heading, headingX_ + width);
-    if (rowBottom < -1e8f) return 0;
-    float legendTop = 1e9f, legendBottom = -1e9f;
-    for (int k = 0; k < 4; ++k) {
-        const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
-        legendTop = std::min(legendTop, ink.top);
-        legendBottom = std::max(legendBottom, ink.bottom);
-    }
+    if (rowBottom < -1e8f) return legendOverPlotTop();
+    const float legendTop = legend.top, legendBottom = legend.bottom;
     float missing = kTitleY + rowBottom + kClear - (legendY_ + legendTop);
-    if (missing <= 0) return 0;
+    if (missing <= 0) return legendOverPlotTop();
     const float up = std::min(missing, std::max(0.0f, kTitleY - (kClear - rowTop)));
     missing -= up;
     // Both titles of the row move, so it stays one row.
@@ -454,6 +459,7 @@ float PageDrawer::planMainHeadings() {
 }
 
 float PageDrawer::planHeadingUnderDepth(const std::string& heading, float preferredX) {
+    // With the depth scale hidden there is no depth title: the lines start at the band's top.
     const float R = q_.XM + q_.WM, left = q_.L + 0.025f, room = R - kClear - left;
     std::vector<std::string> lines{heading};
     float wide = L_.LabelWidth(heading, 10, true);
@@ -471,7 +477,8 @@ float PageDrawer::planHeadingUnderDepth(const std::string& heading, float prefer
     }
     headingX_ = std::max(std::min(preferredX, R - kClear - wide), left);
     const std::string depth = "Depth (" + depthUnit_ + ")";
-    float bottom = depthTitleY_ + L_.InkOf(depth, 10, true).bottom;
+    float bottom = hideDepth_ ? depthTitleY_ + L_.InkOf(lines.front(), 10, true).top - kClear
+                              : depthTitleY_ + L_.InkOf(depth, 10, true).bottom;
     headingLines_.clear();
     for (const std::string& line : lines) {
         const display::DrawLayer::LabelInk ink = L_.InkOf(line, 10, true);
@@ -483,12 +490,7 @@ float PageDrawer::planHeadingUnderDepth(const std::string& heading, float prefer
     // The legend (or, without one, the plot's top and the key swatches) under the lines.
     const Legend legend = legendLayout();
     if (!legend.on) return std::max(0.0f, bottom - (q_.T - 0.015f - kClear));
-    float legendTop = 1e9f, legendBottom = -1e9f;
-    for (int k = 0; k < 4; ++k) {
-        const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
-        legendTop = std::min(legendTop, ink.top);
-        legendBottom = std::max(legendBottom, ink.bottom);
-    }
+    const float legendTop = legend.top, legendBottom = legend.bottom;
     // The legend just under the lines; where the band grows, it moves down with the plot's top
     // by what is missing, so it is set that much higher here.
     const float at = std::max(legendY_, bottom + kClear - legendTop);
@@ -1005,12 +1007,58 @@ PageDrawer::Legend PageDrawer::legendLayout() const {
     static const char* const dravlin[4] = {"Sctr", "570", "620", "670"};
     const std::string key = logoKey(mode_, d_.PresFlow());
     const float R = q_.XM + q_.WM;
+    float s = 0, textLeft = 0, nudge = 0;  // two swatches' width, where the texts start, their inset
     if (key == "ZANTO") {
-        g = {true, 0.65f, R - 1.3f, 0.06f, 8, zanto};
+        s = 0.65f, textLeft = R - 1.3f, nudge = 0.06f, g.size = 8, g.texts = zanto;
     } else if (key == "DRAVLIN") {
-        g = {true, 0.4f, R - 0.8f, 0.02f, 7, dravlin};
+        s = 0.4f, textLeft = R - 0.8f, nudge = 0.02f, g.size = 7, g.texts = dravlin;
+    } else {
+        return g;
     }
+    g.on = true;
+    g.swatchLeft = R - 2 * s;
+    g.pitch = s / 2;
+    for (int k = 0; k < 4; ++k) g.x[static_cast<size_t>(k)] = textLeft + static_cast<float>(k) * s / 2 + nudge;
+    std::array<float, 4> wide{};
+    float inkTop = 1e9f, inkBottom = -1e9f;
+    for (size_t k = 0; k < 4; ++k) {
+        wide[k] = L_.LabelWidth(g.texts[k], g.size);
+        const display::DrawLayer::LabelInk ink = L_.InkOf(g.texts[k], g.size);
+        inkTop = std::min(inkTop, ink.top);
+        inkBottom = std::max(inkBottom, ink.bottom);
+    }
+    g.left = g.x[0];
+    g.top = inkTop;
+    g.bottom = inkBottom;
+    if (2 * s <= q_.WM + 1e-4f) return g;
+
+    // A main column narrower than the swatch row: the swatches share its width; the texts start
+    // over their swatches, kept within the column, on as few rows as keep them apart.
+    g.swatchLeft = q_.XM;
+    g.pitch = q_.WM / 4;
+    const float apart = std::max(kClear, L_.LabelWidth(" ", g.size));
+    const float rowPitch = inkBottom - inkTop + kClear;
+    for (const size_t rows : {size_t{1}, size_t{2}, size_t{4}}) {
+        for (size_t k = 0; k < 4; ++k) {
+            const float at = g.swatchLeft + static_cast<float>(k) * g.pitch + std::min(nudge, g.pitch / 4);
+            g.x[k] = std::max(std::min(at, R - kClear - wide[k]), q_.XM + kClear);
+            g.dy[k] = static_cast<float>(k % rows) * rowPitch;
+        }
+        bool apartInRows = true;
+        for (size_t k = 0; k + rows < 4; ++k) apartInRows = apartInRows && g.x[k] + wide[k] + apart <= g.x[k + rows];
+        g.bottom = inkBottom + static_cast<float>(rows - 1) * rowPitch;
+        if (apartInRows) break;
+    }
+    g.left = *std::min_element(g.x.begin(), g.x.end());
     return g;
+}
+
+float PageDrawer::legendOverPlotTop() {
+    const Legend g = legendLayout();
+    if (!g.on) return 0;
+    const float missing = std::max(0.0f, legendY_ + g.bottom - (q_.T - 0.015f - kClear));
+    legendY_ -= missing;
+    return missing;
 }
 
 void PageDrawer::titles() {
@@ -1084,13 +1132,12 @@ std::vector<PageDrawer::PlacedText> PageDrawer::columnTitles(float& missing) {
     const std::string heading = m_.gColorMode ? std::string("Color") : p_.gSignalAxisTitle;
     const Legend legend = legendLayout();
     if (legend.on) {
-        const float last = legend.textLeft + 3 * legend.s / 2 + legend.nudge;
-        leftBound = std::max(leftBound, last + L_.LabelWidth(legend.texts[3], legend.size));
-        for (int k = 0; k < 4; ++k) {
-            const float x = legend.textLeft + static_cast<float>(k) * legend.s / 2 + legend.nudge;
+        for (size_t k = 0; k < 4; ++k) {
+            const float x = legend.x[k], right = x + L_.LabelWidth(legend.texts[k], legend.size);
+            leftBound = std::max(leftBound, right);
             const display::DrawLayer::LabelInk ink = L_.InkOf(legend.texts[k], legend.size);
-            legendTexts.push_back({x, x + L_.LabelWidth(legend.texts[k], legend.size), legendY_ + ink.top,
-                                   legendY_ + ink.bottom});
+            const float y = legendY_ + legend.dy[k];
+            legendTexts.push_back({x, right, y + ink.top, y + ink.bottom});
         }
     }
     {
@@ -1464,11 +1511,10 @@ void PageDrawer::logo() {
 void PageDrawer::legend() {
     const Legend g = legendLayout();
     if (!g.on) return;
-    const float R = q_.XM + q_.WM;
-    for (int k = 0; k < 4; ++k) {
-        text(g.texts[k], g.textLeft + static_cast<float>(k) * g.s / 2 + g.nudge, legendY_, g.size);
-        L_.DrawBox(R - 2 * g.s + static_cast<float>(k) * g.s / 2, g.s / 2, q_.T - 0.015f, 0.03f,
-                   p_.gChannelColors[static_cast<size_t>(k)], true, true, false);
+    for (size_t k = 0; k < 4; ++k) {
+        text(g.texts[k], g.x[k], legendY_ + g.dy[k], g.size);
+        L_.DrawBox(g.swatchLeft + static_cast<float>(k) * g.pitch, g.pitch, q_.T - 0.015f, 0.03f, p_.gChannelColors[k],
+                   true, true, false);
     }
 }
 

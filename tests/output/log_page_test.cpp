@@ -874,3 +874,114 @@ TEST(PageTexts, ColumnTitlesAndScaleLabelsOfACrowdedPageKeepClear) {
         for (const std::string& fault : textFaults(layout, {}, &checked)) ADD_FAILURE() << what << ": " << fault;
     }
 }
+
+namespace {
+
+// A Dravlin page with conductivity and three extra plots whose first column is sized so that
+// the main column is `mainWidth` inches wide on the paper.
+void narrowMainColumn(Page& p, float mainWidth, const PagePaper& paper) {
+    p.data.mode("Dravlin");
+    p.modes.gCondOn = true;
+    const std::pair<const char*, float> columns[] = {{"Cond (mS/m)", 1}, {"Sctr (%RE)", 1}, {"Fluor (%RE)", 1},
+                                                      {"Rate (in/s)", 1}, {"PID (ppm)", 1}};
+    for (size_t i = 0; i < std::size(columns); ++i) {
+        p.plot.ColData[i] = 3;
+        p.plot.ColTitle[i] = columns[i].first;
+        p.plot.ColWidth[i] = columns[i].second;
+        p.plot.ColMin[i] = 0;
+        p.plot.ColMax[i] = 2;
+    }
+    p.plot.ColKey[2] = true;
+    p.plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
+    bool land = paper.landscape;
+    float longSide = paper.longSide, shortSide = paper.shortSide;
+    p.plot.gLandscape = paper.landscape;
+    p.layer.PreparePictureTarget(p.picture, land, longSide, shortSide, false);
+    const PageQuantities q = p.quantities();
+    p.plot.ColWidth[0] += (q.WM - mainWidth) / q.unit;
+}
+
+}  // namespace
+
+// The channel legend of a Dravlin page whose main column is narrower than its swatch row: the
+// swatches stay within the main column (not over the depth labels left of it), and the legend's
+// texts stay within it too, clear of each other, of the headings and of every line.
+TEST(PageTexts, LegendOfAVeryNarrowMainColumnStaysInItsColumn) {
+    const PagePaper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}};
+    for (const PagePaper& paper : papers) {
+        for (const float mainWidth : {1.0f, 0.7f, 0.5f, 0.35f}) {
+            Page p;
+            narrowMainColumn(p, mainWidth, paper);
+            const PageTextLayout layout = pageLayout(p, paper);
+            const std::string what = std::string(paper.landscape ? "landscape" : "upright") + ", main column " +
+                                     std::to_string(mainWidth) + " in";
+            const PageQuantities q = p.quantities();
+            ASSERT_NEAR(q.WM, mainWidth, 0.01f) << what;
+            auto px = [&](float x) { return static_cast<int>((x + 0.6) * layout.pxPerInch); };
+            const QImage& img = layout.withoutTexts;
+            // The swatches cross the plot's top (lower than the layout's first guess where the
+            // headings need the room): none of their colours left of the main column.
+            int swatchesOutside = 0, swatchesInside = 0;
+            for (int y = 0; y < px(q.T + 2); ++y)
+                for (int x = px(q.L); x < px(q.XM + q.WM); ++x) {
+                    const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+                    const bool swatch = c == (qRgb(0, 0, 250) & 0xFFFFFF) || c == (qRgb(250, 0, 0) & 0xFFFFFF);
+                    (x < px(q.XM) ? swatchesOutside : swatchesInside) += swatch;
+                }
+            EXPECT_EQ(swatchesOutside, 0) << what << ": the swatches reach over the depth labels";
+            EXPECT_GT(swatchesInside, 0) << what;
+            // The legend's texts: inside the main column, clear of everything.
+            std::vector<bool> legend(layout.texts.size(), false);
+            int shown = 0;
+            for (size_t k = 0; k < layout.texts.size(); ++k) {
+                const Canvas::PrintedText& t = layout.texts[k];
+                if (t.text != "Sctr" && t.text != "570" && t.text != "620" && t.text != "670") continue;
+                if (t.font.bold() || t.font.pixelSize() != pageFont(7).pixelSize()) continue;
+                legend[k] = true;
+                ++shown;
+                EXPECT_GE(t.ink.left(), px(q.XM)) << what << ": \"" << t.text.toStdString() << "\"";
+                EXPECT_LE(t.ink.right(), px(q.XM + q.WM)) << what << ": \"" << t.text.toStdString() << "\"";
+            }
+            EXPECT_EQ(shown, 4) << what;
+            for (const std::string& fault : textFaults(layout, {}, &legend)) ADD_FAILURE() << what << ": " << fault;
+        }
+    }
+}
+
+// With the depth scale hidden there is no depth title: the signal title stays within the page
+// left of the secondary columns, clear of the "Callouts" title, of the legend and of every line,
+// on every width of the main column.
+TEST(PageTexts, SignalTitleWithTheDepthScaleHidden) {
+    const PagePaper papers[] = {{11, 8.5f, false}, {11, 8.5f, true}};
+    for (const PagePaper& paper : papers) {
+        for (const char* mode : {"ZANTO", "Dravlin"}) {
+            for (const float mainWidth : {0.0f, 1.0f, 0.5f}) {  // 0: the page's own columns
+                Page p;
+                if (mainWidth > 0) narrowMainColumn(p, mainWidth, paper);
+                p.data.mode(mode);
+                p.settings.setChecked("AdvOptions", "chkDepthScale_Hide", true);
+                p.plot.gLandscape = paper.landscape;
+                const PageTextLayout layout = pageLayout(p, paper);
+                const std::string what = std::string(mode) + (paper.landscape ? ", landscape" : ", upright") +
+                                         ", main column " + std::to_string(mainWidth);
+                const PageQuantities q = p.quantities();
+                auto px = [&](float x) { return static_cast<int>((x + 0.6) * layout.pxPerInch); };
+                std::vector<bool> heading(layout.texts.size(), false);
+                std::string title;
+                for (size_t k = 0; k < layout.texts.size(); ++k) {
+                    const Canvas::PrintedText& t = layout.texts[k];
+                    if (t.text.startsWith("Depth (")) ADD_FAILURE() << what << ": the depth title is drawn";
+                    if (!t.text.contains("Signal") && !t.text.contains("(%RE)")) continue;
+                    if (!t.font.bold() || t.ink.top() > px(q.T) || t.ink.right() > px(q.XM + q.WM) + 2) continue;
+                    if (t.font.pixelSize() != pageFont(10).pixelSize()) continue;
+                    heading[k] = true;
+                    title += (title.empty() ? "" : " ") + t.text.toStdString();
+                    EXPECT_GE(t.ink.left(), px(q.L)) << what << ": \"" << t.text.toStdString() << "\"";
+                    EXPECT_LE(t.ink.right(), px(q.XM + q.WM)) << what << ": \"" << t.text.toStdString() << "\"";
+                }
+                EXPECT_EQ(title, "Signal (%RE)") << what;
+                for (const std::string& fault : textFaults(layout, {}, &heading)) ADD_FAILURE() << what << ": " << fault;
+            }
+        }
+    }
+}

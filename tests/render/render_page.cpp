@@ -240,6 +240,15 @@ RYN_RENDER(page) {
         PageLog d(false);
         d.makeCrowdedDravlinLog();
         ok &= d.render(folder, "dravlin_crowded_letter_upright", 11, 8.5f, false, false, false);
+        ok &= d.render(folder, "dravlin_crowded_letter_landscape", 11, 8.5f, true, false, false);
+        d.settings.setChecked("AdvOptions", "chkDepthScale_Hide", true);
+        ok &= d.render(folder, "dravlin_crowded_depth_hidden_letter_upright", 11, 8.5f, false, false, false);
+    }
+    {
+        PageLog z(false);
+        z.makeZantoCondLog();
+        z.settings.setChecked("AdvOptions", "chkDepthScale_Hide", true);
+        ok &= z.render(folder, "zanto_cond_extras_depth_hidden_letter_upright", 11, 8.5f, false, false, false);
     }
     {
         PageLog z(false);
