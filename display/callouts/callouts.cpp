@@ -72,7 +72,7 @@ std::string tauText(const std::array<float, 4>& tau) {
     std::string out = "Tau: ";
     for (size_t i = 0; i < 4; ++i) {
         if (i > 0) out += "  ";
-        out += tau[i] < 100 ? core::formatNumber(tau[i], "0.0") : core::formatNumber(tau[i], "#0");
+        out += tau[i] < 100 ? core::regional::formatNumber(tau[i], "0.0") : core::regional::formatNumber(tau[i], "#0");
     }
     return out;
 }

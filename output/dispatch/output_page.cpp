@@ -83,15 +83,15 @@ std::string calloutCaptionFromRange(const core::cRYN_Data& data, int slot, bool 
     if (top == 0.0f && bottom == 0.0f) return head;
     std::string depth;
     if (colorMode) {
-        depth = core::formatNumber(top, "#0.0") + "-" + core::formatNumber(bottom, "#0.0");
+        depth = core::regional::formatNumber(top, "#0.0") + "-" + core::regional::formatNumber(bottom, "#0.0");
     } else if (top == -666.0f) {
         depth = "RE";
     } else if (top == -999.0f) {
         depth = "Background";
     } else if (top == bottom) {
-        depth = core::formatNumber(top, "#0.00");
+        depth = core::regional::formatNumber(top, "#0.00");
     } else {
-        depth = core::formatNumber(top, "#0.00") + "-" + core::formatNumber(bottom, "#0.00");
+        depth = core::regional::formatNumber(top, "#0.00") + "-" + core::regional::formatNumber(bottom, "#0.00");
     }
     return head + ": " + depth;
 }

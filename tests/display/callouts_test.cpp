@@ -291,6 +291,11 @@ TEST(CalloutPlot, HDBars) {
 }
 
 TEST(CalloutFit, TauLineAndReuse) {
+    {
+        core::ScopedRegionalConvention german(core::RegionalConvention::german());
+        EXPECT_EQ(tauText({12.34f, 150.4f, 99.96f, 0.5f}), "Tau: 12,3  150  100,0  0,5");
+    }
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the tau line's decimal sign
     EXPECT_EQ(tauText({12.34f, 150.4f, 99.96f, 0.5f}), "Tau: 12.3  150  100.0  0.5");
     Log log;
     log.pickPoint(10);

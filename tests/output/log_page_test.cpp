@@ -4,6 +4,7 @@
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/settings.h"
 #include "display/draw/canvas.h"
 #include "display/draw/draw_layer.h"
@@ -456,6 +457,7 @@ TEST(LogPage, FitErrorLineIsGreyAndTheIntervalAverageRed) {
 // curves, coloured as on the screen) in place of the plain waveform, and the slot's tau text is
 // kept for the page's tau line and the callout images.
 TEST(LogPage, InsetsShowTheDecayFitAndKeepItsTauText) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the texts' decimal sign
     const int32_t colours[4] = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
     auto page = [&](bool lifetime, bool noDisplay, int* fits) {
         auto p = std::make_unique<Page>();

@@ -4,6 +4,7 @@
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
+#include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
@@ -204,6 +205,7 @@ TEST_F(Output, MoreThanTenColumnsKeepTheFirstTen) {
 }
 
 TEST_F(Output, CalloutNotesAndTheCustomLegend) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the texts' decimal sign
     data.Callout_Range(2, 0, 12.5f);
     data.Callout_Range(2, 1, 13.0f);
     settings.setText("Callout", "txtWave", 2, "Sand");
@@ -228,6 +230,10 @@ TEST_F(Output, CalloutNotesAndTheCustomLegend) {
     data.Callout_Range(0, 1, -666);
     EXPECT_EQ(output::calloutCaptionFromRange(data, 0, false), "Callout 1: RE");
     EXPECT_EQ(output::calloutCaptionFromRange(data, 4, false), "Callout 5");
+    // Shown and printed only: the operator's decimal sign, as the callout window's own captions.
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    EXPECT_EQ(output::calloutCaptionFromRange(data, 2, false), "Callout 3: 12,50-13,00");
+    EXPECT_EQ(output::calloutCaptionFromRange(data, 2, true), "Callout 3: 12,5-13,0");
 }
 
 // ---------------------------------------------------------------------------
@@ -431,6 +437,7 @@ TEST_F(Output, CalloutImagesAreNamedAfterTheLogAndTheCaption) {
 // The page and the callout images colour the channels at the boundaries of the waveform
 // processor in use, and with decay fitting on they carry the slot's fit and its tau text.
 TEST_F(Output, PagesAndCalloutImagesTakeTheProcessorsBoundariesAndTheSlotsFit) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the texts' decimal sign
     const display::ChannelBoundaries processor{wave.Cutoff_lIndex(0), wave.Cutoff_lIndex(1), wave.Cutoff_lIndex(2)};
     ASSERT_NE(processor, (display::ChannelBoundaries{25, 50, 75})) << "the example's boundaries tell the two apart";
     data.Callout_Range(0, 0, 2.0f);
