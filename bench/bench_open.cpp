@@ -1,10 +1,9 @@
 // Opening a full-length log: 10,001 points of 500-sample waveforms read,
 // reprocessed and handed over, with decay fitting off and on, against the
 // time it takes just to read the file's bytes (one read call on one thread, and
-// in pieces on the worker pool as the open reads them).
-// Opening copies the block and sums the waveforms on as many threads as
-// core::parallel::workers() allows; run under `taskset -c 0` (or 0,1) to see
-// the figures of a machine with fewer cores. Times are wall-clock.
+// in pieces on the worker pool).
+// Opening copies the block and sums the waveforms on the caller's thread; only
+// the decay fits use the worker pool. Times are wall-clock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,9 +77,8 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The read as the open does it: the block's bytes in pieces on the worker
-// pool, so that the floor uses as many threads as the open it is set beside.
-// CPU of every thread.
+// The block's bytes read in pieces on the worker pool (as the stitching of
+// logs reads them). CPU of every thread.
 void BM_ReadFileBytesOnThePool(benchmark::State& state) {
     const std::string& path = benchLog();
     const auto size = std::filesystem::file_size(path);

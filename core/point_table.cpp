@@ -1,11 +1,15 @@
 #include "core/point_table.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace core::table_memory {
 
@@ -27,12 +31,52 @@ std::size_t mappedLength(std::size_t bytes) {
     return (bytes + kHuge - 1) & ~(kHuge - 1);
 }
 
+std::atomic<int> g_hugePagesForTesting{-1};
+
+// The selected word of a setting such as "always [madvise] never".
+std::string selectedWord(const char* path) {
+    char text[128];
+    ssize_t got = -1;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        got = ::read(fd, text, sizeof text);
+        ::close(fd);
+    }
+    const std::string line(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']', open);
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                   : line.substr(open + 1, close - open - 1);
+}
+
+// Whether memory that asks for huge pages gets them from the system (unless
+// it has none free at the time). Read once.
+bool hugePagesOnRequest() {
+    const int forced = g_hugePagesForTesting.load(std::memory_order_relaxed);
+    if (forced >= 0) return forced != 0;
+    static const bool on = [] {
+        std::string word = selectedWord("/sys/kernel/mm/transparent_hugepage/hugepages-2048kB/enabled");
+        if (word.empty() || word == "inherit")
+            word = selectedWord("/sys/kernel/mm/transparent_hugepage/enabled");
+        return word == "always" || word == "madvise";
+    }();
+    return on;
+}
+
 }  // namespace
 
+void useHugePagesForTesting(int on) {
+    g_hugePagesForTesting.store(on < 0 ? -1 : on != 0, std::memory_order_relaxed);
+}
+
 // Huge pages are asked for, so the mapping starts on a 2 MiB boundary (the
-// extra address space around it is given back). The pages are made present in
-// one call rather than one by one as they are first touched. Both are hints:
-// where the system refuses, the pages come as before.
+// extra address space around it is given back). Where the system gives them,
+// the pages are left to come as they are first written: a fault per 2 MiB,
+// which the system clears just before the writer fills it, while it is in the
+// cache. Where it does not, the small pages are made present in one call
+// rather than one by one as they are first touched (on virtual machines a
+// fault of its own for each costs many times the writing of the page). All of
+// it is hints: where the system refuses, the pages come as before.
 void* allocateLarge(std::size_t bytes) {
     const std::size_t length = mappedLength(bytes);
     void* raw = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -44,8 +88,8 @@ void* allocateLarge(std::size_t bytes) {
     const std::uintptr_t end = begin + length + kHuge;
     if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
     void* p = reinterpret_cast<void*>(aligned);
-    (void)::madvise(p, length, MADV_HUGEPAGE);
-    (void)::madvise(p, (bytes + 4095) & ~std::size_t{4095}, MADV_POPULATE_WRITE);
+    const bool huge = ::madvise(p, length, MADV_HUGEPAGE) == 0 && hugePagesOnRequest();
+    if (!huge) (void)::madvise(p, (bytes + 4095) & ~std::size_t{4095}, MADV_POPULATE_WRITE);
     return p;
 }
 

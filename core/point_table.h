@@ -27,11 +27,14 @@ namespace core {
 namespace table_memory {
 
 // Tables of at least this many bytes get memory of their own from the system
-// (zeros, in huge pages where the system offers them, present in one call)
-// rather than from the heap.
+// (zeros, in huge pages where the system offers them, else made present in
+// one call) rather than from the heap.
 inline constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes);
+// For tests: 1 takes the system to give huge pages when asked, 0 to give none
+// (the pages are then made present in one call), -1 asks the system again.
+void useHugePagesForTesting(int on);
 
 // Readies the process heap for the smaller tables and texts of a log being
 // opened, once per process (later calls do nothing): blocks under kLargeBytes

@@ -197,9 +197,13 @@ class cRYN_Waveform {
     // them (AVX); false keeps it to the x86-64 baseline (SSE2). Same bits either way.
     void WideVectors(bool on) { wideVectors_ = on; }
     // A long run's channel sums are spread over up to this many threads
-    // (at least a megabyte of waveforms each; 0, the default, lets the machine's
-    // cores decide); the analyses are finished and done called in order on the
-    // caller's. Same bits with any number.
+    // (at least a megabyte of waveforms each; 0 lets the machine's cores
+    // decide); the analyses are finished and done called in order on the
+    // caller's. Same bits with any number. By default the caller's thread does
+    // it all: the sums are bound by memory speed, and threads reading the same
+    // memory side by side cost more processor time than they save in waiting
+    // (for a full-length log read once from the file cache, about twice the
+    // processor time for a third less waiting).
     void Workers(int threads) { workers_ = threads; }
     // Finds the channel boundaries on an RE waveform.
     void Process_Cutoffs(std::span<const float> wave, bool NoBackOff = false);
@@ -316,7 +320,7 @@ class cRYN_Waveform {
     ColorMapping colorMap_;
     std::int32_t fitColor_ = 0;
     bool wideVectors_ = true;
-    int workers_ = 0;  // 0: as many as core::parallel::workers() gives
+    int workers_ = 1;  // 1: the caller's thread alone; 0: as many as core::parallel::workers() gives
 };
 
 }  // namespace core

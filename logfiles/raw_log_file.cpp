@@ -360,7 +360,11 @@ bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, floa
     if (!file.isOpen()) return false;
     const int64_t length = file.length();
     if (length < offset || (length - offset) / 4 < count) return false;
-    if (count > 0 && !file.readAtInPieces(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
+    // One stream, not pieces on several threads: a log's block is read into
+    // fresh memory, whose pages the system clears as the read reaches them, so
+    // each page is cleared and filled while it is in the cache; and threads
+    // copying side by side cost more processor time than they save.
+    if (count > 0 && !file.readAt(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
     floatsFromFileOrder(out, static_cast<size_t>(count));
     return true;
 }

@@ -102,7 +102,8 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block);
 // Reads `count` floats starting at byte `offset` into `out` (resized). False
 // when the file is shorter than that; `out` is then left as it was.
 bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out);
-// The same into storage of the caller's with room for `count` floats.
+// The same into storage of the caller's with room for `count` floats, in one
+// stream on the caller's thread.
 bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out);
 
 // Blocks from this size on are read through a view of the file.

@@ -346,9 +346,10 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 return kLoadRefused;
             }
             ui.busyPointer();
-            // The reprocessing threads start while the file is read, on a
-            // heap readied for the log's tables (both once per process).
-            core::parallel::startThreads();
+            // The decay fits' threads start while the file is read (once per
+            // process; the rest of the open runs on this thread), on a heap
+            // readied for the log's tables (once per process).
+            if (!color && m.gLifetimeOn) core::parallel::startThreads();
             core::table_memory::prepareHeap();
             if (!readInto(ctx, svc, path, ext, color, quiet)) {
                 ui.defaultPointer();

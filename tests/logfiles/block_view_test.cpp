@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file_view.h"
+#include "core/point_table.h"
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
@@ -24,8 +26,9 @@ constexpr std::int32_t kSamples = 250;  // 1.2 MB of block
 
 // The log at `from` written to `to` with a key line before its marker line,
 // so that its block starts at a byte offset of the given remainder mod 4.
-void writeWithBlockAt(const std::string& from, const std::string& to, int remainder) {
-    const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(from, kSamples - 1, kPoints - 1);
+void writeWithBlockAt(const std::string& from, const std::string& to, int remainder,
+                      std::int32_t points = kPoints) {
+    const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(from, kSamples - 1, points - 1);
     ASSERT_EQ(block.status, logfiles::OrdinaryBlock::Status::Ok);
     std::string bytes = slurp(from);
     const auto marker = static_cast<size_t>(block.textLength) - logfiles::kDataMarkerLine.size();
@@ -152,6 +155,37 @@ TEST_F(ViewedLogs, RefusedLoadsKeepTheViewedLog) {
     ASSERT_EQ(s.load(aligned), modFileIO::kLoadDone);
     EXPECT_TRUE(s.arrays.gWaveMatrix.isView());
     EXPECT_EQ(s.arrays.gWaveMatrix.values(), waves);
+}
+
+// A block off a float boundary large enough for memory of its own from the
+// system: the same log whether the system gives huge pages for it (its pages
+// come as the read reaches them) or not (they are made present first).
+TEST(LargeReadBlock, TheSameLogWithOrWithoutHugePages) {
+    constexpr std::int32_t kLargePoints = 4400;  // 4.4 MB of block
+    testsupport::TempDir dir;
+    const std::string plain = dir.file("L_001.lif.raw.bin");
+    opentest::writeExampleLog(dir.file("example.lif.raw.bin"), kLargePoints, kSamples);
+    writeWithBlockAt(dir.file("example.lif.raw.bin"), plain, 3, kLargePoints);  // read, not viewed
+    const logfiles::OrdinaryBlock block =
+        logfiles::locateOrdinaryBlock(plain, kSamples - 1, kLargePoints - 1);
+    ASSERT_EQ(block.status, logfiles::OrdinaryBlock::Status::Ok);
+    std::vector<float> stored;
+    ASSERT_TRUE(logfiles::readFloats(plain, block.textLength, block.values, stored));
+    ASSERT_GE(stored.size() * sizeof(float), core::table_memory::kLargeBytes);
+
+    std::vector<float> channels[2];
+    for (const int huge : {1, 0}) {
+        SCOPED_TRACE(huge ? "huge pages" : "no huge pages");
+        core::table_memory::useHugePagesForTesting(huge);
+        OpenSession s;
+        const int result = s.load(plain);
+        core::table_memory::useHugePagesForTesting(-1);
+        ASSERT_EQ(result, modFileIO::kLoadDone) << s.prompter.lastMessage();
+        EXPECT_FALSE(s.arrays.gWaveMatrix.isView());
+        EXPECT_EQ(s.arrays.gWaveMatrix.values(), stored);
+        channels[huge] = s.arrays.gChannelTable.values();
+    }
+    EXPECT_EQ(channels[0], channels[1]);
 }
 
 }  // namespace
