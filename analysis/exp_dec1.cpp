@@ -1,6 +1,7 @@
 #include "analysis/exp_dec1.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace modFitting {
@@ -13,6 +14,127 @@ ExpDec1::ExpDec1(FitState& state) : s_(state) {
 
 void ExpDec1::countEvaluation() {
     if (s_.gFitEvalCount < 32767) ++s_.gFitEvalCount;
+}
+
+namespace {
+
+// Blocked exponentials are used while the exponent stays below this: every
+// factor is then a normal double far from the underflow.
+constexpr double kBlockedLimit = 700.0;
+
+// A block start is computed from the one before at most this many blocks in a
+// row; then std::exp gives it afresh.
+constexpr int32_t kChainBlocks = 8;
+
+// A blocked exponential is within a few dozen units of 2^-52 (relative) of
+// std::exp; a product within this much of a single-precision rounding
+// boundary is recomputed from std::exp.
+constexpr double kRoundingMargin = 0x1p-40;
+
+}  // namespace
+
+const std::array<double, ExpDec1::kBlock + 1>& ExpDec1::blockTable(double k) {
+    for (const BlockTable& t : tables_)
+        if (t.k == k) return t.e;
+    BlockTable& t = tables_[static_cast<size_t>(nextTable_)];
+    nextTable_ ^= 1;
+    t.k = k;
+    for (int32_t j = 0; j <= kBlock; ++j) t.e[static_cast<size_t>(j)] = std::exp(-static_cast<double>(j) * k);
+    return t.e;
+}
+
+// exp(-b k) for the start b of a block: from the start before (b - kBlock)
+// while the chain is short, else std::exp. The products below stay exact to
+// the rounding of their factors because every difference of exponents is
+// exact: x_b = b k, y = kBlock k, as std::exp gets them (rounded), and
+// r = x_b - x_{b - kBlock} - y, whose subtractions have operands within a
+// factor 2 of each other; exp(-r) is 1 - r to far below the double rounding.
+double ExpDec1::blockBase(int32_t base, double k, const std::array<double, kBlock + 1>& t) {
+    double e;
+    if (baseK_ == k && baseIndex_ == base - kBlock && base >= 2 * kBlock && (base / kBlock) % kChainBlocks != 0) {
+        const double r = (static_cast<double>(base) * k - static_cast<double>(base - kBlock) * k) -
+                         static_cast<double>(kBlock) * k;
+        const double p = baseValue_ * t[kBlock];
+        e = p - p * r;
+    } else {
+        e = std::exp(-static_cast<double>(base) * k);
+    }
+    baseK_ = k;
+    baseIndex_ = base;
+    baseValue_ = e;
+    return e;
+}
+
+// exp(-i k) for i = from..to (within one block) into the cache. With a
+// positive rate, sample i = b + j of block b is exp(-x_b) exp(-y_j) exp(-r)
+// with x_i = i k, y_j = j k (rounded, as std::exp gets them) and the exact
+// r = x_i - x_b - y_j, as for the block starts. The first block is the table.
+void ExpDec1::fillExponentials(int32_t from, int32_t to, double k) {
+    double* out = expCache_.data() + (from - cacheFirst_);
+    const bool blocked = !exactOnly_ && k > 0.0 && static_cast<double>(to) * k <= kBlockedLimit;
+    if (!blocked) {
+        for (int32_t i = from; i <= to; ++i) *out++ = std::exp(-static_cast<double>(i) * k);
+        return;
+    }
+    const auto& t = blockTable(k);
+    const int32_t base = from - from % kBlock;
+    if (base == 0) {
+        std::copy(t.begin() + from, t.begin() + to + 1, out);
+        return;
+    }
+    const double xb = static_cast<double>(base) * k;
+    const double eb = blockBase(base, k, t);
+    for (int32_t i = from; i <= to; ++i) {
+        const int32_t j = i - base;
+        const double r = (static_cast<double>(i) * k - xb) - static_cast<double>(j) * k;
+        const double p = eb * t[static_cast<size_t>(j)];
+        *out++ = p - p * r;
+    }
+}
+
+// model[i] = float(a exp(-i k)) for i = from..to (within one block) from the
+// cached exponentials; a value that is not finite keeps its slot. At a zero
+// that ends the decay it stops and sets zeroFrom_.
+void ExpDec1::storeValues(int32_t from, int32_t to, double a, double k, bool mayBeBlocked) {
+    float* model = s_.gFitModel.data();
+    const double* e = expCache_.data() + (from - cacheFirst_);
+    const int32_t n = to - from + 1;
+    // The usual block: every product rounds safely to a finite, non-zero
+    // value. A short block is padded with its last exponential.
+    {
+        double ep[kBlock];
+        for (int32_t j = 0; j < kBlock; ++j) ep[j] = e[std::min(j, n - 1)];
+        float v[kBlock];
+        int unusual = 0;
+        for (int32_t j = 0; j < kBlock; ++j) {
+            const double p = a * ep[j];
+            const float f = static_cast<float>(p);
+            const float lo = static_cast<float>(p * (1.0 - kRoundingMargin));
+            const float hi = static_cast<float>(p * (1.0 + kRoundingMargin));
+            v[j] = f;
+            unusual |= static_cast<int>(lo != f) | static_cast<int>(hi != f) |
+                       static_cast<int>(!(std::fabs(f) <= FLT_MAX)) | static_cast<int>(f == 0.0f);
+        }
+        if (unusual == 0) {
+            std::copy(v, v + n, model + from);
+            return;
+        }
+    }
+    for (int32_t i = from; i <= to; ++i) {
+        const double p = a * e[i - from];
+        float v = static_cast<float>(p);
+        if (mayBeBlocked && !(static_cast<float>(p * (1.0 - kRoundingMargin)) == v &&
+                              static_cast<float>(p * (1.0 + kRoundingMargin)) == v))
+            v = static_cast<float>(a * std::exp(-static_cast<double>(i) * k));
+        if (!std::isfinite(v)) continue;  // keeps the slot's previous content
+        model[i] = v;
+        if (v == 0.0f && k >= 0.0 && a != 0.0) {
+            // The decay only shrinks from here on: every later value rounds to
+            // the same (signed) zero.
+            zeroFrom_ = i;
+            return;
+        }
+    }
 }
 
 void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
@@ -43,24 +165,22 @@ void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
         cacheLast_ = last;
         expCache_.resize(static_cast<size_t>(std::max<int32_t>(last - i + 1, 0)));
     }
-    for (; i <= last; ++i) {
-        double e;
-        if (cached) {
-            e = expCache_[static_cast<size_t>(i - cacheFirst_)];
-        } else {
-            e = std::exp(-static_cast<double>(i) * kd);
-            expCache_[static_cast<size_t>(i - cacheFirst_)] = e;
+    // Each value is float(a1 * std::exp(-i k)). Blocked exponentials give it
+    // where the few units they may be off cannot change the rounding to single
+    // precision; std::exp gives it elsewhere.
+    const bool mayBeBlocked = !exactOnly_ && kd > 0.0;
+    // Block by block, so that a decay ending in zeros early stops computing.
+    zeroFrom_ = -1;
+    while (i <= last) {
+        const int32_t end = std::min(last, i - i % kBlock + kBlock - 1);
+        if (!cached) fillExponentials(i, end, kd);
+        storeValues(i, end, a, kd, mayBeBlocked);
+        if (zeroFrom_ >= 0) {
+            std::fill(model.begin() + zeroFrom_ + 1, model.begin() + last + 1, model[static_cast<size_t>(zeroFrom_)]);
+            if (!cached) cacheLast_ = zeroFrom_;  // the rest of the cache was not filled
+            return;
         }
-        const float v = static_cast<float>(a * e);
-        if (!std::isfinite(v)) continue;  // keeps the slot's previous content
-        model[static_cast<size_t>(i)] = v;
-        if (v == 0.0f && kd >= 0.0 && a != 0.0) {
-            // The decay only shrinks from here on: every later value rounds to
-            // the same (signed) zero.
-            std::fill(model.begin() + i + 1, model.begin() + last + 1, v);
-            if (!cached) cacheLast_ = i;  // the rest of the cache was not filled
-            break;
-        }
+        i = end + 1;
     }
 }
 

@@ -64,15 +64,41 @@ public:
     // A value that cannot be computed keeps the previous content of its slot.
     void evaluate(int32_t first, int32_t last, float a1, float tau1);
 
+    // Reference mode for tests: every exponential from std::exp. The values
+    // are the same either way.
+    void setExactExponentials(bool on) { exactOnly_ = on; }
+
+    // Samples per block of the blocked exponentials.
+    static constexpr int32_t kBlock = 16;
+
 private:
     void countEvaluation();
+    const std::array<double, kBlock + 1>& blockTable(double k);
+    double blockBase(int32_t base, double k, const std::array<double, kBlock + 1>& t);
+    void fillExponentials(int32_t from, int32_t to, double k);
+    void storeValues(int32_t from, int32_t to, double a, double k, bool mayBeBlocked);
     FitState& s_;
+    bool exactOnly_ = false;
     // exp(-i k) of the last rate k over cacheFirst_..cacheLast_: a change of the
-    // amplitude alone (its derivative, mostly) needs no new exponentials.
+    // amplitude alone (its derivative, mostly) needs no new exponentials. The
+    // values may be the blocked ones, a few units in the last place off.
     std::vector<double> expCache_;
     float cacheK_ = 0.0f;
     int32_t cacheFirst_ = 0;
     int32_t cacheLast_ = -1;
+    // exp(-j k), j <= kBlock, of the two rates used last (a fit alternates
+    // between the rate of its parameters and a trial or derivative rate).
+    struct BlockTable {
+        double k = -1.0;
+        std::array<double, kBlock + 1> e{};
+    };
+    std::array<BlockTable, 2> tables_{};
+    int nextTable_ = 0;
+    // exp(-b k) of the last block start b filled, for the next block's start.
+    double baseK_ = -1.0;
+    int32_t baseIndex_ = -1;
+    double baseValue_ = 0.0;
+    int32_t zeroFrom_ = -1;  // where storeValues met the zero that ends the decay
 };
 
 }  // namespace modFitting

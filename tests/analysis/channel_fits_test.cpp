@@ -325,6 +325,41 @@ TEST(ChannelFits, FitRangeEvaluationMatchesWholeArrayEvaluation) {
     }
 }
 
+// Channel fits of noisy waveforms with blocked exponentials end bit for bit
+// where fits with std::exp everywhere end: results, curves, the fitter's
+// model, residuals, chi-square and evaluation count.
+TEST(ChannelFits, BlockedExponentialsFitAsStdExp) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const double level = 0.05 + 0.25 * seed;
+        const auto wave = decay_waves::fourPulses(500, 0.5,
+                                                  {{{12, 320 * level, 2.0 + 0.1 * seed}, {64, 150 * level, 6.0},
+                                                    {114, 110 * level, 9.0 + 0.2 * seed}, {165, 50 * level, 16.0}}},
+                                                  1.5, seed);
+        const WaveInfo info{8, {60, 110, 161}, kDt, int32_t(seed % 2)};
+        ChannelFits blocked, exact;
+        exact.fitter().model().setExactExponentials(true);
+        for (bool computeFactors : {true, false}) {
+            const auto a = fitAll(blocked, wave, info, !computeFactors, computeFactors, true);
+            const auto b = fitAll(exact, wave, info, !computeFactors, computeFactors, true);
+            EXPECT_EQ(std::memcmp(&a.r, &b.r, sizeof a.r), 0) << "seed " << seed;
+            for (int c = 0; c < 5; ++c) {
+                const auto x = a.curves.column(c);
+                const auto y = b.curves.column(c);
+                ASSERT_EQ(x.size(), y.size());
+                EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size_bytes()), 0) << "seed " << seed << " column " << c;
+            }
+            const auto& sa = blocked.fitter().state();
+            const auto& sb = exact.fitter().state();
+            EXPECT_EQ(std::memcmp(sa.gFitModel.data(), sb.gFitModel.data(), sa.gFitModel.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(sa.gFitResidual.data(), sb.gFitResidual.data(), sa.gFitResidual.size() * sizeof(float)),
+                      0);
+            EXPECT_EQ(std::memcmp(&sa.gFitChi2, &sb.gFitChi2, sizeof sa.gFitChi2), 0);
+            EXPECT_EQ(sa.gFitEvalCount, sb.gFitEvalCount);
+            EXPECT_EQ(blocked.gFitFactor, exact.gFitFactor);
+        }
+    }
+}
+
 TEST(ChannelFits, FitSignalAndReadouts) {
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <interpolation.h>
 #include <limits>
 #include <vector>
@@ -333,4 +334,63 @@ TEST(DecayFitter, MatchesReferenceLeastSquaresOnNoisyDecays) {
         EXPECT_NEAR(f.state().gFitA1, refA, 5e-3 * refA) << "seed " << c.seed;
         EXPECT_NEAR(f.state().gFitTau1, refTau, 5e-3 * refTau) << "seed " << c.seed;
     }
+}
+
+// The model from blocked exponentials holds the bits of float(A1 exp(-i k))
+// with std::exp, as the reference mode gives them: rates from 0 to a decay that
+// is gone after a sample, lifetimes at their bounds, amplitudes of both signs,
+// zero and not finite, ranges starting and ending inside a block, a decay
+// that grows beyond single precision, and amplitude-only re-evaluations
+// (cached exponentials). One fitter runs through the whole table, so that
+// what it keeps between evaluations is exercised too.
+TEST(DecayFitter, BlockedExponentialsGiveTheValuesOfStdExp) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float a1, tau1;
+        int first, last;
+    };
+    const Case cases[] = {
+        {100, 5, 0, 998},         {100, 5, 0, 118},        {3.7f, 500, 0, 998},     {49999, 0.001f, 0, 998},
+        {1e-3f, 0.2f, 0, 998},    {FLT_MAX, 0.02f, 0, 998}, {2e-38f, 30, 0, 998},   {100, 0, 0, 200},
+        {100, inf, 0, 200},       {100, nan, 0, 200},      {100, -5, 0, 998},       {-250, 7, 5, 700},
+        {0, 5, 0, 100},           {-0.0f, 5, 0, 100},      {nan, 5, 0, 100},        {inf, 5, 0, 100},
+        {123.456f, 3.3f, 37, 38}, {123.456f, 3.3f, 16, 16}, {123.456f, 3.3f, 17, 998}, {77, 12, 250, 998},
+        {77, 12, 0, 998},         {77, 12, 300, 420},      {1e30f, 1e-4f, 0, 998},  {5, 1e-30f, 0, 50},
+    };
+    Fitter blocked, exact;
+    exact.model().setExactExponentials(true);
+    for (Fitter* f : {&blocked, &exact}) f->state().gFitDtNs = 0.5f;
+    for (const Case& c : cases) {
+        for (float scale : {1.0f, 1.01f, -0.5f}) {
+            const float a1 = c.a1 * scale;
+            // Slots a value cannot be computed for keep what they held.
+            for (Fitter* f : {&blocked, &exact}) {
+                f->state().gFitModel.assign(999, -7.0f);
+                f->model().evaluate(c.first, c.last, a1, c.tau1);
+            }
+            const auto& got = blocked.state().gFitModel;
+            const auto& want = exact.state().gFitModel;
+            ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+                << "A1 " << a1 << " Tau1 " << c.tau1 << " range " << c.first << ".." << c.last;
+        }
+    }
+
+    // An amplitude that puts sample 37 of a 5 ns decay within 2^-42 of a
+    // single-precision rounding boundary: that value comes from std::exp.
+    const float k = static_cast<float>(0.5 / 5.0);
+    const double e37 = std::exp(-37.0 * k);
+    float a1 = 1.0f;
+    for (;; a1 = std::nextafter(a1, 2.0f)) {
+        const double p = a1 * e37;
+        if (static_cast<float>(p * (1 - 0x1p-42)) != static_cast<float>(p * (1 + 0x1p-42))) break;
+    }
+    ASSERT_LT(a1, 2.0f);
+    for (Fitter* f : {&blocked, &exact}) {
+        f->state().gFitModel.assign(64, 0.0f);
+        f->model().evaluate(0, 63, a1, 5.0f);
+    }
+    const float want = static_cast<float>(a1 * e37);
+    EXPECT_EQ(std::memcmp(&blocked.state().gFitModel[37], &want, sizeof want), 0);
+    EXPECT_EQ(std::memcmp(blocked.state().gFitModel.data(), exact.state().gFitModel.data(), 64 * sizeof(float)), 0);
 }
