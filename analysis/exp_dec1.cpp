@@ -31,6 +31,54 @@ constexpr int32_t kChainBlocks = 8;
 // boundary is recomputed from std::exp.
 constexpr double kRoundingMargin = 0x1p-40;
 
+// The two loops below are built for 256-bit vectors too where the compiler
+// can pick the build at start-up (same arithmetic, same results).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define RYN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef RYN_VECTOR_CLONES
+#define RYN_VECTOR_CLONES
+#endif
+
+// exp(-i k) for i = from..to of the block starting at base, from its start's
+// exponential eb and the table t of exp(-j k) (see fillExponentials).
+RYN_VECTOR_CLONES
+void blockRow(double* out, int32_t from, int32_t to, int32_t base, double k, double eb, const double* t) {
+    const double xb = static_cast<double>(base) * k;
+    for (int32_t i = from; i <= to; ++i) {
+        const int32_t j = i - base;
+        const double r = (static_cast<double>(i) * k - xb) - static_cast<double>(j) * k;
+        const double p = eb * t[j];
+        *out++ = p - p * r;
+    }
+}
+
+// out[j] = float(a e[j]), j < n (n <= kBlock), when every product lies far
+// enough from a single-precision rounding boundary and rounds to a finite,
+// non-zero value; false, with out untouched, otherwise. e holds a whole block
+// (the loop has a fixed length); what lies beyond n is not looked at.
+RYN_VECTOR_CLONES
+bool roundBlock(const double* e, int32_t n, double a, float* out) {
+    constexpr int32_t kBlock = ExpDec1::kBlock;
+    float v[kBlock];
+    int unusual = 0;
+    for (int32_t j = 0; j < kBlock; ++j) {
+        const double p = a * e[j];
+        const float f = static_cast<float>(p);
+        const float lo = static_cast<float>(p * (1.0 - kRoundingMargin));
+        const float hi = static_cast<float>(p * (1.0 + kRoundingMargin));
+        v[j] = f;
+        unusual |= (static_cast<int>(lo != f) | static_cast<int>(hi != f) |
+                    static_cast<int>(!(std::fabs(f) <= FLT_MAX)) | static_cast<int>(f == 0.0f)) &
+                   static_cast<int>(j < n);
+    }
+    if (unusual != 0) return false;
+    std::copy(v, v + n, out);
+    return true;
+}
+
 }  // namespace
 
 const std::array<double, ExpDec1::kBlock + 1>& ExpDec1::blockTable(double k) {
@@ -82,14 +130,7 @@ void ExpDec1::fillExponentials(int32_t from, int32_t to, double k) {
         std::copy(t.begin() + from, t.begin() + to + 1, out);
         return;
     }
-    const double xb = static_cast<double>(base) * k;
-    const double eb = blockBase(base, k, t);
-    for (int32_t i = from; i <= to; ++i) {
-        const int32_t j = i - base;
-        const double r = (static_cast<double>(i) * k - xb) - static_cast<double>(j) * k;
-        const double p = eb * t[static_cast<size_t>(j)];
-        *out++ = p - p * r;
-    }
+    blockRow(out, from, to, base, k, blockBase(base, k, t), t.data());
 }
 
 // model[i] = float(a exp(-i k)) for i = from..to (within one block) from the
@@ -99,27 +140,7 @@ void ExpDec1::storeValues(int32_t from, int32_t to, double a, double k, bool may
     float* model = s_.gFitModel.data();
     const double* e = expCache_.data() + (from - cacheFirst_);
     const int32_t n = to - from + 1;
-    // The usual block: every product rounds safely to a finite, non-zero
-    // value. A short block is padded with its last exponential.
-    {
-        double ep[kBlock];
-        for (int32_t j = 0; j < kBlock; ++j) ep[j] = e[std::min(j, n - 1)];
-        float v[kBlock];
-        int unusual = 0;
-        for (int32_t j = 0; j < kBlock; ++j) {
-            const double p = a * ep[j];
-            const float f = static_cast<float>(p);
-            const float lo = static_cast<float>(p * (1.0 - kRoundingMargin));
-            const float hi = static_cast<float>(p * (1.0 + kRoundingMargin));
-            v[j] = f;
-            unusual |= static_cast<int>(lo != f) | static_cast<int>(hi != f) |
-                       static_cast<int>(!(std::fabs(f) <= FLT_MAX)) | static_cast<int>(f == 0.0f);
-        }
-        if (unusual == 0) {
-            std::copy(v, v + n, model + from);
-            return;
-        }
-    }
+    if (roundBlock(e, n, a, model + from)) return;
     for (int32_t i = from; i <= to; ++i) {
         const double p = a * e[i - from];
         float v = static_cast<float>(p);
@@ -163,7 +184,8 @@ void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
         cacheK_ = k;
         cacheFirst_ = i;
         cacheLast_ = last;
-        expCache_.resize(static_cast<size_t>(std::max<int32_t>(last - i + 1, 0)));
+        // A block more than the range: the rounding reads whole blocks.
+        expCache_.resize(static_cast<size_t>(std::max<int32_t>(last - i + 1, 0) + kBlock));
     }
     // Each value is float(a1 * std::exp(-i k)). Blocked exponentials give it
     // where the few units they may be off cannot change the rounding to single

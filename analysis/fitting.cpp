@@ -42,7 +42,14 @@ void svd(std::vector<double>& A, int m, int n, std::vector<double>& w, std::vect
     auto v = [&](int i, int j) -> double& { return V[static_cast<size_t>(i * cols + j)]; };
     w.assign(static_cast<size_t>(cols), 0.0);
     V.assign(static_cast<size_t>(cols * cols), 0.0);
-    std::vector<double> rv1(static_cast<size_t>(cols), 0.0);
+    // Superdiagonal; the fitter's systems (2 x 2) need no allocation for it.
+    std::array<double, 8> rv1Small{};
+    std::vector<double> rv1Large;
+    double* rv1 = rv1Small.data();
+    if (cols > static_cast<int>(rv1Small.size())) {
+        rv1Large.assign(static_cast<size_t>(cols), 0.0);
+        rv1 = rv1Large.data();
+    }
 
     double g = 0.0, scale = 0.0, anorm = 0.0;
     int l = 0;
