@@ -70,9 +70,11 @@ void BM_FitLogWholeArrayModel(benchmark::State& state) { fitLog(state, true); }
 
 // The same decay fits against scipy's curve_fit (same model, same stretches,
 // same start values) on the first kPeerWaves waveforms of the log, in
-// interleaved pairs: our fits of those waveforms (CPU, this thread), then
+// interleaved rounds: our fits of those waveforms (CPU, this thread), then
 // scipy's fits of the channel stretches our fitter fitted (CPU of its fits
-// alone). The application object is made first, as in the program.
+// alone), unbounded (Levenberg-Marquardt) and within the parameter bounds our
+// fitter keeps (curve_fit's trust-region method). The application object is
+// made first, as in the program.
 constexpr int kPeerWaves = 1000;
 
 void BM_FitAgainstScipy(benchmark::State& state) {
@@ -114,7 +116,12 @@ void BM_FitAgainstScipy(benchmark::State& state) {
             }
         }
     }
-    std::vector<double> ours, theirs;
+    const modFitting::FitState& bounds = fits.fitter().state();
+    const std::string boundsArgs = " --bounds " + std::to_string(bounds.gFitLower[modFitting::kA1]) + " " +
+                                   std::to_string(bounds.gFitLower[modFitting::kTau1]) + " " +
+                                   std::to_string(bounds.gFitUpper[modFitting::kA1]) + " " +
+                                   std::to_string(bounds.gFitUpper[modFitting::kTau1]);
+    std::vector<double> ours, theirs, theirsBounded;
     for (auto _ : state) {
         const double cpu = benchsupport::threadCpuSeconds();
         const auto wall = std::chrono::steady_clock::now();
@@ -130,10 +137,18 @@ void BM_FitAgainstScipy(benchmark::State& state) {
             break;
         }
         theirs.push_back(peer->first);
+        const auto bounded = benchsupport::runPythonPeer("decay_scipy.py", "'" + problem + "'" + boundsArgs);
+        if (!bounded) {
+            state.SkipWithError("the bounded scipy fits did not run");
+            break;
+        }
+        theirsBounded.push_back(bounded->first);
     }
     state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ours);
     state.counters["scipy_cpu_ms"] = 1e3 * benchsupport::median(theirs);
     state.counters["scipy/ryn_cpu"] = benchsupport::median(theirs) / benchsupport::median(ours);
+    state.counters["scipy_bounded_cpu_ms"] = 1e3 * benchsupport::median(theirsBounded);
+    state.counters["scipy_bounded/ryn_cpu"] = benchsupport::median(theirsBounded) / benchsupport::median(ours);
     // What a fit is: the mean steps of a run and samples of a stretch.
     state.counters["passes/fit"] = passes / (4.0 * kPeerWaves);
     state.counters["samples/fit"] = samples / (4.0 * kPeerWaves);
