@@ -821,6 +821,25 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
     }
 }
 
+namespace {
+
+// A Dravlin page with conductivity and the given extra columns (title, width in inches), each
+// plotting the same data from 0 to 2; the third column carries the channel key.
+void dravlinWithColumns(Page& p, std::span<const std::pair<const char*, float>> columns) {
+    p.data.mode("Dravlin");
+    p.modes.gCondOn = true;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        p.plot.ColData[i] = 3;
+        p.plot.ColTitle[i] = columns[i].first;
+        p.plot.ColWidth[i] = columns[i].second;
+        p.plot.ColMin[i] = 0;
+        p.plot.ColMax[i] = 2;
+    }
+    p.plot.ColKey[2] = true;
+}
+
+}  // namespace
+
 // A Dravlin page with conductivity and three extra plots, two titled without a blank: the main
 // column is about half an inch wide, the titles are wider than their columns and one row cannot
 // hold them. Each title stays within its column, clear of every other text and of every frame;
@@ -832,16 +851,7 @@ TEST(PageTexts, ColumnTitlesAndScaleLabelsOfACrowdedPageKeepClear) {
                                                       {"Conductivity", 1}};
     for (const PagePaper& paper : papers) {
         Page p;
-        p.data.mode("Dravlin");
-        p.modes.gCondOn = true;
-        for (size_t i = 0; i < std::size(columns); ++i) {
-            p.plot.ColData[i] = 3;
-            p.plot.ColTitle[i] = columns[i].first;
-            p.plot.ColWidth[i] = columns[i].second;
-            p.plot.ColMin[i] = 0;
-            p.plot.ColMax[i] = 2;
-        }
-        p.plot.ColKey[2] = true;
+        dravlinWithColumns(p, columns);
         const PageTextLayout layout = pageLayout(p, paper);
         const std::string what = std::string(paper.longSide > 11 ? "17 x 11 " : "letter ") +
                                  (paper.landscape ? "landscape" : "upright");
@@ -882,18 +892,9 @@ namespace {
 // A Dravlin page with conductivity and three extra plots whose first column is sized so that
 // the main column is `mainWidth` inches wide on the paper.
 void narrowMainColumn(Page& p, float mainWidth, const PagePaper& paper) {
-    p.data.mode("Dravlin");
-    p.modes.gCondOn = true;
     const std::pair<const char*, float> columns[] = {{"Cond (mS/m)", 1}, {"Sctr (%RE)", 1}, {"Fluor (%RE)", 1},
                                                       {"Rate (in/s)", 1}, {"PID (ppm)", 1}};
-    for (size_t i = 0; i < std::size(columns); ++i) {
-        p.plot.ColData[i] = 3;
-        p.plot.ColTitle[i] = columns[i].first;
-        p.plot.ColWidth[i] = columns[i].second;
-        p.plot.ColMin[i] = 0;
-        p.plot.ColMax[i] = 2;
-    }
-    p.plot.ColKey[2] = true;
+    dravlinWithColumns(p, columns);
     p.plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
     bool land = paper.landscape;
     float longSide = paper.longSide, shortSide = paper.shortSide;
