@@ -749,6 +749,30 @@ QFont pageFont(int32_t size) {
 
 }  // namespace
 
+namespace {
+
+// Extra columns (title, width in inches), each plotting the same data from 0 to 2.
+template <class Columns>
+void setColumns(Page& p, const Columns& columns) {
+    for (size_t i = 0; i < std::size(columns); ++i) {
+        p.plot.ColData[i] = 3;
+        p.plot.ColTitle[i] = columns[i].first;
+        p.plot.ColWidth[i] = columns[i].second;
+        p.plot.ColMin[i] = 0;
+        p.plot.ColMax[i] = 2;
+    }
+}
+
+// A Dravlin page with conductivity and the given extra columns; the third carries the channel key.
+void dravlinWithColumns(Page& p, std::span<const std::pair<const char*, float>> columns) {
+    p.data.mode("Dravlin");
+    p.modes.gCondOn = true;
+    setColumns(p, columns);
+    p.plot.ColKey[2] = true;
+}
+
+}  // namespace
+
 // Every text of the page stays clear of every other and of the page's lines, keeping its size,
 // on every page kind: letter and 17 x 11, upright and landscape, Zanto and Dravlin, with and
 // without conductivity and extra plots, a title block whose values reach below the line.
@@ -781,13 +805,7 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
             columns.push_back({"Rate (in/s)", 1});
             const char* extras[3] = {"PID (ppm)", "Pressure(psi)", "XSD"};  // a title without a blank
             for (int k = 0; k < kind.extraPlots; ++k) columns.push_back({extras[k], 1});
-            for (size_t i = 0; i < columns.size(); ++i) {
-                p.plot.ColData[i] = 3;
-                p.plot.ColTitle[i] = columns[i].first;
-                p.plot.ColWidth[i] = columns[i].second;
-                p.plot.ColMin[i] = 0;
-                p.plot.ColMax[i] = 2;
-            }
+            setColumns(p, columns);
             if (dravlin) p.plot.ColKey[kind.cond ? 2 : 1] = true;
             for (int j = 0; j < 3; ++j) {
                 p.data.Callout_Range(j, 0, 5.0f + 10 * j);
@@ -820,25 +838,6 @@ TEST(PageTexts, NoTextTouchesAnotherTextOrALine) {
         }
     }
 }
-
-namespace {
-
-// A Dravlin page with conductivity and the given extra columns (title, width in inches), each
-// plotting the same data from 0 to 2; the third column carries the channel key.
-void dravlinWithColumns(Page& p, std::span<const std::pair<const char*, float>> columns) {
-    p.data.mode("Dravlin");
-    p.modes.gCondOn = true;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        p.plot.ColData[i] = 3;
-        p.plot.ColTitle[i] = columns[i].first;
-        p.plot.ColWidth[i] = columns[i].second;
-        p.plot.ColMin[i] = 0;
-        p.plot.ColMax[i] = 2;
-    }
-    p.plot.ColKey[2] = true;
-}
-
-}  // namespace
 
 // A Dravlin page with conductivity and three extra plots, two titled without a blank: the main
 // column is about half an inch wide, the titles are wider than their columns and one row cannot
