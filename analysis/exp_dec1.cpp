@@ -24,9 +24,9 @@ constexpr double kBlockedLimit = 700.0;
 
 // A block start is computed from the one before at most this many blocks in a
 // row; then std::exp gives it afresh.
-constexpr int32_t kChainBlocks = 8;
+constexpr int32_t kChainBlocks = 4;
 
-// A blocked exponential is within a few dozen units of 2^-52 (relative) of
+// A blocked exponential is within a dozen units of 2^-52 (relative) of
 // std::exp; a product within this much of a single-precision rounding
 // boundary is recomputed from std::exp.
 constexpr double kRoundingMargin = 0x1p-40;

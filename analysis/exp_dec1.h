@@ -69,7 +69,7 @@ public:
     void setExactExponentials(bool on) { exactOnly_ = on; }
 
     // Samples per block of the blocked exponentials.
-    static constexpr int32_t kBlock = 16;
+    static constexpr int32_t kBlock = 32;
 
 private:
     void countEvaluation();

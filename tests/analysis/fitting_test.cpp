@@ -350,12 +350,14 @@ TEST(DecayFitter, BlockedExponentialsGiveTheValuesOfStdExp) {
         float a1, tau1;
         int first, last;
     };
+    constexpr int B = ExpDec1::kBlock;
     const Case cases[] = {
         {100, 5, 0, 998},         {100, 5, 0, 118},        {3.7f, 500, 0, 998},     {49999, 0.001f, 0, 998},
         {1e-3f, 0.2f, 0, 998},    {FLT_MAX, 0.02f, 0, 998}, {2e-38f, 30, 0, 998},   {100, 0, 0, 200},
         {100, inf, 0, 200},       {100, nan, 0, 200},      {100, -5, 0, 998},       {-250, 7, 5, 700},
         {0, 5, 0, 100},           {-0.0f, 5, 0, 100},      {nan, 5, 0, 100},        {inf, 5, 0, 100},
-        {123.456f, 3.3f, 37, 38}, {123.456f, 3.3f, 16, 16}, {123.456f, 3.3f, 17, 998}, {77, 12, 250, 998},
+        {123.456f, 3.3f, 37, 38}, {123.456f, 3.3f, B, B},  {123.456f, 3.3f, B - 1, B + 1}, {77, 12, 250, 998},
+        {123.456f, 3.3f, B + 1, 998}, {123.456f, 3.3f, 2 * B - 1, 3 * B},
         {77, 12, 0, 998},         {77, 12, 300, 420},      {1e30f, 1e-4f, 0, 998},  {5, 1e-30f, 0, 50},
     };
     Fitter blocked, exact;
@@ -376,13 +378,15 @@ TEST(DecayFitter, BlockedExponentialsGiveTheValuesOfStdExp) {
         }
     }
 
-    // An amplitude that puts sample 37 of a 5 ns decay within 2^-42 of a
-    // single-precision rounding boundary: that value comes from std::exp.
+    // An amplitude that puts a sample of the second block of a 5 ns decay
+    // within 2^-42 of a single-precision rounding boundary: that value comes
+    // from std::exp.
+    const int i = B + 5;
     const float k = static_cast<float>(0.5 / 5.0);
-    const double e37 = std::exp(-37.0 * k);
+    const double e = std::exp(-static_cast<double>(i) * k);
     float a1 = 1.0f;
     for (;; a1 = std::nextafter(a1, 2.0f)) {
-        const double p = a1 * e37;
+        const double p = a1 * e;
         if (static_cast<float>(p * (1 - 0x1p-42)) != static_cast<float>(p * (1 + 0x1p-42))) break;
     }
     ASSERT_LT(a1, 2.0f);
@@ -390,7 +394,7 @@ TEST(DecayFitter, BlockedExponentialsGiveTheValuesOfStdExp) {
         f->state().gFitModel.assign(64, 0.0f);
         f->model().evaluate(0, 63, a1, 5.0f);
     }
-    const float want = static_cast<float>(a1 * e37);
-    EXPECT_EQ(std::memcmp(&blocked.state().gFitModel[37], &want, sizeof want), 0);
+    const float want = static_cast<float>(a1 * e);
+    EXPECT_EQ(std::memcmp(&blocked.state().gFitModel[static_cast<size_t>(i)], &want, sizeof want), 0);
     EXPECT_EQ(std::memcmp(blocked.state().gFitModel.data(), exact.state().gFitModel.data(), 64 * sizeof(float)), 0);
 }
