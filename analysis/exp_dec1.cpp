@@ -117,14 +117,15 @@ double ExpDec1::blockBase(int32_t base, double k, const std::array<double, kBloc
 // positive rate, sample i = b + j of block b is exp(-x_b) exp(-y_j) exp(-r)
 // with x_i = i k, y_j = j k (rounded, as std::exp gets them) and the exact
 // r = x_i - x_b - y_j, as for the block starts. The first block is the table.
-void ExpDec1::fillExponentials(int32_t from, int32_t to, double k) {
+// Without a table (reference mode, a rate that is not positive) every
+// exponential comes from std::exp.
+void ExpDec1::fillExponentials(int32_t from, int32_t to, double k, const std::array<double, kBlock + 1>* table) {
     double* out = expCache_.data() + (from - cacheFirst_);
-    const bool blocked = !exactOnly_ && k > 0.0 && static_cast<double>(to) * k <= kBlockedLimit;
-    if (!blocked) {
+    if (table == nullptr || static_cast<double>(to) * k > kBlockedLimit) {
         for (int32_t i = from; i <= to; ++i) *out++ = std::exp(-static_cast<double>(i) * k);
         return;
     }
-    const auto& t = blockTable(k);
+    const auto& t = *table;
     const int32_t base = from - from % kBlock;
     if (base == 0) {
         std::copy(t.begin() + from, t.begin() + to + 1, out);
@@ -134,13 +135,12 @@ void ExpDec1::fillExponentials(int32_t from, int32_t to, double k) {
 }
 
 // model[i] = float(a exp(-i k)) for i = from..to (within one block) from the
-// cached exponentials; a value that is not finite keeps its slot. At a zero
-// that ends the decay it stops and sets zeroFrom_.
+// cached exponentials, value by value (the block is not a usual one); a value
+// that is not finite keeps its slot. At a zero that ends the decay it stops
+// and sets zeroFrom_.
 void ExpDec1::storeValues(int32_t from, int32_t to, double a, double k, bool mayBeBlocked) {
     float* model = s_.gFitModel.data();
     const double* e = expCache_.data() + (from - cacheFirst_);
-    const int32_t n = to - from + 1;
-    if (roundBlock(e, n, a, model + from)) return;
     for (int32_t i = from; i <= to; ++i) {
         const double p = a * e[i - from];
         float v = static_cast<float>(p);
@@ -191,12 +191,14 @@ void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
     // where the few units they may be off cannot change the rounding to single
     // precision; std::exp gives it elsewhere.
     const bool mayBeBlocked = !exactOnly_ && kd > 0.0;
+    const std::array<double, kBlock + 1>* table = !cached && mayBeBlocked ? &blockTable(kd) : nullptr;
     // Block by block, so that a decay ending in zeros early stops computing.
     zeroFrom_ = -1;
     while (i <= last) {
         const int32_t end = std::min(last, i - i % kBlock + kBlock - 1);
-        if (!cached) fillExponentials(i, end, kd);
-        storeValues(i, end, a, kd, mayBeBlocked);
+        if (!cached) fillExponentials(i, end, kd, table);
+        const double* e = expCache_.data() + (i - cacheFirst_);
+        if (!roundBlock(e, end - i + 1, a, model.data() + i)) storeValues(i, end, a, kd, mayBeBlocked);
         if (zeroFrom_ >= 0) {
             std::fill(model.begin() + zeroFrom_ + 1, model.begin() + last + 1, model[static_cast<size_t>(zeroFrom_)]);
             if (!cached) cacheLast_ = zeroFrom_;  // the rest of the cache was not filled

@@ -75,7 +75,7 @@ private:
     void countEvaluation();
     const std::array<double, kBlock + 1>& blockTable(double k);
     double blockBase(int32_t base, double k, const std::array<double, kBlock + 1>& t);
-    void fillExponentials(int32_t from, int32_t to, double k);
+    void fillExponentials(int32_t from, int32_t to, double k, const std::array<double, kBlock + 1>* table);
     void storeValues(int32_t from, int32_t to, double a, double k, bool mayBeBlocked);
     FitState& s_;
     bool exactOnly_ = false;
