@@ -1,0 +1,197 @@
+#include "emulated_spectrometer.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace usbemu {
+
+namespace {
+
+std::string hex(const Bytes& b) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (const auto v : b) {
+        s += digits[v >> 4];
+        s += digits[v & 15];
+    }
+    return s;
+}
+
+void put16(Bytes& b, unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+}  // namespace
+
+Bytes hexBytes(const std::string& text) {
+    Bytes out;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    return out;
+}
+
+std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath) const {
+    // Device, configuration, interface 0 (vendor class) and its bulk endpoints.
+    const bool split = product == kUsb4000;
+    const int endpoints = split ? 4 : 3;
+    const unsigned maxPacket = static_cast<unsigned>(packetSize());
+    Bytes d{0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40};
+    put16(d, kVendor);
+    put16(d, product);
+    put16(d, 0x0200);
+    d.insert(d.end(), {0x01, 0x02, 0x03, 0x01});
+    d.insert(d.end(), {0x09, 0x02});
+    put16(d, 9 + 9 + 7 * static_cast<unsigned>(endpoints));
+    d.insert(d.end(), {0x01, 0x01, 0x00, 0x80, 0xFA});
+    d.insert(d.end(), {0x09, 0x04, 0x00, 0x00, static_cast<std::uint8_t>(endpoints), 0xFF, 0x00, 0x00, 0x00});
+    std::vector<std::uint8_t> addresses{0x01, 0x81, 0x82};
+    if (split) addresses.push_back(0x86);
+    for (const auto ep : addresses) {
+        d.insert(d.end(), {0x07, 0x05, ep, 0x02});
+        put16(d, maxPacket);
+        d.push_back(0x00);
+    }
+    std::ostringstream r;
+    r << "P: " << devicePath << "\n"
+      << "N: bus/usb/001/002\n"
+      << "E: SUBSYSTEM=usb\n"
+      << "E: DEVTYPE=usb_device\n"
+      << "E: DEVNAME=/dev/bus/usb/001/002\n"
+      << "E: BUSNUM=001\n"
+      << "E: DEVNUM=002\n"
+      << "A: busnum=1\\n\n"
+      << "A: devnum=2\\n\n"
+      << "A: bConfigurationValue=1\\n\n"
+      << "A: speed=" << (highSpeed ? "480" : "12") << "\\n\n"
+      << "A: emulated=1\\n\n"
+      << "H: descriptors=" << hex(d) << "\n";
+    return r.str();
+}
+
+void EmulatedSpectrometer::reset() {
+    integrationUs = scanUs = kPowerUpUs;
+    lamp = 0;
+    trigger = 0;
+    queued.clear();
+}
+
+void EmulatedSpectrometer::queueReply(const Bytes& reply) {
+    if (!silent) queued[0x81].push_back(reply);
+}
+
+void EmulatedSpectrometer::command(const Bytes& b) {
+    commands.push_back(b);
+    if (b.empty()) return;
+    const auto arg16 = [&] { return b.size() >= 3 ? (b[1] | (b[2] << 8)) : -1; };
+    switch (b[0]) {
+        case 0x01: {
+            // Initialise: back to the power-up settings; data already queued is kept.
+            auto kept = queued;
+            reset();
+            queued = kept;
+            break;
+        }
+        case 0x02:
+            if (b.size() == 5) {
+                const std::uint32_t us =
+                    b[1] | (b[2] << 8) | (b[3] << 16) | (static_cast<std::uint32_t>(b[4]) << 24);
+                if (us >= minUs() && us <= maxUs()) integrationUs = us;  // out of range: ignored
+            }
+            break;
+        case 0x03:
+            if (arg16() >= 0) lamp = arg16();
+            break;
+        case 0x0A:
+            if (arg16() >= 0 && arg16() <= 3) trigger = arg16();
+            break;
+        case 0x05: {
+            if (b.size() != 2) break;
+            Bytes reply{0x05, b[1]};
+            std::string text;
+            if (b[1] == 0) text = serial;
+            if (b[1] >= 1 && b[1] <= 4) text = coefficients[b[1] - 1u];
+            for (std::size_t i = 0; i < 15; ++i)
+                reply.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+            queueReply(reply);
+            break;
+        }
+        case 0xFE: {
+            Bytes s;
+            put16(s, static_cast<unsigned>(pixels()));
+            put32(s, integrationUs);
+            s.push_back(static_cast<std::uint8_t>(lamp));
+            s.push_back(static_cast<std::uint8_t>(trigger));
+            s.push_back(0);
+            s.push_back(static_cast<std::uint8_t>(pixels() * 2 / packetSize()));
+            s.insert(s.end(), {0, 0, 0, 0});
+            s.push_back(highSpeed ? 0x80 : 0x00);
+            s.push_back(0);
+            queueReply(s);
+            break;
+        }
+        case 0x09:
+            queueSpectrum();
+            break;
+        default:
+            break;
+    }
+}
+
+std::vector<std::pair<std::uint8_t, Bytes>> EmulatedSpectrometer::spectrumPackets(std::uint32_t us) const {
+    Bytes data;
+    const auto counts = expectedCounts(us);
+    for (const double c : counts) put16(data, static_cast<unsigned>(c));
+    std::vector<std::pair<std::uint8_t, Bytes>> out;
+    const std::size_t size = static_cast<std::size_t>(packetSize());
+    for (std::size_t at = 0; at < data.size(); at += size) {
+        const std::uint8_t ep = splitSpectrum() && at < 2048 ? 0x86 : 0x82;
+        out.push_back(
+            {ep, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(std::min(at + size, data.size())))});
+    }
+    out.push_back({0x82, Bytes{0x69}});
+    return out;
+}
+
+std::vector<double> EmulatedSpectrometer::expectedCounts(std::uint32_t us) const {
+    std::vector<double> c(static_cast<std::size_t>(pixels()));
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::min<double>(65535.0, 1000.0 + i + us / 1000);
+    return c;
+}
+
+void EmulatedSpectrometer::queueSpectrum() {
+    if (silent) return;
+    if (stalePacket) {
+        queued[0x82].push_back(Bytes(static_cast<std::size_t>(packetSize()), 0x55));
+        stalePacket = false;
+    }
+    const std::uint32_t us = scanUs;
+    scanUs = integrationUs;  // the scans after this one run at the time now set
+    spectrumTimesUs.push_back(us);
+    auto packets = spectrumPackets(us);
+    if (wrongSync) {
+        packets.back().second = Bytes{*wrongSync};
+        wrongSync.reset();
+    }
+    if (shortPacket >= 0 && shortPacket < static_cast<int>(packets.size())) {
+        packets[static_cast<std::size_t>(shortPacket)].second.resize(
+            static_cast<std::size_t>(packetSize() / 2));
+        shortPacket = -1;
+    }
+    if (dropPacket >= 0 && dropPacket < static_cast<int>(packets.size())) {
+        packets.erase(packets.begin() + dropPacket);
+        dropPacket = -1;
+    }
+    if (unplugAfterPackets >= 0)
+        packets.resize(std::min(packets.size(), static_cast<std::size_t>(unplugAfterPackets)));
+    for (auto& [ep, p] : packets) queued[ep].push_back(std::move(p));
+}
+
+}  // namespace usbemu

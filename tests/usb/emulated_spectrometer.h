@@ -1,0 +1,84 @@
+#pragma once
+// A fibre spectrometer as it answers on its USB endpoints: the 2048-pixel
+// USB2000+/Flame-S (2457:101E) or the USB4000 (2457:1022, 3840 values), at high
+// or full speed. The host's bytes on 0x01 are commands; replies are packets
+// queued on 0x81, spectra packets on 0x82 (and, for a USB4000 at high speed,
+// the first 2048 bytes on 0x86), each spectrum closed by one packet holding
+// the sync byte 0x69.
+//
+// Pixel i of a scan reads 1000 + i + the scan's integration time in ms, so a
+// test can tell at which time a scan was taken. The scan in progress when the
+// integration time changes still has the old time: the first spectrum after a
+// change is integrated with it. Initialising (01) and a bus reset bring back
+// the power-up state (6 ms, lamp off, normal trigger).
+//
+// Faults are set on the object; UsbTestbed (usb_testbed.h) applies the ones
+// that belong to the bus (stalls, claim refused, removal).
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace usbemu {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes hexBytes(const std::string& text);
+
+struct EmulatedSpectrometer {
+    static constexpr std::uint16_t kVendor = 0x2457;
+    static constexpr std::uint16_t kUsb2000Plus = 0x101E;
+    static constexpr std::uint16_t kUsb4000 = 0x1022;
+    static constexpr std::uint32_t kPowerUpUs = 6000;
+
+    // --- identity ---
+    std::uint16_t product = kUsb2000Plus;
+    bool highSpeed = true;
+    std::string serial = "FLMS12345";
+    std::array<std::string, 4> coefficients{"339.8671", "0.3809214", "-1.6E-05", "-2.3E-10"};
+
+    // --- state ---
+    std::uint32_t integrationUs = kPowerUpUs;
+    std::uint32_t scanUs = kPowerUpUs;  // the time of the scan in progress
+    int lamp = 0;
+    int trigger = 0;
+    std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
+    std::vector<Bytes> commands;                       // every command the host sent, in order
+    std::vector<std::uint32_t> spectrumTimesUs;        // the integration time of every spectrum sent
+
+    // --- faults ---
+    bool silent = false;                    // answers no query and sends no spectrum
+    int dropPacket = -1;                    // this data packet of the next spectrum is not sent
+    int shortPacket = -1;                   // this data packet of the next spectrum arrives cut short
+    std::optional<std::uint8_t> wrongSync;  // the next spectrum ends with this byte instead of 69
+    bool stalePacket = false;               // a data packet of an earlier spectrum is left on 0x82
+    int unplugAfterPackets = -1;            // unplugged after this many packets of the next spectrum
+
+    int pixels() const { return product == kUsb4000 ? 3840 : 2048; }
+    int packetSize() const { return highSpeed ? 512 : 64; }
+    bool splitSpectrum() const { return product == kUsb4000 && highSpeed; }
+    std::uint32_t minUs() const { return product == kUsb4000 ? 10 : 1000; }
+    std::uint32_t maxUs() const { return 65'535'000; }
+
+    // The sysfs record of the device for the test bed (bus 1, device 2).
+    std::string sysfsRecord(const std::string& devicePath) const;
+    // The host wrote these bytes to 0x01.
+    void command(const Bytes& bytes);
+    // The power-up state (also after a bus reset).
+    void reset();
+    // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
+    std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us) const;
+    // The counts the host should decode from one spectrum integrated for us microseconds.
+    std::vector<double> expectedCounts(std::uint32_t us) const;
+
+  private:
+    void queueReply(const Bytes& reply);
+    void queueSpectrum();
+};
+
+}  // namespace usbemu
