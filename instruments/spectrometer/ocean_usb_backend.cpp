@@ -1,9 +1,12 @@
 #include "instruments/spectrometer/ocean_usb_backend.h"
 
 #include <algorithm>
-#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <thread>
 
 #include "instruments/io/event_wait.h"
@@ -31,6 +34,17 @@ constexpr OceanUsbModel kModels[] = {
 std::string hexByte(std::uint8_t b) {
     static const char* digits = "0123456789ABCDEF";
     return std::string{digits[b >> 4], digits[b & 15]};
+}
+
+// A number as the C locale reads it, whatever the program's locale: an optional sign, a decimal point, an
+// optional exponent, spaces around it. Anything else in the text, or no finite number, is refused.
+bool readCoefficient(const std::string& text, double& value) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> value;
+    if (in.fail() || !std::isfinite(value)) return false;
+    in >> std::ws;
+    return in.eof();
 }
 
 }  // namespace
@@ -99,8 +113,9 @@ void OceanUsbBackend::open(std::int32_t index) {
         command({0x01});
         pause_(kInitPauseMs);
         integrationUs_ = 0;
+        // The scan in progress runs at the power-up time: the time set here is a change like any other,
+        // and the scan after it is discarded.
         setIntegration(kOpeningIntegrationUs);
-        discardNext_ = false;  // nothing was read yet
         const auto status = reply(0xFE, 16);
         const int pixels = status[0] | (status[1] << 8);
         if (pixels != m->pixels)
@@ -117,12 +132,8 @@ void OceanUsbBackend::open(std::int32_t index) {
         coefficients_.assign(4, 0.0);
         for (std::uint8_t slot = 1; slot <= 4; ++slot) {
             const std::string text = slotText(slot);
-            std::string_view t = text;
-            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
             double v = 0.0;
-            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-            if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+            if (!readCoefficient(text, v))
                 throw OceanError(OceanError::kProtocol, "The spectrometer's wavelength calibration cannot be read "
                                                         "(coefficient " + std::to_string(slot - 1) + ": \"" +
                                                             text + "\").");
@@ -169,7 +180,8 @@ std::int32_t OceanUsbBackend::pixelRange2() {
 [[noreturn]] void OceanUsbBackend::transferFailed(const std::string& what, UsbStatus status) {
     if (status == UsbStatus::NoDevice) {
         lost_ = true;
-        throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected " + what + ".");
+        throw OceanError(OceanError::kDisconnected,
+                         "The spectrometer was disconnected: it did not answer " + what + ".");
     }
     throw OceanError(OceanError::kTransfer,
                      "The spectrometer did not answer " + what + " (" + usbStatusText(status) + ").");
@@ -177,14 +189,46 @@ std::int32_t OceanUsbBackend::pixelRange2() {
 
 void OceanUsbBackend::command(const std::vector<std::uint8_t>& bytes) {
     const UsbTransfer t = transport_->bulkWrite(kCommandOut, bytes, kCommandTimeoutMs);
-    if (t.status != UsbStatus::Ok || t.transferred != static_cast<int>(bytes.size()))
-        transferFailed("command " + hexByte(bytes.front()), t.status == UsbStatus::Ok ? UsbStatus::Io : t.status);
+    if (t.status == UsbStatus::Ok && t.transferred == static_cast<int>(bytes.size())) return;
+    const std::string what = "command " + hexByte(bytes.front());
+    if (t.status == UsbStatus::Pipe && !reinitialising_) {
+        // A stalled command endpoint stays halted until its halt is cleared; the device is then
+        // initialised again. This command has failed; the next one finds the device ready.
+        transport_->clearHalt(kCommandOut);
+        reinitialise();
+        throw OceanError(OceanError::kTransfer, "The spectrometer did not answer " + what +
+                                                    " (endpoint stalled); it was initialised again.");
+    }
+    transferFailed(what, t.status == UsbStatus::Ok ? UsbStatus::Io : t.status);
+}
+
+void OceanUsbBackend::reinitialise() {
+    reinitialising_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reinitialising_};
+    command({0x01});
+    // In a read-out this runs beside the event loop: a plain sleep there.
+    if (inReadOut_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kInitPauseMs));
+    } else {
+        pause_(kInitPauseMs);
+    }
+    // Initialising may bring back the power-up settings: ours are sent again, and the time counts as a
+    // change (the next scan is discarded).
+    const std::int32_t us = integrationUs_;
+    integrationUs_ = 0;
+    if (us > 0) setIntegration(us);
+    command({0x0A, 0x00, 0x00});
+    if (lampState_ >= 0) command({0x03, static_cast<std::uint8_t>(lampState_), 0x00});
 }
 
 std::vector<std::uint8_t> OceanUsbBackend::reply(std::uint8_t request, int length) {
     command({request});
     std::vector<std::uint8_t> buffer(kMaxPacket);
     const UsbTransfer t = transport_->bulkRead(kReplyIn, buffer.data(), kMaxPacket, kCommandTimeoutMs);
+    if (t.status == UsbStatus::Pipe) transport_->clearHalt(kReplyIn);
     if (t.status != UsbStatus::Ok) transferFailed("command " + hexByte(request), t.status);
     if (t.transferred != length)
         throw OceanError(OceanError::kProtocol, "The spectrometer's reply to command " + hexByte(request) + " has " +
@@ -199,6 +243,7 @@ std::string OceanUsbBackend::slotText(std::uint8_t slot) {
     std::vector<std::uint8_t> buffer(kMaxPacket);
     const UsbTransfer t = transport_->bulkRead(kReplyIn, buffer.data(), kMaxPacket, kCommandTimeoutMs);
     const std::string what = "the query of its configuration slot " + std::to_string(slot);
+    if (t.status == UsbStatus::Pipe) transport_->clearHalt(kReplyIn);
     if (t.status != UsbStatus::Ok) transferFailed(what, t.status);
     if (t.transferred != 17 || buffer[0] != 0x05 || buffer[1] != slot)
         throw OceanError(OceanError::kProtocol, "The spectrometer's reply to " + what + " is not one.");
@@ -259,8 +304,13 @@ std::vector<double> OceanUsbBackend::readOut() {
             // by an event handled meanwhile may start then.
             struct Free {
                 std::atomic<bool>& busy;
-                ~Free() { busy = false; }
-            } free{busy_};
+                bool& inReadOut;
+                ~Free() {
+                    inReadOut = false;
+                    busy = false;
+                }
+            } free{busy_, inReadOut_};
+            inReadOut_ = true;
             if (discardNext_) {
                 readSpectrum();
                 discardNext_ = false;
@@ -302,7 +352,11 @@ std::vector<double> OceanUsbBackend::readSpectrum() {
     for (const auto& part : parts) {
         const UsbTransfer t = transport_->bulkRead(part.endpoint, data.data() + part.offset, part.length, timeoutMs);
         std::string why;
-        if (t.status == UsbStatus::NoDevice) transferFailed("during a read-out", t.status);
+        if (t.status == UsbStatus::NoDevice) {
+            lost_ = true;
+            throw OceanError(OceanError::kDisconnected,
+                             "The spectrometer was disconnected during a read-out.");
+        }
         if (t.status == UsbStatus::Timeout) {
             why = "The spectrometer sent " + std::to_string(part.offset + t.transferred) + " of " +
                   std::to_string(bytes + 1) + " bytes of a spectrum within " + std::to_string(timeoutMs) + " ms.";

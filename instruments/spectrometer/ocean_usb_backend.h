@@ -20,9 +20,11 @@
 // boxcar smoothing or electrical dark correction: they are done here, in
 // that order (dark: the mean of the optical-black pixels is taken off every
 // pixel; boxcar: each pixel becomes the mean of itself and up to `boxcar`
-// neighbours on either side). The first read-out after a change of the
-// integration time is discarded, as it may have been integrated with the old
-// time.
+// neighbours on either side). The first scan after a change of the
+// integration time (the opening's included) is discarded, as it may have been
+// integrated with the old time. A command the device stalls fails; the halt is
+// cleared and the device initialised again with its settings, so the next
+// command finds it ready. The calibration texts are read as C-locale numbers.
 //
 // The transfers of a read-out run on a worker thread while the event loop
 // keeps running (busy() is true meanwhile); all traffic goes through the one
@@ -105,6 +107,8 @@ class OceanUsbBackend : public OceanBackend {
 
   private:
     void command(const std::vector<std::uint8_t>& bytes);
+    // After a stalled command: initialise (01) and send the settings the device had again.
+    void reinitialise();
     std::vector<std::uint8_t> reply(std::uint8_t request, int length);
     std::string slotText(std::uint8_t slot);
     void setIntegration(std::int32_t us);
@@ -127,6 +131,8 @@ class OceanUsbBackend : public OceanBackend {
     std::int32_t integrationUs_ = 0;
     int lampState_ = -1;  // -1: not sent yet
     bool discardNext_ = false;
+    bool reinitialising_ = false;
+    bool inReadOut_ = false;  // the transfers of a read-out are under way (beside the event loop)
     std::int16_t average_ = 1, boxcar_ = 0;
     bool darkCorrect_ = false;
     std::optional<OceanScanParameters> pending_;

@@ -115,7 +115,10 @@ TEST(SpectrometerUsb, OneSpectrumForEachPixelCountAndSpeed) {
         for (std::size_t i = 0; i < counts.size(); ++i) ASSERT_EQ(counts[i], 1000.0 + static_cast<double>(i)) << i;
         // Pixel 129 is 1129 = 69 04: a data byte equal to the sync byte is data.
         EXPECT_EQ(counts[129], 1129.0);
-        EXPECT_EQ(r.usb->readEndpoints, c.endpoints);
+        // Two spectra: the scan of the power-up time in progress at the opening is read and discarded.
+        auto twice = c.endpoints;
+        twice.insert(twice.end(), c.endpoints.begin(), c.endpoints.end());
+        EXPECT_EQ(r.usb->readEndpoints, twice);
     }
     // The fake's packets are the notes' bytes: packet k of the ramp starts E8 (03+k) and ends E7 (04+k).
     sim::OceanUsbSim usb;
