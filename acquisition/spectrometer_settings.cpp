@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "acquisition/fch.h"
@@ -32,12 +33,31 @@ std::int16_t roundToInt16(double v) {
     return static_cast<std::int16_t>(v);
 }
 
-// Takes one spectrum; kNoSpectrum also when the driver failed.
-std::int32_t takeSpectrum(instruments::cRYN_OceanOptics& ocean) {
+// Takes one spectrum; kNoSpectrum also when the driver failed, with why in `why`; `lost` when the
+// spectrometer was unplugged (nothing more can come from it).
+std::int32_t takeSpectrum(instruments::cRYN_OceanOptics& ocean, std::string& why, bool& lost) {
     try {
-        return ocean.Ocean_Wave_Acq();
-    } catch (const std::exception&) {
-        return instruments::cRYN_OceanOptics::kNoSpectrum;
+        const std::int32_t status = ocean.Ocean_Wave_Acq();
+        if (status != instruments::cRYN_OceanOptics::kRecordMade) why = ocean.lastError();
+        return status;
+    } catch (const instruments::OceanError& e) {
+        why = e.what();
+        lost = e.number() == instruments::OceanError::kDisconnected;
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    return instruments::cRYN_OceanOptics::kNoSpectrum;
+}
+
+// Sends the scan parameters; a failing driver call is kept in `fault` (the first one only: once the
+// spectrometer has failed, nothing more is sent to it).
+void updateScanParameters(instruments::cRYN_OceanOptics& ocean, std::string& fault) {
+    if (!fault.empty()) return;
+    try {
+        ocean.Ocean_Update_ScanParameters();
+    } catch (const std::exception& e) {
+        fault = e.what();
+        if (fault.empty()) fault = "the spectrometer's driver failed";
     }
 }
 
@@ -101,7 +121,7 @@ std::int16_t SpecSettings::menuReferenceIndex(int item) {
     return item >= 0 && item < 5 ? map[item] : -1;
 }
 
-void SpecSettings::SpecSettings_Refresh(std::int16_t requestedMs) {
+bool SpecSettings::SpecSettings_Refresh(std::int16_t requestedMs) {
     auto& ocean = hub_.cOcean();
     std::int16_t ms = requestedMs;  // the caller's value is left as it was
     ocean.IntegrationMS(ms);
@@ -115,7 +135,11 @@ void SpecSettings::SpecSettings_Refresh(std::int16_t requestedMs) {
     settings_.setText(kTab, "txtColor_StrobeInterval", 1, std::to_string(ocean.StrobeInterval()));
     settings_.setText(kTab, "txtColor_StrobeInterval", 2,
                       core::formatNumber(1000.0 / ocean.StrobeInterval(), "#0.0"));
-    ocean.Ocean_Update_ScanParameters();
+    std::string fault;
+    updateScanParameters(ocean, fault);
+    if (fault.empty()) return true;
+    prompter_.info(std::string(kSpecSettingsNotSent) + "\r\n" + fault, "");
+    return false;
 }
 
 void SpecSettings::cmdSpecSettings_Refresh_Click() {
@@ -163,7 +187,7 @@ void SpecSettings::SpecSettings_AutoIntegration() {
             prompter_.info(kAutoAbove1000, "");
             return;
         }
-        SpecSettings_Refresh(roundToInt16(result));
+        if (!SpecSettings_Refresh(roundToInt16(result))) return;  // it said why
         ++attempts;
     }
     if (success) {
@@ -203,15 +227,22 @@ bool SpecSettings::acquire(std::int16_t index) {
     BusyPointer pointer(ui_);
     ocean.Subject(referenceSubject(index), static_cast<std::int32_t>(a.gDataIndex));
 
-    // Flush the detector at 200 ms.
+    // Flush the detector at 200 ms. A driver call that fails ends the reference with the settings put
+    // back as they were; the references stay unchanged.
+    std::string fault;  // a failed scan-parameter call, or the spectrometer unplugged
+    std::string why;    // why the last read-out gave no spectrum
     {
         std::int16_t kept = ocean.IntegrationMS();
         std::int16_t flush = 200;
         ocean.IntegrationMS(flush);
-        ocean.Ocean_Update_ScanParameters();
-        for (int k = 0; k < 10; ++k) takeSpectrum(ocean);
+        updateScanParameters(ocean, fault);
+        for (int k = 0; k < 10 && fault.empty(); ++k) {
+            bool lost = false;
+            takeSpectrum(ocean, why, lost);
+            if (lost) fault = why;
+        }
         ocean.IntegrationMS(kept);
-        ocean.Ocean_Update_ScanParameters();
+        updateScanParameters(ocean, fault);
     }
     const bool calibration = index <= 3;
     const std::int16_t t = ocean.IntegrationMS();
@@ -226,19 +257,22 @@ bool SpecSettings::acquire(std::int16_t index) {
         }
         if (ms != t) ocean.IntegrationMS(ms);
         if (avg < 10) ocean.Average(10);
-        ocean.Ocean_Update_ScanParameters();
+        updateScanParameters(ocean, fault);
     }
-    const std::int32_t status = takeSpectrum(ocean);
+    why.clear();
+    bool lost = false;
+    const std::int32_t status =
+        fault.empty() ? takeSpectrum(ocean, why, lost) : instruments::cRYN_OceanOptics::kNoSpectrum;
     if (calibration) {
         if (index == 0 || half) {
             std::int16_t back = t;
             ocean.IntegrationMS(back);
         }
         ocean.Average(avg);
-        ocean.Ocean_Update_ScanParameters();
+        updateScanParameters(ocean, fault);
     }
-    if (status != instruments::cRYN_OceanOptics::kRecordMade) {
-        const std::string why = ocean.lastError();
+    if (status != instruments::cRYN_OceanOptics::kRecordMade || !fault.empty()) {
+        if (!fault.empty()) why = fault;
         prompter_.info(why.empty() ? kSpecNoSpectrum : std::string(kSpecNoSpectrum) + "\r\n" + why, "");
         return false;
     }

@@ -41,6 +41,8 @@ inline constexpr const char* kSpecNotReady =
     "The spectrometer is not initialized: no spectrum can be taken. The color references are unchanged.";
 inline constexpr const char* kSpecNoSpectrum =
     "The spectrometer gave no spectrum. The color references are unchanged.";
+inline constexpr const char* kSpecSettingsNotSent =
+    "The spectrometer did not take the settings; those in effect on it may differ from the panel's.";
 inline constexpr const char* kSpecBusy =
     "A color reference or an automatic integration run is in progress. Wait for it to finish.";
 // The reference is kept in memory but the reference file could not take it.
@@ -53,14 +55,15 @@ class SpecSettings {
     SpecSettings(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter, HubUi& ui);
 
     // "Manual Save": applies the requested integration time (rounded to 10 ms) with 1 average,
-    // boxcar 10 and a 2-ms strobe, and shows the values in effect on the panel.
-    void SpecSettings_Refresh(std::int16_t requestedMs);
+    // boxcar 10 and a 2-ms strobe, and shows the values in effect on the panel. False (with a
+    // message) when the spectrometer's driver refused them.
+    bool SpecSettings_Refresh(std::int16_t requestedMs);
     // The button's click: the request is the integer value of txtColor_IntTime(0).
     void cmdSpecSettings_Refresh_Click();
     // "Auto Calculate": brings the Spectralon's raw maximum between 42000 and 48000 counts.
     void SpecSettings_AutoIntegration();
-    // Measures reference index 0 to 5; false (with a message) when it was refused or no
-    // spectrum came, memory and reference file then unchanged.
+    // Measures reference index 0 to 5; false (with a message) when it was refused, no spectrum
+    // came or the spectrometer failed, memory and reference file then unchanged.
     bool AcquireColorReference(std::int16_t index);
     // The reference buttons and the "Acquire" menu items: asks before overwriting a calibration
     // spectrum (indices 0 and 1).

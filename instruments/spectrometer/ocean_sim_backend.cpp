@@ -26,6 +26,7 @@ std::vector<double> OceanSimBackend::pixelWavelengths() {
 
 void OceanSimBackend::setScanParameters(const OceanScanParameters& p) {
     if (!opened_) throw OceanError(91, "Object variable or With block variable not set");
+    if (unplugged) throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected.");
     params_ = p;
     ++paramCalls_;
 }

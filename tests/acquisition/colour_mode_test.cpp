@@ -310,6 +310,43 @@ TEST(ColourMode, ReferenceWithoutASpectrumChangesNothing) {
     EXPECT_EQ(c.r.hub.cOcean().IntegrationMS(), 100);
 }
 
+// The spectrometer pulled out between logs: no button ends the program; each says why, and the
+// references, the reference file and the settings stay as they were.
+TEST(ColourMode, SpectrometerUnpluggedBetweenLogsLeavesEverythingAsItWas) {
+    ColourRig c;
+    for (std::int16_t index : {0, 2, 1, 5}) ASSERT_TRUE(c.settings.AcquireColorReference(index));
+    const auto& a = c.r.hub.arrays;
+    const std::vector<std::vector<float>> refs{a.gColorRefCal, a.gColorRefCalWhite, a.gColorRefBlack,
+                                               a.gColorRefWhite, a.gColorRefMid};
+    const auto unchanged = [&] {
+        return std::vector<std::vector<float>>{a.gColorRefCal, a.gColorRefCalWhite, a.gColorRefBlack,
+                                               a.gColorRefWhite, a.gColorRefMid} == refs;
+    };
+    const auto file = c.refFile();
+    const float max = c.r.hub.cData().Spec_WaveMax();
+    const std::string lost = "\r\nThe spectrometer was disconnected.";
+    c.spec->unplugged = true;
+    for (std::int16_t index = 0; index <= 5; ++index) {
+        SCOPED_TRACE(index);
+        c.r.prompter.clear();
+        EXPECT_FALSE(c.settings.AcquireColorReference(index));
+        EXPECT_EQ(c.r.prompter.lastMessage(), acq::kSpecNoSpectrum + lost);
+        EXPECT_EQ(c.ui.busyDepth, 0);
+        EXPECT_EQ(c.r.hub.cOcean().IntegrationMS(), 100);
+        EXPECT_EQ(c.r.hub.cOcean().Average(), 1);
+    }
+    c.r.prompter.clear();
+    EXPECT_FALSE(c.settings.SpecSettings_Refresh(120));
+    EXPECT_EQ(c.r.prompter.lastMessage(), acq::kSpecSettingsNotSent + lost);
+    c.r.prompter.clear();
+    c.settings.SpecSettings_AutoIntegration();
+    EXPECT_EQ(c.r.prompter.lastMessage(), acq::kSpecNoSpectrum + lost);
+    EXPECT_FALSE(c.settings.running());
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(c.refFile(), file);
+    EXPECT_EQ(c.r.hub.cData().Spec_WaveMax(), max);
+}
+
 TEST(ColourMode, AReferenceTheFileCannotTakeIsSaid) {
     ColourRig c;
     const std::filesystem::path file = modFileIO::ColorReferencePath();
