@@ -1,6 +1,4 @@
 #include "analysis/frm_3dslab.h"
-#include "display/windows/bring_to_front.h"
-#include "display/windows/window_fit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 
 namespace analysis {
 namespace {
@@ -29,7 +29,7 @@ constexpr const char* kSection = slab3d::k3DslabSection;
 
 frm3Dslab::frm3Dslab(core::Prompter& prompter, core::Settings& settings, core::cInifile& optionsIni,
                      slab3d::BoringSet& set, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, display::kToolWindow),
       logic_(prompter, settings, optionsIni, set),
       binder_(std::make_unique<display::StoreBinder>(settings, kSection)) {
     setObjectName("frm3Dslab");
@@ -291,31 +291,13 @@ QWidget* frm3Dslab::build() {
     mid->addStretch();
     right->addStretch();
 
-    connect(cmdFileList_Load, &QPushButton::clicked, this, [this] {
-        cmdFileList_Load_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdFileList_Load, &QPushButton::clicked, this, [this] { cmdFileList_Load_Click(); });
     connect(cmdFileList_Clear, &QPushButton::clicked, this, &frm3Dslab::cmdFileList_Clear_Click);
-    connect(cmdImport, &QPushButton::clicked, this, [this] {
-        cmdImport_Click();
-        display::bringToFront(this);
-    });
-    connect(cmdGetFilename, &QPushButton::clicked, this, [this] {
-        cmdGetFilename_Click();
-        display::bringToFront(this);
-    });
-    connect(cmdOutput, &QPushButton::clicked, this, [this] {
-        cmdOutput_Click();
-        display::bringToFront(this);
-    });
-    connect(cmdProjectLoad, &QPushButton::clicked, this, [this] {
-        cmdProjectLoad_Click();
-        display::bringToFront(this);
-    });
-    connect(cmdProjectSave, &QPushButton::clicked, this, [this] {
-        cmdProjectSave_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdImport, &QPushButton::clicked, this, [this] { cmdImport_Click(); });
+    connect(cmdGetFilename, &QPushButton::clicked, this, [this] { cmdGetFilename_Click(); });
+    connect(cmdOutput, &QPushButton::clicked, this, [this] { cmdOutput_Click(); });
+    connect(cmdProjectLoad, &QPushButton::clicked, this, [this] { cmdProjectLoad_Click(); });
+    connect(cmdProjectSave, &QPushButton::clicked, this, [this] { cmdProjectSave_Click(); });
     connect(lstLogs, &QListWidget::currentRowChanged, this, &frm3Dslab::lstLogs_Click);
     // Typing only: filling the boxes never reaches the boring set.
     connect(txtStartDepth_Boring, &QLineEdit::textEdited, this, &frm3Dslab::txtStartDepth_Boring_Change);

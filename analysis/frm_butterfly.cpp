@@ -1,5 +1,4 @@
 #include "analysis/frm_butterfly.h"
-#include "display/windows/bring_to_front.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -18,6 +17,7 @@
 #include "core/settings.h"
 #include "display/draw/axis.h"
 #include "display/plots/log_plot.h"
+#include "display/windows/tool_window.h"
 
 namespace analysis {
 
@@ -106,7 +106,10 @@ private:
 };
 
 frmButterfly::frmButterfly(core::Settings& settings, ButterflyServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings), services_(std::move(services)), layer_(&settings) {
+    : QWidget(parent, display::kToolWindow),
+      settings_(settings),
+      services_(std::move(services)),
+      layer_(&settings) {
     setObjectName(QStringLiteral("frmButterfly"));
     setWindowTitle(QStringLiteral("Butterfly Plot"));
     for (auto& c : frameCanvas_) {
@@ -144,10 +147,7 @@ void frmButterfly::build() {
         get->setObjectName(arrayName("cmdGetFile", i));
         get->setToolTip(QStringLiteral("Open a log for this side"));
         place(get, 1860, 540 + i * 600, 420, 300);
-        connect(get, &QPushButton::clicked, this, [this, i] {
-            cmdGetFile_Click(i);
-            display::bringToFront(this);
-        });
+        connect(get, &QPushButton::clicked, this, [this, i] { cmdGetFile_Click(i); });
     }
 
     fraPlotChoice_ = new QGroupBox(QStringLiteral("Options"), this);
@@ -159,10 +159,7 @@ void frmButterfly::build() {
         r->setObjectName(arrayName("optPlot", i));
         r->setChecked(i == 0);
         place(r, 120, 300 + i * 300, 2000, 280);
-        connect(r, &QRadioButton::clicked, this, [this, i] {
-            optPlot_Click(i);
-            display::bringToFront(this);
-        });
+        connect(r, &QRadioButton::clicked, this, [this, i] { optPlot_Click(i); });
     }
     fraPlotChoice_->setVisible(services_.dravlin);
 
@@ -172,10 +169,7 @@ void frmButterfly::build() {
     auto* jpg = new QPushButton(QStringLiteral("JPG"), frame3);
     jpg->setObjectName(arrayName("cmdPrint", 0));
     place(jpg, 120, 300, 1000, 360);
-    connect(jpg, &QPushButton::clicked, this, [this] {
-        cmdPrint_Click();
-        display::bringToFront(this);
-    });
+    connect(jpg, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
 
     auto* frame2 = new QGroupBox(QStringLiteral("Notes"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));

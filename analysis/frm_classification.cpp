@@ -1,5 +1,4 @@
 #include "analysis/frm_classification.h"
-#include "display/windows/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,6 +24,8 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 #include "output/jpeg/dib_section.h"
 #include "output/jpeg/jpeg_writer.h"
 
@@ -80,7 +81,7 @@ private:
 };
 
 frmClassification::frmClassification(core::Settings& settings, ClassChartServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, display::kToolWindow),
       settings_(settings),
       services_(std::move(services)),
       classification_(settings, this),

@@ -1,5 +1,4 @@
 #include "analysis/frm_lsf.h"
-#include "display/windows/bring_to_front.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,9 +15,6 @@
 #include <filesystem>
 
 #include "analysis/nnls/nnls_page.h"
-#include "display/callouts/callouts.h"
-#include "output/dispatch/output_dispatcher.h"
-#include "output/page/log_page.h"
 #include "core/file_system.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -26,6 +22,7 @@
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/settings.h"
+#include "display/callouts/callouts.h"
 #include "display/draw/axis.h"
 #include "display/draw/data_curve.h"
 #include "display/draw/draw_layer.h"
@@ -33,6 +30,9 @@
 #include "display/draw/plot_scale.h"
 #include "display/draw/table_view.h"
 #include "display/plots/waveform_plot.h"
+#include "display/windows/tool_window.h"
+#include "output/dispatch/output_dispatcher.h"
+#include "output/page/log_page.h"
 
 namespace analysis {
 namespace {
@@ -98,9 +98,9 @@ LSFLayout lsfLayout(int sw, int sh, int basisRight, int top, const std::array<bo
 }
 
 frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::cRYN_Data& data,
-               const core::LogArrays& arrays, const core::Modes& modes, display::PlotScale& scale, LSFHost host,
-               QWidget* parent)
-    : QWidget(parent, Qt::Window),
+               const core::LogArrays& arrays, const core::Modes& modes, display::PlotScale& scale,
+               LSFHost host, QWidget* parent)
+    : QWidget(parent, display::kToolWindow),
       prompter_(prompter),
       settings_(settings),
       data_(data),
@@ -139,10 +139,7 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
         shpBasis[i] = new QFrame(fraBasis);
         shpBasis[i]->setObjectName(QString("shpBasis_%1").arg(k));
         shpBasis[i]->setGeometry(212, y + 16, 16, 14);
-        connect(cmdOpen[i], &QPushButton::clicked, this, [this, k] {
-            cmdOpen_Click(k);
-            display::bringToFront(this);
-        });
+        connect(cmdOpen[i], &QPushButton::clicked, this, [this, k] { cmdOpen_Click(k); });
         connect(cmdClear[i], &QPushButton::clicked, this, [this, k] { cmdClear_Click(k); });
     }
     lblFileList[8] = new QLabel("Load Set", fraBasis);
@@ -152,10 +149,7 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     cmdOpenSet->setObjectName("cmdOpenSet");
     cmdOpenSet->setToolTip("Set files store points, not the actual data");
     cmdOpenSet->setGeometry(70, 162, 26, 20);
-    connect(cmdOpenSet, &QPushButton::clicked, this, [this] {
-        cmdOpenSet_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdOpenSet, &QPushButton::clicked, this, [this] { cmdOpenSet_Click(); });
 
     // Keys of the raw signal and the RMS error.
     auto* keys = new QWidget(this);
@@ -199,10 +193,7 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     cmdInfo = new QPushButton("Info", frame2);
     cmdInfo->setObjectName("cmdInfo");
     cmdInfo->setGeometry(8, 20, 80, 22);
-    connect(cmdInfo, &QPushButton::clicked, this, [this] {
-        cmdInfo_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdInfo, &QPushButton::clicked, this, [this] { cmdInfo_Click(); });
 
     auto* fraOutput = new QGroupBox("Output", this);
     fraOutput->setObjectName("fraOutput");
@@ -224,10 +215,8 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     lblBatch->setGeometry(140, 74, 88, 16);
     for (int i = 0; i < 2; ++i) {
         cmdRun[static_cast<std::size_t>(i)]->setObjectName(QString("cmdRun_%1").arg(i));
-        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] {
-            cmdRun_Click(i);
-            display::bringToFront(this);
-        });
+        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { cmdRun_Click(i); });
     }
 
     for (int f = 0; f < 3; ++f) {

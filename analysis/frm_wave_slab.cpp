@@ -1,8 +1,8 @@
 #include "analysis/frm_wave_slab.h"
-#include "display/windows/bring_to_front.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,12 +12,17 @@
 #include "core/log_record.h"
 #include "core/prompter.h"
 #include "core/sorting.h"
+#include "display/windows/tool_window.h"
 
 namespace analysis {
 
 frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, const core::LogArrays& arrays,
                          waveslab::RunHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompter_(prompter), data_(data), arrays_(arrays), host_(std::move(host)) {
+    : QWidget(parent, display::kToolWindow),
+      prompter_(prompter),
+      data_(data),
+      arrays_(arrays),
+      host_(std::move(host)) {
     setObjectName("frmWaveSlab");
     setWindowTitle("Full Waveform Output");
     auto* grid = new QGridLayout(this);
@@ -36,7 +41,8 @@ frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, 
     lblStatus[1]->setObjectName("lblStatus_1");
     lblStatus[0]->hide();
     lblStatus[1]->hide();
-    Label = new QLabel("Files saved to [first data file path]\\Waveform Output", this);
+    Label =
+        new QLabel(QDir::toNativeSeparators("Files saved to [first data file path]/Waveform Output"), this);
     Label->setObjectName("Label");
     grid->addWidget(txtFilelist[4], 0, 0, 1, 4);
     grid->addWidget(cmdOutput_Multiple[4], 1, 0);
@@ -46,15 +52,9 @@ frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, 
     grid->addWidget(lblStatus[0], 2, 2);
     grid->addWidget(lblStatus[1], 2, 3);
     resize(620, 360);
-    connect(cmdOutput_Multiple[4], &QPushButton::clicked, this, [this] {
-        cmdOutput_Multiple_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdOutput_Multiple[4], &QPushButton::clicked, this, [this] { cmdOutput_Multiple_Click(); });
     connect(cmdOutput_Multiple_Clear[4], &QPushButton::clicked, this, &frmWaveSlab::cmdOutput_Multiple_Clear_Click);
-    connect(cmdOutput[4], &QPushButton::clicked, this, [this] {
-        cmdOutput_Click();
-        display::bringToFront(this);
-    });
+    connect(cmdOutput[4], &QPushButton::clicked, this, [this] { cmdOutput_Click(); });
 }
 
 std::string frmWaveSlab::listText() const {

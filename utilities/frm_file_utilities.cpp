@@ -1,12 +1,12 @@
 #include "utilities/frm_file_utilities.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +21,13 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/codepage.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/log_open.h"
 #include "utilities/batch_pages.h"
 #include "utilities/callout_text.h"
@@ -89,7 +91,7 @@ int refusalCaptionLeft(QGroupBox* box) {
 }  // namespace
 
 frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(std::move(services)) {
+    : QWidget(parent, display::kToolWindow), s_(std::move(services)) {
     setObjectName("frmFileUtilities");
     setWindowTitle("File Utilities");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -513,9 +515,9 @@ void frmFileUtilities::buildTab5(QWidget* tab) {
     chkJpg_UtilBare->setToolTip("This takes off the callouts, secondary plots, and info boxes");
     ml->addWidget(chkJpg_UtilBare);
     optBatchJPGName[0] = named<QRadioButton>("optBatchJPGName_0", "Original directory - new auto-name");
-    optBatchJPGName[0]->setToolTip("Data\\ZN01_D0-20_S0-100.lif.jpg");
+    optBatchJPGName[0]->setToolTip(QDir::toNativeSeparators("Data/ZN01_D0-20_S0-100.lif.jpg"));
     optBatchJPGName[1] = named<QRadioButton>("optBatchJPGName_1", "New sub directory - same name");
-    optBatchJPGName[1]->setToolTip("Data/Depth 0-20 Signal 0-100/ZN01.lif.jpg");
+    optBatchJPGName[1]->setToolTip(QDir::toNativeSeparators("Data/Depth 0-20 Signal 0-100/ZN01.lif.jpg"));
     auto* nameBox = named<QGroupBox>("Frame22", "Name format");
     auto* nl = new QVBoxLayout(nameBox);
     nl->addWidget(optBatchJPGName[0]);
@@ -988,7 +990,13 @@ void frmFileUtilities::InfoEdit_Save() {
         targets = ListLines(boxToList(txtFilelist[0]));
     }
     InfoEditServices services{*s_.prompter, *s_.desktop, s_.log, s_.beep, {}};
-    const auto out = utilities::InfoEdit_Save(targets, infoValues(), services);
+    InfoEditValues v = infoValues();
+    const auto out = utilities::InfoEdit_Save(targets, v, services);
+    InfoEdit_ClearAppliedEdits(v, out);
+    chkDepthShift->setChecked(v.depthShift);
+    chkModify_DO->setChecked(v.depthOffset);
+    chkModify_DM->setChecked(v.depthMultiplier);
+    chkEditDay->setChecked(v.editDay);
     if (!out.cutoffLogs.empty()) logShown(out.cutoffLogs.back());
 }
 

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTimer>
@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/system_info.h"
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
 
 namespace utilities {
 
@@ -57,7 +58,7 @@ void FtpIndicator::paintEvent(QPaintEvent*) {
 }
 
 frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore> store, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(*services.settings), store_(std::move(store)) {
+    : QWidget(parent, display::kToolWindow), settings_(*services.settings), store_(std::move(store)) {
     setObjectName("frmFTP");
     setWindowTitle("FTP");
     if (store_ != nullptr) services.passwords = store_.get();

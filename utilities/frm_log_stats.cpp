@@ -14,6 +14,7 @@
 #include "core/file_pick.h"
 #include "core/file_system.h"
 #include "core/prompter.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/log_open.h"
 
 namespace utilities {
@@ -39,7 +40,7 @@ QLabel* note(const QString& text) {
 }  // namespace
 
 frmLogStats::frmLogStats(core::Prompter& prompter, const std::string& folder, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompter_(prompter) {
+    : QWidget(parent, display::kToolWindow), prompter_(prompter) {
     setObjectName("frmLogStats");
     setWindowTitle("Log Browser");
     setAttribute(Qt::WA_DeleteOnClose);

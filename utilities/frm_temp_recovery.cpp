@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_pick.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
 
@@ -38,7 +39,7 @@ std::string TempRecoveryNotes() {
 }
 
 frmTempRecovery::frmTempRecovery(TempRecoveryServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(std::move(services)) {
+    : QWidget(parent, display::kToolWindow), s_(std::move(services)) {
     setObjectName("frmTempRecovery");
     setWindowTitle("raw.bin.temp Recovery");
     setAttribute(Qt::WA_DeleteOnClose);

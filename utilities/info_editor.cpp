@@ -343,6 +343,14 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
     return RawLog_EditInPlace(path, writes, s.prompter, s.desktop, after, changed);
 }
 
+void InfoEdit_ClearAppliedEdits(InfoEditValues& v, const InfoEditOutcome& outcome) {
+    if (outcome.edited.empty() && outcome.partly.empty()) return;
+    v.depthShift = false;
+    v.depthOffset = false;
+    v.depthMultiplier = false;
+    v.editDay = false;
+}
+
 InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,
                               InfoEditServices& s) {
     InfoEditOutcome out;

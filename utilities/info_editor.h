@@ -89,6 +89,11 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
 InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const InfoEditValues& v,
                               InfoEditServices& s);
 
+// After a save: a log written (whole or in part) has had its depth and time changes (depth shift,
+// offset and multiplier, one-day shift); their ticks are cleared so that the next save, of this
+// log or of the next template, does not apply them again. The values stay for another use.
+void InfoEdit_ClearAppliedEdits(InfoEditValues& v, const InfoEditOutcome& outcome);
+
 // --- the arithmetic of the admin edits, on single-precision values ---
 struct DepthEdits {
     bool shift = false;

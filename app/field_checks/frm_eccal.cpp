@@ -11,6 +11,7 @@
 
 #include "acquisition/fch.h"
 #include "display/draw/gdi_colour.h"
+#include "display/windows/tool_window.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/scope/cryn_scope.h"
 
@@ -32,7 +33,7 @@ QPlainTextEdit* textBox(QWidget* parent, const char* name, const std::string& te
 }  // namespace
 
 frmECcal::frmECcal(acq::EcCal::Services services, core::Desktop& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window), logic_(std::move(services), desktop) {
+    : QWidget(parent, display::kToolWindow), logic_(std::move(services), desktop) {
     setObjectName(QStringLiteral("frmECcal"));
     setWindowTitle(QString::fromLatin1(acq::kEcCaption));
     setFixedSize(500, 244);

@@ -12,6 +12,7 @@
 #include "core/regional.h"
 #include "display/draw/gdi_colour.h"
 #include "display/draw/plot_picture.h"
+#include "display/windows/tool_window.h"
 
 namespace app {
 
@@ -39,9 +40,9 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Ali
 
 }  // namespace
 
-frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter, std::function<std::string()> currentDepthText,
-                 QWidget* parent)
-    : QWidget(parent, Qt::Window), logic_(files, prompter, std::move(currentDepthText)) {
+frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter,
+                 std::function<std::string()> currentDepthText, QWidget* parent)
+    : QWidget(parent, display::kToolWindow), logic_(files, prompter, std::move(currentDepthText)) {
     setObjectName(QStringLiteral("frmPPDT"));
     setWindowTitle(QString::fromLatin1(acq::kPpdtCaption));
     setFixedSize(760, 470);

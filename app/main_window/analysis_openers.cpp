@@ -11,7 +11,7 @@
 #include "core/log_record.h"
 #include "core/settings.h"
 #include "display/callouts/callouts.h"
-#include "display/windows/bring_to_front.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/file_io.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/page/log_page.h"

@@ -1,15 +1,15 @@
 // The plot schemes' and callouts' hooks into the windows: the waits of the import
 // and the loader, the external-data window the import waits on and the plot history
 // after a load.
-#include "app/application.h"
-
 #include <QApplication>
 #include <QPointer>
 #include <optional>
 
+#include "app/application.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/options/frm_extra_plot.h"
 #include "app/options/frm_plot_choice.h"
+#include "app/platform/qt_prompter.h"
 #include "logfiles/plot_scheme.h"
 
 namespace app {
@@ -43,7 +43,9 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
         app_.extraPlot_ = nullptr;
     }
 
-    // The plot history after a load: the newest scheme selected; OK applies the chosen one.
+    // The plot history after a load: the newest scheme selected; OK applies the chosen one. It
+    // belongs to the window the load was asked from (a tool window that opens logs, or the main
+    // window), so it opens in front of it.
     void showPlotChoice(const std::vector<std::string>& entries, int selected) override {
         if (!app_.plotChoice_.isNull()) app_.plotChoice_->deleteLater();
         auto* w = new frmPlotChoice(
@@ -59,7 +61,7 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
                 if (QWidget* list = app_.tabWindow().control("FilList")) list->setFocus();
                 app_.state.gLoadedFromBrowse = false;
             },
-            &app_.window());
+            activeOwner(&app_.window()));
         w->fill(entries, selected);
         app_.plotChoice_ = w;
         w->show();

@@ -2,8 +2,6 @@
 // rig, the colour calculator, the external-data import, the Help menu's windows, the
 // plot tools, the file utilities, the classification chart, the butterfly plot, the
 // old-format conversion, the log statistics, the recovery and the FTP window.
-#include "app/application.h"
-
 #include <QApplication>
 #include <QPointer>
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "analysis/frm_butterfly.h"
 #include "analysis/frm_classification.h"
+#include "app/application.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/field_checks/frm_eccal.h"
 #include "app/field_checks/frm_pot.h"
@@ -27,9 +26,9 @@
 #include "core/options_file.h"
 #include "core/pinger.h"
 #include "core/regional.h"
-#include "display/windows/bring_to_front.h"
 #include "display/windows/frm_plot_tools.h"
 #include "display/windows/frm_wave.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/extra_plot.h"
 #include "utilities/current_log.h"
 #include "utilities/frm_file_utilities.h"

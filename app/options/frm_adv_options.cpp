@@ -1,5 +1,4 @@
 #include "app/options/frm_adv_options.h"
-#include "display/windows/window_fit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +23,8 @@
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -225,7 +226,7 @@ QLabel* small(QWidget* parent, const QString& text) {
 }  // namespace
 
 frmAdvOptions::frmAdvOptions(AdvOptionsLogic& logic, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(owner, display::kFixedToolWindow),
       logic_(logic),
       binder_(std::make_unique<display::StoreBinder>(logic.settings(), kAdvOptions)) {
     setObjectName("frmAdvOptions");

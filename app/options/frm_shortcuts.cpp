@@ -6,6 +6,7 @@
 #include <QTextOption>
 
 #include "app/platform/fixed_font.h"
+#include "display/windows/tool_window.h"
 
 namespace app {
 
@@ -88,7 +89,7 @@ void ShortcutsLogic::AddShortcutBlock(int frame, const std::string& key, const s
 
 frmShortcuts::frmShortcuts(bool colorMode, QWidget* owner)
     // A close box and no minimise or maximise box.
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(owner, display::kFixedToolWindow) {
     setObjectName("frmShortcuts");
     setWindowTitle(QStringLiteral("RYN Shortcut Keys"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -1,5 +1,4 @@
 #include "app/options/frm_wave_math.h"
-#include "display/windows/window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,10 +14,12 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/recording/baseline.h"
 #include "app/options/option_widgets.h"
+#include "app/recording/baseline.h"
 #include "core/settings.h"
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -69,7 +70,7 @@ QWidget* summary(QWidget* parent, const char* reBackground, const char* acquisit
 }  // namespace
 
 frmWaveMath::frmWaveMath(WaveMathLogic& logic, BaselineLogic& baseline, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(owner, display::kFixedToolWindow),
       logic_(logic),
       baseline_(baseline),
       binder_(std::make_unique<display::StoreBinder>(logic.settings(), kWaveMath)) {

@@ -1,5 +1,6 @@
 #include "app/platform/qt_prompter.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -15,6 +16,20 @@ QString boxText(const std::string& text) {
 
 QString boxTitle(const std::string& title) {
     return title.empty() ? QStringLiteral("RYN") : QString::fromStdString(title);
+}
+
+QWidget* activeOwner(QWidget* fallback) {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || fallback == nullptr || !active->isVisible() || active->isMinimized()) return fallback;
+    // Only a window that the fallback owns (directly or through another window), or the fallback
+    // itself: such a window lives as long as the fallback does.
+    for (const QWidget* w = active; w != nullptr; w = w->parentWidget())
+        if (w == fallback) return active;
+    return fallback;
+}
+
+QWidget* QtPrompter::parentWindow() const {
+    return activeOwner(owner_);
 }
 
 namespace {
@@ -37,10 +52,15 @@ std::vector<std::string> toStd(const QStringList& list) {
 
 int QtPrompter::box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons,
                     int defaultButton) {
-    QMessageBox b(qtIcon(icon), boxTitle(title), boxText(text),
-                  static_cast<QMessageBox::StandardButtons>(buttons), owner_);
-    b.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
-    return b.exec();
+    // On the heap: should its owner be closed while it waits, the box goes with it.
+    QPointer<QMessageBox> b =
+        new QMessageBox(qtIcon(icon), boxTitle(title), boxText(text),
+                        static_cast<QMessageBox::StandardButtons>(buttons), parentWindow());
+    b->setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    const int answer = b->exec();
+    if (b.isNull()) return QMessageBox::Cancel;
+    delete b.data();
+    return answer;
 }
 
 void QtPrompter::info(const std::string& text, const std::string& title, core::MessageIcon icon) {
@@ -63,39 +83,40 @@ bool QtPrompter::retryCancel(const std::string& text, const std::string& title, 
 std::optional<std::string> QtPrompter::input(const std::string& prompt, const std::string& title,
                                              const std::string& defaultText) {
     bool ok = false;
-    const QString text = QInputDialog::getText(owner_, boxTitle(title), boxText(prompt), QLineEdit::Normal,
-                                               QString::fromStdString(defaultText), &ok);
+    const QString text = QInputDialog::getText(parentWindow(), boxTitle(title), boxText(prompt),
+                                               QLineEdit::Normal, QString::fromStdString(defaultText), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
 
 std::optional<std::string> QtPrompter::openPath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QString path = QFileDialog::getOpenFileName(owner_, QString::fromStdString(title),
-                                                      QString::fromStdString(initialPath),
-                                                      QString::fromStdString(filter));
+    const QString path =
+        QFileDialog::getOpenFileName(parentWindow(), QString::fromStdString(title),
+                                     QString::fromStdString(initialPath), QString::fromStdString(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 std::vector<std::string> QtPrompter::openPaths(const std::string& title, const std::string& initialPath,
                                                const std::string& filter) {
-    return toStd(QFileDialog::getOpenFileNames(owner_, QString::fromStdString(title),
-                                               QString::fromStdString(initialPath), QString::fromStdString(filter)));
+    return toStd(QFileDialog::getOpenFileNames(parentWindow(), QString::fromStdString(title),
+                                               QString::fromStdString(initialPath),
+                                               QString::fromStdString(filter)));
 }
 
 std::optional<std::string> QtPrompter::savePath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QString path = QFileDialog::getSaveFileName(owner_, QString::fromStdString(title),
-                                                      QString::fromStdString(initialPath),
-                                                      QString::fromStdString(filter));
+    const QString path =
+        QFileDialog::getSaveFileName(parentWindow(), QString::fromStdString(title),
+                                     QString::fromStdString(initialPath), QString::fromStdString(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 std::optional<std::string> QtPrompter::pickFolder(const std::string& title, const std::string& initialPath) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(owner_, QString::fromStdString(title), QString::fromStdString(initialPath));
+    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), QString::fromStdString(title),
+                                                             QString::fromStdString(initialPath));
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }

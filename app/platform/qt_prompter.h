@@ -1,6 +1,9 @@
 #pragma once
 // The program's message boxes, input box and file dialogs on Qt's dialogs.
-// Every box is owned by the window given (the main window once it exists).
+// A box belongs to the window the operator works in: the active window of the
+// program when that is the window given (the main window once it exists) or one
+// of its tool windows, else the window given. So it opens over that window, and when it
+// closes the window manager hands the keyboard back to it.
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +31,9 @@ class QtPrompter : public core::Prompter {
                                         const std::string& filter) override;
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override;
 
+    // The window a box opened now belongs to.
+    QWidget* parentWindow() const;
+
   private:
     int box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons, int defaultButton);
     QPointer<QWidget> owner_;
@@ -37,5 +43,10 @@ class QtPrompter : public core::Prompter {
 QString boxText(const std::string& text);
 // The default box title ("RYN") when none is given.
 QString boxTitle(const std::string& title);
+
+// The window that a box or small window opened now belongs to: the program's
+// active window when it is the fallback or a window the fallback owns (a tool
+// window of the main window, a box over one), else the fallback.
+QWidget* activeOwner(QWidget* fallback);
 
 }  // namespace app

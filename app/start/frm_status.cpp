@@ -13,6 +13,7 @@
 
 #include "acquisition/fch.h"
 #include "app/options/option_widgets.h"
+#include "display/windows/tool_window.h"
 
 #ifndef RYN_VERSION_STRING
 #define RYN_VERSION_STRING "0.0.0"
@@ -183,7 +184,7 @@ QLabel* note(const QString& text, QWidget* parent) { return widgets::note(parent
 std::string programVersionText() { return RYN_VERSION_STRING; }
 
 frmStatus::frmStatus(StatusSources& sources, const std::string& driverFile, QWidget* owner)
-    : QWidget(owner, Qt::Window), sources_(sources), logic_(sources) {
+    : QWidget(owner, display::kToolWindow), sources_(sources), logic_(sources) {
     setObjectName("frmStatus");
     setWindowTitle(QStringLiteral("Status"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "display/windows/tool_window.h"
+
 namespace output {
 
 namespace {
@@ -34,7 +36,7 @@ bool previewClosesOn(int qtKey) {
 frmPrintPage::frmPrintPage(QWidget* mainWindow)
     : QScrollArea(mainWindow), mainWindow_(mainWindow), page_(new PagePane(canvas_)) {
     setObjectName(QStringLiteral("frmPrintPage"));
-    setWindowFlag(Qt::Window, true);
+    setWindowFlags(display::kToolWindow);
     setWindowTitle(QStringLiteral("Output (Press Esc, Return, Spacebar to Close)"));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(page_);

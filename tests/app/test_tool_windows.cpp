@@ -1,60 +1,80 @@
-// The tool windows of the Utilities menu (butterfly, NNLS, 3-D slab, full
-// waveform output) after their own file dialogs and when their menu item is
-// chosen again while they are open: each comes back in front with the
-// keyboard, so keys meant for it never reach the log plot. The dialogs here
-// hand the activation back to their owner, the main window, as real ones do.
+// The tool windows of the program (file utilities, analysis, option, status,
+// recovery and transfer windows) belong to the main window: the window manager
+// is told so (on X11 the transient-for hint, which Qt writes for dialog-type
+// windows only), so it keeps them above the main window. Message boxes and file
+// dialogs belong to the window they were asked from, which has the keyboard
+// again when they close; a tool window's menu item brings it back in front.
 // Also: the option and tool windows fit a 1024 x 768 screen, and the
 // butterfly's channel choice is for Dravlin instruments only.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/main_window/main_menu.h"
+#include "app/platform/qt_prompter.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 
 namespace {
 
-// A scripted prompter whose dialogs, when they close, activate the window that owns them.
+// A scripted prompter whose dialogs belong to the window they are asked from, as the program's
+// boxes do: when one closes, that window is active again.
 struct OwnerPrompter : core::ScriptedPrompter {
     QWidget* owner = nullptr;
-    void handBack() {
-        if (owner != nullptr) owner->activateWindow();
-    }
+    struct HandBack {
+        QPointer<QWidget> to;
+        explicit HandBack(QWidget* fallback) : to(app::activeOwner(fallback)) {}
+        ~HandBack() {
+            if (to) to->activateWindow();
+        }
+    };
     void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        HandBack back(owner);
         ScriptedPrompter::info(text, title, icon);
-        handBack();
     }
     std::optional<std::string> openPath(const std::string& title, const std::string& initial,
                                         const std::string& filter) override {
-        auto r = ScriptedPrompter::openPath(title, initial, filter);
-        handBack();
-        return r;
+        HandBack back(owner);
+        return ScriptedPrompter::openPath(title, initial, filter);
     }
     std::vector<std::string> openPaths(const std::string& title, const std::string& initial,
                                        const std::string& filter) override {
-        auto r = ScriptedPrompter::openPaths(title, initial, filter);
-        handBack();
-        return r;
+        HandBack back(owner);
+        return ScriptedPrompter::openPaths(title, initial, filter);
     }
     std::optional<std::string> savePath(const std::string& title, const std::string& initial,
                                         const std::string& filter) override {
-        auto r = ScriptedPrompter::savePath(title, initial, filter);
-        handBack();
-        return r;
+        HandBack back(owner);
+        return ScriptedPrompter::savePath(title, initial, filter);
     }
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override {
-        auto r = ScriptedPrompter::pickFolder(title, initial);
-        handBack();
-        return r;
+        HandBack back(owner);
+        return ScriptedPrompter::pickFolder(title, initial);
     }
 };
+
+// What the window manager is told: a window of a dialog type (the types for which Qt writes the
+// X11 transient-for hint) whose transient parent is the owner's window.
+bool ownedBy(const QWidget* w, const QWidget* owner) {
+    const Qt::WindowType type = w->windowType();
+    const bool hinted = type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet;
+    return w->isWindow() && hinted && w->windowHandle() != nullptr && owner->windowHandle() != nullptr &&
+           w->windowHandle()->transientParent() == owner->windowHandle();
+}
 
 struct ToolRig {
     bool fresh = apptest::MainRig::noOptions();
@@ -66,6 +86,12 @@ struct ToolRig {
         ryn.MyLoad("", false);
         prompter.owner = &ryn.window();
         settle();
+    }
+    QWidget* topLevel(const char* name) {
+        settle();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String(name) && top->isVisible()) return top;
+        return nullptr;
     }
     void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -87,6 +113,55 @@ const Tool kTools[] = {{"mnuUtil_Butterfly", "frmButterfly", "cmdGetFile(0)"},
                        {"mnuUtil_3D", "frm3Dslab", "cmdFileList_Load"},
                        {"mnuUtil_WaveSlab", "frmWaveSlab", "cmdOutput_Multiple_4"}};
 
+TEST(ToolWindows, EveryToolWindowBelongsToTheMainWindow) {
+    ToolRig r;
+    QWidget* main = &r.ryn.window();
+    for (const char* name : {"frmFileUtilities", "frmTempRecovery", "frmFTP", "frmLSF", "frmButterfly",
+                             "frm3Dslab", "frmWaveSlab", "frmClassification", "frmWaveMath", "frmAdvOptions",
+                             "frmFVDConvert", "frmLogStats", "frmStatus", "frmShortcuts", "frmAbout",
+                             "frmGeneric", "frmExtraPlot", "frmPlotter_PlotMax", "frmColorConv"}) {
+        SCOPED_TRACE(name);
+        r.ryn.openers.open(name);
+        QWidget* w = r.topLevel(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(ownedBy(w, main));
+    }
+}
+
+// A message box or file dialog asked from a tool window is that window's; without an active tool
+// window it is the main window's.
+TEST(ToolWindows, BoxesAndDialogsBelongToTheWindowTheyAreAskedFrom) {
+    ToolRig r;
+    app::QtPrompter prompter(&r.ryn.window());
+    r.ryn.openers.open("frmLogStats");
+    QWidget* tool = r.topLevel("frmLogStats");
+    ASSERT_NE(tool, nullptr);
+    const auto parentOfNextBox = [&](const std::function<void()>& ask) {
+        QPointer<QWidget> parent;
+        bool owned = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) return;
+            parent = box->parentWidget();
+            owned = parent != nullptr && ownedBy(box, parent);
+            if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+        });
+        ask();
+        return std::pair<QWidget*, bool>(parent.data(), owned);
+    };
+    for (QWidget* active : {tool, static_cast<QWidget*>(&r.ryn.window())}) {
+        SCOPED_TRACE(active->objectName().toStdString());
+        active->activateWindow();
+        ASSERT_EQ(r.active(), active);
+        EXPECT_EQ(parentOfNextBox([&] { prompter.info("Boxed", "", core::MessageIcon::Information); }),
+                  std::make_pair(active, true));
+        EXPECT_EQ(r.active(), active);
+        EXPECT_EQ(parentOfNextBox(
+                      [&] { prompter.openPath("Load raw log data...", "", "Raw Data (*.lif.raw.bin)"); }),
+                  std::make_pair(active, true));
+    }
+}
+
 TEST(ToolWindows, ComeBackInFrontAfterTheirDialogsAndFromTheirMenuItem) {
     for (const Tool& t : kTools) {
         SCOPED_TRACE(t.window);
@@ -96,7 +171,7 @@ TEST(ToolWindows, ComeBackInFrontAfterTheirDialogsAndFromTheirMenuItem) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible());
         EXPECT_EQ(r.active(), w);
-        // The dialog (cancelled) hands the activation to the main window; the tool takes it back.
+        // The dialog (cancelled) is the tool's: the tool has the keyboard again.
         auto* button = w->findChild<QPushButton*>(QString::fromLatin1(t.button));
         ASSERT_NE(button, nullptr);
         button->click();
@@ -127,6 +202,26 @@ TEST(ToolWindows, ButterflyAfterLoadingASideStaysInFront) {
     // JPG with one side missing only beeps; the window keeps the keyboard.
     w->findChild<QPushButton*>("cmdPrint(0)")->click();
     EXPECT_EQ(r.active(), w);
+}
+
+TEST(ToolWindows, PathsShownUseTheSystemsSeparator) {
+    ToolRig r;
+    r.ryn.openers.open("frmWaveSlab");
+    QWidget* slab = r.topLevel("frmWaveSlab");
+    ASSERT_NE(slab, nullptr);
+    auto* label = slab->findChild<QLabel*>("Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(),
+              "Files saved to [first data file path]" + QString(QDir::separator()) + "Waveform Output");
+    r.ryn.openers.open("frmFileUtilities", 5);
+    QWidget* utilities = r.topLevel("frmFileUtilities");
+    ASSERT_NE(utilities, nullptr);
+    for (const char* name : {"optBatchJPGName_0", "optBatchJPGName_1"}) {
+        auto* option = utilities->findChild<QWidget*>(name);
+        ASSERT_NE(option, nullptr);
+        EXPECT_TRUE(option->toolTip().startsWith("Data" + QString(QDir::separator()))) << name;
+        if (QDir::separator() == QLatin1Char('/')) EXPECT_FALSE(option->toolTip().contains('\\')) << name;
+    }
 }
 
 TEST(ToolWindows, ButterflyChannelChoiceOnlyForDravlinInstruments) {

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +16,7 @@
 #include "util_fixture.h"
 #include "utilities/frm_file_utilities.h"
 #include "utilities/frm_temp_recovery.h"
+#include "utilities/rawlog_edit.h"
 
 namespace {
 
@@ -196,6 +197,62 @@ TEST(FileUtilitiesWindow, TemplateLoadAndSaveThroughTheWindow) {
     w.cmdOutput_Click(0);
     EXPECT_EQ(utiltest::key(a, "INFO", "Site"), "New site");
     EXPECT_EQ(rig.prompter.lastMessage().rfind("Operation Complete", 0), 0u);
+}
+
+// A depth or time change is written once: after a save its tick is cleared (its value stays), so
+// a later save of another key, on this template or the next, does not move the depths again.
+TEST(FileUtilitiesWindow, DepthAndTimeChangesAreWrittenOnce) {
+    WindowRig rig;
+    const std::string a = rig.dir.file("A.lif.raw.bin");
+    const std::string b = rig.dir.file("B.lif.raw.bin");
+    utiltest::writeLog(a);
+    utiltest::writeLog(b);
+    utiltest::setKey(a, "INFO", "Time_Start", "2015-01-01 00:30:00");
+    utiltest::setKey(a, "INFO", "Time_Stop", "2015-01-01 01:10:00");
+    std::string e;
+    ASSERT_TRUE(utilities::RawLog_FixTrailer(a, e)) << e;
+    const std::string depthsBefore = utiltest::key(a, "DATA", "DEPTH");
+    const std::string startBefore = utiltest::key(a, "INFO", "Time_Start");
+    frmFileUtilities w(rig.services());
+    rig.prompter.answerText(a);
+    w.cmdLoadTemplate_Click();
+    w.txtModify_DO->setText("1.5");
+    w.chkModify_DO->setChecked(true);
+    w.chkEditDay->setChecked(true);
+    w.chkDepthShift->setChecked(true);
+    w.chkModify_DM->setChecked(true);
+    w.txtModify_DM->setText("1");
+    rig.prompter.answerText(std::string("yes"));
+    w.cmdOutput_Click(0);
+    const std::string depthsOnce = utiltest::key(a, "DATA", "DEPTH");
+    const std::string startOnce = utiltest::key(a, "INFO", "Time_Start");
+    EXPECT_NE(depthsOnce, depthsBefore);
+    EXPECT_NE(startOnce, startBefore);
+    for (QCheckBox* c : {w.chkModify_DO, w.chkEditDay, w.chkDepthShift, w.chkModify_DM}) {
+        EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+    }
+    EXPECT_EQ(w.txtModify_DO->text(), "1.5");
+
+    // The same template again, then the next one: only the client changes.
+    for (const std::string& log : {a, b}) {
+        rig.prompter.answerText(log);
+        w.cmdLoadTemplate_Click();
+        w.txtValue[1]->setText("Another client");
+        w.chkModify[1]->setChecked(true);
+        rig.prompter.answerText(std::string("yes"));
+        w.cmdOutput_Click(0);
+        EXPECT_EQ(utiltest::key(log, "INFO", "Client"), "Another client");
+    }
+    EXPECT_EQ(utiltest::key(a, "DATA", "DEPTH"), depthsOnce);
+    EXPECT_EQ(utiltest::key(a, "INFO", "Time_Start"), startOnce);
+    EXPECT_EQ(utiltest::key(b, "DATA", "DEPTH"), depthsBefore);
+
+    // A refused confirmation writes nothing and keeps the ticks for the next try.
+    w.chkModify_DO->setChecked(true);
+    rig.prompter.answerText(std::string("no"));
+    w.cmdOutput_Click(0);
+    EXPECT_TRUE(w.chkModify_DO->isChecked());
+    EXPECT_EQ(utiltest::key(b, "DATA", "DEPTH"), depthsBefore);
 }
 
 // A stream of three records beside the future log, the complete log of the job.

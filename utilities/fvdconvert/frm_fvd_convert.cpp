@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_pick.h"
+#include "display/windows/tool_window.h"
 
 namespace utilities::fvdconvert {
 
@@ -35,7 +36,7 @@ std::string FvdConvertHelp() {
 }
 
 frmFVDConvert::frmFVDConvert(FvdConvertServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(std::move(services)), convert_(*s_.ctx, *s_.svc, *s_.hooks) {
+    : QWidget(parent, display::kToolWindow), s_(std::move(services)), convert_(*s_.ctx, *s_.svc, *s_.hooks) {
     setObjectName(QStringLiteral("frmFVDConvert"));
     setWindowTitle(QStringLiteral("File Conversion"));
     convert_.writeJpg = s_.writeJpg;
