@@ -32,6 +32,9 @@ public:
     virtual void setOrientation(int orientation) = 0;  // 1 portrait, 2 landscape
     virtual void setPaperLetter() = 0;
     virtual void endDoc() = 0;
+    // The name under which the print system lists the next job (a printer that prints to
+    // files names the file after it).
+    virtual void setJobName(const std::string& /*name*/) {}
 };
 
 class DrawLayer {

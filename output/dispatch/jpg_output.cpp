@@ -51,6 +51,31 @@ std::string dialogStartPath(const std::string& folder, const std::string& name) 
     return start == "/" ? "/" + name : start + "/" + name;
 }
 
+std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::string& title,
+                                           const std::string& initial, const std::string& description,
+                                           const std::string& pattern) {
+    const std::string ending = pattern.size() > 1 ? pattern.substr(1) : std::string();  // ".lif.jpg"
+    const std::string kind = ending.substr(ending.rfind('.') == std::string::npos ? 0 : ending.rfind('.'));
+    std::string start = initial;
+    for (;;) {
+        const auto chosen = prompter.savePath(title, start, description + " (" + pattern + ")");
+        if (!chosen || chosen->empty()) return std::nullopt;
+        std::string path = *chosen;
+        // The dialog's default extension, for a name typed without one. The dialog asked about the
+        // name it was given; the name with the ending is asked about here.
+        if (core::modTools::EndsWithNoCase(path, kind)) return path;
+        path += ending;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return path;
+        std::string name, folder;
+        core::modTools::SplitPath(path, name, folder);
+        if (prompter.yesNo(name + " already exists.\r\nDo you want to replace it?", title,
+                           core::MessageIcon::Exclamation))
+            return path;
+        start = path;
+    }
+}
+
 std::string temporaryJpgPath() { return core::modTools::GetDataRoot() + "/temp.jpg"; }
 
 bool OutputDispatcher::savePicture(const std::string& fileName) {
@@ -90,11 +115,9 @@ bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPa
         std::string start = !jpgFolder.empty() ? jpgFolder : !gBrowseFolder.empty() ? gBrowseFolder : currentFolder();
         const std::string initial = dialogStartPath(start, proposal);
         const auto chosen =
-            ctx_.prompter.savePath("Save JPG image as...", initial, "Log JPGs (" + pattern + ")");
-        if (!chosen || chosen->empty()) return false;
+            AskPageFileName(ctx_.prompter, "Save JPG image as...", initial, "Log JPGs", pattern);
+        if (!chosen) return false;
         fileName = *chosen;
-        // The dialog's default extension, for a name typed without one.
-        if (!core::modTools::EndsWithNoCase(fileName, ".jpg")) fileName += pattern.substr(1);
         const std::string folder = folderOf(fileName);
         if (!folder.empty()) jpgFolder = gBrowseFolder = folder;
     }

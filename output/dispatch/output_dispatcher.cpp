@@ -195,6 +195,10 @@ void OutputDispatcher::Output_Log(int32_t kind, std::string& fileName, bool& def
         layer.SetInverseColors(false);
         bool started = false;
         if (ctx_.printer) {
+            // The job carries the log's name (a print system lists it, a printer to files names
+            // the file after it).
+            const std::string title = ctx_.data.File_Title_NoExt();
+            ctx_.printer->setJobName(title.empty() ? std::string(core::cRYN_Waveform::kProgramTitle) : title);
             started = layer.BeginPrintJob(*ctx_.printer, plot.gLandscape, defaultPrinter, size.longSide,
                                           size.shortSide);
         } else {

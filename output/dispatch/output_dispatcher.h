@@ -10,15 +10,16 @@
 // Everything the dispatcher needs of the windows and of other subsystems comes
 // through OutputContext; each neighbour has a headless default, so tests and
 // batch runs need no window.
-#include "display/draw/canvas.h"
-#include "display/draw/plot_scale.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "display/draw/canvas.h"
+#include "display/draw/plot_scale.h"
 
 namespace core {
 class cRYN_Data;
@@ -177,6 +178,14 @@ std::string stripRawEnding(const std::string& path);
 // The start path of a save dialog: the proposed name in the folder, joined by one "/" (a start
 // path beginning "//" would name a network host); a name that holds a folder is kept as it is.
 std::string dialogStartPath(const std::string& folder, const std::string& name);
+
+// The save dialog of a page file: title, start path, the filter's description and its pattern
+// ("*.lif.jpg"). A name chosen without the ending (".jpg", ".pdf") gets the pattern's ending;
+// when a file of that name exists the user is asked before it is replaced, as the dialog asks
+// for a name it sees whole, and "No" shows the dialog again. nullopt when cancelled.
+std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::string& title,
+                                           const std::string& initial, const std::string& description,
+                                           const std::string& pattern);
 
 // The temporary page image of the PDF path: "<data root>/temp.jpg".
 std::string temporaryJpgPath();

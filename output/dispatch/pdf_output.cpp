@@ -59,11 +59,7 @@ std::string OutputDispatcher::PDF_AskFileName(bool /*bare*/, std::string& folder
         folder = std::filesystem::current_path(ec).string();
     }
     const std::string initial = dialogStartPath(folder, proposal);
-    const auto chosen = ctx_.prompter.savePath("Save PDF image as...", initial, "Log PDFs (" + pattern + ")");
-    if (!chosen || chosen->empty()) return {};
-    std::string path = *chosen;
-    if (!core::modTools::EndsWithNoCase(path, ".pdf")) path += pattern.substr(1);
-    return path;
+    return AskPageFileName(ctx_.prompter, "Save PDF image as...", initial, "Log PDFs", pattern).value_or("");
 }
 
 void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath,

@@ -55,6 +55,10 @@ void QtPrinterHost::setOrientation(int orientation) {
 
 void QtPrinterHost::setPaperLetter() { printer_.setPageSize(QPageSize(QPageSize::Letter)); }
 
+void QtPrinterHost::setJobName(const std::string& name) {
+    printer_.setDocName(QString::fromStdString(name));
+}
+
 void QtPrinterHost::endDoc() {
     // Ending the painter sends the page; the next job starts on a fresh surface.
     if (canvas_) canvas_->flush();

@@ -30,6 +30,7 @@ public:
     void setOrientation(int orientation) override;
     void setPaperLetter() override;
     void endDoc() override;
+    void setJobName(const std::string& name) override;
 
     QPrinter& printer() { return printer_; }
 

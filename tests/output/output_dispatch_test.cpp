@@ -1,5 +1,21 @@
 // The output dispatcher and its page preparation, JPG, PDF, print and preview
 // paths, run headless on the example log with a scripted prompter.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <sstream>
+
 #include "core/file_system.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -20,23 +36,6 @@
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
 #include "support/temp_dir.h"
-
-#include <gtest/gtest.h>
-
-#include <QImage>
-#include <QPageLayout>
-#include <QTest>
-#include <QWidget>
-
-#include <sys/resource.h>
-
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <span>
-#include <sstream>
 
 using output::OutputDispatcher;
 
@@ -348,6 +347,43 @@ TEST_F(Output, CancelledJpgDialogEndsTheOutput) {
     EXPECT_TRUE(uploader.sent.empty());
 }
 
+// The dialog is given the name without its ending; the page file it names is asked about before
+// it is replaced, for JPG and PDF alike. "No" shows the dialog again.
+TEST_F(Output, SaveDialogsAskBeforeReplacingAPageFile) {
+    out->gBrowseFolder = dir.path().string();
+    for (const char* ending : {".lif.jpg", ".lif.pdf"}) {
+        SCOPED_TRACE(ending);
+        const int kind = std::string(ending) == ".lif.jpg" ? 0 : 8;
+        const std::string old = dir.file(std::string("X") + ending);
+        std::ofstream(old) << "the old page";
+        prompter.clear();
+        // No, then a cancelled dialog: the old file stays, nothing else is written.
+        prompter.answerText(dir.file("X"));
+        prompter.answerBool(false);
+        prompter.answerText(std::nullopt);
+        out->Output_Log(kind);
+        ASSERT_GE(prompter.records().size(), 3u);
+        EXPECT_EQ(prompter.records()[1].kind, core::ScriptedPrompter::Kind::YesNo);
+        EXPECT_EQ(prompter.records()[1].text,
+                  std::string("X") + ending + " already exists.\r\nDo you want to replace it?");
+        EXPECT_EQ(prompter.records()[2].initial, old);  // the dialog again, on the same name
+        EXPECT_EQ(slurp(old), "the old page");
+        // Yes replaces it.
+        prompter.clear();
+        prompter.answerText(dir.file("X"));
+        prompter.answerBool(true);
+        out->Output_Log(kind);
+        EXPECT_EQ(dialogs(), 1u);
+        EXPECT_NE(slurp(old), "the old page");
+        // A new name is not asked about.
+        prompter.clear();
+        prompter.answerText(dir.file("Fresh"));
+        out->Output_Log(kind);
+        EXPECT_TRUE(fs::exists(dir.file(std::string("Fresh") + ending)));
+        for (const auto& r : prompter.records()) EXPECT_NE(r.kind, core::ScriptedPrompter::Kind::YesNo);
+    }
+}
+
 TEST_F(Output, FailedJpgEndsTheOutputAndKeepsTheOldFile) {
     const std::string jpg = dir.file("X.lif.jpg");
     std::ofstream(jpg) << "the old page";
@@ -542,6 +578,12 @@ TEST_F(Output, PrintIsAnUprightLetterPageWhateverTheOptions) {
     EXPECT_FALSE(printing.gPlotInfo().gLandscape);
     const std::string info = run("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
+    // The job carries the log's name (a printer that prints to files names the file after it).
+    EXPECT_EQ(host.printer().docName(), "X");
+    const auto title = info.find("Title:");
+    ASSERT_NE(title, std::string::npos) << info;
+    EXPECT_EQ(QString::fromStdString(info.substr(title + 6, info.find('\n', title) - title - 6)).trimmed(),
+              "X");
     // The page keeps the printer margins of the options (0.6 in): nothing is drawn in the last
     // quarter inch of the paper's width.
     run("pdftoppm -r 20 -png -singlefile '" + pdf + "' '" + dir.file("printed") + "'");
@@ -600,8 +642,15 @@ TEST_F(Output, Kind2WithoutADefaultPrinterKeepsTheJpgAndSaysSo) {
 
 TEST_F(Output, PreviewClosesOnEscReturnAndSpaceOnly) {
     QWidget main;
+    main.show();
     output::frmPrintPage preview(&main);
     EXPECT_EQ(preview.windowTitle(), "Output (Press Esc, Return, Spacebar to Close)");
+    // It belongs to the main window: a dialog-type window (the window manager keeps it above).
+    preview.showPreview();
+    EXPECT_EQ(preview.windowType(), Qt::Dialog);
+    ASSERT_NE(preview.windowHandle(), nullptr);
+    EXPECT_EQ(preview.windowHandle()->transientParent(), main.windowHandle());
+    preview.close();
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
         preview.showPreview();
         QTest::keyClick(&preview, Qt::Key_A);
