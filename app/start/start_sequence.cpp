@@ -119,9 +119,12 @@ void StartSequence::stage1() {
         }
         if (host_.scopeStatusOK()) {
             host_.enable("frmCommand", "cmdAcquireWave(0)");
-            // The initialisation may have fallen back from one resource to the other.
+            // The initialisation may have fallen back from one resource to the other. A resource
+            // without a GPIB interface (a socket) has no gateway form: it is the direct link.
             const std::string address = host_.scopeAddress();
-            if (address == scopeGatewayResource(plan_.scopeDirect))
+            const bool gpib =
+                address.find("gpib") != std::string::npos || address.find("GPIB") != std::string::npos;
+            if (gpib && address == scopeGatewayResource(plan_.scopeDirect))
                 host_.scopeConnection("GPIB");
             else if (address == plan_.scopeDirect)
                 host_.scopeConnection("LAN");

@@ -307,6 +307,24 @@ TEST(StartStages, ScopeFallbackSpectrometerAndBoardEnableTheirButtons) {
     g.ticks(1);
     EXPECT_TRUE(g.called("scope TCPIP::192.168.250.252::gpib0,2::INSTR"));
     EXPECT_TRUE(g.called("connection GPIB"));
+    // A socket resource has no gateway form: with or without "/G" it is the direct link.
+    for (bool gateway : {false, true}) {
+        StageRig s;
+        s.plan.scopeDirect = "TCPIP::127.0.0.1::5025::SOCKET";
+        s.plan.scopeResource = gateway ? app::scopeGatewayResource(s.plan.scopeDirect) : s.plan.scopeDirect;
+        s.host.address = s.plan.scopeResource;
+        s.make();
+        s.ticks(1);
+        EXPECT_TRUE(s.called("connection LAN")) << gateway;
+        EXPECT_FALSE(s.called("connection GPIB")) << gateway;
+    }
+    // A gateway resource set as the scope's own address is reached through GPIB.
+    StageRig d;
+    d.plan.scopeDirect = d.plan.scopeResource = "TCPIP::192.168.250.252::gpib0,2::INSTR";
+    d.host.address = d.plan.scopeResource;
+    d.make();
+    d.ticks(1);
+    EXPECT_TRUE(d.called("connection GPIB"));
 
     StageRig c;  // colour mode: the references are read whatever the spectrometer's status
     c.plan.scope = false;
