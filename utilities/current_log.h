@@ -15,13 +15,17 @@ public:
     CurrentLog(modFileIO::Context& ctx, modFileIO::OpenServices& svc) : ctx_(ctx), svc_(svc) {}
 
     // modFileIO::LoadRawLog: true when the log was opened. A quiet load writes
-    // the text export into exportFolder (empty: beside the log).
+    // the text export into exportFolder (empty: beside the log). It reads no plot
+    // scheme, so nothing would replace the callouts of the log shown before: they
+    // are cleared, as a load that reads the scheme clears them first.
     bool load(const std::string& path, bool quiet, const std::string& exportFolder, bool planFlag) {
         std::string p = path;
         bool q = quiet;
         std::string folder = exportFolder;
         bool plan = planFlag;
-        return modFileIO::LoadRawLog(ctx_, svc_, p, q, folder, plan) == modFileIO::kLoadDone;
+        const bool done = modFileIO::LoadRawLog(ctx_, svc_, p, q, folder, plan) == modFileIO::kLoadDone;
+        if (done && quiet) svc_.display.Callouts_Clear(2);
+        return done;
     }
 
     modFileIO::Context& context() { return ctx_; }

@@ -9,6 +9,7 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QTest>
+#include <filesystem>
 
 #include "app/app_rig.h"
 #include "app/application.h"
@@ -16,6 +17,8 @@
 #include "display/cursor/depth_cursor.h"
 #include "display/cursor/pick_state.h"
 #include "display/windows/frm_fvd.h"
+#include "support/temp_dir.h"
+#include "utilities/frm_file_utilities.h"
 
 namespace {
 
@@ -45,6 +48,29 @@ TEST(MainLogKeys, EnterCapturesOnlyWhenPressedOnThePlot) {
     QApplication::sendEvent(&r.plot(), &release2);
     r.settle();
     EXPECT_NE(r.slot0(), "Callout 1");
+}
+
+// A stitched log opens itself without a plot scheme: the callouts of the log shown before go.
+TEST(MainLogKeys, AStitchedLogShownKeepsNoCalloutOfTheLogBefore) {
+    ExampleRig r;
+    int shift = 0;
+    r.ryn.callouts().Callout_Capture(0, shift);
+    r.settle();
+    ASSERT_NE(r.slot0(), "Callout 1");
+    testsupport::TempDir dir;
+    const std::string a = dir.file("A.lif.raw.bin"), b = dir.file("B.lif.raw.bin");
+    std::filesystem::copy_file(apptest::kExampleLog, a);
+    std::filesystem::copy_file(apptest::kExampleLog, b);
+    r.ryn.menu().trigger("mnuUtil_Stitch");
+    auto* w = r.ryn.window().findChild<utilities::frmFileUtilities*>();
+    ASSERT_NE(w, nullptr);
+    w->txtFileName_Stitch[0]->setText(QString::fromStdString(a));
+    w->txtFileName_Stitch[1]->setText(QString::fromStdString(b));
+    w->cmdOutput[15]->click();
+    r.settle();
+    EXPECT_EQ(r.ryn.hub().cData().File_FullPath(), dir.file("A_B.lif.raw.bin"));
+    EXPECT_EQ(r.slot0(), "Callout 1");
+    EXPECT_EQ(r.ryn.hub().cData().Callout_Range(0, 0), 0.0f);
 }
 
 TEST(MainLogKeys, LabelDragsMoveThePickInsideAndLeaveAsTheWaveIcon) {
