@@ -3,6 +3,7 @@
 #include "analysis/slab3d/slab_project.h"
 #include "core/control_declarer.h"
 #include "core/file_pick.h"
+#include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "core/options_file.h"
@@ -212,7 +213,26 @@ bool Slab3DLogic::LoadLogs() {
     request.folder = lastFolder_;
     const auto picked = core::FileDialog(prompter_, request);
     if (picked.size() < 2) return false;
-    set_.load(picked[0], std::vector<std::string>(picked.begin() + 1, picked.end()));
+    // The dialog's filter only proposes: a name typed in may be of another kind (a raw log, say),
+    // which is no boring table and is left out, named.
+    const std::vector<std::string> endings = set_.gSlabUnkColumns
+                                                 ? std::vector<std::string>{".lif.NNLS.txt", ".mip"}
+                                                 : std::vector<std::string>{".lif.dat.txt"};
+    std::vector<std::string> names, refused;
+    for (auto it = picked.begin() + 1; it != picked.end(); ++it) {
+        bool table = false;
+        for (const auto& e : endings) table = table || core::modTools::EndsWithNoCase(*it, e);
+        (table ? names : refused).push_back(*it);
+    }
+    if (!refused.empty()) {
+        std::string kinds;
+        for (const auto& e : endings) kinds += (kinds.empty() ? "*" : " or *") + e;
+        std::string text = "Not a boring table (" + kinds + "), left out:";
+        for (const auto& r : refused) text += "\r\n" + r;
+        message(text);
+    }
+    if (names.empty()) return false;
+    set_.load(picked[0], names);
     lastFolder_ = picked[0];
     FillList();
     settings_.setText(kSection, "txtOutput_Filename", "");

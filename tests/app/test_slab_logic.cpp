@@ -101,6 +101,27 @@ TEST(Slab3DLogic, LoadLogsCancelledKeepsTheSetAndTheDataTypeChoosesTheOutputFold
     EXPECT_EQ(rig.settings.text(kSection, "txtOutput_Path"), rig.dir.file("3D LIF Output"));
 }
 
+// A name typed into the dialog may be of another kind: a raw log is named as no boring table and
+// left out; with nothing left the set stays as it was.
+TEST(Slab3DLogic, LoadLogsLeavesOutAFileThatIsNoBoringTable) {
+    Rig rig;
+    rig.write("B3.lif.raw.bin", "[INFO]\r\nSite=x\r\nDATA=Binary Appended\r\n");
+    rig.write("B4.LIF.DAT.TXT", "0.5\t3\r\n");
+    rig.prompter.answerPaths(
+        {rig.dir.file("B3.lif.raw.bin"), rig.dir.file("B1.lif.dat.txt"), rig.dir.file("B4.LIF.DAT.TXT")});
+    ASSERT_TRUE(rig.logic.LoadLogs());
+    EXPECT_EQ(rig.logic.list(), (std::vector<std::string>{"B1.lif.dat.txt", "B4.LIF.DAT.TXT"}));
+    EXPECT_EQ(rig.infos(),
+              (std::vector<std::string>{"Not a boring table (*.lif.dat.txt), left out:\r\nB3.lif.raw.bin"}));
+
+    rig.prompter.clear();
+    rig.prompter.answerPaths({rig.dir.file("B3.lif.raw.bin")});
+    EXPECT_FALSE(rig.logic.LoadLogs());
+    EXPECT_EQ(rig.infos().size(), 1u);
+    EXPECT_EQ(rig.logic.list().size(), 2u);
+    EXPECT_EQ(rig.set.count(), 2);
+}
+
 TEST(Slab3DLogic, ImportCoordinatesUpdatesMatchesAndNamesTheBoringsWithoutARow) {
     Rig rig;
     rig.loadBoth();
