@@ -180,6 +180,20 @@ void MenuLogic::openFolder(const std::string& folder) {
     if (std::filesystem::is_directory(folder, ec)) desktop_.openFolder(folder);
 }
 
+void MenuLogic::openHelpDocument(const std::string& name) {
+    const std::string folder = dataRoot_ + "/help";
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        prompter_.info(
+            "The help file \"" + name + "\" was not found.\r\nIt was looked for in the folder:\r\n" + folder,
+            {}, core::MessageIcon::Exclamation);
+        return;
+    }
+    if (!desktop_.openDocument(path))
+        prompter_.info("No program could open the help file:\r\n" + path, {}, core::MessageIcon::Exclamation);
+}
+
 bool MenuLogic::bound(const std::string& name) const {
     const MenuItem* m = findMenuItem(name);
     if (m == nullptr) return false;
@@ -255,9 +269,9 @@ bool MenuLogic::trigger(const std::string& name) {
     } else if (base == "mnuWin_Toggle") {
         mnuWin_Toggle_Click();
     } else if (base == "mnuHelp_Help") {
-        desktop_.openDocument(dataRoot_ + "/help/ZANTO Software Manual.pdf");
+        openHelpDocument("ZANTO Software Manual.pdf");
     } else if (base == "mnuHelp_LogRef") {
-        desktop_.openDocument(dataRoot_ + "/help/LogRef - ZANTO.pdf");
+        openHelpDocument("LogRef - ZANTO.pdf");
     } else if (base == "mnuHelp_Logo") {
         prompter_.info("Logo should have a 7x5 (WxH) ratio and must have the filename logo_zanto.bmp.", {},
                        core::MessageIcon::None);

@@ -128,6 +128,9 @@ class MenuLogic {
     void clickIfAvailable(const std::string& button);
     void output(int kind, bool bare);
     void openFolder(const std::string& folder);
+    // Opens a PDF of the data root's help folder; says which file is missing, and where it was
+    // looked for, or that no program opened it.
+    void openHelpDocument(const std::string& name);
 
     core::Prompter& prompter_;
     core::Desktop& desktop_;

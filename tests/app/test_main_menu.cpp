@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -243,10 +244,34 @@ TEST(MainMenu, OpenerTableEnablesItemsAndPassesTheTab) {
 TEST(MainMenu, HelpDocumentsAndFolders) {
     MenuRig r;
     std::filesystem::remove_all(r.root);
+    // A missing manual is named with the folder it was looked for in; nothing is opened.
+    r.press("mnuHelp_Help");
+    r.press("mnuHelp_LogRef");
+    EXPECT_TRUE(r.desktop.opened.empty());
+    EXPECT_EQ(
+        r.prompter.messages(),
+        (std::vector<std::string>{
+            "The help file \"ZANTO Software Manual.pdf\" was not found.\r\nIt was looked for in the "
+            "folder:\r\n" +
+                r.root + "/help",
+            "The help file \"LogRef - ZANTO.pdf\" was not found.\r\nIt was looked for in the folder:\r\n" +
+                r.root + "/help"}));
+    std::filesystem::create_directories(r.root + "/help");
+    for (const char* name : {"ZANTO Software Manual.pdf", "LogRef - ZANTO.pdf"})
+        std::ofstream(r.root + "/help/" + name) << "%PDF-1.4\n";
     r.press("mnuHelp_Help");
     r.press("mnuHelp_LogRef");
     EXPECT_EQ(r.desktop.opened, (std::vector<std::string>{r.root + "/help/ZANTO Software Manual.pdf",
                                                           r.root + "/help/LogRef - ZANTO.pdf"}));
+    // No program for PDFs: said too.
+    r.desktop.result = false;
+    r.press("mnuHelp_Help");
+    EXPECT_EQ(r.prompter.lastMessage(),
+              "No program could open the help file:\r\n" + r.root + "/help/ZANTO Software Manual.pdf");
+    r.desktop.result = true;
+    std::filesystem::remove_all(r.root);
+    r.prompter.clear();
+
     // A missing folder opens nothing; the logo note is shown first.
     r.press("mnuHelp_Logo");
     r.press("mnuHelp_ExampleData");
