@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 
