@@ -147,7 +147,12 @@ void frmButterfly::build() {
         get->setObjectName(arrayName("cmdGetFile", i));
         get->setToolTip(QStringLiteral("Open a log for this side"));
         place(get, 1860, 540 + i * 600, 420, 300);
-        connect(get, &QPushButton::clicked, this, [this, i] { cmdGetFile_Click(i); });
+        connect(get, &QPushButton::clicked, this, [this, i] {
+            cmdGetFile_Click(i);
+            // The log loaded on the way (its progress window closing) hands the keyboard to the
+            // main window; this window takes it back.
+            display::bringToFront(this);
+        });
     }
 
     fraPlotChoice_ = new QGroupBox(QStringLiteral("Options"), this);
@@ -169,7 +174,10 @@ void frmButterfly::build() {
     auto* jpg = new QPushButton(QStringLiteral("JPG"), frame3);
     jpg->setObjectName(arrayName("cmdPrint", 0));
     place(jpg, 120, 300, 1000, 360);
-    connect(jpg, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(jpg, &QPushButton::clicked, this, [this] {
+        cmdPrint_Click();
+        display::bringToFront(this);  // after the logs loaded for the picture
+    });
 
     auto* frame2 = new QGroupBox(QStringLiteral("Notes"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));

@@ -215,8 +215,12 @@ frmLSF::frmLSF(core::Prompter& prompter, core::Settings& settings, const core::c
     lblBatch->setGeometry(140, 74, 88, 16);
     for (int i = 0; i < 2; ++i) {
         cmdRun[static_cast<std::size_t>(i)]->setObjectName(QString("cmdRun_%1").arg(i));
-        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
-                [this, i] { cmdRun_Click(i); });
+        connect(cmdRun[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] {
+            cmdRun_Click(i);
+            // The logs a batch run loads (their progress window closing) hand the keyboard to the
+            // main window; this window takes it back.
+            display::bringToFront(this);
+        });
     }
 
     for (int f = 0; f < 3; ++f) {

@@ -54,7 +54,12 @@ frmWaveSlab::frmWaveSlab(core::Prompter& prompter, const core::cRYN_Data& data, 
     resize(620, 360);
     connect(cmdOutput_Multiple[4], &QPushButton::clicked, this, [this] { cmdOutput_Multiple_Click(); });
     connect(cmdOutput_Multiple_Clear[4], &QPushButton::clicked, this, &frmWaveSlab::cmdOutput_Multiple_Clear_Click);
-    connect(cmdOutput[4], &QPushButton::clicked, this, [this] { cmdOutput_Click(); });
+    connect(cmdOutput[4], &QPushButton::clicked, this, [this] {
+        cmdOutput_Click();
+        // The logs loaded by the run (their progress window closing) hand the keyboard to the
+        // main window; this window takes it back.
+        display::bringToFront(this);
+    });
 }
 
 std::string frmWaveSlab::listText() const {

@@ -155,7 +155,9 @@ TEST(ToolWindows, BoxesAndDialogsBelongToTheWindowTheyAreAskedFrom) {
         ASSERT_EQ(r.active(), active);
         EXPECT_EQ(parentOfNextBox([&] { prompter.info("Boxed", "", core::MessageIcon::Information); }),
                   std::make_pair(active, true));
-        EXPECT_EQ(r.active(), active);
+        // (Here no window manager gives the keyboard back to the box's owner.)
+        active->activateWindow();
+        ASSERT_EQ(r.active(), active);
         EXPECT_EQ(parentOfNextBox(
                       [&] { prompter.openPath("Load raw log data...", "", "Raw Data (*.lif.raw.bin)"); }),
                   std::make_pair(active, true));
@@ -220,7 +222,9 @@ TEST(ToolWindows, PathsShownUseTheSystemsSeparator) {
         auto* option = utilities->findChild<QWidget*>(name);
         ASSERT_NE(option, nullptr);
         EXPECT_TRUE(option->toolTip().startsWith("Data" + QString(QDir::separator()))) << name;
-        if (QDir::separator() == QLatin1Char('/')) EXPECT_FALSE(option->toolTip().contains('\\')) << name;
+        if (QDir::separator() == QLatin1Char('/')) {
+            EXPECT_FALSE(option->toolTip().contains('\\')) << name;
+        }
     }
 }
 
