@@ -18,18 +18,31 @@ QString boxTitle(const std::string& title) {
     return title.empty() ? QStringLiteral("RYN") : QString::fromStdString(title);
 }
 
-QWidget* activeOwner(QWidget* fallback) {
+namespace {
+// A window a box may belong to: shown, not minimised, and the fallback or a window it owns
+// (directly or through another window), so that it lives as long as the fallback does.
+bool canOwn(const QWidget* w, const QWidget* fallback) {
+    if (w == nullptr || fallback == nullptr || !w->isVisible() || w->isMinimized()) return false;
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget())
+        if (p == fallback) return true;
+    return false;
+}
+}  // namespace
+
+QWidget* activeOwner(QWidget* fallback, QWidget* recent) {
     QWidget* active = QApplication::activeWindow();
-    if (active == nullptr || fallback == nullptr || !active->isVisible() || active->isMinimized()) return fallback;
-    // Only a window that the fallback owns (directly or through another window), or the fallback
-    // itself: such a window lives as long as the fallback does.
-    for (const QWidget* w = active; w != nullptr; w = w->parentWidget())
-        if (w == fallback) return active;
+    if (canOwn(active, fallback)) return active;
+    if (canOwn(recent, fallback)) return recent;
     return fallback;
 }
 
-QWidget* QtPrompter::parentWindow() const {
-    return activeOwner(owner_);
+QWidget* QtPrompter::parentWindow() {
+    // Right after a dialog has closed, the window manager has not yet given the keyboard back to
+    // the window the dialog belonged to: the next box (a message about the file chosen) goes to
+    // that window as well.
+    QWidget* parent = activeOwner(owner_, recent_);
+    recent_ = parent != owner_ ? parent : nullptr;
+    return parent;
 }
 
 namespace {

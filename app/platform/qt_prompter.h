@@ -32,11 +32,12 @@ class QtPrompter : public core::Prompter {
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override;
 
     // The window a box opened now belongs to.
-    QWidget* parentWindow() const;
+    QWidget* parentWindow();
 
   private:
     int box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons, int defaultButton);
     QPointer<QWidget> owner_;
+    QPointer<QWidget> recent_;  // the tool window the last box belonged to
 };
 
 // The box text as Qt shows it: carriage returns become line ends.
@@ -46,7 +47,8 @@ QString boxTitle(const std::string& title);
 
 // The window that a box or small window opened now belongs to: the program's
 // active window when it is the fallback or a window the fallback owns (a tool
-// window of the main window, a box over one), else the fallback.
-QWidget* activeOwner(QWidget* fallback);
+// window of the main window, a box over one); else, when there is no such active
+// window, recent when it is one; else the fallback.
+QWidget* activeOwner(QWidget* fallback, QWidget* recent = nullptr);
 
 }  // namespace app

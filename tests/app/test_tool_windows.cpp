@@ -153,13 +153,13 @@ TEST(ToolWindows, BoxesAndDialogsBelongToTheWindowTheyAreAskedFrom) {
         SCOPED_TRACE(active->objectName().toStdString());
         active->activateWindow();
         ASSERT_EQ(r.active(), active);
-        EXPECT_EQ(parentOfNextBox([&] { prompter.info("Boxed", "", core::MessageIcon::Information); }),
+        EXPECT_EQ(parentOfNextBox([&] { prompter.openPath("Load raw log data...", "", "Raw Data (*.lif.raw.bin)"); }),
                   std::make_pair(active, true));
-        // (Here no window manager gives the keyboard back to the box's owner.)
-        active->activateWindow();
-        ASSERT_EQ(r.active(), active);
-        EXPECT_EQ(parentOfNextBox(
-                      [&] { prompter.openPath("Load raw log data...", "", "Raw Data (*.lif.raw.bin)"); }),
+        // Right after the dialog, before any window has the keyboard again: a message about the
+        // file chosen goes to the same window.
+        QApplication::setActiveWindow(nullptr);
+        r.settle();
+        EXPECT_EQ(parentOfNextBox([&] { prompter.info("Boxed", "", core::MessageIcon::Information); }),
                   std::make_pair(active, true));
     }
 }
