@@ -178,8 +178,24 @@ void cRYN_Depth::Int_SendCommand(const std::string& text) {
         if (text == "M") emit CounterClear();
         return;
     }
+    holdReadings();
     boardPort().output(QByteArray::fromStdString(text + "\r"));
     io::pauseMs(commandPauseMs_);
+    releaseReadings();
+}
+
+void cRYN_Depth::holdReadings() {
+    ++readingHolds_;
+}
+
+void cRYN_Depth::releaseReadings() {
+    if (readingHolds_ > 0) --readingHolds_;
+    if (readingHolds_ > 0 || !readingHeld_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (readingHolds_ > 0 || !readingHeld_) return;  // held again: the next release comes back
+        readingHeld_ = false;
+        OnComm_Int("");
+    });
 }
 
 void cRYN_Depth::SendRaw(const std::string& bytes) {
@@ -281,7 +297,12 @@ void cRYN_Depth::Init_Emulate(bool bMetric) {
 void cRYN_Depth::OnComm(int16_t index, float) {
     if (index < 0 || index > 5) return;
     if (host_.comm(index).commEvent() != io::SerialPort::comEvReceive) return;
-    if (index == 0) OnComm_Int("");
+    if (index == 0) {
+        if (readingHolds_ > 0)
+            readingHeld_ = true;
+        else
+            OnComm_Int("");
+    }
     if (DepthMode_ == 2 && index != 0)
         OnComm_AD4();
     else if (DepthMode_ == 3 && index != 0)
@@ -567,6 +588,8 @@ void cRYN_Depth::Rate_Calc() {
 // ---------------------------------------------------------------- push
 
 void cRYN_Depth::Push_Begin(bool bZeroDepth) {
+    // The counter clear waits for the board; no reading may be computed before the zero is set.
+    holdReadings();
     AD4_TimerEnable(false);
     Push_FirstReading_ = true;
     Push_Active_ = true;
@@ -613,6 +636,7 @@ void cRYN_Depth::Push_Begin(bool bZeroDepth) {
             break;
     }
     AD4_TimerEnable(true);
+    releaseReadings();
 }
 
 void cRYN_Depth::Push_End() {

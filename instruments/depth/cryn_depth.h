@@ -170,11 +170,19 @@ class cRYN_Depth : public QObject {
     void Rate_InitBuffers();
     void Rate_Calc();
     float TimeOfDaySeconds() const;
+    // While the driver talks to the board (a command and the wait after it, or the
+    // whole start of a push) board readings stay in the port's buffer; the first
+    // turn of the event loop after the last release parses them. So a reading never
+    // meets a half-made zero: the board commands block the driver as a whole.
+    void holdReadings();
+    void releaseReadings();
 
     io::DeviceHost& host_;
     int boundIndex_ = 0;  // hub port the source reads: 0 board, 3 auxiliary
     std::function<float()> clock_;
     int commandPauseMs_ = 100;
+    int readingHolds_ = 0;
+    bool readingHeld_ = false;  // board input arrived during a hold
 
     // link
     int32_t CommPort_ = 0;

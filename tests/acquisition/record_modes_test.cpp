@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 
 #include "acquisition/color_devices.h"
-#include "core/regional.h"
 #include "acquisition/emulate_logic.h"
 #include "acquisition/record_files.h"
+#include "core/regional.h"
 #include "instruments/gps/cryn_gps.h"
 #include "instruments/hd/cls_hd.h"
 #include "instruments/io/serial_port.h"
@@ -41,7 +43,8 @@ struct SimSpectrometer : acq::ColorDevices {
     std::int32_t RecordLength() const override { return 130; }
     std::int32_t Ocean_Wave_Acq() override {
         ++shots;
-        for (std::size_t k = 0; k < spectrum.size(); ++k) spectrum[k] = 100.0f * static_cast<float>(shots) + static_cast<float>(k);
+        for (std::size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] = 100.0f * static_cast<float>(shots) + static_cast<float>(k);
         return 1;
     }
     const std::vector<float>& Waveform() const override { return spectrum; }
@@ -100,7 +103,7 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
     for (int p = 0; p < 5; ++p) {
         const float first = a.gWaveMatrix(0, p);
         EXPECT_EQ(a.gChannelTable(0, p), first + 10.0f) << p;  // XYZ from the colour computation
-        EXPECT_EQ(a.gChannelTable(3, p), 0.0f) << p;            // not written in colour mode
+        EXPECT_EQ(a.gChannelTable(3, p), 0.0f) << p;           // not written in colour mode
         EXPECT_EQ(a.gMunsellTable(1, p), std::to_string(static_cast<int>(first))) << p;
     }
 
@@ -181,7 +184,8 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     ASSERT_EQ(before.size(), 6u);
     for (int p = 0; p < 6; ++p) {
         const auto k = static_cast<std::int32_t>(before[static_cast<std::size_t>(p)]);
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(back.arrays.gWaveMatrix(s, k), a.gWaveMatrix(s, p)) << p << " " << s;
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(back.arrays.gWaveMatrix(s, k), a.gWaveMatrix(s, p)) << p << " " << s;
         EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, k), a.gDataTable(0, p)) << p;
         EXPECT_FLOAT_EQ(a.gWaveMatrix(1, p), 2.0f * a.gWaveMatrix(0, p)) << p;
     }
@@ -191,7 +195,8 @@ TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
     Rig r(false);
     sim::HdSim board;
     useBoard(r, board);
-    QTimer::singleShot(300, &r.rec, [&] { r.rec.RequestStop(); });  // the End button, during the board's second
+    QTimer::singleShot(300, &r.rec,
+                       [&] { r.rec.RequestStop(); });  // the End button, during the board's second
     ASSERT_TRUE(r.rec.RecordLog_Start());
     ASSERT_TRUE(io::waitUntil([&] { return !r.rec.busy(); }, 10000));
     EXPECT_EQ(r.hub.arrays.gDataIndex, 0);
@@ -233,12 +238,67 @@ TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
         // Each point keeps the count its depth came from.
         EXPECT_NEAR(a.gCounterList[static_cast<std::size_t>(p)], a.gDataTable(0, p) * 1000.0f, 0.5f) << p;
         if (p > 0) {
-            EXPECT_GT(a.gCounterList[static_cast<std::size_t>(p)], a.gCounterList[static_cast<std::size_t>(p - 1)]);
+            EXPECT_GT(a.gCounterList[static_cast<std::size_t>(p)],
+                      a.gCounterList[static_cast<std::size_t>(p - 1)]);
         }
     }
     std::ifstream in(r.recFiles.path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("COUNTER=" + std::to_string(static_cast<int>(a.gCounterList[0])) + ","), std::string::npos);
+    EXPECT_NE(text.find("COUNTER=" + std::to_string(static_cast<int>(a.gCounterList[0])) + ","),
+              std::string::npos);
+}
+
+// The string pot well down its travel when the log starts, the board streaming all the
+// while (also through the wait after the counter-clear command of the push's start): the
+// log starts at the zero and its deepest depth is its deepest point, not the depth the pot
+// gave before the zero.
+TEST(RecordModes, PushStartingAwayFromThePotsTopKeepsItsOwnDeepestDepth) {
+    Rig r;
+    sim::BoardSim board;
+    r.hub.setDeviceResolver(
+        [&](int n) { return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent"); });
+    auto& depth = r.hub.cDepth();
+    depth.setInt_CalVal(10.0f);  // 0.05 V per inch: 0.6 V per foot of pot travel from its top
+    depth.setRodLength_Ft(4.0f);
+    depth.setInt_A0_Enable(true);
+    depth.setInt_UpdateTimeMS(333);
+    depth.setCommandPauseMs(20);  // shorter than the rig's 100 ms; still many readings long
+    depth.Init(1, 5, false);
+    ASSERT_TRUE(r.hub.Comm(0).portOpen()) << r.hub.Comm(0).lastError().toStdString();
+
+    double travelFt = 3.0;
+    QTimer stream;  // far more often than the board's 333 ms, so readings fall into every wait
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        const int counts = static_cast<int>(std::lround((8.0 - travelFt) * 0.6 / (5.0 / 4096)));
+        board.sendLine("U2" + QByteArray::number(counts, 16).toUpper().rightJustified(3, '0'));
+    });
+    stream.start(2);
+    // Before the push the depth is the pot's travel.
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK() && depth.Depth_Current_Ft() > 2.9f; }, 3000));
+
+    QTimer mover;  // the head goes down 1 ft, 0.05 ft at a time; the sixth point or the bottom ends the log
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (travelFt < 4.0) travelFt += 0.05;
+        if (r.hub.arrays.gDataIndex >= 6 || travelFt >= 4.0) r.rec.RequestStop();
+    });
+    mover.start(60);
+    ASSERT_TRUE(r.rec.RecordLog_Start());  // the zero-depth question answers yes
+    r.rec.waitForEnd();
+    mover.stop();
+    stream.stop();
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    const std::int32_t n = back.data.DataPoints() + 1;
+    ASSERT_GE(n, 2);
+    float deepest = back.arrays.gDataTable(0, 0);
+    for (std::int32_t p = 0; p < n; ++p) deepest = std::max(deepest, back.arrays.gDataTable(0, p));
+    // The log starts at the zero, well above the 3 ft the pot read before it.
+    EXPECT_GE(back.arrays.gDataTable(0, 0), -0.01f);
+    EXPECT_LT(back.arrays.gDataTable(0, 0), 1.0f);
+    EXPECT_LT(deepest, 1.1f);
+    EXPECT_NEAR(back.data.Depth_Max_Ft(), deepest, 1e-3f);
 }
 
 struct GpsCase {
@@ -246,7 +306,7 @@ struct GpsCase {
     int option;          // optGPStoInfo
     bool autoElevation;  // chk_GPS_AutoElevation
     bool metric;
-    bool sideFile;       // gGPSLog: one line per point in "<title>.lif.gps.txt"
+    bool sideFile;  // gGPSLog: one line per point in "<title>.lif.gps.txt"
     const char* latitude;
     const char* coordSystem;
     float altitudeFt, altitudeM;  // expected (0: not checked)
@@ -266,7 +326,8 @@ TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
         SCOPED_TRACE(c.name);
         Rig r;
         sim::GpsSim rx;
-        r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : QStringLiteral("/nonexistent"); });
+        r.hub.setDeviceResolver(
+            [&](int n) { return n == 7 ? rx.slaveName() : QStringLiteral("/nonexistent"); });
         r.hub.cGPS().Init(7);
         ASSERT_TRUE(r.hub.cGPS().PortOpen());
         rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
@@ -358,7 +419,8 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
     EXPECT_EQ(display.afterLoad, 1);
     // The total-flow read-out followed each step, in litres (its value depends on the clock).
     ASSERT_EQ(r.ui.flowCaptions.size(), 3u);
-    for (const auto& c : r.ui.flowCaptions) EXPECT_TRUE(std::regex_match(c, std::regex("[0-9]+\\.[0-9]{3} L"))) << c;
+    for (const auto& c : r.ui.flowCaptions)
+        EXPECT_TRUE(std::regex_match(c, std::regex("[0-9]+\\.[0-9]{3} L"))) << c;
 
     // What is shown now came from the file.
     const auto& a = r.hub.arrays;
