@@ -3,21 +3,20 @@
 // frmCond): the form, on which the axis labels are drawn, with its plot
 // picture(s) and the drop-down chooser at its right edge. The rate window also
 // has the choice between the rate and the pressure and flow curves.
-#include "display/draw/plot_picture.h"
-#include "display/plots/log_plot.h"
-#include "display/plots/secondary_plots.h"
-#include "display/windows/cursor_mark_widgets.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QToolButton>
-
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "display/draw/plot_picture.h"
+#include "display/plots/log_plot.h"
+#include "display/plots/secondary_plots.h"
+#include "display/windows/cursor_mark_widgets.h"
 
 namespace core {
 class Settings;
@@ -27,7 +26,7 @@ namespace display {
 
 class SecondaryPlotWindow : public PlotPicture {
     Q_OBJECT
-public:
+  public:
     // own: the window's number (SecondaryWindow). The rate window binds its options to the
     // settings section "Rate".
     SecondaryPlotWindow(int own, SecondaryPlots& plots, core::Settings& settings, QWidget* parent = nullptr);
@@ -50,16 +49,22 @@ public:
     // hidden together, with the total-flow text ("0.000 L" at load). Other windows: nothing.
     void showPresFlowFrames(bool show, const std::string& totalFlowCaption);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void updateMarkGeometry();
+    // The rate window's options, heading and total flow, sized from their fonts.
+    void placeRateControls();
     // An open chooser closes when the operator clicks anywhere else or moves the focus away.
     void watchOpenList();
     void closeList();
+    // A press on the open list or on an arrow (receiver: the widget or top-level window it is delivered to).
+    bool pressOnChooser(QObject* receiver, const QPointF& globalPos) const;
+    // The list's size in pixels for its entries in the list's font: every text whole, no scroll bars.
+    QSize listSize() const;
 
     int own_;
     CursorMarks* cursorMarks_ = nullptr;
@@ -74,7 +79,8 @@ private:
     QFrame* fraPresFlow_ = nullptr;   // the rate window's options
     QFrame* fraTotalFlow_ = nullptr;  // "Total Flow" and lblTotalFlow
     QLabel* lblTotalFlow_ = nullptr;
-    QFrame* Line1_ = nullptr;         // the edge line
+    QLabel* lblTotalFlowCaption_ = nullptr;
+    QFrame* Line1_ = nullptr;  // the edge line
     std::unique_ptr<CursorMarkWidgets> marks_;
 };
 

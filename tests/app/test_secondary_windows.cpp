@@ -1,14 +1,19 @@
 // The secondary plot windows beside the main log with the example log open:
 // the cursor's marks and value label on the shown window after a pick, the
 // chooser closing when the operator clicks elsewhere or moves the focus away,
-// and the total-flow box at the bottom right of the rate plot.
+// picks in the chooser as the display server delivers them, and the total-flow
+// box at the bottom right of the rate plot.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+#include <vector>
 
 #include "app/app_rig.h"
 #include "app/application.h"
@@ -113,6 +118,76 @@ TEST(SecondaryWindows, OpenChooserClosesWhenTheOperatorGoesElsewhere) {
     EXPECT_TRUE(list->isVisible());
 }
 
+// Picks as a display server delivers them: every press, release and key goes to the top-level
+// window (QTest on its QWindow), which hands it on to the widget under the pointer or with the focus.
+TEST(SecondaryWindows, ChooserPicksThroughTheTopLevelWindowByClickAndByKeys) {
+    ExampleRig r;
+    auto& modes = r.ryn.hub().modes;
+    modes.gProcessMode = core::kProcessDravlin;
+    modes.gCondOn = true;
+    r.ryn.secondaryPlots().SecondaryPlots_Init();  // five entries; Push Rate stays chosen
+    r.ryn.tab().TabPanel_Toggle(1);  // the panel collapsed: the secondary window at the right edge
+    r.settle();
+    QWindow* top = r.ryn.window().windowHandle();
+    ASSERT_NE(top, nullptr);
+    auto at = [&](QWidget* w, QPoint p) { return w->mapTo(&r.ryn.window(), p); };
+    auto list = [&](int own) {
+        return r.ryn.secondaryWindow(own).findChild<QListWidget*>("lstSecondaryPlot");
+    };
+    auto open = [&](int own) {
+        auto* arrow = r.ryn.secondaryWindow(own).findChild<QToolButton*>("imgArrow_0");
+        QTest::mouseClick(top, Qt::LeftButton, {}, at(arrow, arrow->rect().center()));
+        r.settle();
+        return list(own)->isVisible();
+    };
+    auto shown = [&] {
+        int visible = -1, count = 0;
+        for (int i = 0; i < 5; ++i)
+            if (r.ryn.secondaryWindow(i).isVisible()) visible = i, ++count;
+        return count == 1 ? visible : -count;
+    };
+    ASSERT_EQ(shown(), display::kRateWindow);
+
+    // Every entry is whole: as wide as its text and inside the list without a scroll bar.
+    ASSERT_TRUE(open(display::kRateWindow));
+    QListWidget* rateList = list(display::kRateWindow);
+    ASSERT_EQ(rateList->count(), 5);
+    const QFontMetrics fm(rateList->font());
+    for (int i = 0; i < rateList->count(); ++i) {
+        const QRect item = rateList->visualItemRect(rateList->item(i));
+        EXPECT_TRUE(rateList->viewport()->rect().contains(item)) << i;
+        EXPECT_GE(item.width(), fm.horizontalAdvance(rateList->item(i)->text())) << i;
+    }
+
+    // A click on "Fluorescence" shows the fluorescence window.
+    QListWidgetItem* fluor = rateList->item(2);
+    ASSERT_EQ(fluor->text(), QStringLiteral("Fluorescence"));
+    QTest::mouseClick(top, Qt::LeftButton, {},
+                      at(rateList->viewport(), rateList->visualItemRect(fluor).center()));
+    r.settle();
+    EXPECT_EQ(shown(), display::kFluorWindow);
+    EXPECT_EQ(r.ryn.secondaryPlots().gSecondaryPlotChoice, 2);
+
+    // Down and Return on the opened list (which marks the window's own entry) pick the next one.
+    ASSERT_TRUE(open(display::kFluorWindow));
+    QTest::keyClick(top, Qt::Key_Down);
+    QTest::keyClick(top, Qt::Key_Return);
+    r.settle();
+    EXPECT_EQ(shown(), display::kScatterFluorWindow);
+    EXPECT_EQ(r.ryn.secondaryPlots().gSecondaryPlotChoice, 3);
+
+    // A click elsewhere in the window, and Escape, close the list without a pick.
+    ASSERT_TRUE(open(display::kScatterFluorWindow));
+    QTest::mouseClick(top, Qt::LeftButton, {}, at(&r.ryn.fvdWindow(), QPoint(5, 5)));
+    r.settle();
+    EXPECT_FALSE(list(display::kScatterFluorWindow)->isVisible());
+    ASSERT_TRUE(open(display::kScatterFluorWindow));
+    QTest::keyClick(top, Qt::Key_Escape);
+    r.settle();
+    EXPECT_FALSE(list(display::kScatterFluorWindow)->isVisible());
+    EXPECT_EQ(shown(), display::kScatterFluorWindow);
+}
+
 TEST(SecondaryWindows, TotalFlowSitsAtTheBottomRightOfTheRatePlot) {
     ExampleRig r;
     display::SecondaryPlotWindow& rate = r.ryn.secondaryWindow(display::kRateWindow);
@@ -125,6 +200,46 @@ TEST(SecondaryWindows, TotalFlowSitsAtTheBottomRightOfTheRatePlot) {
     EXPECT_EQ(g.right(), plot.right());
     EXPECT_GT(g.top(), plot.center().y());
     EXPECT_LE(plot.bottom() - g.bottom(), 4);
+}
+
+// The rate window in its narrow column with the pressure and flow frames: every option, the heading
+// and the total flow show their texts whole, and nothing lies over anything else.
+TEST(SecondaryWindows, RateOptionsHeadingAndTotalFlowAreWholeInTheColumn) {
+    ExampleRig r;
+    display::SecondaryPlotWindow& rate = r.ryn.secondaryWindow(display::kRateWindow);
+    rate.showPresFlowFrames(true, "1.250 L");
+    r.settle();
+    auto box = [&](QWidget* w) { return QRect(w->mapTo(&rate, QPoint(0, 0)), w->size()); };
+    auto whole = [](QWidget* w, const QString& text) {
+        return w->width() >= QFontMetrics(w->font()).horizontalAdvance(text);
+    };
+    std::vector<QRect> taken;
+    for (int i = 0; i < 4; ++i) {
+        auto* opt = rate.findChild<QRadioButton*>(QStringLiteral("optSecondaryPlot_%1").arg(i));
+        ASSERT_NE(opt, nullptr);
+        EXPECT_GE(opt->width(), opt->sizeHint().width()) << opt->text().toStdString();
+        EXPECT_GE(opt->height(), opt->sizeHint().height()) << opt->text().toStdString();
+        taken.push_back(box(opt));
+    }
+    // The heading of a pressure or flow choice (the example log has no such curves to choose).
+    r.ryn.secondaryPlots().lblBanner = "Pres Dwn";
+    r.ryn.secondaryPlots().lblBannerVisible = true;
+    rate.syncFromModel();
+    auto* banner = rate.findChild<QLabel*>("lblBanner");
+    ASSERT_TRUE(banner->isVisibleTo(&rate));
+    EXPECT_EQ(banner->text(), QStringLiteral("Pres Dwn"));
+    EXPECT_TRUE(whole(banner, banner->text()));
+    taken.push_back(box(banner));
+    taken.push_back(box(rate.findChild<QToolButton*>("imgArrow_0")));
+    auto* flow = rate.findChild<QWidget*>("fraTotalFlow");
+    for (QLabel* l : flow->findChildren<QLabel*>())
+        EXPECT_TRUE(whole(l, l->text())) << l->text().toStdString();
+    taken.push_back(box(flow));
+    for (size_t a = 0; a < taken.size(); ++a) {
+        EXPECT_TRUE(rate.rect().contains(taken[a])) << a;
+        for (size_t b = a + 1; b < taken.size(); ++b)
+            EXPECT_FALSE(taken[a].intersects(taken[b])) << a << " " << b;
+    }
 }
 
 }  // namespace
