@@ -19,6 +19,7 @@
 #include "display/draw/plot_picture.h"
 #include "display/plots/log_plot.h"
 #include "display/plots/secondary_plots.h"
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -27,8 +28,12 @@ namespace {
 constexpr int kTwips = 15;  // twips a pixel
 
 // CInt: to the nearest whole number, halves to even.
-int cint(double v) { return static_cast<int>(std::nearbyint(v)); }
-int px(int twips) { return cint(static_cast<double>(twips) / kTwips); }
+int cint(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
+int px(int twips) {
+    return cint(static_cast<double>(twips) / kTwips);
+}
 
 // The panels stand 75 twips apart; each value scale starts that far left of its panel.
 constexpr int kScaleMargin = 5;
@@ -38,8 +43,8 @@ constexpr const char* kBanners[5] = {"Signal", "Scatter", "Fluorescence", "Rate"
 
 }  // namespace
 
-GraphLayout graphLayout(int scaleWidth, int scaleHeight, bool scatterFluor, bool rate, bool cond, int processMode,
-                        bool condOn) {
+GraphLayout graphLayout(int scaleWidth, int scaleHeight, bool scatterFluor, bool rate, bool cond,
+                        int processMode, bool condOn) {
     GraphLayout g;
     const bool sf = scatterFluor && processMode == core::kProcessDravlin;
     const bool rt = rate;
@@ -130,7 +135,8 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     picScaleV_->setObjectName("picScaleV");
     picScaleV_->setGeometry(268, px(360), 32, px(9495));
     for (int i = 0; i < 5; ++i) {
-        auto* banner = text(this, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
+        auto* banner =
+            text(this, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
         banner->setAlignment(Qt::AlignCenter);
         QFont bf = banner->font();
         bf.setBold(true);
@@ -176,7 +182,8 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     text(fraEnd_, "ft", 212, 256, 47, 16, "lblUnit_Depth(2)");
     fraEnd_->hide();
 
-    resize(1040, 730);
+    // The design size, as far as the screen's free area (and a 1024 x 768 screen) leaves room for it.
+    resize(QSize(1040, 730).boundedTo(display::screenRoom(this)));
     Form_Load();
 }
 
@@ -184,7 +191,8 @@ void frmGraphs::Form_Load() {
     unloaded_ = false;
     state_.gGraphsShown = true;
     if (secondary_ != nullptr) secondary_->gGraphsShown = true;
-    for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_}) box->setText(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")));
+    for (QLineEdit* box : {txtCurrDepth_, txtSignal_, txtRate_, txtHammer_, txtCond_})
+        box->setText(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")));
     fraEnd_->setAutoFillBackground(true);
     fraEnd_->setPalette(palette());
     fraEnd_->move(8, px(1620));
@@ -228,7 +236,8 @@ void frmGraphs::unload() {
 
 QLineEdit* frmGraphs::bigBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
                              double points) {
-    auto* t = new QLineEdit(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")), parent);  // a read-out: regional
+    auto* t = new QLineEdit(QString::fromStdString(core::regional::formatNumber(0.0, "0.00")),
+                            parent);  // a read-out: regional
     t->setObjectName(name);
     t->setGeometry(left, top, width, height);
     QFont mono("Courier New");
@@ -251,7 +260,9 @@ QLabel* frmGraphs::text(QWidget* parent, const QString& caption, int left, int t
     return l;
 }
 
-QWidget* frmGraphs::control(const QString& name) const { return findChild<QWidget*>(name); }
+QWidget* frmGraphs::control(const QString& name) const {
+    return findChild<QWidget*>(name);
+}
 
 void frmGraphs::ShowPanel(int i, bool show) {
     const auto k = static_cast<size_t>(i);
@@ -276,9 +287,9 @@ void frmGraphs::PlacePanel(int i, int left, int width, int height) {
 
 void frmGraphs::Form_Resize() {
     if (isMinimized()) return;
-    const GraphLayout g = graphLayout(width() * kTwips, height() * kTwips, chkPlot_[0]->isChecked(),
-                                      chkPlot_[1]->isChecked(), chkPlot_[2]->isChecked(), modes_.gProcessMode,
-                                      modes_.gCondOn);
+    const GraphLayout g =
+        graphLayout(width() * kTwips, height() * kTwips, chkPlot_[0]->isChecked(), chkPlot_[1]->isChecked(),
+                    chkPlot_[2]->isChecked(), modes_.gProcessMode, modes_.gCondOn);
     for (int i = 1; i < 5; ++i) ShowPanel(i, g.panels[static_cast<size_t>(i)].visible);
     picScaleV_->resize(picScaleV_->width(), px(g.scaleVHeight));
     for (int i = 0; i < 5; ++i) {
@@ -305,8 +316,8 @@ void frmGraphs::addSurfaces(display::LogPlotSurfaces& s) {
     s.graphScaleV = &picScaleV_->canvas();
 }
 
-void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewState& s, const display::PlotScale& scale,
-                           const display::ChannelBoundaries& boundaries) {
+void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewState& s,
+                           const display::PlotScale& scale, const display::ChannelBoundaries& boundaries) {
     if (s.hdMode) {
         display::Canvas& hd = picHD_->canvas();
         layer.SetTargetAndClear(hd);

@@ -1,5 +1,7 @@
 #include "display/plots/log_plot.h"
 
+#include <cmath>
+
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
@@ -11,8 +13,6 @@
 #include "display/draw/draw_layer.h"
 #include "display/draw/gdi_colour.h"
 #include "display/plots/display_settings.h"
-
-#include <cmath>
 
 namespace display {
 
@@ -118,8 +118,8 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
     auto draw = [&](const TableView& table, CurveArgs a) {
         if (table.valid()) DrawDataCurve(layer_, table, curveLog, sc, a);
     };
-    auto valueLabels = [&](Canvas& target, float top, float left, float height, float width, float mn, float mx,
-                           int intervals, bool logarithmic, int size = 7) {
+    auto valueLabels = [&](Canvas& target, float top, float left, float height, float width, float mn,
+                           float mx, int intervals, bool logarithmic, int size = 7) {
         AxisSpec a;
         a.orientation = AxisOrientation::Horizontal;
         a.labelSize = size;
@@ -136,7 +136,12 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         layer_.SetTargetAndClear(*scale);
         // A scale wider than its panel starts that much left of it: the ticks stand under the panel.
         const float margin = static_cast<float>(std::max(0.0, scale->scaleWidth() - plot->scaleWidth()));
-        valueLabels(*scale, 0, margin, 0, static_cast<float>(plot->scaleWidth()), mn, mx, intervals, logarithmic);
+        valueLabels(*scale, 0, margin, 0, static_cast<float>(plot->scaleWidth()), mn, mx, intervals,
+                    logarithmic);
+        // The graph screen shows what it is told to refresh: a drawing without it stays off screen
+        // until the window happens to be painted again.
+        scale->refresh();
+        plot->refresh();
     };
     const bool graphs = sf.graphsShown;
     // A secondary window's value range: its fixed scale when ticked, else 0 to 110 % of the log's maximum.
@@ -210,8 +215,8 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             secondaryRange("chk2ndScale_Sctr", "txt2ndScale_Sctr", record.Scatter_Max);
         };
         auto fluorRange = [&] { secondaryRange("chk2ndScale_Fluor", "txt2ndScale_Fluor", record.Fluor_Max); };
-        const bool scatterBands = ticked("AdvOptions", "chkScatterFill") && log.gDVColorScaleOn &&
-                                  !log.gDVColorScale.empty();
+        const bool scatterBands =
+            ticked("AdvOptions", "chkScatterFill") && log.gDVColorScaleOn && !log.gDVColorScale.empty();
         auto drawScatter = [&](Canvas& target, Canvas& sizeFrom) {
             layer_.SetTarget(target);
             if (scatterBands) {
@@ -238,8 +243,9 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             drawScatter(pic, pic);
             if (sf.scatter.form) {
                 layer_.SetTargetAndClear(*sf.scatter.form);
-                valueLabels(*sf.scatter.form, sf.scatter.top, sf.scatter.left, static_cast<float>(pic.scaleHeight()),
-                            static_cast<float>(pic.scaleWidth()), sc.gValueMin, sc.gValueMax, 3, false);
+                valueLabels(*sf.scatter.form, sf.scatter.top, sf.scatter.left,
+                            static_cast<float>(pic.scaleHeight()), static_cast<float>(pic.scaleWidth()),
+                            sc.gValueMin, sc.gValueMax, 3, false);
                 sf.scatter.form->refresh();
             }
             pic.refresh();
@@ -259,8 +265,9 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             drawFluor(pic, pic);
             if (sf.fluor.form) {
                 layer_.SetTargetAndClear(*sf.fluor.form);
-                valueLabels(*sf.fluor.form, sf.fluor.top, sf.fluor.left, static_cast<float>(pic.scaleHeight()),
-                            static_cast<float>(pic.scaleWidth()), sc.gValueMin, sc.gValueMax, 3, false);
+                valueLabels(*sf.fluor.form, sf.fluor.top, sf.fluor.left,
+                            static_cast<float>(pic.scaleHeight()), static_cast<float>(pic.scaleWidth()),
+                            sc.gValueMin, sc.gValueMax, 3, false);
                 sf.fluor.form->refresh();
             }
             pic.refresh();
@@ -285,12 +292,12 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             if (sf.scatterFluorForm) {
                 const float h = static_cast<float>(s0.scaleHeight()), w = static_cast<float>(s0.scaleWidth());
                 layer_.SetTargetAndClear(*sf.scatterFluorForm);
-                valueLabels(*sf.scatterFluorForm, sf.scatterFluorTop, sf.scatterFluorFluorLeft, h, w, sc.gValueMin,
-                            sc.gValueMax, 3, false);
+                valueLabels(*sf.scatterFluorForm, sf.scatterFluorTop, sf.scatterFluorFluorLeft, h, w,
+                            sc.gValueMin, sc.gValueMax, 3, false);
                 scatterRange();
                 zeroMax();
-                valueLabels(*sf.scatterFluorForm, sf.scatterFluorTop, sf.scatterFluorScatterLeft, h, w, sc.gValueMin,
-                            sc.gValueMax, 3, false);
+                valueLabels(*sf.scatterFluorForm, sf.scatterFluorTop, sf.scatterFluorScatterLeft, h, w,
+                            sc.gValueMin, sc.gValueMax, 3, false);
                 sf.scatterFluorForm->refresh();
             }
             s0.refresh();
@@ -318,7 +325,8 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
         }
         if (graphs && sf.graphPlot[4] && column <= lastColumn) {
             layer_.SetTargetAndClear(*sf.graphPlot[4]);
-            draw(data, curve(data, column, 2, false, *sf.graphPlot[4], kBlack, record.CondOffset, logarithmic));
+            draw(data,
+                 curve(data, column, 2, false, *sf.graphPlot[4], kBlack, record.CondOffset, logarithmic));
             graphLabels(4, sc.gValueMin, sc.gValueMax, 3, logarithmic);
         }
     }
@@ -381,6 +389,7 @@ bool LogPlotter::Log_PlotAll(const core::LogArrays& log, const core::Modes& mode
             layer_.SetTargetAndClear(*sf.graphScaleV);
             depthLabels(*sf.graphScaleV, 60, static_cast<float>(sf.graphScaleV->scaleWidth()),
                         static_cast<float>(g.scaleHeight()), static_cast<float>(g.scaleWidth()));
+            sf.graphScaleV->refresh();
         }
         if (!modes.gColorMode) graphLabels(0, sc.gValueMin, sc.gValueMax, 5, logSignal);
         g.refresh();
