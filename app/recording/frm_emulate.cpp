@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "acquisition/emulate_logic.h"
 #include "app/main_window/frm_command.h"
+#include "display/windows/window_fit.h"
 #include "instruments/depth/cryn_depth.h"
 
 namespace app {
@@ -16,10 +18,14 @@ namespace {
 // Qt keys to the key codes the logic takes; 0 for a key it ignores.
 int keyCode(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_F3: return acq::kKeyF3;
-    case Qt::Key_F4: return acq::kKeyF4;
-    case Qt::Key_Space: return acq::kKeySpace;
-    default: return 0;
+        case Qt::Key_F3:
+            return acq::kKeyF3;
+        case Qt::Key_F4:
+            return acq::kKeyF4;
+        case Qt::Key_Space:
+            return acq::kKeySpace;
+        default:
+            return 0;
     }
 }
 
@@ -33,30 +39,46 @@ frmEmulate::frmEmulate(acq::EmulateLogic& logic, cRYN_Depth& depth, frmCommand* 
     f.setPointSizeF(8.0);
     setFont(f);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(150, 74);
 
     const char* captions[2] = {"Play", "Pause"};
     for (int i = 0; i < 2; ++i) {
         auto* b = new QPushButton(captions[i], this);
         b->setObjectName(QString("cmdEmulate(%1)").arg(i));
-        // Both on one spot: the visible one names what a press does.
-        b->setGeometry(6, 6, 64, 40);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdEmulate_Click(i); });
         buttons_[static_cast<size_t>(i)] = b;
     }
     auto* label1 = new QLabel(acq::kEmulateCountCaption, this);
     label1->setObjectName("Label1");
-    label1->setGeometry(78, 4, 66, 14);
     count_ = new QLabel(this);
     count_->setObjectName("lblEmulate_Count");
-    count_->setGeometry(78, 18, 66, 14);
     fixed_ = new QLabel(this);
     fixed_->setObjectName("lblEmulate_Fixed");
-    fixed_->setGeometry(78, 32, 66, 14);
     auto* keys = new QLabel(acq::kEmulateKeysCaption, this);
     keys->setObjectName("lblEmulate");
-    keys->setGeometry(6, 52, 140, 16);
+
+    // Laid out from the font: the buttons on one spot at the left (the visible one names what a press
+    // does), the count caption, count and period beside them, the keys below; the window as wide as its
+    // title bar needs to show the caption whole.
+    const QFontMetrics fm(font());
+    constexpr int margin = 6;
+    const int row = fm.height() + 1;
+    int buttonWidth = 64;
+    for (QPushButton* b : buttons_) buttonWidth = std::max(buttonWidth, b->sizeHint().width());
+    const int buttonHeight = std::max(40, 3 * row);
+    const int labelLeft = margin + buttonWidth + 8;
+    const int labelWidth =
+        std::max({66, fm.horizontalAdvance(acq::kEmulateCountCaption), fm.horizontalAdvance("0000 per")});
+    for (QPushButton* b : buttons_) b->setGeometry(margin, margin, buttonWidth, buttonHeight);
+    label1->setGeometry(labelLeft, margin - 2, labelWidth, row);
+    count_->setGeometry(labelLeft, margin - 2 + row, labelWidth, row);
+    fixed_->setGeometry(labelLeft, margin - 2 + 2 * row, labelWidth, row);
+    const int keysTop = margin + buttonHeight + 6;
+    const int keysWidth = fm.horizontalAdvance(acq::kEmulateKeysCaption) + fm.averageCharWidth();
+    keys->setGeometry(margin, keysTop, keysWidth, row);
+    const int width =
+        std::max({labelLeft + labelWidth + margin, 2 * margin + keysWidth, display::titleFitWidth(this)});
+    setFixedSize(width, keysTop + row + margin);
 
     if (command_ != nullptr) {
         logic_.setEndLog(
@@ -86,7 +108,9 @@ void frmEmulate::cmdEmulate_Click(int index) {
     sync();
 }
 
-void frmEmulate::pauseMenu() { cmdEmulate_Click(depth_.EmulatePause() ? 0 : 1); }
+void frmEmulate::pauseMenu() {
+    cmdEmulate_Click(depth_.EmulatePause() ? 0 : 1);
+}
 
 void frmEmulate::showEmulation() {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -105,13 +129,16 @@ void frmEmulate::emulationCount(const std::string& count) {
     count_->setText(QString::fromStdString(count));
 }
 
-void frmEmulate::pressEmulatePause(const std::function<void()>& /*toggle*/) { cmdEmulate_Click(1); }
+void frmEmulate::pressEmulatePause(const std::function<void()>& /*toggle*/) {
+    cmdEmulate_Click(1);
+}
 
 void frmEmulate::loadAndPlace(QWidget& commandWindow) {
     show();
     hide();
     QWidget* jpg = commandWindow.findChild<QWidget*>("cmdPrint(0)");
-    const QPoint at = jpg != nullptr ? jpg->mapToGlobal(QPoint(0, 0)) : commandWindow.mapToGlobal(QPoint(0, 0));
+    const QPoint at =
+        jpg != nullptr ? jpg->mapToGlobal(QPoint(0, 0)) : commandWindow.mapToGlobal(QPoint(0, 0));
     move(at);
 }
 
@@ -137,7 +164,8 @@ bool frmEmulate::eventFilter(QObject* watched, QEvent* event) {
             logic_.click(1);
             logic_.setButtonEnabled(1, was);
         }
-        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sync(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

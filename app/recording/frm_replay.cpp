@@ -2,11 +2,13 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/replay_logic.h"
 #include "app/options/frm_adv_options.h"
 #include "core/settings.h"
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -35,7 +37,11 @@ frmReplay::frmReplay(acq::ReplayLogic& logic, QWidget* owner) : QWidget(owner, Q
         connect(b, &QPushButton::clicked, this, [this, i] { cmdReplay_Click(i); });
         buttons_[static_cast<size_t>(i)] = b;
     }
-    setFixedSize((60 + 2 * acq::kReplayButtonWidth + 120) / kTwips, (acq::kReplayButtonHeight + 120) / kTwips);
+    // At least as wide as the title bar needs to show the caption whole; the buttons stay centred.
+    const int design = (60 + 2 * acq::kReplayButtonWidth + 120) / kTwips;
+    const int width = std::max(design, display::titleFitWidth(this));
+    inset_ = (width - design) / 2;
+    setFixedSize(width, (acq::kReplayButtonHeight + 120) / kTwips);
     Form_Load();
 }
 
@@ -49,7 +55,7 @@ void frmReplay::Form_Load() {
 void frmReplay::sync() {
     for (int i = 0; i < 3; ++i) {
         QPushButton* b = buttons_[static_cast<size_t>(i)];
-        b->move(logic_.buttonLeft(i) / kTwips, logic_.buttonTop(i) / kTwips);
+        b->move(inset_ + logic_.buttonLeft(i) / kTwips, logic_.buttonTop(i) / kTwips);
         b->setVisible(logic_.visible(i));
         b->setEnabled(logic_.enabled(i));
     }
@@ -83,7 +89,8 @@ void frmReplay::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWidget* owner, QWidget* commandWindow) {
+frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWidget* owner,
+                      QWidget* commandWindow) {
     if (window.isNull()) window = new frmReplay(logic, owner);
     window->showBelow(commandWindow);
     return window;

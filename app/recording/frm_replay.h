@@ -41,11 +41,13 @@ class frmReplay : public QWidget {
 
     acq::ReplayLogic& logic_;
     std::array<QPushButton*, 3> buttons_{};
+    int inset_ = 0;  // pixels the buttons stand right of their design places
 };
 
 // The loader's replayShow: loads the window when it is not loaded (owned by owner) and shows it
 // below the command window's Record button.
-frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWidget* owner, QWidget* commandWindow);
+frmReplay* replayShow(QPointer<frmReplay>& window, acq::ReplayLogic& logic, QWidget* owner,
+                      QWidget* commandWindow);
 
 // Unloads the replay window when it is loaded (window becomes null).
 void replayUnload(QPointer<frmReplay>& window);

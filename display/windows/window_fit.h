@@ -5,6 +5,8 @@
 // 1024 x 768 screen's. Where the
 // controls need more room the scroll bars reach them; nothing runs off the
 // screen.
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,10 +53,22 @@ inline QSize screenRoom(const QWidget* window) {
 inline void fitToScreen(QWidget* window, QSize design = QSize()) {
     if (!design.isValid() || design.isEmpty()) {
         design = window->sizeHint();
-        if (auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("scrollContent")); scroll && scroll->widget())
+        if (auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("scrollContent"));
+            scroll && scroll->widget())
             design = scroll->widget()->sizeHint() + QSize(2, 2);
     }
     window->resize(design.boundedTo(screenRoom(window)));
+}
+
+// The narrowest client width at which a window manager's title bar shows the window's caption whole:
+// the caption in a bold face of the desktop's font, the frame's icon and its three buttons (each about
+// as wide as the bar is high) and a margin of two characters on each side.
+inline int titleFitWidth(const QWidget* window) {
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int bar = fm.height() + fm.averageCharWidth();
+    return fm.horizontalAdvance(window->windowTitle()) + 4 * bar + 4 * fm.averageCharWidth();
 }
 
 }  // namespace display

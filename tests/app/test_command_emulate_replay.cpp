@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "display/windows/window_fit.h"
 #include "instruments/depth/cryn_depth.h"
 
 namespace {
@@ -120,7 +122,8 @@ TEST(EmulationWindow, DisplayStatesReachItsButtonsAndTheLogicFollows) {
 TEST(ReplayWindow, ButtonsSetTheReplayBoxesAndReplayEndUnloadsIt) {
     core::Settings settings;
     int progress = 0;
-    acq::ReplayLogic logic(settings, [] { return true; }, [&] { ++progress; });
+    acq::ReplayLogic logic(
+        settings, [] { return true; }, [&] { ++progress; });
     QPointer<app::frmReplay> window;
     app::frmReplay* w = app::replayShow(window, logic, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
@@ -154,6 +157,27 @@ TEST(ReplayWindow, ButtonsSetTheReplayBoxesAndReplayEndUnloadsIt) {
     app::Replay_End(settings, window);  // no window loaded: only the boxes
     EXPECT_TRUE(settings.checked("AdvOptions", "chkReplay_Loop"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Both small tool windows are wide enough for a title bar to show their caption whole, and
+// every text of the emulation window fits its label.
+TEST(EmulationAndReplayWindows, CaptionsAndLabelsAreWhole) {
+    EmulateRig r;
+    r.window.emulationLabels("100 per", "0007");
+    EXPECT_GE(r.window.width(), display::titleFitWidth(&r.window));
+    for (QLabel* l : r.window.findChildren<QLabel*>()) {
+        EXPECT_GE(l->width(), QFontMetrics(l->font()).horizontalAdvance(l->text()))
+            << l->objectName().toStdString();
+        EXPECT_TRUE(r.window.rect().contains(l->geometry())) << l->objectName().toStdString();
+    }
+    core::Settings settings;
+    acq::ReplayLogic logic(
+        settings, [] { return true; }, [] {});
+    QPointer<app::frmReplay> replay;
+    app::frmReplay* w = app::replayShow(replay, logic, nullptr, nullptr);
+    EXPECT_GE(w->width(), display::titleFitWidth(w));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->rect().contains(w->cmdReplay(i)->geometry())) << i;
+    app::replayUnload(replay);
 }
 
 }  // namespace

@@ -1,33 +1,31 @@
 // Renders the command window (viewing and recording), the graph screen with
 // the example log, the emulation and replay windows, and the rate window with
 // its pressure and flow frames.
-#include "render_registry.h"
-
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <string>
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
 #include "acquisition/replay_logic.h"
-#include "app/app_state.h"
 #include "app/app_rig.h"
+#include "app/app_state.h"
 #include "app/application.h"
 #include "app/main_window/command_logic.h"
 #include "app/main_window/display_states.h"
 #include "app/main_window/frm_a.h"
 #include "app/main_window/frm_command.h"
+#include "app/main_window/live_readouts.h"
 #include "app/recording/frm_emulate.h"
 #include "app/recording/frm_replay.h"
-#include "app/main_window/live_readouts.h"
 #include "core/desktop.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "display/plots/secondary_plot_window.h"
 #include "instruments/depth/cryn_depth.h"
+#include "render_registry.h"
 
 namespace {
 
@@ -111,7 +109,8 @@ RYN_RENDER(command) {
         emulate.cmdEmulate_Click(0);
         ok = save(emulate, folder + "/emulate_running.png") && ok;
 
-        acq::ReplayLogic replayLogic(ryn.settings, [] { return false; }, [] {});
+        acq::ReplayLogic replayLogic(
+            ryn.settings, [] { return false; }, [] {});
         QPointer<app::frmReplay> replay;
         app::replayShow(replay, replayLogic, nullptr, nullptr);
         ok = save(*replay, folder + "/replay.png") && ok;
@@ -121,6 +120,17 @@ RYN_RENDER(command) {
             rate->showPresFlowFrames(true, "12.345 L");
             ryn.Log_PlotAll();
             ok = save(*rate, folder + "/rate_presflow.png") && ok;
+            // A pressure choice's heading, and the chooser open with every plot of a Dravlin log.
+            ryn.secondaryPlots().lblBanner = "Pres Dwn";
+            ryn.secondaryPlots().lblBannerVisible = true;
+            rate->syncFromModel();
+            ok = save(*rate, folder + "/rate_presflow_heading.png") && ok;
+            ryn.hub().modes.gProcessMode = core::kProcessDravlin;
+            ryn.hub().modes.gCondOn = true;
+            ryn.secondaryPlots().SecondaryPlots_Init();
+            ryn.secondaryPlots().imgArrow_Click(display::kRateWindow, 0);
+            rate->syncFromModel();
+            ok = save(*rate, folder + "/rate_chooser_open.png") && ok;
         } else {
             std::fprintf(stderr, "no rate window\n");
             ok = false;
