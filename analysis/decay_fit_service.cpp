@@ -98,6 +98,10 @@ void ChannelDecayFitService::Fit_Waves(std::span<const float> waves, std::int32_
     ok[before] = Fit_AllChannels(wave(before), scaleValue, false, true, out[before]);
 }
 
+void ChannelDecayFitService::normalisationOff() {
+    fits_.gFitScaleOn = 0;
+}
+
 void ChannelDecayFitService::resetEvalCount() { fits_.fitter().state().gFitEvalCount = 0; }
 
 std::int32_t ChannelDecayFitService::evalCount() const { return fits_.fitter().state().gFitEvalCount; }

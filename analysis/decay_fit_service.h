@@ -47,6 +47,7 @@ public:
     void Fit_Waves(std::span<const float> waves, std::int32_t samples, bool scaleValue,
                    std::span<core::DecayFitResult> out, std::span<char> ok) override;
     bool fitsSideBySide() const override { return true; }
+    void normalisationOff() override;
     void resetEvalCount() override;
     std::int32_t evalCount() const override;
 

@@ -49,6 +49,12 @@ public:
     }
     // True when Fit_Waves is worth calling (it runs the fits side by side).
     virtual bool fitsSideBySide() const { return false; }
+    // What the RE's fit (scaleValue false, setScale true) leaves for later fits
+    // that keep the normalisation switch (a callout's, the waveform window's),
+    // without running it: the switch off. For a pass that fits no point; the
+    // RE factors matter only once a pass turns the switch on, and such a pass
+    // fits the RE first.
+    virtual void normalisationOff() {}
     // Model evaluations since the last reset (at most 32767), for timing reports.
     virtual void resetEvalCount() = 0;
     virtual std::int32_t evalCount() const = 0;

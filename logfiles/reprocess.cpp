@@ -93,10 +93,16 @@ void Reprocess_AllWaves(Context& ctx, OpenServices& svc) {
     const bool classify = svc.classifier != nullptr && svc.classifier->visible();
     if (classify) svc.classifier->MyClear(d.File_Title_NoExt());
 
-    // The RE's fit fixes the channel factors that later normalised fits use.
+    // The RE's fit fixes the channel factors that the normalised fits of this
+    // pass use. A pass that fits no point leaves what that fit would leave for
+    // later fits (the normalisation switch off) without running it.
     if (svc.fits != nullptr && !a.gREWave.empty()) {
-        core::DecayFitResult re;
-        svc.fits->Fit_AllChannels(a.gREWave, false, true, true, re);
+        if (lifetime) {
+            core::DecayFitResult re;
+            svc.fits->Fit_AllChannels(a.gREWave, false, true, true, re);
+        } else {
+            svc.fits->normalisationOff();
+        }
     }
 
     // Custom units and clipping.

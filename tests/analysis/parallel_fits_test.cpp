@@ -44,6 +44,7 @@ public:
                          core::DecayFitResult& out) override {
         return inner_.Fit_AllChannels(wave, scaleValue, computeFactors, setScale, out);
     }
+    void normalisationOff() override { inner_.normalisationOff(); }
     void resetEvalCount() override { inner_.resetEvalCount(); }
     std::int32_t evalCount() const override { return inner_.evalCount(); }
 
@@ -186,4 +187,31 @@ TEST(ParallelFits, ReprocessingWithFitsGivesTheSameLogAsFitsInOrder) {
         EXPECT_GT(tauOrder.size(), 600u * 20u);
         EXPECT_EQ(tauOrder, slurp(dir.file("Side_001.lif.tau.txt")));
     }
+}
+
+// Fitting off: the reprocessing fits nothing, not even the RE, and leaves the
+// normalisation switch off, as the RE's fit did, for the fits that keep it (a
+// callout's, the waveform window's), whatever an earlier pass left.
+TEST(ParallelFits, ReprocessingWithFittingOffFitsNothingAndLeavesLaterFitsUnnormalised) {
+    testsupport::TempDir dir;
+    LogSession s(dir.file("Off_001.lif.raw.bin"), true, false);
+    s.settings.setChecked("WaveMath", "chkREnorm", true);
+    modFileIO::Reprocess_AllWaves(s.ctx, s.svc);
+    ASSERT_EQ(s.fits.gFitScaleOn, 1);
+    const std::vector<float> fitted = s.arrays.gDataTable.values();
+
+    s.modes.gLifetimeOn = false;
+    s.service.resetEvalCount();
+    modFileIO::Reprocess_AllWaves(s.ctx, s.svc);
+    EXPECT_EQ(s.service.evalCount(), 0);
+    EXPECT_EQ(s.fits.gFitScaleOn, 0);
+    EXPECT_NE(s.arrays.gDataTable.values(), fitted);
+
+    // The table is the one a session without any fit service gives.
+    LogSession plain(dir.file("Plain_001.lif.raw.bin"), true, false);
+    plain.modes.gLifetimeOn = false;
+    plain.svc.fits = nullptr;
+    modFileIO::Reprocess_AllWaves(plain.ctx, plain.svc);
+    EXPECT_EQ(s.arrays.gDataTable.values(), plain.arrays.gDataTable.values());
+    EXPECT_EQ(s.arrays.gChannelTable.values(), plain.arrays.gChannelTable.values());
 }

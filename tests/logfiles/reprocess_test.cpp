@@ -69,7 +69,7 @@ TEST(Reprocess, StandardModeRewritesSignalsAreasAndMaxima) {
     EXPECT_EQ(s.data.DataPoints(), 39);
     EXPECT_GE(s.arrays.gIntervalAvg.pointCount(), 2);
     EXPECT_TRUE(s.display.waits.empty());
-    EXPECT_EQ(s.fits.calls, 1);  // the RE only: fitting is off
+    EXPECT_EQ(s.fits.calls, 0);  // fitting is off: not even the RE is fitted
 }
 
 TEST(Reprocess, CustomUnitsBeforeClipping) {
