@@ -304,8 +304,9 @@ cInifile::Stamp cInifile::stampOf(const std::string& path, bool follow) {
 }
 
 const cInifile::Loaded& cInifile::load() {
-    const Stamp stamp = stampOf(path_, followLinks_);
     const std::uint64_t fixed = fixedTextLength();
+    if (held_ && cache_ && cache_->path == path_ && cache_->fixedLength == fixed) return *cache_;
+    const Stamp stamp = stampOf(path_, followLinks_);
     if (cache_ && cache_->path == path_ && cache_->stamp == stamp && cache_->fixedLength == fixed)
         return *cache_;
     Loaded fresh;

@@ -131,6 +131,11 @@ public:
     void setTextLength(const std::string& path, std::uint64_t length);
     // The length set for the current path, or 0.
     std::uint64_t fixedTextLength() const { return path_ == fixedPath_ ? fixedLength_ : 0; }
+    // Held: reads take the text part as it was last read (the first read
+    // reads it) and do not look at the file again until the path changes or
+    // the hold ends; for a reader that reads many keys of one file and checks
+    // itself that the file stayed the same meanwhile. Writes are not held.
+    void setHeld(bool on) { held_ = on; }
     bool BigGetString() const { return big_; }
     void setBigGetString(bool bValue) { big_ = bValue; }
 
@@ -212,6 +217,7 @@ private:
     std::string lastError_;
     bool big_ = false;
     bool followLinks_ = true;
+    bool held_ = false;
     unsigned newFileMode_ = 0666;
     std::optional<Loaded> cache_;
     int updateDepth_ = 0;

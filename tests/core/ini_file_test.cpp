@@ -242,6 +242,28 @@ TEST_F(IniFixture, ExternalChangesAreSeenAndBatchesWriteTheSameBytes) {
     EXPECT_EQ(readFile(one), readFile(batch));
 }
 
+// A reader that checks the file itself (the log loader) holds the text part:
+// every key comes from the one version read first, however the file changes
+// meanwhile, and the file is looked at again once the hold ends.
+TEST_F(IniFixture, AHeldReaderReadsEveryKeyFromOneVersion) {
+    writeFile(path, "[A]\r\nk=1\r\nm=one\r\n");
+    const std::string other = dir.file("other.ini");
+    writeFile(other, "[A]\r\nk=9\r\n");
+    ini.setPath(path);
+    ini.setHeld(true);
+    EXPECT_EQ(get("A", "k"), "1");
+    writeFile(path, "[A]\r\nk=22\r\nm=two\r\n");
+    EXPECT_EQ(get("A", "m"), "one");
+    ini.setPath(other);  // another file is read, held in turn
+    EXPECT_EQ(get("A", "k"), "9");
+    ini.setPath(path);
+    EXPECT_EQ(get("A", "m"), "two");
+    writeFile(path, "[A]\r\nk=333\r\nm=three\r\n");
+    EXPECT_EQ(get("A", "k"), "22");
+    ini.setHeld(false);
+    EXPECT_EQ(get("A", "k"), "333");
+}
+
 struct FakeWindow : core::IniWindow {
     int state = 0;
     std::int32_t l = 100, t = 200, w = 5000, h = 4000;
