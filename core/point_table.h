@@ -4,10 +4,7 @@
 // whole table is one block of memory in exactly the layout of the raw log's
 // waveform block, so a block can be read or written with one call on data().
 //
-// A table holds its own memory, or views memory held by someone else (a
-// waveform block read through a view of its file, see adoptView). Either way it
-// behaves as a value: a copy holds its own memory, and a change of shape that
-// needs more room than a view has first moves the contents into memory of its own.
+// A table behaves as a value: a copy holds memory of its own.
 //
 // Counts are element counts; the log's stored upper bounds are counts minus one.
 
@@ -87,15 +84,13 @@ class PointTable {
   public:
     PointTable() = default;
     PointTable(std::int32_t items, std::int32_t points, const T& fill = T{}) { assign(items, points, fill); }
-    PointTable(const PointTable& other)
-        : own_(other.data_, other.data_ + other.size_), items_(other.items_), points_(other.points_) {
+    PointTable(const PointTable& other) : own_(other.own_), items_(other.items_), points_(other.points_) {
         useOwn();
     }
     PointTable(PointTable&& other) noexcept { take(other); }
     PointTable& operator=(const PointTable& other) {
         if (this != &other) {
-            Storage copy(other.data_, other.data_ + other.size_);
-            view_.reset();
+            Storage copy(other.own_);  // a failed copy leaves this table as it was
             own_ = std::move(copy);
             items_ = other.items_;
             points_ = other.points_;
@@ -104,10 +99,7 @@ class PointTable {
         return *this;
     }
     PointTable& operator=(PointTable&& other) noexcept {
-        if (this != &other) {
-            view_.reset();
-            take(other);
-        }
+        if (this != &other) take(other);
         return *this;
     }
     ~PointTable() = default;
@@ -156,7 +148,6 @@ class PointTable {
     void assign(std::int32_t items, std::int32_t points, const T& fill = T{}) {
         const std::size_t n = count(items, points);
         const T value = fill;  // fill may be an element of this table
-        view_.reset();
         own_.assign(n, value);
         items_ = items;
         points_ = points;
@@ -167,7 +158,6 @@ class PointTable {
     // (large tables get that from the system without writing them).
     void assignFresh(std::int32_t items, std::int32_t points) {
         const std::size_t n = count(items, points);
-        view_.reset();
         Storage().swap(own_);
         items_ = 0;
         points_ = 0;
@@ -186,40 +176,16 @@ class PointTable {
     void resizePoints(std::int32_t points, const T& fill = T{}) {
         const std::size_t n = count(items_, points);
         const T value = fill;
-        if (view_) {
-            if (n <= size_) {
-                size_ = n;
-                points_ = points;
-                return;
-            }
-            own_.assign(data_, data_ + size_);
-            view_.reset();
-        }
         own_.resize(n, value);
         points_ = points;
         useOwn();
     }
     void clear() {
-        view_.reset();
         own_.clear();
         items_ = 0;
         points_ = 0;
         useOwn();
     }
-
-    // Views items x points elements at data, kept valid by holder for as long
-    // as the table views them. The table's own memory is given up.
-    void adoptView(std::shared_ptr<const void> holder, T* data, std::int32_t items, std::int32_t points) {
-        const std::size_t n = count(items, points);
-        Storage().swap(own_);
-        view_ = std::move(holder);
-        data_ = data;
-        size_ = n;
-        items_ = items;
-        points_ = points;
-    }
-    // The table views memory it does not own.
-    bool isView() const { return view_ != nullptr; }
 
   private:
     using Storage = std::vector<T, table_memory::Allocator<T>>;
@@ -234,13 +200,10 @@ class PointTable {
     }
     void take(PointTable& other) noexcept {
         own_ = std::move(other.own_);
-        view_ = std::move(other.view_);
-        data_ = view_ ? other.data_ : own_.data();
-        size_ = other.size_;
+        useOwn();
         items_ = other.items_;
         points_ = other.points_;
         other.own_.clear();
-        other.view_.reset();
         other.items_ = 0;
         other.points_ = 0;
         other.useOwn();
@@ -256,8 +219,7 @@ class PointTable {
     }
 
     Storage own_;
-    std::shared_ptr<const void> view_;  // holds the viewed memory, when the table views
-    T* data_ = nullptr;                 // own_.data(), or the viewed memory
+    T* data_ = nullptr;  // own_.data()
     std::size_t size_ = 0;
     std::int32_t items_ = 0;
     std::int32_t points_ = 0;

@@ -6,7 +6,7 @@ namespace core {
 
 void shapeWaveBlock(PointTable<float>& block, std::int32_t samples, std::int32_t points) {
     if (samples < 0 || points < 0) throw std::invalid_argument("PointTable: negative size");
-    if (block.itemCount() == samples && !block.isView()) {
+    if (block.itemCount() == samples) {
         block.resizePoints(points);
         return;
     }

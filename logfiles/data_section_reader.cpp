@@ -110,8 +110,7 @@ void setColumn(core::PointTable<float>& table, std::int32_t item, const std::vec
     for (std::int32_t p = 0; p < n; ++p) table(item, p) = list[static_cast<size_t>(p)];
 }
 
-// blockViewed: the waveform block already views the file's block.
-void allocate(Context& ctx, std::int32_t points, bool blockViewed) {
+void allocate(Context& ctx, std::int32_t points) {
     auto& a = ctx.arrays;
     const std::int32_t cols = ctx.data.DataSets() + 1;
     const std::int32_t samples = ctx.data.WavePoints() + 1;
@@ -122,7 +121,7 @@ void allocate(Context& ctx, std::int32_t points, bool blockViewed) {
     // stream's loader, which shapes it anew), and a failed read discards it:
     // a spare block of the same waveform length keeps its memory and is not
     // cleared first.
-    if (!blockViewed) core::shapeWaveBlock(a.gWaveMatrix, samples, points);
+    core::shapeWaveBlock(a.gWaveMatrix, samples, points);
     a.gBlowTable.assign(3, points);
     a.gWave.assign(static_cast<size_t>(samples), 0.0f);
     a.gDataRow.assign(static_cast<size_t>(cols), 0.0f);
@@ -177,6 +176,15 @@ std::string hdProblem(const logfiles::HdRecords& r) {
             break;
     }
     return {};
+}
+
+// Writes the text length into a stale trailer, or notes it for the loader to
+// write once the log is taken over.
+void mendTrailer(Context& ctx, const std::string& path, const logfiles::OrdinaryBlock& block) {
+    if (ctx.deferTrailerRepair)
+        ctx.staleTrailer = block;
+    else
+        logfiles::rewriteTrailer(path, block);
 }
 
 // Applies the stored baseline of the log's plot-scheme file.
@@ -287,13 +295,7 @@ bool ReadSection_DATA(Context& ctx) {
         points = static_cast<std::int32_t>(std::min<std::int64_t>(records.records, INT32_MAX));
     }
 
-    // A large block is read through a view of the file where it can be (no
-    // copy); the rest of the load cannot tell it from one read into memory.
-    // (Not a block whose trailer is rewritten below: that write would take the
-    // view's pages straight back into memory.)
-    const bool viewed = !m.gHDMode && !block.trailerStale &&
-                        logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1, points, a.gWaveMatrix);
-    allocate(ctx, points, viewed);
+    allocate(ctx, points);
     d.Blow_Max(0.0f);
     d.Rate_Max(0.0f);
     d.Cond_Max(0.0f);
@@ -431,11 +433,11 @@ bool ReadSection_DATA(Context& ctx) {
     if (!m.gHDMode) {
         if (block.trailerStale) {
             if (!m.gQuietLoad) ctx.prompter.info(kAlteredMessage);
-            logfiles::rewriteTrailer(path, block);
+            mendTrailer(ctx, path, block);
         }
         // Straight into the table sized from the same counts in step 1.
-        if (!viewed && (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-                        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))) {
+        if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+            !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())) {
             ini::setBigMode(ini, wasBig);
             return fail(ctx, path, "The waveform block cannot be read.", showFailure);
         }
@@ -547,9 +549,7 @@ bool ReadSection_DATA_Color(Context& ctx) {
     const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(path, d.WavePoints(), d.DataPoints());
     if (block.status != logfiles::OrdinaryBlock::Status::Ok)
         return fail(ctx, path, blockProblem(block), true);
-    const bool viewed = !block.trailerStale && logfiles::viewFloatsInto(path, block.textLength, d.WavePoints() + 1,
-                                                                        d.DataPoints() + 1, a.gWaveMatrix);
-    allocate(ctx, d.DataPoints() + 1, viewed);
+    allocate(ctx, d.DataPoints() + 1);
 
     ini::select(ini, "DATA");
     const bool wasBig = ini::bigMode(ini);
@@ -593,10 +593,10 @@ bool ReadSection_DATA_Color(Context& ctx) {
 
     if (block.trailerStale) {
         ctx.prompter.info(kAlteredMessage);
-        logfiles::rewriteTrailer(path, block);
+        mendTrailer(ctx, path, block);
     }
-    if (!viewed && (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-                    !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())))
+    if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
+        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
         return fail(ctx, path, "The waveform block cannot be read.", true);
     if (damaged) {
         ctx.lastError = damagedWarning(path);

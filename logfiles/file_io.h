@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,6 +128,11 @@ struct Context {
     bool writeFailed = false;
     // The raw log being saved (gLogIni names its temporary file meanwhile).
     std::string savingTarget;
+    // Set by the loader: a stale trailer that the DATA readers find is noted
+    // in staleTrailer and mended once the log is taken over, so that reading
+    // the file writes nothing to it.
+    bool deferTrailerRepair = false;
+    std::optional<logfiles::OrdinaryBlock> staleTrailer;
 
     ~Context();
     Context(const Context&) = delete;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "core/file_system.h"
-#include "core/file_view.h"
 #include "core/parallel.h"
 
 namespace logfiles {
@@ -369,22 +369,6 @@ bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, floa
     return true;
 }
 
-bool viewFloatsInto(const std::string& path, int64_t offset, int32_t samples, int32_t points,
-                    core::PointTable<float>& table, size_t minBytes) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    if (offset < 0 || samples <= 0 || points <= 0 || offset % static_cast<int64_t>(alignof(float)) != 0)
-        return false;
-    const uint64_t count = static_cast<uint64_t>(samples) * static_cast<uint64_t>(points);
-    if (count > std::numeric_limits<size_t>::max() / sizeof(float)) return false;
-    const size_t bytes = static_cast<size_t>(count) * sizeof(float);
-    if (bytes < minBytes) return false;
-    std::shared_ptr<core::FileView> view = core::FileView::open(path, offset, bytes);
-    if (!view) return false;
-    auto* const values = reinterpret_cast<float*>(view->data());
-    table.adoptView(std::move(view), values, samples, points);
-    return true;
-}
-
 bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out) {
     if (offset < 0 || count < 0) return false;
     {
@@ -397,6 +381,87 @@ bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vec
     if (!readFloatsInto(path, offset, count, values.data())) return false;
     out = std::move(values);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Watching a file across a read
+
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.changeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    s.changeNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
+    return s;
+}
+
+bool before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}  // namespace
+
+FileWatch::~FileWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileWatch::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    stamp_ = FileStamp{};
+    if (!PathIsWhole(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat st {};
+    // A change made after `now` was read carries a time of `now` or later, so
+    // a file last changed before it is stamped for good. A margin more keeps
+    // out a write that was still under way when its time was set. A file
+    // still changing after about 30 ms (or stamped ahead of this machine's
+    // clock) is taken as one being changed.
+    constexpr long kSettleNs = 10'000'000;
+    settled_ = false;
+    for (int tries = 0;; ++tries) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        const bool stated = ::fstat(fd, &st) == 0;
+        if (!stated || !S_ISREG(st.st_mode)) {
+            const int err = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        struct timespec settledBy = st.st_ctim;
+        settledBy.tv_nsec += kSettleNs;
+        if (settledBy.tv_nsec >= 1'000'000'000L) {
+            settledBy.tv_nsec -= 1'000'000'000L;
+            ++settledBy.tv_sec;
+        }
+        settled_ = before(settledBy, now);
+        if (settled_ || tries == 30) break;
+        struct timespec pause {};
+        pause.tv_nsec = 1000000;
+        ::nanosleep(&pause, nullptr);
+    }
+    fd_ = fd;
+    stamp_ = stampOf(st);
+    return true;
+}
+
+bool FileWatch::unchanged() const {
+    struct stat held {};
+    struct stat named {};
+    return fd_ >= 0 && settled_ && ::fstat(fd_, &held) == 0 && stampOf(held) == stamp_ &&
+           ::stat(path_.c_str(), &named) == 0 && stampOf(named) == stamp_;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/point_table.h"
-
 namespace logfiles {
 
 // The last line of the text part, found only at the start of a line.
@@ -106,16 +104,49 @@ bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vec
 // stream on the caller's thread.
 bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out);
 
-// Blocks from this size on are read through a view of the file.
-inline constexpr size_t kViewBytes = size_t{1} << 20;
-// Makes `table` (samples x points) view the samples x points floats at byte
-// `offset` of the file, without a copy: the file's pages are used as they are
-// and copied only where the table is written (see core::FileView, also for a
-// file cut short while viewed). Only where the floats need no conversion: a
-// little-endian host and a block on a float boundary of at least minBytes.
-// False when it cannot be done; `table` is then unchanged.
-bool viewFloatsInto(const std::string& path, int64_t offset, int32_t samples, int32_t points,
-                    core::PointTable<float>& table, size_t minBytes = kViewBytes);
+// One state of a file: where it lies (device and inode), its length and the
+// time of its last change, to its bytes or its inode (with nanoseconds).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t changeSeconds = 0;
+    int64_t changeNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Tells whether a file stayed the same while it was read in several steps
+// (opened again by name for each). open() takes the file's stamp through a
+// descriptor it holds until the watch ends; unchanged() is true while both the
+// file it holds and the file at the name are still that file as it was: not
+// written, cut, appended to or replaced.
+//
+// The system takes a change time from a clock that moves in ticks of a few
+// milliseconds, so two changes within one tick can carry the same time, and
+// sets it as a write begins. The stamp is therefore taken once the clock has
+// moved 10 ms past the file's last change (open() waits about 30 ms at most
+// for that); any later change then carries a later time. A file that is still
+// changing then never counts as unchanged. A single write that runs on for
+// longer than that margin is not seen.
+class FileWatch {
+  public:
+    FileWatch() = default;
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // False (errno says why) when the name cannot be opened for reading or
+    // is not a regular file; a FIFO is never waited on.
+    bool open(const std::string& path);
+    bool unchanged() const;
+    const FileStamp& stamp() const { return stamp_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    bool settled_ = false;  // the clock had moved past the stamp's change time
+    FileStamp stamp_;
+};
 
 // Fields per record of the HD record stream with header word H: the bits set
 // among bits 0 to 11, plus 4 when bit 14 is set.

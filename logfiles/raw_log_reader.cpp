@@ -1,20 +1,24 @@
 // The two loaders of stored raw logs: LIF and oxygen logs, and colour logs.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/file_system.h"
-#include "core/file_view.h"
 #include "core/ini_file.h"
 #include "core/parallel.h"
 #include "core/point_table.h"
+#include "core/prompter.h"
 #include "core/regional.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
 
@@ -126,17 +130,6 @@ std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
     return std::nullopt;
 }
 
-// A block read through a view of its file that another program cut shorter
-// while it was read, past what the view could copy: part of it reads as zeros.
-bool blockCut(const core::LogArrays& arrays) {
-    return arrays.gWaveMatrix.isView() && core::FileView::cutAt(arrays.gWaveMatrix.data());
-}
-
-std::string cutMessage(const std::string& path) {
-    return "The log was cut short by another program while it was read:\r\n" + path +
-           "\r\nIts waveforms are incomplete. Open it again once the file is whole.";
-}
-
 // Clears the busy flag on every way out of a LIF load.
 struct LoadingFlag {
     core::Modes& modes;
@@ -146,11 +139,80 @@ struct LoadingFlag {
     }
 };
 
-// Reads the header sections and DATA of path into a fresh copy of the log and
-// takes it over only when everything could be read. False (with a message
-// unless quiet, and ctx.lastError) when the file cannot be read.
-bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
-              bool quiet) {
+// The prompter of one attempt at reading a log. Its messages wait until the
+// attempt counts: a log that another program changed while it was read is
+// read again, and what the torn read had to say is dropped. A question is put
+// to the user once; a later attempt gets the same answer.
+class AttemptPrompter final : public core::Prompter {
+  public:
+    using Answers = std::map<std::string, bool>;
+    AttemptPrompter(core::Prompter& user, Answers& answers) : user_(user), answers_(answers) {}
+
+    void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        held_.push_back({text, title, icon});
+    }
+    bool okCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return once("o" + text, [&] { return user_.okCancel(text, title, icon); });
+    }
+    bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return once("y" + text, [&] { return user_.yesNo(text, title, icon); });
+    }
+    bool retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return once("r" + text, [&] { return user_.retryCancel(text, title, icon); });
+    }
+    std::optional<std::string> input(const std::string& prompt, const std::string& title,
+                                     const std::string& defaultText) override {
+        return user_.input(prompt, title, defaultText);
+    }
+    std::optional<std::string> openPath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return user_.openPath(title, initialPath, filter);
+    }
+    std::vector<std::string> openPaths(const std::string& title, const std::string& initialPath,
+                                       const std::string& filter) override {
+        return user_.openPaths(title, initialPath, filter);
+    }
+    std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return user_.savePath(title, initialPath, filter);
+    }
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override {
+        return user_.pickFolder(title, initialPath);
+    }
+
+    // Shows the messages held so far.
+    void release() {
+        for (const Held& m : held_) user_.info(m.text, m.title, m.icon);
+        held_.clear();
+    }
+
+  private:
+    struct Held {
+        std::string text, title;
+        core::MessageIcon icon;
+    };
+    template <class Ask>
+    bool once(const std::string& key, Ask&& ask) {
+        const auto known = answers_.find(key);
+        if (known != answers_.end()) return known->second;
+        const bool answer = ask();
+        answers_.emplace(key, answer);
+        return answer;
+    }
+    core::Prompter& user_;
+    Answers& answers_;
+    std::vector<Held> held_;
+};
+
+enum class Attempt { Taken, Refused, Changed };
+
+// One attempt at reading the header sections and DATA of path into a fresh
+// copy of the log, taken over only when everything could be read and the file
+// stayed as `watch` found it meanwhile. Refused: with a message unless quiet,
+// and ctx.lastError. Changed: the open log as it was, nothing shown.
+Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
+                 bool quiet, AttemptPrompter& prompter, bool baselineAutoLoad,
+                 const logfiles::FileWatch& watch) {
     core::cRYN_Data data = ctx.data;
     core::Modes modes = ctx.modes;
     // Reading the header sets the processor up for the file (its RE, channel
@@ -177,9 +239,10 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         ctx.arrays.gWaveMatrix = std::move(live);
         arrays.gWaveMatrix = std::move(block);
     }
-    Context fresh(data, arrays, modes, ctx.settings, ctx.prompter, ctx.hooks);
+    Context fresh(data, arrays, modes, ctx.settings, prompter, ctx.hooks);
     // A reload asked for by the baseline buttons takes the stored baseline without asking.
-    fresh.gBaselineAutoLoad = ctx.gBaselineAutoLoad;
+    fresh.gBaselineAutoLoad = baselineAutoLoad;
+    fresh.deferTrailerRepair = true;
     // While the file is read the processor works on the log being read (the
     // header's RE and background are processed against its own modes and
     // tables), and on the open log again whatever the outcome.
@@ -195,6 +258,8 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
     data.File_Title(fileName);
     data.File_Title_NoExt(fileName.substr(0, fileName.size() >= ext.size() ? fileName.size() - ext.size() : 0));
     fresh.gLogIni.setPath(path);
+    // The header is read once: the watch tells whether it changed meanwhile.
+    fresh.gLogIni.setHeld(true);
     const std::optional<std::int64_t> textEnd = textEndAmongMarkers(path);
     fresh.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
 
@@ -220,24 +285,21 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
         reported = false;
         why = e.what();
     }
-    ctx.gBaselineAutoLoad = fresh.gBaselineAutoLoad;
-    if (ok && blockCut(arrays)) {
-        ok = false;
-        reported = true;  // shown here
-        why = "the file was cut short while it was read";
-        if (!quiet) ctx.prompter.info(cutMessage(path));
-    }
-    if (!ok) {
+    // A file that changed while it was read may hold a mix of two files, or
+    // fail to read for that alone: either way what was read is not the log.
+    const bool steady = watch.unchanged();
+    if (!ok || !steady) {
         svc.wave = processor;
         svc.spare = std::move(arrays);
+        if (!steady) return Attempt::Changed;
+        ctx.gBaselineAutoLoad = fresh.gBaselineAutoLoad;
         ctx.lastError = why.empty() ? "the file cannot be read" : why;
+        prompter.release();
         if (!quiet && !reported) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
-        return false;
+        return Attempt::Refused;
     }
+    ctx.gBaselineAutoLoad = fresh.gBaselineAutoLoad;
     svc.spare = std::move(ctx.arrays);
-    // A block that views its file has no memory to lend the next load; let
-    // the file go.
-    if (svc.spare.gWaveMatrix.isView()) svc.spare.gWaveMatrix.clear();
     ctx.data = std::move(data);
     ctx.modes = modes;
     ctx.arrays = std::move(arrays);
@@ -245,7 +307,41 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
     ctx.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
     // Empty, or the warning of a log that was read with damaged values.
     ctx.lastError = fresh.lastError;
-    return true;
+    if (fresh.staleTrailer && watch.unchanged()) logfiles::rewriteTrailer(path, *fresh.staleTrailer);
+    prompter.release();
+    return Attempt::Taken;
+}
+
+// Reads path into a fresh copy of the log and takes it over only when
+// everything could be read from the file as it stood at one moment. A file
+// that another program changes while it is read (cuts, rewrites, replaces,
+// appends to) is read again, a few times at most; then refused. False (with a
+// message unless quiet, and ctx.lastError) when the file cannot be read.
+bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
+              bool quiet) {
+    constexpr int kReadAttempts = 3;
+    const bool baselineAutoLoad = ctx.gBaselineAutoLoad;
+    AttemptPrompter::Answers answers;
+    for (int attempt = 1;; ++attempt) {
+        logfiles::FileWatch watch;
+        if (!watch.open(path)) {
+            ctx.lastError = logfiles::systemError(errno);
+            if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
+            return false;
+        }
+        AttemptPrompter prompter(ctx.prompter, answers);
+        const Attempt result = readOnce(ctx, svc, path, ext, color, quiet, prompter, baselineAutoLoad, watch);
+        if (result != Attempt::Changed) return result == Attempt::Taken;
+        if (attempt == kReadAttempts) break;
+    }
+    ctx.gBaselineAutoLoad = false;
+    ctx.lastError = "the file was changed by another program while it was read";
+    if (!quiet)
+        ctx.prompter.info(
+            "The log was changed by another program while it was read:\r\n" + path +
+                "\r\nIt has not been opened. Open it again once the other program is done with it.",
+            {}, core::MessageIcon::Exclamation);
+    return false;
 }
 
 // Runs a step that may fail after the log has been taken over; the failure is
@@ -363,13 +459,6 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 else
                     Reprocess_AllWaves(ctx, svc);
             });
-            if (blockCut(ctx.arrays)) {
-                // Cut while it was processed: what is shown is not the log.
-                ctx.lastError = "the file was cut short while it was read";
-                ctx.prompter.info(cutMessage(path));
-                ui.defaultPointer();
-                return kLoadRefused;
-            }
             if (quiet)
                 planFlag = true;
             else if (color)

@@ -2,6 +2,7 @@
 // A log session with the waveform processor and recording doubles of the
 // windows, decay fits and colour processor, for the loader, reprocessing and
 // export tests.
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,9 +76,20 @@ struct FakeColor : modFileIO::ColorProcessor {
     float XYZ_z() const override { return z; }
 };
 
+// The processor's hooks, with a step of the test's own run once the header of
+// a log has been read, before its waveform block is.
+struct TestHooks : modFileIO::ProcessorHooks {
+    using ProcessorHooks::ProcessorHooks;
+    std::function<void()> onHeaderRead;
+    void showCutoffTimes(const std::array<std::string, 3>& texts) override {
+        ProcessorHooks::showCutoffTimes(texts);
+        if (onHeaderRead) onHeaderRead();
+    }
+};
+
 struct OpenSession : rawlogtest::Session {
     core::cRYN_Waveform wave{modes, arrays, settings, prompter};
-    modFileIO::ProcessorHooks procHooks{wave};
+    TestHooks procHooks{wave};
     modFileIO::Context pctx{data, arrays, modes, settings, prompter, procHooks};
     FakeDisplay display;
     FakeFits fits;
