@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,26 +38,6 @@ const std::string& benchLog() {
         OpenSession w;
         modFileIO::FillExampleLog(w.ctx, w.wave, kPoints, kSamples);
         if (!modFileIO::SaveRaw_LIF(w.ctx, p)) std::abort();
-        return p;
-    }();
-    return path;
-}
-
-// The same log with a key line more in its header, so that its block starts
-// on a float boundary and is read through a view of the file.
-const std::string& benchLogAligned() {
-    static const std::string path = [] {
-        const std::string p = (benchsupport::dataRoot("open") / "Bench_002.lif.raw.bin").string();
-        const logfiles::OrdinaryBlock block = logfiles::locateOrdinaryBlock(benchLog(), kSamples - 1, kPoints - 1);
-        std::ifstream in(benchLog(), std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string pad = "Pad=\r\n";
-        while ((block.textLength + static_cast<std::int64_t>(pad.size())) % 4 != 0) pad.insert(4, "x");
-        bytes.insert(static_cast<size_t>(block.textLength) - logfiles::kDataMarkerLine.size(), pad);
-        unsigned char trailer[4];
-        logfiles::writeInt32LE(trailer, static_cast<std::int32_t>(block.textLength + static_cast<std::int64_t>(pad.size())));
-        bytes.replace(bytes.size() - 4, 4, reinterpret_cast<const char*>(trailer), 4);
-        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return p;
     }();
     return path;
@@ -141,10 +120,9 @@ BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The repeated open (fitting off) against one read() of the same file into
 // memory that is mapped already, in interleaved pairs, CPU of every thread on
-// both sides. Arg 0: the log as written (its block is read into memory);
-// 1: the block on a float boundary (viewed).
+// both sides.
 void BM_OpenAgainstOneRead(benchmark::State& state) {
-    const std::string& path = state.range(0) == 0 ? benchLog() : benchLogAligned();
+    const std::string& path = benchLog();
     benchsupport::programApp();
     OpenSession s;
     if (!openLog(s, path) || !openLog(s, path)) state.SkipWithError("load failed");
@@ -175,9 +153,8 @@ void BM_OpenAgainstOneRead(benchmark::State& state) {
     state.counters["read_cpu_ms"] = 1e3 * median(read);
     state.counters["open/read_cpu"] = median(open) / median(read);
     state.counters["open/read_wall"] = median(openWall) / median(readWall);
-    state.SetLabel(state.range(0) == 0 ? "block read" : "block viewed");
 }
-BENCHMARK(BM_OpenAgainstOneRead)->Arg(0)->Arg(1)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgainstOneRead)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OpenLog)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenLog)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
