@@ -61,7 +61,7 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
                 if (QWidget* list = app_.tabWindow().control("FilList")) list->setFocus();
                 app_.state.gLoadedFromBrowse = false;
             },
-            activeOwner(&app_.window()));
+            owner());
         w->fill(entries, selected);
         app_.plotChoice_ = w;
         w->show();
@@ -69,6 +69,12 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
     }
 
   private:
+    // The window the program's boxes go to now (the tool window a log was opened from, also
+    // right after its file dialog closed), else the main window.
+    QWidget* owner() const {
+        if (auto* boxes = dynamic_cast<QtPrompter*>(&app_.prompter)) return boxes->parentWindow();
+        return activeOwner(&app_.window());
+    }
     Application& app_;
 };
 

@@ -12,6 +12,9 @@ frmProgress::frmProgress(QWidget* owner)
     setObjectName("frmProgress");
     setWindowTitle(QStringLiteral("Progress"));
     setModal(false);
+    // It shows how a load goes without taking the keyboard from the window the load was asked
+    // from (a tool window keeps it, and what the load opens belongs to that window).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     lblInfo_ = new QLabel(QStringLiteral("Loading Data"), this);
     lblInfo_->setObjectName("lblInfo");
