@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 
 namespace core {
@@ -370,11 +371,8 @@ std::optional<DateTime> parseDateText(std::string_view text, bool byForm) {
             if (tokens[next - 1].sepAfter == '.' && next < tokens.size() && tokens[next].number) ++next;
         }
         if (next < tokens.size() && !tokens[next].number) {
-            std::string w = tokens[next].text;
-            for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            std::string am = current().am, pm = current().pm;
-            for (char& ch : am) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            for (char& ch : pm) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::string w = asciiUpper(tokens[next].text);
+            const std::string am = asciiUpper(current().am), pm = asciiUpper(current().pm);
             const bool isPm = w == "PM" || w == "P.M." || w == pm;
             const bool isAm = w == "AM" || w == "A.M." || w == am;
             if (!isPm && !isAm) return std::nullopt;

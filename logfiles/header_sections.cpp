@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 #include "core/regional.h"
 #include "core/system_info.h"
@@ -28,11 +29,6 @@ std::string boolText(bool b) {
     return b ? "True" : "False";
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string trimmed(std::string_view s) {
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string_view::npos) return {};
@@ -42,7 +38,7 @@ std::string trimmed(std::string_view s) {
 
 // "True"/"False" in any letter case, or a number (0 False).
 std::optional<bool> toBool(std::string_view text) {
-    const std::string t = upper(trimmed(text));
+    const std::string t = core::asciiUpper(trimmed(text));
     if (t == "TRUE") return true;
     if (t == "FALSE") return false;
     if (const auto n = core::regional::parseNumber(t)) return *n != 0.0;
@@ -133,7 +129,7 @@ void ReadSection_INFO(Context& ctx) {
     d.JobNumber(ini::get(ini, "Job_Number"));
     d.mode(ini::get(ini, "Mode"));
 
-    const std::string m = upper(d.mode());
+    const std::string m = core::asciiUpper(d.mode());
     if (m == "ZANTO" || m == "KILD 2") {
         ctx.modes.gProcessMode = core::kProcessStandard;
         ctx.hooks.setNormalizeByScatter(false);

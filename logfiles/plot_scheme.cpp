@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 #include "logfiles/extra_plot.h"
 #include "logfiles/log_ini.h"
@@ -25,13 +26,8 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool isPlotSection(const std::string& name) {
-    return upper(name.substr(0, 4)) == "PLOT";
+    return core::asciiUpper(name.substr(0, 4)) == "PLOT";
 }
 
 // The number after the first "_" of a section name, when it is one.
@@ -239,7 +235,7 @@ void loadPlotFile(Context& ctx, PlotFileHooks& hooks, bool& quiet, bool color) {
     for (std::int16_t k = 1; k <= links.count; ++k) {
         const size_t i = static_cast<size_t>(k);
         std::string f = links.files[i], cols = links.cols[i], title = links.titles[i];
-        bool hvc = upper(trim(links.hvcs[i])) == "TRUE";
+        bool hvc = core::asciiUpper(trim(links.hvcs[i])) == "TRUE";
         ExtraPlot_Load(ctx, hooks, f, cols, title, hvc);
     }
 }

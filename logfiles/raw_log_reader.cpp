@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/parallel.h"
@@ -23,11 +24,6 @@
 namespace modFileIO {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 enum class PathKind { Missing, Regular, Other };
 
@@ -420,7 +416,8 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
             ui.setInitDir(folder);
         }
 
-        const bool fvd = !color && path.size() >= 3 && upper(path.substr(path.size() - 3)) == "FVD";
+        const bool fvd =
+            !color && path.size() >= 3 && core::asciiUpper(path.substr(path.size() - 3)) == "FVD";
         if (fvd) {
             ui.convertFvd(path);
         } else {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/network_guard.h"
 #include "utilities/ftp_logic.h"
 
@@ -40,11 +41,6 @@ bool loopbackAddress(const struct sockaddr* a) {
         return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
     }
     return false;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ struct CurlGlue {
             }
         } else if (type == CURLINFO_HEADER_OUT) {
             // One command line; only its verb is looked at, never its argument.
-            const std::string verb = upper(text.substr(0, text.find_first_of(" \r\n")));
+            const std::string verb = core::asciiUpper(text.substr(0, text.find_first_of(" \r\n")));
             if (verb == t->verb_ && !t->commandSent_ && t->replyCode_ == 0) {
                 t->commandSent_ = true;
                 t->state(kRequesting);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
@@ -43,11 +44,6 @@ constexpr float kMetrePerFoot = 0.3048f;
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The depth cutoff of an edited log: a shorter copy beside it, "_cutoff".
@@ -359,7 +355,7 @@ InfoEditOutcome InfoEdit_Save(const std::vector<std::string>& targets, const Inf
         return out;
     }
     const auto answer = s.prompter.input(InfoEdit_ConfirmText(v.depthCutoff), {}, {});
-    if (!answer || upper(*answer) != "YES") {
+    if (!answer || core::asciiUpper(*answer) != "YES") {
         s.prompter.info("Input not accepted, no changes made.", {}, core::MessageIcon::None);
         return out;
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "logfiles/file_io.h"
@@ -11,11 +12,6 @@
 namespace utilities {
 
 namespace {
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Whether key = value, written into a header, would read as the line that ends
 // a log's text part, to any of its readers: the key DATA with the value
 // "Binary Appended", whatever the case, blanks and quotes.
@@ -25,7 +21,7 @@ bool readsAsTextEnd(const std::string& key, const std::string& value) {
         if (c != ' ' && c != '\t') k += c;
     for (char c : value)
         if (c != ' ' && c != '\t' && c != '"' && c != '\'') v += c;
-    return upper(k) == "DATA" && upper(v) == "BINARYAPPENDED";
+    return core::asciiUpper(k) == "DATA" && core::asciiUpper(v) == "BINARYAPPENDED";
 }
 }  // namespace
 
@@ -52,7 +48,7 @@ ToolOutcome IniRewrite_Apply(const std::string& source, const std::vector<std::s
             const std::string value = doc.value(section, key).value_or("");
             // The marker line that ends a log's text part is never rewritten,
             // and no other line that would read as it is ever written.
-            if (upper(section) == "DATA" && upper(key) == "DATA") continue;
+            if (core::asciiUpper(section) == "DATA" && core::asciiUpper(key) == "DATA") continue;
             if (readsAsTextEnd(key, value)) {
                 skipped.push_back("[" + section + "] " + key + "=" + value);
                 continue;

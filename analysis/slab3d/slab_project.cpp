@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ascii_text.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 
@@ -50,10 +51,7 @@ struct Reader {
     bool has(const char* section, const char* key) {
         ini.setSection(section);
         for (const auto& k : ini.EnumerateCurrentSection())
-            if (std::equal(k.begin(), k.end(), key, key + std::char_traits<char>::length(key), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                }))
-                return true;
+            if (core::asciiEqualNoCase(k, key)) return true;
         return false;
     }
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "acquisition/fch.h"
+#include "core/ascii_text.h"
 #include "core/desktop.h"
 #include "core/log_model_services.h"
 #include "core/log_record.h"
@@ -23,11 +24,6 @@
 namespace app {
 
 namespace {
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // The four location fields of the Info tab.
 constexpr const char* kLatitude = "txtInfo_Latitude";
@@ -238,14 +234,15 @@ void TabLogic::Dir1_KeyDown(int keyCode) {
 }
 
 void TabLogic::cmdBrowseNext_Click() {
-    const std::string s = upper(text("txtBrowse_FilterFolder"));
+    const std::string s = core::asciiUpper(text("txtBrowse_FilterFolder"));
     const auto folders = subfolders();
     const int count = static_cast<int>(folders.size());
     if (folderSearchPos_ > count) folderSearchPos_ = 1;
     auto matches = [&](int k) {
         const std::string& path = folders[static_cast<size_t>(k - 1)];
         const auto slash = path.find_last_of("/\\");
-        return upper(slash == std::string::npos ? path : path.substr(slash + 1)).find(s) != std::string::npos;
+        return core::asciiUpper(slash == std::string::npos ? path : path.substr(slash + 1)).find(s) !=
+               std::string::npos;
     };
     int found = 0;
     for (int k = folderSearchPos_; k <= count && found == 0; ++k)
@@ -285,7 +282,7 @@ void TabLogic::FilList_DblClick() {
     const std::string full = folder + "/" + files_[static_cast<size_t>(fileIndex_)];
     if (!QFileInfo::exists(QString::fromStdString(full))) return;
     state_.gLoadedFromBrowse = true;
-    const std::string ending = upper(full.size() >= 11 ? full.substr(full.size() - 11) : full);
+    const std::string ending = core::asciiUpper(full.size() >= 11 ? full.substr(full.size() - 11) : full);
     const bool colour = hub_.modes.gColorMode;
     if (ending == "LIF.RAW.BIN" && !colour) host_.loadRawLog(full);
     else if (ending == "CLR.RAW.BIN" && colour) host_.loadRawLogColor(full);
@@ -299,7 +296,8 @@ void TabLogic::FilList_KeyDown(int keyCode) {
 void TabLogic::txtBrowse_File_KeyUp(int keyCode) {
     if (keyCode != kKeyEnter) return;
     const std::string path = text("txtBrowse_File");
-    if (path.size() >= 3 && upper(path.substr(path.size() - 3)) == "BIN") host_.loadRawLog(path);
+    if (path.size() >= 3 && core::asciiUpper(path.substr(path.size() - 3)) == "BIN")
+        host_.loadRawLog(path);
     else FileBrowser_SetFolder(path);
 }
 

@@ -5,15 +5,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/ascii_text.h"
+
 namespace app {
 
 namespace {
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -46,7 +42,7 @@ int indexOf(const std::array<int, N>& items, int value) {
 }  // namespace
 
 bool StartOptions::colorMode() const {
-    return has("/C") || upper(logPath).find("CLR.RAW.BIN") != std::string::npos;
+    return has("/C") || core::asciiUpper(logPath).find("CLR.RAW.BIN") != std::string::npos;
 }
 
 StartOptions parseCommandLine(const std::vector<std::string>& arguments,
@@ -61,7 +57,7 @@ StartOptions parseCommandLine(const std::vector<std::string>& arguments,
         return std::filesystem::is_regular_file(a, ec);
     };
     for (const std::string& arg : arguments)
-        if (o.logPath.empty() && endsWith(upper(arg), ".RAW.BIN")) o.logPath = arg;
+        if (o.logPath.empty() && endsWith(core::asciiUpper(arg), ".RAW.BIN")) o.logPath = arg;
     for (const std::string& arg : arguments)
         if (o.logPath.empty() && !arg.empty() && names(arg)) o.logPath = arg;
 
@@ -74,7 +70,7 @@ StartOptions parseCommandLine(const std::vector<std::string>& arguments,
             continue;
         }
         if (!line.empty()) line += ' ';
-        line += upper(arg);
+        line += core::asciiUpper(arg);
     }
     line += " /O";
     o.line = line;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/start/address_check.h"
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/options_file.h"
@@ -176,9 +177,7 @@ std::string scopeGatewayResource(const std::string& direct) {
 
 std::string resourceHost(const std::string& resource) {
     const std::string head = "TCPIP::";
-    if (resource.size() < head.size()) return {};
-    for (size_t i = 0; i < head.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(resource[i])) != head[i]) return {};
+    if (!core::asciiStartsWithNoCase(resource, head)) return {};
     const size_t end = resource.find("::", head.size());
     return resource.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
 }

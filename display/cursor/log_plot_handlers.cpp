@@ -1,5 +1,6 @@
 #include "display/cursor/log_plot_handlers.h"
 
+#include "core/ascii_text.h"
 #include "core/modes.h"
 #include "display/callouts/callouts.h"
 #include "display/cursor/depth_cursor.h"
@@ -11,13 +12,6 @@ namespace display {
 
 namespace {
 
-bool endsWithNoCase(const std::string& name, const std::string& ending) {
-    if (name.size() < ending.size()) return false;
-    return std::equal(ending.rbegin(), ending.rend(), name.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 // Clears a busy flag when the handler ends.
 struct Busy {
     bool& flag;
@@ -28,12 +22,15 @@ struct Busy {
 }  // namespace
 
 bool acceptsLogDrop(const std::vector<std::string>& files) {
-    return !files.empty() && (endsWithNoCase(files[0], "lif.raw.bin") || endsWithNoCase(files[0], "fvd"));
+    return !files.empty() &&
+           (core::asciiEndsWithNoCase(files[0], "lif.raw.bin") || core::asciiEndsWithNoCase(files[0], "fvd"));
 }
 
 std::string droppedLogFile(const std::vector<std::string>& files) {
     for (const std::string& f : files)
-        if (endsWithNoCase(f, "lif.raw.bin") || endsWithNoCase(f, "fvd") || endsWithNoCase(f, "clr.raw.bin")) return f;
+        if (core::asciiEndsWithNoCase(f, "lif.raw.bin") || core::asciiEndsWithNoCase(f, "fvd") ||
+            core::asciiEndsWithNoCase(f, "clr.raw.bin"))
+            return f;
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 #include "instruments/io/device_host.h"
 #include "instruments/io/event_wait.h"
@@ -106,9 +107,7 @@ void cRYN_Acton::OnComm() {
     }
     ClearInBuffer();
     ClearOutBuffer();
-    std::string upper = rxBuffer_;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = core::asciiUpper(rxBuffer_);
     if (upper.find("OK") != std::string::npos) replyFlag_ = true;
     const size_t nmPos = upper.find("NM");
     if (nmPos != std::string::npos && nmPos + 3 <= upper.size()) {

@@ -1,5 +1,6 @@
 #include "instruments/io/visa_session.h"
 
+#include "core/ascii_text.h"
 #include "core/network_guard.h"
 
 #include <lxi.h>
@@ -21,12 +22,6 @@
 namespace instruments::io {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::vector<std::string> splitColons(std::string_view s) {
     std::vector<std::string> parts;
@@ -67,14 +62,14 @@ void waitForSocket(QTcpSocket* socket, int ms) {
 std::optional<VisaResource> VisaResource::parse(std::string_view resource) {
     const std::vector<std::string> parts = splitColons(resource);
     if (parts.size() < 3) return std::nullopt;
-    const std::string iface = upper(parts[0]);
+    const std::string iface = core::asciiUpper(parts[0]);
     if (iface.rfind("TCPIP", 0) != 0) return std::nullopt;
     for (std::size_t i = 5; i < iface.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(iface[i]))) return std::nullopt;
     VisaResource r;
     r.host = parts[1];
     if (r.host.empty()) return std::nullopt;
-    const std::string cls = upper(parts.back());
+    const std::string cls = core::asciiUpper(parts.back());
     if (cls == "INSTR") {
         if (parts.size() == 3) {
             r.device = "inst0";

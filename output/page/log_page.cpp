@@ -1,5 +1,6 @@
 #include "output/page/log_page.h"
 
+#include "core/ascii_text.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/modes.h"
@@ -80,9 +81,7 @@ int16_t Fit_ShowTau(display::DrawLayer* layer, LogPageExtras& extras, const core
 }
 
 PageFace pageFace(const std::string& layoutFont) {
-    std::string lower = layoutFont;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "impact") return {"DejaVu Sans", true};
+    if (core::asciiEqualNoCase(layoutFont, "impact")) return {"DejaVu Sans", true};
     return {layoutFont, false};
 }
 
@@ -105,11 +104,6 @@ PageQuantities pageQuantitiesFor(const display::DrawLayer& layer, const core::Se
 }
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Line advance of a 10 point text line on the page, inches.
 constexpr float kHeaderLine = 0.15f;
@@ -320,7 +314,7 @@ void PageDrawer::draw() {
 
 void PageDrawer::setup() {
     reLog_ = s_.checked("Tab", "chkRElog");
-    mode_ = upper(d_.mode());
+    mode_ = core::asciiUpper(d_.mode());
     const int secondary = s_.selectedIndex("AdvOptions", "optDepth_Secondary");
     if ((d_.Altitude_Ft() != 0 || p_.gHideInfo) && secondary == 1) {
         secondaryOn_ = elevationScale_ = true;

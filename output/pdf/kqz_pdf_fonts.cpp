@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/ascii_text.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf/pdf_format.h"
 
@@ -18,10 +19,7 @@ void kqzPDF::PDFLoadAfm(const std::string& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
         if (!e.is_regular_file(ec)) continue;
-        std::string lower = e.path().string();
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.find(".afm") == std::string::npos) continue;
+        if (core::asciiLower(e.path().string()).find(".afm") == std::string::npos) continue;
         const std::string name = e.path().filename().string();
         names.push_back(name.size() > 4 ? name.substr(0, name.size() - 4) : std::string());
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/ascii_text.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf/pdf_format.h"
 
@@ -26,8 +27,7 @@ std::string trim(const std::string& s) {
 }
 
 bool holdsLetter(const std::string& s, char upper) {
-    return std::any_of(s.begin(), s.end(),
-                       [upper](char c) { return std::toupper(static_cast<unsigned char>(c)) == upper; });
+    return std::any_of(s.begin(), s.end(), [upper](char c) { return core::asciiUpper(c) == upper; });
 }
 
 }  // namespace
@@ -281,10 +281,7 @@ void kqzPDF::PDFCell(const std::string& utf8Text, double x, double y, double w, 
     const double marginX = x - mCellMargin / k;
 
     const std::string setting = mBorder;
-    std::string upper = setting;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const bool full = setting == "1" || upper == "LRTB";
+    const bool full = setting == "1" || core::asciiEqualNoCase(setting, "LRTB");
     const std::string nextBorder =
         full ? std::string("LR")
              : std::string(holdsLetter(setting, 'L') ? "L" : "") + (holdsLetter(setting, 'R') ? "R" : "");

@@ -12,6 +12,7 @@
 #include "analysis/slab3d/slab_project.h"
 #include "core/ini_file.h"
 #include "core/scripted_prompter.h"
+#include "support/case_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -337,6 +338,28 @@ TEST(Slab3DProject, RoundTripAndMissingKeyDefaults) {
     EXPECT_EQ(o.extendDepth, "77");
     EXPECT_EQ(t.elevationSite, "0");
     EXPECT_NE(readAll(path).find("Elevation_Site=0"), std::string::npos);
+}
+
+// Key names are read in any letter case, also under a Turkish locale, where "I" is not "i".
+TEST(Slab3DProject, KeysInAnotherLetterCase) {
+    Site site;
+    site.options.densityPad = "4";
+    const std::string path = site.dir.file("run.lif.evsprj.txt");
+    std::string error;
+    ASSERT_TRUE(slab3d::Save3DSlabProject(path, site.set, site.options, error)) << error;
+    std::string text = readAll(path);
+    const auto at = text.find("Density_Pad=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "DENSITY_PAD=");
+    writeFile(path, text);
+
+    testsupport::ScopedCaseLocale ctype(testsupport::kTurkish);
+    ASSERT_TRUE(ctype.active());
+    slab3d::BoringSet set;
+    slab3d::SlabOptions o;
+    slab3d::ProjectTexts t;
+    ASSERT_TRUE(slab3d::Load3DSlabProject(path, set, o, t, error)) << error;
+    EXPECT_EQ(o.densityPad, "4");
 }
 
 TEST(Slab3DProject, RefusedSetsAndFiles) {

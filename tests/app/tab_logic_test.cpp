@@ -14,6 +14,7 @@
 #include "core/regional.h"
 #include "instruments/depth/cryn_depth.h"
 #include "panel_rig.h"
+#include "support/case_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -377,39 +378,46 @@ TEST(BrowseTab, PreviewTakesThePageImageFirstThenAVariant) {
     EXPECT_TRUE(r.tab.preview().isNull());
 }
 
+// Endings compare in any letter case, also under a Turkish locale (where "i" is not "I").
 TEST(BrowseTab, OpeningLogsByListAndPath) {
-    BrowseFolder f;
-    PanelRig r;
-    r.tab.FileBrowser_SetFolder(f.path());
-    r.tab.FilList_Click(1);  // the colour log while colour mode is off
-    r.tab.FilList_DblClick();
-    EXPECT_EQ(r.host.calls, std::vector<std::string>{"init dir " + f.path()});
-    EXPECT_TRUE(r.state.gLoadedFromBrowse);
-    r.host.clear();
-    r.tab.FilList_Click(0);
-    r.tab.FilList_KeyDown(TabLogic::kKeyEnter);
-    EXPECT_EQ(r.host.calls, (std::vector<std::string>{"load " + f.path() + "/P12.lif.raw.bin", "init dir " + f.path()}));
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        BrowseFolder f;
+        PanelRig r;
+        r.tab.FileBrowser_SetFolder(f.path());
+        r.tab.FilList_Click(1);  // the colour log while colour mode is off
+        r.tab.FilList_DblClick();
+        EXPECT_EQ(r.host.calls, std::vector<std::string>{"init dir " + f.path()});
+        EXPECT_TRUE(r.state.gLoadedFromBrowse);
+        r.host.clear();
+        r.tab.FilList_Click(0);
+        r.tab.FilList_KeyDown(TabLogic::kKeyEnter);
+        EXPECT_EQ(r.host.calls, (std::vector<std::string>{"load " + f.path() + "/P12.lif.raw.bin",
+                                                          "init dir " + f.path()}));
 
-    // The path box: only Enter acts; a ".BIN" path opens even in colour mode, a folder moves the lists.
-    r.host.clear();
-    r.hub.modes.gColorMode = true;
-    r.set("txtBrowse_File", "/logs/P9.LIF.RAW.BIN");
-    r.tab.txtBrowse_File_KeyUp(57);
-    EXPECT_TRUE(r.host.calls.empty());
-    r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
-    EXPECT_EQ(r.host.calls, std::vector<std::string>{"load /logs/P9.LIF.RAW.BIN"});
-    r.set("txtBrowse_File", f.path() + "/Site B");
-    r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
-    EXPECT_EQ(r.text("Dir1"), f.path() + "/Site B");
+        // The path box: only Enter acts; a ".bin" path opens even in colour mode, a folder moves the lists.
+        r.host.clear();
+        r.hub.modes.gColorMode = true;
+        r.set("txtBrowse_File", "/logs/P9.lif.raw.bin");
+        r.tab.txtBrowse_File_KeyUp(57);
+        EXPECT_TRUE(r.host.calls.empty());
+        r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
+        EXPECT_EQ(r.host.calls, std::vector<std::string>{"load /logs/P9.lif.raw.bin"});
+        r.set("txtBrowse_File", f.path() + "/Site B");
+        r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
+        EXPECT_EQ(r.text("Dir1"), f.path() + "/Site B");
 
-    r.tab.FileBrowser_ShowFile(f.path() + "/P12.lif.raw.bin");
-    EXPECT_EQ(r.text("txtBrowse_File"), f.path());
-    EXPECT_EQ(r.text("Dir1"), f.path());
-    r.tab.cmdOpenExplorer_Click();
-    EXPECT_EQ(r.desktop.folders, std::vector<std::string>{f.path()});
-    r.set("txtBrowse_File", f.path() + "/gone");
-    r.tab.cmdOpenExplorer_Click();
-    EXPECT_EQ(r.desktop.folders.size(), 1u);
+        r.tab.FileBrowser_ShowFile(f.path() + "/P12.lif.raw.bin");
+        EXPECT_EQ(r.text("txtBrowse_File"), f.path());
+        EXPECT_EQ(r.text("Dir1"), f.path());
+        r.tab.cmdOpenExplorer_Click();
+        EXPECT_EQ(r.desktop.folders, std::vector<std::string>{f.path()});
+        r.set("txtBrowse_File", f.path() + "/gone");
+        r.tab.cmdOpenExplorer_Click();
+        EXPECT_EQ(r.desktop.folders.size(), 1u);
+    }
 }
 
 TEST(HardwareTab, EcDefaultContinuousAndPressureFlow) {

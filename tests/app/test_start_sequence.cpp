@@ -27,6 +27,7 @@
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/case_locale.h"
 
 namespace {
 
@@ -92,6 +93,16 @@ TEST(CommandLine, AFileNamedWithoutTheRawEndingIsThePathAndChoosesViewerMode) {
     EXPECT_FALSE(o.colorMode());
     EXPECT_TRUE(app::parseCommandLine({"/home/x/a.CLR.raw.bin"}).colorMode());
     EXPECT_FALSE(app::parseCommandLine({"/L"}).fileMode());
+}
+
+// Endings and resource names are ASCII: under a Turkish locale, where toupper('i') is
+// 'i', a colour log still chooses colour mode and a lower-case resource still names its host.
+TEST(CommandLine, LetterCaseUnderATurkishLocale) {
+    testsupport::ScopedCaseLocale ctype(testsupport::kTurkish);
+    ASSERT_TRUE(ctype.active());
+    EXPECT_TRUE(app::parseCommandLine({"/home/x/P1.clr.raw.bin"}).colorMode());
+    EXPECT_EQ(app::parseCommandLine({"/f", "/home/x/P1.lif.raw.bin"}).logPath, "/home/x/P1.lif.raw.bin");
+    EXPECT_EQ(app::resourceHost("tcpip::192.168.250.252::instr"), "192.168.250.252");
 }
 
 // ---------------------------------------------------------------- stages

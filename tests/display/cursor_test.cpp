@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/regional.h"
+#include "support/case_locale.h"
 
 using namespace display;
 using cursortest::Log;
@@ -220,14 +221,21 @@ TEST(DepthCursor, DecayFitRunsOnlyForFinalPicks) {
     EXPECT_EQ(log.host.calls, std::vector<std::string>{"fit wave"});
 }
 
+// Endings compare in any letter case, also under a Turkish locale (where "I" is not "i").
 TEST(LogPlotDrop, FileChoice) {
-    EXPECT_TRUE(acceptsLogDrop({"/d/A.LIF.RAW.BIN"}));
-    EXPECT_TRUE(acceptsLogDrop({"/d/old.FVD", "x"}));
-    EXPECT_FALSE(acceptsLogDrop({"/d/notes.txt", "/d/a.lif.raw.bin"}));
-    EXPECT_FALSE(acceptsLogDrop({"/d/a.clr.raw.bin"}));
-    EXPECT_EQ(droppedLogFile({"/d/notes.txt", "/d/B.Lif.Raw.Bin", "/d/c.lif.raw.bin"}), "/d/B.Lif.Raw.Bin");
-    EXPECT_EQ(droppedLogFile({"/d/a.lif.raw.bin.temp"}), "");
-    EXPECT_EQ(droppedLogFile({"/d/a.clr.raw.bin"}), "/d/a.clr.raw.bin");
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        EXPECT_TRUE(acceptsLogDrop({"/d/A.LIF.RAW.BIN"}));
+        EXPECT_TRUE(acceptsLogDrop({"/d/old.FVD", "x"}));
+        EXPECT_FALSE(acceptsLogDrop({"/d/notes.txt", "/d/a.lif.raw.bin"}));
+        EXPECT_FALSE(acceptsLogDrop({"/d/a.clr.raw.bin"}));
+        EXPECT_EQ(droppedLogFile({"/d/notes.txt", "/d/B.Lif.Raw.Bin", "/d/c.lif.raw.bin"}),
+                  "/d/B.Lif.Raw.Bin");
+        EXPECT_EQ(droppedLogFile({"/d/a.lif.raw.bin.temp"}), "");
+        EXPECT_EQ(droppedLogFile({"/d/a.clr.raw.bin"}), "/d/a.clr.raw.bin");
+    }
 }
 
 }  // namespace

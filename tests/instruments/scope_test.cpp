@@ -11,6 +11,7 @@
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/scope/scope_clock.h"
 #include "sim/scope_sim.h"
+#include "support/case_locale.h"
 
 using instruments::cRYN_Scope;
 
@@ -233,24 +234,31 @@ TEST(Scope, TriggerLevelBelowThirtyMillivoltsIsForced) {
     EXPECT_TRUE(f.prompter.records().empty());
 }
 
+// Commands and their replies compare in any letter case, also under a Turkish locale
+// (where "i" is not "I"), on both sides of the link.
 TEST(Scope, SetupCommandsCarryPlainNumbers) {
-    ScopeFixture f;
-    f.init();
-    float delay = 0.0f;
-    f.scope.Tek_DelayTime(delay, true);  // reads 6.0E-7 and writes it back
-    EXPECT_FLOAT_EQ(delay, 6.0e-7f);
-    EXPECT_FLOAT_EQ(f.scope.HorizontalDelay(), 6.0e-7f);
-    f.scope.Tek_VertScale("CH1", 0.1f);
-    EXPECT_FLOAT_EQ(f.scope.VertScale(), 0.1f);
-    f.scope.PhosphMode(true);
-    f.scope.PhosphMode(false);
-    f.scope.Tek_SaveWaveInternal("CH2", "REF3");
-    f.sim.settle();
-    EXPECT_EQ(f.sim.commands(),
-              (std::vector<std::string>{"HORizontal:DELay:TIMe?", ":HOR:DEL:TIM 6E-07", ":CH1:SCA 0.1",
-                                        ":CH2:IMP MEG", ":HOR:MAI:SCA 200E-6", ":HOR:DEL:TIM 792E-6",
-                                        ":CH2:IMP FIF", ":HOR:MAI:SCA 40E-9", ":HOR:DEL:TIM 6E-07",
-                                        ":SAV:WAVE CH2,REF3"}));
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        ScopeFixture f;
+        f.init();
+        float delay = 0.0f;
+        f.scope.Tek_DelayTime(delay, true);  // reads 6.0E-7 and writes it back
+        EXPECT_FLOAT_EQ(delay, 6.0e-7f);
+        EXPECT_FLOAT_EQ(f.scope.HorizontalDelay(), 6.0e-7f);
+        f.scope.Tek_VertScale("CH1", 0.1f);
+        EXPECT_FLOAT_EQ(f.scope.VertScale(), 0.1f);
+        f.scope.PhosphMode(true);
+        f.scope.PhosphMode(false);
+        f.scope.Tek_SaveWaveInternal("CH2", "REF3");
+        f.sim.settle();
+        EXPECT_EQ(f.sim.commands(),
+                  (std::vector<std::string>{"HORizontal:DELay:TIMe?", ":HOR:DEL:TIM 6E-07", ":CH1:SCA 0.1",
+                                            ":CH2:IMP MEG", ":HOR:MAI:SCA 200E-6", ":HOR:DEL:TIM 792E-6",
+                                            ":CH2:IMP FIF", ":HOR:MAI:SCA 40E-9", ":HOR:DEL:TIM 6E-07",
+                                            ":SAV:WAVE CH2,REF3"}));
+    }
 }
 
 TEST(Scope, CannedCurveConvertsToGoldenMillivolts) {
@@ -506,36 +514,41 @@ TEST(Scope, MalformedCurveBlocksAreRefusedAndTheLinkStaysUsable) {
 }
 
 TEST(Scope, ResourceStringsAsVisaSpellsThem) {
-    using instruments::io::VisaResource;
-    struct Case {
-        std::string text;
-        bool valid;
-        VisaResource::Kind kind;
-        std::string host, device;
-        int port;
-    };
-    const std::vector<Case> cases = {
-        {"TCPIP::192.168.250.252::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252", "inst0", 0},
-        {"TCPIP0::192.168.250.252::gpib0,2::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252",
-         "gpib0,2", 0},
-        {"tcpip::127.0.0.1::5025::socket", true, VisaResource::Kind::Socket, "127.0.0.1", "", 5025},
-        {"GPIB0::2::INSTR", false, {}, "", "", 0},
-        {"TCPIP::::INSTR", false, {}, "", "", 0},
-        {"TCPIP::127.0.0.1::0::SOCKET", false, {}, "", "", 0},
-        {"TCPIP::127.0.0.1::50x::SOCKET", false, {}, "", "", 0},
-        {"TCPIPX::127.0.0.1::INSTR", false, {}, "", "", 0},
-    };
-    for (const auto& c : cases) {
-        const auto r = VisaResource::parse(c.text);
-        ASSERT_EQ(r.has_value(), c.valid) << c.text;
-        if (!r) continue;
-        EXPECT_EQ(r->kind, c.kind) << c.text;
-        EXPECT_EQ(r->host, c.host) << c.text;
-        EXPECT_EQ(r->device, c.device) << c.text;
-        EXPECT_EQ(r->port, c.port) << c.text;
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        using instruments::io::VisaResource;
+        struct Case {
+            std::string text;
+            bool valid;
+            VisaResource::Kind kind;
+            std::string host, device;
+            int port;
+        };
+        const std::vector<Case> cases = {
+            {"TCPIP::192.168.250.252::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252", "inst0", 0},
+            {"TCPIP0::192.168.250.252::gpib0,2::INSTR", true, VisaResource::Kind::Instr, "192.168.250.252",
+             "gpib0,2", 0},
+            {"tcpip::127.0.0.1::5025::socket", true, VisaResource::Kind::Socket, "127.0.0.1", "", 5025},
+            {"GPIB0::2::INSTR", false, {}, "", "", 0},
+            {"TCPIP::::INSTR", false, {}, "", "", 0},
+            {"TCPIP::127.0.0.1::0::SOCKET", false, {}, "", "", 0},
+            {"TCPIP::127.0.0.1::50x::SOCKET", false, {}, "", "", 0},
+            {"TCPIPX::127.0.0.1::INSTR", false, {}, "", "", 0},
+        };
+        for (const auto& c : cases) {
+            const auto r = VisaResource::parse(c.text);
+            ASSERT_EQ(r.has_value(), c.valid) << c.text;
+            if (!r) continue;
+            EXPECT_EQ(r->kind, c.kind) << c.text;
+            EXPECT_EQ(r->host, c.host) << c.text;
+            EXPECT_EQ(r->device, c.device) << c.text;
+            EXPECT_EQ(r->port, c.port) << c.text;
+        }
+        instruments::io::VisaSession session;
+        EXPECT_EQ(session.open("GPIB0::2::INSTR"), instruments::io::visa::kErrorInvalidResourceName);
+        std::string out;
+        EXPECT_EQ(session.read(10, out), instruments::io::visa::kErrorInvalidObject);
     }
-    instruments::io::VisaSession session;
-    EXPECT_EQ(session.open("GPIB0::2::INSTR"), instruments::io::visa::kErrorInvalidResourceName);
-    std::string out;
-    EXPECT_EQ(session.read(10, out), instruments::io::visa::kErrorInvalidObject);
 }

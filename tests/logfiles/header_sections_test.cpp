@@ -10,6 +10,7 @@
 #include "core/ini_file.h"
 #include "core/regional.h"
 #include "rawlog_fixture.h"
+#include "support/case_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,6 +33,7 @@ void readAll(Session& s, const std::string& path) {
     modFileIO::ReadSection_GPS(s.ctx);
 }
 
+// The mode names compare in any letter case, also under a Turkish locale ("i" is not "I" there).
 TEST(InfoSection, ModeNamesAndTheChannelOneBox) {
     testsupport::TempDir dir;
     struct Case {
@@ -41,19 +43,22 @@ TEST(InfoSection, ModeNamesAndTheChannelOneBox) {
         int normalize;
         int ignore1st;
     };
-    for (const Case& c :
-         {Case{"Dravlin", true, 1, 1, 0}, Case{"zanto", true, 0, 0, 0}, Case{"KILD 2", true, 0, 0, 0},
-          Case{"\" ZANTO\"", true, 5, -1, 0}, Case{"Color", true, 5, -1, 0}, Case{"", true, 5, -1, 0},
-          Case{"DRAVLIN", false, 0, 0, 1}}) {
-        SCOPED_TRACE(c.mode);
-        Session s;
-        s.modes.gProcessMode = 5;
-        s.settings.setChecked("WaveMath", "chkChannel", c.channel1, 0);
-        readAll(s, header(dir, std::string("[INFO]\r\nMode=") + c.mode + "\r\n"));
-        EXPECT_EQ(s.modes.gProcessMode, c.processMode);
-        EXPECT_EQ(s.hooks.normalizeByScatter, c.normalize);
-        EXPECT_EQ(s.hooks.ignore1st, c.ignore1st);
-    }
+    for (const char* locale : {"C", testsupport::kTurkish})
+        for (const Case& c :
+             {Case{"Dravlin", true, 1, 1, 0}, Case{"zanto", true, 0, 0, 0}, Case{"KILD 2", true, 0, 0, 0},
+              Case{"\" ZANTO\"", true, 5, -1, 0}, Case{"Color", true, 5, -1, 0}, Case{"", true, 5, -1, 0},
+              Case{"DRAVLIN", false, 0, 0, 1}}) {
+            SCOPED_TRACE(std::string(locale) + " " + c.mode);
+            testsupport::ScopedCaseLocale ctype(locale);
+            ASSERT_TRUE(ctype.active()) << locale;
+            Session s;
+            s.modes.gProcessMode = 5;
+            s.settings.setChecked("WaveMath", "chkChannel", c.channel1, 0);
+            readAll(s, header(dir, std::string("[INFO]\r\nMode=") + c.mode + "\r\n"));
+            EXPECT_EQ(s.modes.gProcessMode, c.processMode);
+            EXPECT_EQ(s.hooks.normalizeByScatter, c.normalize);
+            EXPECT_EQ(s.hooks.ignore1st, c.ignore1st);
+        }
 }
 
 TEST(InfoSection, UnitsUnitNameTimesVersionAndEmulate) {

@@ -11,6 +11,7 @@
 #include "display/draw/gdi_colour.h"
 #include "output/page/color_filled_curve.h"
 #include "output/page/log_page.h"
+#include "support/case_locale.h"
 #include "support/temp_dir.h"
 
 #include <QImage>
@@ -353,43 +354,57 @@ TEST(LogPage, SecondaryColumnsSitRightOfTheMainColumnWithTheirCurves) {
 }
 
 TEST(LogPage, LogoComesFromTheDataRootOrTheProgramFolderByContent) {
-    testsupport::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "images");
-    std::filesystem::create_directories(dir.path() / "lib");
-    QImage red(350, 250, QImage::Format_RGB32), green(350, 250, QImage::Format_RGB32);
-    red.fill(qRgb(220, 0, 0));
-    green.fill(qRgb(0, 200, 0));
-    ASSERT_TRUE(red.save(QString::fromStdString(dir.file("images/logo_zanto.bmp")), "BMP"));
-    ASSERT_TRUE(green.save(QString::fromStdString(dir.file("lib/w32af10")), "BMP"));  // no extension
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "images");
+        std::filesystem::create_directories(dir.path() / "lib");
+        QImage red(350, 250, QImage::Format_RGB32), green(350, 250, QImage::Format_RGB32);
+        red.fill(qRgb(220, 0, 0));
+        green.fill(qRgb(0, 200, 0));
+        ASSERT_TRUE(red.save(QString::fromStdString(dir.file("images/logo_zanto.bmp")), "BMP"));
+        ASSERT_TRUE(green.save(QString::fromStdString(dir.file("lib/w32af10")), "BMP"));  // no extension
 
-    for (const char* mode : {"ZANTO", "Dravlin"}) {
-        Page p;
-        p.data.mode(mode);
-        p.extras.dataRoot = dir.path().string();
-        p.extras.programFolder = dir.path().string();
-        p.draw();
-        const PageQuantities q = p.quantities();
-        EXPECT_EQ(p.at(q.L / 2, q.Y0 + 0.7f), std::string(mode) == "ZANTO" ? qRgb(220, 0, 0) : qRgb(0, 200, 0)) << mode;
+        for (const char* mode : {"ZANTO", "Dravlin"}) {
+            Page p;
+            p.data.mode(mode);
+            p.extras.dataRoot = dir.path().string();
+            p.extras.programFolder = dir.path().string();
+            p.draw();
+            const PageQuantities q = p.quantities();
+            EXPECT_EQ(p.at(q.L / 2, q.Y0 + 0.7f),
+                      std::string(mode) == "ZANTO" ? qRgb(220, 0, 0) : qRgb(0, 200, 0))
+                << mode;
+        }
     }
 }
 
+// The mode keys the legend in any letter case, also under a Turkish locale (where "i" is not "I").
 TEST(LogPage, ChannelLegendByLogoKeyAndNoneOnColourLogs) {
-    const struct {
-        const char* mode;
-        bool colour;
-        float step;  // legend step; 0: no legend
-    } cases[] = {{"KILD 2", false, 0.65f}, {"Dravlin", false, 0.4f}, {"ZANTO", true, 0}, {"O2", false, 0}};
-    for (const auto& c : cases) {
-        Page p;
-        p.data.mode(c.mode);
-        p.modes.gColorMode = c.colour;
-        p.plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
-        p.draw();
-        const PageQuantities q = p.quantities();
-        const float R = q.XM + q.WM, s = c.step > 0 ? c.step : 0.65f;
-        // The middle of the first swatch (width s / 2, 0.03 high at the plot top).
-        const QRgb first = p.at(R - 2 * s + s / 4, q.T - 0.005f);
-        EXPECT_EQ(first == qRgb(0, 0, 250), c.step > 0) << c.mode;
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        const struct {
+            const char* mode;
+            bool colour;
+            float step;  // legend step; 0: no legend
+        } cases[] = {
+            {"KILD 2", false, 0.65f}, {"Dravlin", false, 0.4f}, {"ZANTO", true, 0}, {"O2", false, 0}};
+        for (const auto& c : cases) {
+            Page p;
+            p.data.mode(c.mode);
+            p.modes.gColorMode = c.colour;
+            p.plot.gChannelColors = {rgb(0, 0, 250), rgb(0, 250, 0), rgb(250, 120, 0), rgb(250, 0, 0)};
+            p.draw();
+            const PageQuantities q = p.quantities();
+            const float R = q.XM + q.WM, s = c.step > 0 ? c.step : 0.65f;
+            // The middle of the first swatch (width s / 2, 0.03 high at the plot top).
+            const QRgb first = p.at(R - 2 * s + s / 4, q.T - 0.005f);
+            EXPECT_EQ(first == qRgb(0, 0, 250), c.step > 0) << c.mode;
+        }
     }
 }
 

@@ -7,15 +7,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/ascii_text.h"
 #include "core/number_text.h"
 
 namespace sim {
 
 namespace {
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -140,7 +137,7 @@ void ScopeSim::onData(QTcpSocket* socket) {
 void ScopeSim::handle(QTcpSocket* socket, const std::string& message) {
     std::string cmd = message;
     if (!cmd.empty() && cmd.back() == '\0') cmd.pop_back();
-    const std::string u = upper(cmd);
+    const std::string u = core::asciiUpper(cmd);
     auto reply = [this, socket](const std::string& text) {
         if (replyDelayMs <= 0) {
             socket->write(text.data(), static_cast<qint64>(text.size()));

@@ -11,6 +11,7 @@
 
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "support/case_locale.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/gps_import.h"
@@ -219,28 +220,34 @@ TEST(EditSafety, ALinkedLogIsEditedWhereItLies) {
 }
 
 // "Adv. Text Replace" never writes a line that reads as the end of the text
-// part, in whatever section, case or spacing; the other keys go in.
+// part, in whatever section, case or spacing (also under a Turkish locale, where
+// "i" is not "I"); the other keys go in.
 TEST(EditSafety, TextReplaceWritesNoSecondEndOfText) {
-    testsupport::TempDir dir;
-    const std::string p = dir.file("a.lif.raw.bin");
-    utiltest::writeLog(p);
-    spit(dir.file("fix.txt"),
-         "[NEWSEC]\r\nDATA=Binary Appended\r\nOther=1\r\n"
-         "[INFO]\r\n Data = binary  appended \r\nSite=B\r\n"
-         "[GPS]\r\ndata=\"Binary Appended\"\r\n");
-    core::ScriptedPrompter prompter;
-    core::RecordingDesktop desktop;
-    const auto out = utilities::IniRewrite_Apply(dir.file("fix.txt"), {p}, prompter, desktop);
-    ASSERT_EQ(out.done, std::vector<std::string>{p}) << (out.failed.empty() ? "" : out.failed[0].second);
-    EXPECT_EQ(textEndLines(p), 1);
-    EXPECT_EQ(key(p, "INFO", "Site"), "B");
-    EXPECT_EQ(key(p, "NEWSEC", "Other"), "1");
-    EXPECT_FALSE(key(p, "DATA", "DEPTH").empty());
-    EXPECT_TRUE(utiltest::opensSilently(p));
-    const std::string msg = prompter.lastMessage();
-    EXPECT_NE(msg.find("[NEWSEC] DATA=Binary Appended"), std::string::npos) << msg;
-    EXPECT_NE(msg.find("[GPS] data="), std::string::npos) << msg;
-    EXPECT_EQ(msg.find("Not changed:"), std::string::npos) << msg;
+    for (const char* locale : {"C", testsupport::kTurkish}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCaseLocale ctype(locale);
+        ASSERT_TRUE(ctype.active()) << locale;
+        testsupport::TempDir dir;
+        const std::string p = dir.file("a.lif.raw.bin");
+        utiltest::writeLog(p);
+        spit(dir.file("fix.txt"),
+             "[NEWSEC]\r\nDATA=Binary Appended\r\nOther=1\r\n"
+             "[INFO]\r\n Data = binary  appended \r\nSite=B\r\n"
+             "[GPS]\r\ndata=\"Binary Appended\"\r\n");
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        const auto out = utilities::IniRewrite_Apply(dir.file("fix.txt"), {p}, prompter, desktop);
+        ASSERT_EQ(out.done, std::vector<std::string>{p}) << (out.failed.empty() ? "" : out.failed[0].second);
+        EXPECT_EQ(textEndLines(p), 1);
+        EXPECT_EQ(key(p, "INFO", "Site"), "B");
+        EXPECT_EQ(key(p, "NEWSEC", "Other"), "1");
+        EXPECT_FALSE(key(p, "DATA", "DEPTH").empty());
+        EXPECT_TRUE(utiltest::opensSilently(p));
+        const std::string msg = prompter.lastMessage();
+        EXPECT_NE(msg.find("[NEWSEC] DATA=Binary Appended"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("[GPS] data="), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("Not changed:"), std::string::npos) << msg;
+    }
 }
 
 // Depth edits whose value or result is not a finite number write nothing.

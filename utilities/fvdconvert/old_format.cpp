@@ -474,7 +474,7 @@ ReadResult<InfoHeader> ReadInfo(const fs::path& info) {
     h.signalMaxDepth = at == std::string::npos ? 0.0f : static_cast<float>(OldLeadingNumber(sig.substr(at + 1)));
     const auto colon = value[9].find(':');
     h.depthMax = colon == std::string::npos ? 0.0f : static_cast<float>(OldLeadingNumber(value[9].substr(colon + 1)));
-    h.metric = !value[16].empty() && std::toupper(static_cast<unsigned char>(value[16][0])) == 'M';
+    h.metric = !value[16].empty() && core::asciiUpper(value[16][0]) == 'M';
 
     std::string note;
     for (std::size_t n = 19; n < lines->size(); ++n) {
