@@ -156,8 +156,13 @@ RegionalConvention RegionalConvention::fromLocale(const char* name) {
             c.dateOrder = DateOrder::DMY;
         else
             c.dateOrder = DateOrder::MDY;
+        // The mark after the first field, when it is one the date readers know. Dates
+        // written with words or characters outside ASCII (Japanese "%Y年%m月%d日") keep
+        // the "/" form: a header or plot scheme must hold a text its encoding can hold
+        // and that reads back as a date.
         const size_t firstEnd = std::min({d, m, y}) + 2;
-        if (firstEnd < dfmt.size() && !std::isalnum(static_cast<unsigned char>(dfmt[firstEnd])))
+        if (firstEnd < dfmt.size() &&
+            (dfmt[firstEnd] == '/' || dfmt[firstEnd] == '.' || dfmt[firstEnd] == '-'))
             c.dateSeparator = dfmt[firstEnd];
         c.padDayMonth = c.dateOrder != DateOrder::MDY;
     }

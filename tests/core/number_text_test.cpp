@@ -282,6 +282,9 @@ TEST(Regional, ConventionOfTheNamedLocale) {
         {"en_GB.UTF-8", '.', DateOrder::DMY, false, "02/06/2014 21:15:00"},
         {"de_DE.UTF-8", ',', DateOrder::DMY, false, "02.06.2014 21:15:00"},
         {"fr_FR.UTF-8", ',', DateOrder::DMY, false, "02/06/2014 21:15:00"},
+        {"tr_TR.UTF-8", ',', DateOrder::DMY, false, "02-06-2014 21:15:00"},
+        // "%Y年%m月%d日": the separators are not ASCII, the date keeps the "/" form.
+        {"ja_JP.UTF-8", '.', DateOrder::YMD, false, "2014/06/02 21:15:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -294,6 +297,7 @@ TEST(Regional, ConventionOfTheNamedLocale) {
         EXPECT_EQ(convention.twelveHour, c.twelveHour);
         ScopedRegionalConvention scope(convention);
         EXPECT_EQ(regional::formatGeneralDate(DateTime{2014, 6, 2, 21, 15, 0}), c.sample);
+        EXPECT_EQ(regional::parseDate(c.sample), (DateTime{2014, 6, 2, 21, 15, 0}));
     }
 }
 
