@@ -74,6 +74,20 @@ QString lockFileOf(const QString& device) {
     return {};
 }
 
+// The process named on the first line of a lock file (both "1234" and the padded
+// "      1234" of other programs), 0 when it names none.
+qint64 lockingProcess(const QString& lockFile) {
+    QFile file(lockFile);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    bool ok = false;
+    const qint64 pid = QString::fromLatin1(file.readLine(32)).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+bool processRunning(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 // Why a device cannot be had: the port and who holds its lock file, for the operator.
 QString lockedMessage(const QString& device, const QString& lockFile) {
     QString owner = QStringLiteral("another user");
@@ -85,16 +99,9 @@ QString lockedMessage(const QString& device, const QString& lockFile) {
             owner = QStringLiteral("user %1").arg(st.st_uid);
     }
     QString process;
-    QFile file(lockFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        bool ok = false;
-        const qint64 pid = QString::fromLatin1(file.readLine(32)).trimmed().toLongLong(&ok);
-        if (ok && pid > 0) {
-            const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-            process = running ? QStringLiteral(", process %1").arg(pid)
-                              : QStringLiteral(", process %1, which has ended").arg(pid);
-        }
-    }
+    if (const qint64 pid = lockingProcess(lockFile))
+        process = processRunning(pid) ? QStringLiteral(", process %1").arg(pid)
+                                      : QStringLiteral(", process %1, which has ended").arg(pid);
     return QStringLiteral("The serial port %1 is locked: its lock file %2 belongs to %3%4. Close the program "
                           "that uses the port, or have that user or an administrator delete the lock file.")
         .arg(device, lockFile, owner, process);
@@ -186,6 +193,18 @@ bool SerialPort::setPortOpen(bool open) {
     }
     const QString device = deviceName();
     line_->setPortName(device);
+    // A lock whose process still runs holds the port, however old it is: the serial
+    // port library would take a lock file older than half a minute as stale and break
+    // it, and two programs would then read one line. A lock is stale only when its
+    // process has ended; the library removes it then.
+    if (const QString held = lockFileOf(device); !held.isEmpty()) {
+        const qint64 pid = lockingProcess(held);
+        if (pid > 0 && processRunning(pid)) {
+            lastError_ = lockedMessage(device, held);
+            std::fprintf(stderr, "RYN: %s\n", lastError_.toLocal8Bit().constData());
+            return false;
+        }
+    }
     if (!line_->open(QIODevice::ReadWrite)) {
         const QString lockFile = line_->error() == QSerialPort::PermissionError ? lockFileOf(device) : QString();
         if (lockFile.isEmpty()) {

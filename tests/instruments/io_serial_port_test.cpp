@@ -50,25 +50,45 @@ TEST(SerialPortLine, OpenFailureIsReportedAndLeavesThePortClosed) {
     EXPECT_FALSE(port.output("x"));
 }
 
-// Another program holds the device by its lock file.
+// Another program holds the device by its lock file, written by the serial port library
+// or by a terminal program, however long it has held it (the library alone would take a
+// lock older than 30 s as stale and break it).
 TEST(SerialPortLine, APortLockedByAnotherProgramNamesTheLockFileAndItsOwner) {
-    sim::PtyDevice dev;
-    ASSERT_TRUE(dev.ok());
-    sim::ForeignLock lock(dev.slaveName());
-    if (!lock.ok()) GTEST_SKIP() << "cannot write " << lock.path().toStdString();
-    io::SerialPort port;
-    port.setDeviceResolver([&](int) { return dev.slaveName(); });
-    EXPECT_FALSE(port.setPortOpen(true));
-    EXPECT_FALSE(port.portOpen());
-    const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
-    EXPECT_EQ(port.lastError(), "The serial port " + dev.slaveName() + " is locked: its lock file " + lock.path() +
-                                    " belongs to user \"" + user + "\", process " + QString::number(lock.pid()) +
-                                    ". Close the program that uses the port, or have that user or an administrator "
-                                    "delete the lock file.");
-    // Once the holder has ended, its lock is stale and the port opens.
-    lock.end();
-    EXPECT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
-    port.setPortOpen(false);
+    using Style = sim::ForeignLock::Style;
+    const struct {
+        const char* what;
+        Style style;
+        int ageSeconds;
+    } cases[] = {{"just locked", Style::Library, 0},
+                 {"held for a minute", Style::Library, 60},
+                 {"terminal program", Style::Padded, 0},
+                 {"terminal program, an hour", Style::Padded, 3600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::PtyDevice dev;
+        ASSERT_TRUE(dev.ok());
+        sim::ForeignLock lock(dev.slaveName(), c.style);
+        if (!lock.ok()) GTEST_SKIP() << "cannot write " << lock.path().toStdString();
+        if (c.ageSeconds > 0) {
+            ASSERT_TRUE(lock.age(c.ageSeconds));
+        }
+        const QByteArray held = lock.content();
+        io::SerialPort port;
+        port.setDeviceResolver([&](int) { return dev.slaveName(); });
+        EXPECT_FALSE(port.setPortOpen(true));
+        EXPECT_FALSE(port.portOpen());
+        const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+        EXPECT_EQ(port.lastError(), "The serial port " + dev.slaveName() + " is locked: its lock file " +
+                                        lock.path() + " belongs to user \"" + user + "\", process " +
+                                        QString::number(lock.pid()) +
+                                        ". Close the program that uses the port, or have that user or an "
+                                        "administrator delete the lock file.");
+        EXPECT_EQ(lock.content(), held) << "the holder's lock is left as it was";
+        // Once the holder has ended, its lock is stale and the port opens.
+        lock.end();
+        EXPECT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
+        port.setPortOpen(false);
+    }
 }
 
 // Whether this process still has the controlling end of pseudo-terminal /dev/pts/<index> open.
