@@ -22,9 +22,11 @@ run: build
 
 # The tests run twice: as the environment says, then under a German locale (decimal comma,
 # day-first dates) that install-deps generates, so nothing comes to depend on the C locale.
+# The first run also has the window and page tests under other font sets (label "fontset",
+# see tests/CMakeLists.txt); the second leaves those out.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	cd $(BUILD_DIR) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ctest -LE fontset --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests again under the address and undefined-behaviour sanitizers (slower; not part of CI).
 sanitize: deps

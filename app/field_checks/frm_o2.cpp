@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/regional.h"
 #include "instruments/o2/cryn_o2.h"
@@ -76,10 +78,11 @@ void O2Window::showRecording(bool recording) {
 
 namespace {
 // Sizes in pixels, fixed so the window keeps its arrangement in the room the command window leaves
-// below its read-outs (about 110 px at the start size).
+// below its read-outs (about 110 px at the start size). Captions are at least as high as their
+// font's line, which depends on the face the desktop gives for it.
 constexpr int kMargin = 4;
 constexpr int kButtonTop = 4, kButtonHeight = 30, kButtonWidth = 70, kButtonGap = 4;
-constexpr int kReadTop = 40, kCaptionHeight = 14, kBoxHeight = 24, kReadWidth = 60, kReadGap = 4;
+constexpr int kReadTop = 40, kMinCaptionHeight = 14, kBoxHeight = 24, kReadWidth = 60, kReadGap = 4;
 
 QFont pixelFont(const char* family, QFont::StyleHint hint, int pixels, bool bold = false) {
     QFont f(family);
@@ -137,6 +140,10 @@ frmO2::frmO2(O2Window::Services services, QWidget* parent) : QWidget(parent), lo
     line->setGeometry(kMargin, kButtonTop + kButtonHeight + 1, 4 * kButtonWidth + 3 * kButtonGap, 4);
 
     // The sensor's read-outs, each a caption over its box, and the oxygen frame beside them.
+    QFont bold = font();
+    bold.setBold(true);
+    const int captionHeight =
+        std::max({kMinCaptionHeight, QFontMetrics(font()).height(), QFontMetrics(bold).height()});
     txtAmplitude_ = readout("txtAmplitude", "0", this);
     txtPhase_ = readout("txtPhase", "0", this);
     txtTemperature_ = readout("txtTemperature", "0", this);
@@ -144,20 +151,18 @@ frmO2::frmO2(O2Window::Services services, QWidget* parent) : QWidget(parent), lo
     QLineEdit* boxes[] = {txtAmplitude_, txtPhase_, txtTemperature_};
     for (int i = 0; i < 3; ++i) {
         const int x = kMargin + i * (kReadWidth + kReadGap);
-        caption(captions[i], this, x, kReadTop, kReadWidth, kCaptionHeight);
-        boxes[i]->setGeometry(x, kReadTop + kCaptionHeight, kReadWidth, kBoxHeight);
+        caption(captions[i], this, x, kReadTop, kReadWidth, captionHeight);
+        boxes[i]->setGeometry(x, kReadTop + captionHeight, kReadWidth, kBoxHeight);
     }
     const int o2Left = kMargin + 3 * (kReadWidth + kReadGap);
     auto* fraO2 = new QFrame(this);
     fraO2->setObjectName("fraO2");
     fraO2->setFrameShape(QFrame::StyledPanel);
     fraO2->setGeometry(o2Left, kReadTop - 2, 4 * kButtonWidth + 3 * kButtonGap + kMargin - o2Left,
-                       kCaptionHeight + kBoxHeight + 6);
-    auto* oxygen = caption("Oxygen", fraO2, 4, 2, 50, kCaptionHeight);
-    QFont bold = font();
-    bold.setBold(true);
+                       captionHeight + kBoxHeight + 6);
+    auto* oxygen = caption("Oxygen", fraO2, 4, 2, 50, captionHeight);
     oxygen->setFont(bold);
-    auto* f9 = caption("(F9)", fraO2, 56, 2, fraO2->width() - 60, kCaptionHeight);
+    auto* f9 = caption("(F9)", fraO2, 56, 2, fraO2->width() - 60, captionHeight);
     f9->setObjectName("Label1(5)");
     f9->setFont(pixelFont("Tahoma", QFont::SansSerif, 9));
     f9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -166,8 +171,8 @@ frmO2::frmO2(O2Window::Services services, QWidget* parent) : QWidget(parent), lo
     txtO2_->setFont(pixelFont("Courier New", QFont::Monospace, 14, true));
     txtO2_->setAlignment(Qt::AlignRight);
     txtO2_->setTextMargins(0, 0, 0, 0);
-    txtO2_->setGeometry(4, 2 + kCaptionHeight, fraO2->width() - 24, kBoxHeight);
-    auto* percent = caption("%", fraO2, fraO2->width() - 18, 2 + kCaptionHeight, 14, kBoxHeight);
+    txtO2_->setGeometry(4, 2 + captionHeight, fraO2->width() - 24, kBoxHeight);
+    auto* percent = caption("%", fraO2, fraO2->width() - 18, 2 + captionHeight, 14, kBoxHeight);
     percent->setFont(bold);
 
     connect(cmdRecordLog_[0], &QPushButton::clicked, this, [this] { logic_.cmdRecordLog_Click(0); });

@@ -2,12 +2,16 @@
 
 #include "display/draw/gdi_colour.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPen>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace display {
 
@@ -100,8 +104,45 @@ void Canvas::setBackColor(int32_t colour) {
     cls();
 }
 
+QString Canvas::installedFace(const QString& family) {
+    // The faces with a Windows face's metrics, most alike first; DejaVu Sans and Noto Sans
+    // last, as Latin faces that are at least not a wide one of another script.
+    static const QHash<QString, QStringList> kAlike = {
+        {QStringLiteral("arial"),
+         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+          QStringLiteral("Albany AMT"), QStringLiteral("Nimbus Sans"), QStringLiteral("Nimbus Sans L"),
+          QStringLiteral("Helvetica"), QStringLiteral("TeX Gyre Heros"), QStringLiteral("FreeSans"),
+          QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}},
+        {QStringLiteral("times new roman"),
+         {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+          QStringLiteral("Thorndale AMT"), QStringLiteral("Nimbus Roman"),
+          QStringLiteral("Nimbus Roman No9 L"), QStringLiteral("Times"), QStringLiteral("TeX Gyre Termes"),
+          QStringLiteral("FreeSerif"), QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif")}},
+        {QStringLiteral("courier new"),
+         {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+          QStringLiteral("Cumberland AMT"), QStringLiteral("Nimbus Mono PS"), QStringLiteral("Nimbus Mono L"),
+          QStringLiteral("Courier"), QStringLiteral("TeX Gyre Cursor"), QStringLiteral("FreeMono"),
+          QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono")}},
+    };
+    static std::mutex mutex;
+    static QHash<QString, QString> found;
+    const QString key = family.toLower();
+    const auto alike = kAlike.constFind(key);
+    if (alike == kAlike.constEnd()) return family;
+    std::lock_guard lock(mutex);
+    if (const auto it = found.constFind(key); it != found.constEnd()) return *it;
+    QString face = family;
+    for (const QString& candidate : *alike)
+        if (QFontDatabase::hasFamily(candidate)) {
+            face = candidate;
+            break;
+        }
+    found.insert(key, face);
+    return face;
+}
+
 QFont Canvas::qfont(const FontSpec& spec) const {
-    QFont f(spec.name.isEmpty() ? QStringLiteral("Arial") : spec.name);
+    QFont f(installedFace(spec.name.isEmpty() ? QStringLiteral("Arial") : spec.name));
     const double px = spec.size * dpi_ / 72.0;
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
     f.setBold(spec.bold);

@@ -99,6 +99,12 @@ public:
         bool operator==(const FontSpec&) const = default;
     };
     const FontSpec& font() const { return font_; }
+    // The face a text asks for by its Windows name ("Arial", "Times New Roman", "Courier New"),
+    // as the installed face of the same metrics, named by its own name: asked for a face it
+    // lacks, the font configuration answers by the user's language (under Japanese a wide CJK
+    // face for "Arial"), and plots and pages would change with the language they are made in.
+    // Other names are kept; so is a name when no alike face is installed.
+    static QString installedFace(const QString& family);
     void setFont(const FontSpec& font);
 
     // Operations in the surface's units.

@@ -892,17 +892,31 @@ PageDrawer::SlotLines PageDrawer::slotLines(const std::string& slotText, float y
         lines += n;
     }
     lines = std::min(lines, 4);
-    out.block = static_cast<float>(lines) * L_.LabelHeight(z) <= nextTop - y || wraps || pieces.size() > 4;
-    if (out.block) return out;
-    // One line each, set as closely as their ink allows (faces whose line height is larger than
-    // the layout was made for), never further apart than the block would set them.
+    if (wraps || pieces.size() > 4) {
+        out.block = true;
+        return out;
+    }
+    // One line each: at the block's spacing where that has room and keeps every line's ink
+    // clear of the next one's and of the next slot; else each line as closely under the one
+    // before as their measured ink allows (faces whose line height is larger, or smaller, than
+    // the ink of brackets and descenders needs).
+    const float lineHeight = L_.LabelHeight(z);
     out.at.resize(pieces.size());
-    float last = y;
+    // The ink's bottom of the line before (at first the inset's frame above the slot's text), set
+    // closely and in the block.
+    float last = y, lastInBlock = y;
+    bool blockClear = static_cast<float>(lines) * lineHeight <= nextTop - y;
     for (size_t k = 0; k < pieces.size(); ++k) {
         const display::DrawLayer::LabelInk ink = L_.InkOf(pieces[k].empty() ? std::string("0") : pieces[k], z);
-        out.at[k] = k == 0 ? y : std::min(out.at[k - 1] + L_.LabelHeight(z), last + kClear - ink.top);
+        const float blockAt = y + static_cast<float>(k) * lineHeight;
+        if (blockAt + ink.top < lastInBlock + kClear) blockClear = false;
+        lastInBlock = blockAt + ink.bottom;
+        out.at[k] = k == 0 ? std::max(y, last + kClear - ink.top) : last + kClear - ink.top;
         last = out.at[k] + ink.bottom;
     }
+    if (lastInBlock > nextTop - kClear) blockClear = false;
+    out.block = blockClear;
+    if (out.block) return out;
     out.overrun = std::max(0.0f, last - (nextTop - kClear));
     return out;
 }
