@@ -607,3 +607,96 @@ TEST(NNLSFiles, NamesBesideTheLog) {
     EXPECT_EQ(nnls::PagePath("/d/a.lif.raw.bin"), "/d/a.lif.nnls.jpg");
     EXPECT_EQ(nnls::ResultPath("raw.bin"), "");
 }
+
+// The result files of a real log as this solver writes them today, byte for
+// byte: a faster way to the same fits must leave every share and error as it
+// was to the last written digit. Each case is pinned by the 64-bit FNV-1a hash
+// of its whole file and a few of its rows in full (the rows say where a change
+// lies; the hash that nothing else moved).
+TEST(NNLSRun, ResultFilesOfARealLogStayAsWritten) {
+    testsupport::TempDir dir;
+    testsupport::LogSession<> s;
+    constexpr std::int32_t kPoints = 3000;
+    modFileIO::FillExampleLog(s.ctx, s.wave, kPoints, 400);
+    s.data.File_FullPath(dir.file("Pinned_001.lif.raw.bin"));
+    struct Case {
+        const char* what;
+        std::array<std::int32_t, 4> from;  // the point each slot's shape is taken from; -1: slot empty
+        bool baseline;
+        bool addUp;
+        std::int32_t cutoff;  // the log as Dravlin with this first channel boundary; -1: as it is
+        std::uint64_t hash;
+        std::array<const char*, 3> rows;  // rows of points 0, 1499 and 2999
+    };
+    const std::vector<Case> cases{
+        {"four slots less the baseline",
+         {80, 900, 1700, 2600},
+         true,
+         false,
+         -1,
+         0xb464b4504896a3ccull,
+         {"0.000\t27.367\t0.000\t0.000\t25.515\t1.852\t0.027",
+          "74.950\t24.554\t0.000\t0.000\t0.000\t24.554\t0.178",
+          "149.950\t27.597\t6.452\t0.425\t20.632\t0.088\t0.035"}},
+        {"three slots added up",
+         {-1, 450, 1200, 2950},
+         false,
+         true,
+         -1,
+         0x57ad5eeda9028cfdull,
+         {"0.000\t27.367\t0.000\t27.367\t0.000\t0.000\t0.064",
+          "74.950\t24.554\t0.000\t24.554\t0.000\t0.000\t0.264",
+          "149.950\t27.597\t0.000\t27.597\t0.000\t0.000\t0.040"}},
+        {"a slot loaded twice",
+         {300, 300, 1500, 2200},
+         true,
+         false,
+         -1,
+         0xf3ac211c436ddc70ull,
+         {"0.000\t27.367\t0.000\t0.000\t0.000\t27.367\t0.324",
+          "74.950\t24.554\t0.000\t0.000\t15.026\t9.528\t0.059",
+          "149.950\t27.597\t0.000\t0.000\t0.000\t27.597\t0.388"}},
+        {"Dravlin, scatter channel left out",
+         {120, 1000, 2000, 2800},
+         false,
+         false,
+         40,
+         0x22a72156aa7fb2f7ull,
+         {"0.000\t27.367\t5.078\t2.289\t0.000\t20.000\t0.025",
+          "74.950\t24.554\t6.619\t0.000\t17.936\t0.000\t0.029",
+          "149.950\t27.597\t12.132\t0.000\t0.000\t15.465\t0.033"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.data.mode(c.cutoff >= 0 ? "Dravlin" : "Standard");
+        if (c.cutoff >= 0) s.data.Cutoff_Index(0, c.cutoff);
+        nnls::BasisSlots slots;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (c.from[k] < 0) continue;
+            slots.BasisPath[k] = "/basis/" + nnls::SlotLetter(static_cast<int>(k)) + ".lif.wav.txt";
+            slots.name[k] = "b" + nnls::SlotLetter(static_cast<int>(k));
+            const auto wave = s.arrays.gWaveMatrix.point(c.from[k]);
+            for (std::size_t i = 0; i < nnls::kBasisSamples; ++i) slots.BasisWave[k][i] = wave[i];
+        }
+        nnls::Options options;
+        options.baseline = c.baseline;
+        options.addUp = c.addUp;
+        nnls::NNLSResults results;
+        ASSERT_EQ(nnls::RunNNLS(s.data, s.arrays, slots, options, results, s.prompter),
+                  nnls::RunResult::Done);
+        const std::string text = readAll(nnls::ResultPath(s.data.File_FullPath()));
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const auto end = text.find("\r\n", at);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kPoints + 1));
+        EXPECT_EQ(lines[1], c.rows[0]);
+        EXPECT_EQ(lines[1500], c.rows[1]);
+        EXPECT_EQ(lines[3000], c.rows[2]);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const unsigned char ch : text) hash = (hash ^ ch) * 1099511628211ull;
+        EXPECT_EQ(hash, c.hash) << "0x" << std::hex << hash;
+    }
+}
