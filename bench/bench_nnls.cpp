@@ -1,8 +1,10 @@
 // The analysis exports on large inputs: the full-waveform CSV of a 10,001 x 400
-// log, the basis-waveform fit with four slots on the same log, and a 3-D
-// export of 100 borings of 5,000 rows each (streamed through its temporary file).
+// log, the basis-waveform fit with four slots on the same log (alone, against
+// a compiled Lawson-Hanson and against scipy), and a 3-D export of 100
+// borings of 5,000 rows each (streamed through its temporary file).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -10,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/nnls/basis_solver.h"
 #include "analysis/nnls/nnls.h"
 #include "analysis/slab3d/slab3d.h"
 #include "analysis/wave_slab.h"
 #include "bench/bench_support.h"
+#include "bench/open_session.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
+#include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
 
 namespace {
@@ -140,6 +145,242 @@ void BM_NNLSAgainstScipy(benchmark::State& state) {
     state.counters["scipy/ryn_cpu"] = benchsupport::median(theirs) / benchsupport::median(ours);
 }
 BENCHMARK(BM_NNLSAgainstScipy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Lawson and Hanson's NNLS (Solving Least Squares Problems, 1974, ch. 23) in
+// the form that works on the products of the basis: the Gram matrix A'A of the
+// basis set is formed once, each waveform b costs one pass for A'b and b'b, and
+// the active set moves on the small matrices alone (each subproblem by a
+// Cholesky factor of its Gram block). The RMS error comes from the same
+// products: |b - Ax|^2 = b'b - 2 x'A'b + x'A'A x.
+class LawsonHanson {
+  public:
+    LawsonHanson(const std::array<nnls::Wave, nnls::kSlots>& basis,
+                 const std::array<bool, nnls::kSlots>& active) {
+        for (int k = 0; k < nnls::kSlots; ++k)
+            if (active[static_cast<size_t>(k)])
+                cols_[static_cast<size_t>(n_++)] = &basis[static_cast<size_t>(k)];
+        for (int j = 0; j < n_; ++j)
+            for (int k = 0; k <= j; ++k) {
+                double s = 0.0;
+                for (int i = 0; i < nnls::kFitRows; ++i)
+                    s += (*cols_[static_cast<size_t>(j)])[static_cast<size_t>(i)] *
+                         (*cols_[static_cast<size_t>(k)])[static_cast<size_t>(i)];
+                g_[j][k] = g_[k][j] = s;
+            }
+        for (int j = 0; j < n_; ++j) scale_ = std::max(scale_, std::sqrt(g_[j][j]));
+    }
+
+    struct Result {
+        std::array<double, nnls::kSlots> x{};  // by position among the active slots
+        double rms = 0.0;
+    };
+
+    Result solve(const nnls::Wave& b) const {
+        double d[nnls::kSlots] = {}, bb = 0.0;
+        for (int i = 0; i < nnls::kFitRows; ++i) {
+            const double v = b[static_cast<size_t>(i)];
+            bb += v * v;
+            for (int j = 0; j < n_; ++j) d[j] += (*cols_[static_cast<size_t>(j)])[static_cast<size_t>(i)] * v;
+        }
+        const double tol = 1e-12 * scale_ * std::sqrt(bb);
+        double x[nnls::kSlots] = {}, z[nnls::kSlots] = {}, w[nnls::kSlots] = {};
+        bool inP[nnls::kSlots] = {}, barred[nnls::kSlots] = {};
+        for (int outer = 0; outer < 3 * nnls::kSlots; ++outer) {
+            for (int j = 0; j < n_; ++j) {
+                w[j] = d[j];
+                for (int k = 0; k < n_; ++k) w[j] -= g_[j][k] * x[k];
+            }
+            int t = -1;
+            for (int j = 0; j < n_; ++j)
+                if (!inP[j] && !barred[j] && w[j] > tol && (t < 0 || w[j] > w[t])) t = j;
+            if (t < 0) break;
+            inP[t] = true;
+            bool solved = true;
+            for (;;) {
+                if (!solveP(inP, d, z)) {
+                    solved = false;
+                    break;
+                }
+                int q = -1;
+                double alpha = 1.0;
+                for (int j = 0; j < n_; ++j)
+                    if (inP[j] && z[j] <= 0.0) {
+                        const double a = x[j] / (x[j] - z[j]);
+                        if (q < 0 || a < alpha) alpha = a, q = j;
+                    }
+                if (q < 0) break;
+                for (int j = 0; j < n_; ++j) {
+                    x[j] += alpha * (z[j] - x[j]);
+                    if (inP[j] && (j == q || x[j] <= 0.0)) inP[j] = false, x[j] = 0.0;
+                }
+            }
+            if (!solved) {
+                // A column dependent on the set cannot enter it: x stays as it was.
+                inP[t] = false;
+                barred[t] = true;
+                x[t] = 0.0;
+                continue;
+            }
+            for (int j = 0; j < n_; ++j) x[j] = inP[j] ? z[j] : 0.0;
+        }
+        Result r;
+        double xd = 0.0, xgx = 0.0;
+        for (int j = 0; j < n_; ++j) {
+            r.x[static_cast<size_t>(j)] = x[j];
+            xd += x[j] * d[j];
+            for (int k = 0; k < n_; ++k) xgx += x[j] * g_[j][k] * x[k];
+        }
+        r.rms = std::sqrt(std::max(bb - 2.0 * xd + xgx, 0.0) / nnls::kFitRows);
+        return r;
+    }
+
+  private:
+    // z_P from G_PP z_P = d_P (Cholesky), z 0 outside P; false when G_PP is
+    // not positive definite to working precision.
+    bool solveP(const bool* inP, const double* d, double* z) const {
+        int idx[nnls::kSlots], m = 0;
+        for (int j = 0; j < n_; ++j) {
+            z[j] = 0.0;
+            if (inP[j]) idx[m++] = j;
+        }
+        double l[nnls::kSlots][nnls::kSlots] = {}, y[nnls::kSlots] = {};
+        for (int a = 0; a < m; ++a) {
+            for (int c = 0; c <= a; ++c) {
+                double s = g_[idx[a]][idx[c]];
+                for (int k = 0; k < c; ++k) s -= l[a][k] * l[c][k];
+                if (a == c) {
+                    if (!(s > 1e-14 * g_[idx[a]][idx[a]])) return false;
+                    l[a][a] = std::sqrt(s);
+                } else {
+                    l[a][c] = s / l[c][c];
+                }
+            }
+        }
+        for (int a = 0; a < m; ++a) {
+            double s = d[idx[a]];
+            for (int k = 0; k < a; ++k) s -= l[a][k] * y[k];
+            y[a] = s / l[a][a];
+        }
+        for (int a = m - 1; a >= 0; --a) {
+            double s = y[a];
+            for (int k = a + 1; k < m; ++k) s -= l[k][a] * z[idx[k]];
+            z[idx[a]] = s / l[a][a];
+        }
+        return true;
+    }
+
+    int n_ = 0;
+    std::array<const nnls::Wave*, nnls::kSlots> cols_{};
+    double g_[nnls::kSlots][nnls::kSlots] = {};
+    double scale_ = 0.0;
+};
+
+// The problems of one basis-waveform run, prepared as the run prepares them:
+// the basis and every waveform less the baseline, as doubles.
+struct NNLSProblems {
+    std::array<nnls::Wave, nnls::kSlots> basis{};
+    std::array<bool, nnls::kSlots> active{};
+    std::vector<nnls::Wave> waves;
+};
+
+NNLSProblems prepare(const core::cRYN_Data& data, const core::LogArrays& arrays,
+                     const nnls::BasisSlots& set) {
+    NNLSProblems pr;
+    const nnls::Wave base = nnls::CalcBaseline(data, arrays);
+    for (int k = 0; k < nnls::kSlots; ++k) {
+        const auto u = static_cast<size_t>(k);
+        pr.active[u] = set.loaded(k);
+        for (size_t i = 0; i < nnls::kBasisSamples; ++i) pr.basis[u][i] = set.BasisWave[u][i] - base[i];
+    }
+    const std::int32_t points = data.DataPoints() + 1;
+    pr.waves.resize(static_cast<size_t>(points));
+    for (std::int32_t p = 0; p < points; ++p) {
+        const auto wave = arrays.gWaveMatrix.point(p);
+        for (size_t i = 0; i < nnls::kBasisSamples; ++i)
+            pr.waves[static_cast<size_t>(p)][i] = static_cast<double>(wave[i]) - base[i];
+    }
+    return pr;
+}
+
+// The example log (10,001 points of 400 samples, as acquisition makes them)
+// with four basis shapes taken from its own points, so that slots are dropped.
+struct ExampleLog {
+    OpenSession s;
+    nnls::BasisSlots basis;
+    ExampleLog() {
+        benchsupport::dataRoot("nnls-example");
+        modFileIO::FillExampleLog(s.ctx, s.wave, kPoints, kSamples);
+        const std::array<std::int32_t, 4> from{80, 3000, 6000, 9500};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto wave = s.arrays.gWaveMatrix.point(from[k]);
+            for (std::size_t i = 0; i < nnls::kBasisSamples; ++i) basis.BasisWave[k][i] = wave[i];
+            basis.BasisPath[k] = "/basis/" + std::to_string(k) + ".lif.wav.txt";
+            basis.name[k] = "b" + std::to_string(k);
+        }
+    }
+};
+
+const NNLSProblems& problems(int set) {
+    static const NNLSProblems synthetic = [] {
+        BigLog& log = bigLog();
+        return prepare(log.data, log.arrays, log.basis);
+    }();
+    static const NNLSProblems example = [] {
+        ExampleLog log;
+        return prepare(log.s.data, log.s.arrays, log.basis);
+    }();
+    return set == 0 ? synthetic : example;
+}
+
+// Our solver against the compiled Lawson-Hanson on the same prepared problems
+// (every point of a log with four slots, baseline taken off), in interleaved
+// rounds on this thread after one round each to warm up; CPU time of each
+// side's fits alone. Both take the products of the basis once per run. Arg 0:
+// the synthetic mixtures above; 1: the example log with basis shapes from its
+// points. Counters: the medians, their ratio, the least-squares fits our rule
+// made, and how many points' coefficients differ from Lawson-Hanson's
+// (beyond 1e-9 of the largest), with the largest such difference (relative).
+void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
+    const NNLSProblems& pr = problems(static_cast<int>(state.range(0)));
+    const nnls::BasisSolver ours(pr.basis, pr.active);
+    const LawsonHanson peer(pr.basis, pr.active);
+    double fits = 0.0, differ = 0.0, largest = 0.0;
+    for (const nnls::Wave& y : pr.waves) {
+        const nnls::PointFit a = ours.fit(y);
+        const LawsonHanson::Result b = peer.solve(y);
+        fits += a.fits;
+        double scale = 0.0, d = 0.0;
+        for (size_t k = 0; k < nnls::kSlots; ++k) scale = std::max(scale, std::fabs(b.x[k]));
+        for (size_t k = 0; k < nnls::kSlots; ++k)
+            d = std::max(d, std::fabs(a.C[k] - b.x[k]) / std::max(scale, 1e-300));
+        if (d > 1e-9) differ += 1.0, largest = std::max(largest, d);
+    }
+    std::vector<double> ourCpu, peerCpu;
+    for (auto _ : state) {
+        const auto wall = std::chrono::steady_clock::now();
+        double c0 = benchsupport::threadCpuSeconds();
+        for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(ours.fit(y));
+        ourCpu.push_back(benchsupport::threadCpuSeconds() - c0);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        c0 = benchsupport::threadCpuSeconds();
+        for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(peer.solve(y));
+        peerCpu.push_back(benchsupport::threadCpuSeconds() - c0);
+    }
+    state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ourCpu);
+    state.counters["lh_cpu_ms"] = 1e3 * benchsupport::median(peerCpu);
+    state.counters["ryn/lh_cpu"] = benchsupport::median(ourCpu) / benchsupport::median(peerCpu);
+    state.counters["points"] = static_cast<double>(pr.waves.size());
+    state.counters["fits"] = fits;
+    state.counters["points_differ"] = differ;
+    state.counters["largest_difference"] = largest;
+}
+BENCHMARK(BM_NNLSAgainstLawsonHanson)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseManualTime();
 
 void BM_Slab3DHundredBorings(benchmark::State& state) {
     const auto folder = benchsupport::dataRoot("slab3d");
