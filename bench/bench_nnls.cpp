@@ -346,7 +346,7 @@ void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
     const LawsonHanson peer(pr.basis, pr.active);
     double fits = 0.0, differ = 0.0, largest = 0.0;
     for (const nnls::Wave& y : pr.waves) {
-        const nnls::PointFit a = ours.fit(y);
+        const nnls::PointFit a = ours.fit(y, false);
         const LawsonHanson::Result b = peer.solve(y);
         fits += a.fits;
         double scale = 0.0, d = 0.0;
@@ -359,7 +359,7 @@ void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
     for (auto _ : state) {
         const auto wall = std::chrono::steady_clock::now();
         double c0 = benchsupport::threadCpuSeconds();
-        for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(ours.fit(y));
+        for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(ours.fit(y, false));
         ourCpu.push_back(benchsupport::threadCpuSeconds() - c0);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());

@@ -1,10 +1,11 @@
 #include "analysis/nnls/basis_solver.h"
 
-#include <bit>
-#include <cmath>
-
 #include <interpolation.h>
 #include <linalg.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace nnls {
 
@@ -30,6 +31,80 @@ double dot(const double* a, const double* b) {
     }
     for (; i < kFitRows; ++i) s0 += a[i] * b[i];
     return (s0 + s1) + (s2 + s3);
+}
+
+// Two doubles side by side: the running sums (s0, s1) and (s2, s3) of dot()
+// for rows i, i + 1 and i + 2, i + 3, one vector operation each.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair loadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// z[j] = q[j] . y for the first M columns in one pass over y, each sum taken
+// in the order dot() takes it (the same values to the last bit).
+template <std::int32_t M>
+void project(const std::array<std::array<double, kFitRows>, kSlots>& q, const double* y, double* z) {
+    Pair lo[M], hi[M];
+    for (std::int32_t j = 0; j < M; ++j) lo[j] = hi[j] = Pair{0.0, 0.0};
+    std::int32_t i = 0;
+    for (; i + 4 <= kFitRows; i += 4) {
+        const Pair y01 = loadPair(y + i), y23 = loadPair(y + i + 2);
+        for (std::int32_t j = 0; j < M; ++j) {
+            const double* a = q[static_cast<std::size_t>(j)].data() + i;
+            lo[j] += loadPair(a) * y01;
+            hi[j] += loadPair(a + 2) * y23;
+        }
+    }
+    for (; i < kFitRows; ++i)
+        for (std::int32_t j = 0; j < M; ++j)
+            lo[j][0] += q[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] * y[i];
+    for (std::int32_t j = 0; j < M; ++j) z[j] = (lo[j][0] + lo[j][1]) + (hi[j][0] + hi[j][1]);
+}
+
+void projectAll(std::int32_t m, const std::array<std::array<double, kFitRows>, kSlots>& q, const double* y,
+                double* z) {
+    switch (m) {
+        case 1:
+            project<1>(q, y, z);
+            break;
+        case 2:
+            project<2>(q, y, z);
+            break;
+        case 3:
+            project<3>(q, y, z);
+            break;
+        default:
+            project<4>(q, y, z);
+            break;
+    }
+}
+
+// The sum of squares of y - sum_j c[j] a[j] over the rows, for M columns.
+template <std::int32_t M>
+double residualSquares(const std::array<const double*, kSlots>& a, const std::array<double, kSlots>& c,
+                       const double* y) {
+    // Four running sums, as in dot().
+    double s[4] = {};
+    std::int32_t i = 0;
+    auto e = [&](std::int32_t r) {
+        double v = 0.0;
+        for (std::int32_t j = 0; j < M; ++j)
+            v += a[static_cast<std::size_t>(j)][r] * c[static_cast<std::size_t>(j)];
+        return v - y[r];
+    };
+    for (; i + 4 <= kFitRows; i += 4)
+        for (std::int32_t u = 0; u < 4; ++u) {
+            const double d = e(i + u);
+            s[u] += d * d;
+        }
+    for (; i < kFitRows; ++i) {
+        const double d = e(i);
+        s[0] += d * d;
+    }
+    return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 }  // namespace
@@ -82,6 +157,19 @@ BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array
         const double largest = w[0], smallest = w[f.m - 1];
         f.fast = std::isfinite(largest) && smallest > 0.0 && largest <= kMaxCondition * smallest;
     }
+    // A subset's orthonormal columns in those of the whole set: its
+    // projections of a waveform then follow from the whole set's.
+    const Factor& all = factors_[active_];
+    if (active_ == 0 || !all.fast) return;
+    for (unsigned mask = 1; mask < factors_.size(); ++mask) {
+        Factor& f = factors_[mask];
+        if (!f.fast || (mask & ~active_) != 0 || mask == active_) continue;
+        for (std::int32_t j = 0; j < f.m; ++j)
+            for (std::int32_t a = 0; a < all.m; ++a)
+                f.inAll[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)] =
+                    dot(f.q[static_cast<std::size_t>(j)].data(), all.q[static_cast<std::size_t>(a)].data());
+        f.fromAll = true;
+    }
 }
 
 std::int32_t BasisSolver::solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c,
@@ -109,14 +197,29 @@ std::int32_t BasisSolver::solveByLibrary(unsigned mask, const Wave& y, std::arra
     return 1;
 }
 
-std::int32_t BasisSolver::solve(unsigned mask, const Wave& y, std::array<double, kSlots>& c, double& rms) const {
+std::int32_t BasisSolver::solve(unsigned mask, const Wave& y, Projections& all, std::array<double, kSlots>& c,
+                                double& rms) const {
     const Factor& f = factors_[mask];
     if (!f.fast) return solveByLibrary(mask, y, c, rms);
     std::array<double, kSlots> z{};
-    for (std::int32_t j = 0; j < f.m; ++j) {
-        z[static_cast<std::size_t>(j)] = dot(f.q[static_cast<std::size_t>(j)].data(), y.data());
-        if (!std::isfinite(z[static_cast<std::size_t>(j)])) return solveByLibrary(mask, y, c, rms);
+    if (f.fromAll && all.known) {
+        for (std::int32_t j = 0; j < f.m; ++j) {
+            double v = 0.0;
+            for (std::int32_t a = 0; a < all.m; ++a)
+                v += f.inAll[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)] *
+                     all.z[static_cast<std::size_t>(a)];
+            z[static_cast<std::size_t>(j)] = v;
+        }
+    } else {
+        projectAll(f.m, f.q, y.data(), z.data());
+        if (mask == active_) {
+            all.known = true;
+            all.m = f.m;
+            all.z = z;
+        }
     }
+    for (std::int32_t j = 0; j < f.m; ++j)
+        if (!std::isfinite(z[static_cast<std::size_t>(j)])) return solveByLibrary(mask, y, c, rms);
     std::array<double, kSlots> x{};
     for (std::int32_t j = f.m - 1; j >= 0; --j) {
         double s = z[static_cast<std::size_t>(j)];
@@ -133,22 +236,35 @@ std::int32_t BasisSolver::solve(unsigned mask, const Wave& y, std::array<double,
 double BasisSolver::residualRms(unsigned mask, const Wave& y, const std::array<double, kSlots>& c) const {
     // From the columns themselves, as the library's report has it.
     const Factor& f = factors_[mask];
+    std::array<const double*, kSlots> a{};
+    std::array<double, kSlots> cm{};
+    for (std::int32_t j = 0; j < f.m; ++j) {
+        const auto k = static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)]);
+        a[static_cast<std::size_t>(j)] = basis_[k].data();
+        cm[static_cast<std::size_t>(j)] = c[k];
+    }
     double sum = 0.0;
-    for (std::int32_t i = 0; i < kFitRows; ++i) {
-        double v = 0.0;
-        for (std::int32_t j = 0; j < f.m; ++j) {
-            const auto k = static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)]);
-            v += basis_[k][static_cast<std::size_t>(i)] * c[k];
-        }
-        const double e = v - y[static_cast<std::size_t>(i)];
-        sum += e * e;
+    switch (f.m) {
+        case 1:
+            sum = residualSquares<1>(a, cm, y.data());
+            break;
+        case 2:
+            sum = residualSquares<2>(a, cm, y.data());
+            break;
+        case 3:
+            sum = residualSquares<3>(a, cm, y.data());
+            break;
+        default:
+            sum = residualSquares<4>(a, cm, y.data());
+            break;
     }
     return std::sqrt(sum / kFitRows);
 }
 
-PointFit BasisSolver::fit(const Wave& y) const {
+PointFit BasisSolver::fit(const Wave& y, bool recordDrops) const {
     PointFit fit;
     unsigned in = active_;
+    Projections all;
     for (;;) {
         if (in == 0) {
             fit.info = -1;
@@ -156,7 +272,7 @@ PointFit BasisSolver::fit(const Wave& y) const {
         }
         ++fit.fits;
         double rms = 0.0;
-        fit.info = solve(in, y, fit.C, rms);
+        fit.info = solve(in, y, all, fit.C, rms);
         if (fit.info != 1) {
             fit.C.fill(0.0);
             return fit;
@@ -184,7 +300,7 @@ PointFit BasisSolver::fit(const Wave& y) const {
             return fit;
         }
         in &= ~(1u << drop);
-        fit.dropped.push_back(drop);
+        if (recordDrops) fit.dropped.push_back(drop);
     }
 }
 

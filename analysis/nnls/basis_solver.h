@@ -2,10 +2,14 @@
 // The least-squares fits of the basis-waveform analysis: a waveform (rows
 // 0..kFitRows-1) as a mixture of a subset of the prepared basis waveforms.
 // Every subset of the loaded slots is factored once per run (a thin QR of its
-// columns), so a fit of a point is a few dot products and a triangular solve.
-// A subset whose columns are (nearly) dependent, and a waveform the fast solve
-// cannot take (values not finite), go to the general least-squares routine of
-// the numerical library, which also settles every such case as before.
+// columns), so a fit of a point is one pass over the waveform for its
+// projections on the orthonormal columns of the loaded slots, a triangular
+// solve per subset tried (a subset's projections follow from those of the
+// whole set by a small product), and one pass for the residual of the fit
+// that is kept. A subset whose columns are (nearly) dependent, and a waveform
+// the fast solve cannot take (values not finite), go to the general
+// least-squares routine of the numerical library, which also settles every
+// such case as before.
 
 #include <array>
 #include <cstdint>
@@ -20,24 +24,40 @@ class BasisSolver {
 
     // The fit of one point: unweighted fits by the active slots, each time
     // leaving out the slot with the most negative coefficient, until none is
-    // negative (a fit of one slot clips its coefficient at 0 instead).
-    PointFit fit(const Wave& y) const;
+    // negative (a fit of one slot clips its coefficient at 0 instead). The
+    // slots left out are listed in `dropped` only when recordDrops is set.
+    PointFit fit(const Wave& y, bool recordDrops = true) const;
 
   private:
-    // One least-squares fit by the slots of `mask`: completion code (1 when
-    // solved), coefficients by slot (0 outside the mask) and RMS error, or -1
-    // for an error left to residualRms.
-    std::int32_t solve(unsigned mask, const Wave& y, std::array<double, kSlots>& c, double& rms) const;
-    double residualRms(unsigned mask, const Wave& y, const std::array<double, kSlots>& c) const;
-    std::int32_t solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c, double& rms) const;
-
     struct Factor {
         bool fast = false;  // factored and well conditioned
         std::int32_t m = 0;
         std::array<std::int32_t, kSlots> cols{};
         std::array<std::array<double, kFitRows>, kSlots> q{};  // orthonormal columns
         std::array<std::array<double, kSlots>, kSlots> r{};    // upper triangle
+        // A subset of a well-conditioned whole set: its columns in terms of
+        // the whole set's, inAll[j][a] = q_j . q_a of the whole set.
+        bool fromAll = false;
+        std::array<std::array<double, kSlots>, kSlots> inAll{};
     };
+    // The projections of the waveform being fitted on the whole set's columns,
+    // once they are known.
+    struct Projections {
+        bool known = false;
+        std::int32_t m = 0;
+        std::array<double, kSlots> z{};
+    };
+
+    // One least-squares fit by the slots of `mask`: completion code (1 when
+    // solved), coefficients by slot (0 outside the mask) and RMS error, or -1
+    // for an error left to residualRms. The fit of the whole set records its
+    // projections in `all`; a subset's fit takes its own from them.
+    std::int32_t solve(unsigned mask, const Wave& y, Projections& all, std::array<double, kSlots>& c,
+                       double& rms) const;
+    double residualRms(unsigned mask, const Wave& y, const std::array<double, kSlots>& c) const;
+    std::int32_t solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c,
+                                double& rms) const;
+
     std::array<Wave, kSlots> basis_;
     unsigned active_ = 0;
     std::array<Factor, 1u << kSlots> factors_{};

@@ -257,7 +257,7 @@ RunResult RunNNLS(const core::cRYN_Data& data, const core::LogArrays& arrays, co
             for (std::size_t s = 0; s < kBasisSamples; ++s)
                 y[s] = static_cast<double>(wave[s]) - (options.baseline ? base[s] : 0.0);
             for (std::int32_t s = 0; s <= cutoff; ++s) y[static_cast<std::size_t>(s)] = 0.0;
-            fits[static_cast<std::size_t>(p)] = solver.fit(y);
+            fits[static_cast<std::size_t>(p)] = solver.fit(y, false);
         }
     });
 
