@@ -60,6 +60,10 @@ public:
     // The current lifetime Tau1.
     float TauAver() const;
 
+    // Counts one evaluation whose values the model already holds (the fitter
+    // knows when an evaluation would only write them again).
+    void countUnchanged() { countEvaluation(); }
+
     // Model values of the given parameters over first..last, without counting.
     // A value that cannot be computed keeps the previous content of its slot.
     void evaluate(int32_t first, int32_t last, float a1, float tau1);

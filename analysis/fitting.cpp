@@ -319,6 +319,30 @@ void Fitter::Fit_Jacobian(std::vector<double>& J) {
     }
 }
 
+void Fitter::evaluateBase() {
+    // An accepted step evaluated the model at the parameters it moved to; the
+    // same evaluation again would write the same values.
+    if (inRun_ && stepModelHeld_) {
+        gExpModel_.countUnchanged();
+        stepModelHeld_ = false;
+        return;
+    }
+    stepModelHeld_ = false;
+    evaluateModel();
+}
+
+void Fitter::jacobianEffects() {
+    evaluateBase();
+    for (int k = 0; k < s_.gFitFreeCount; ++k) {
+        const int p = s_.gFitFreeIndex[k];
+        double h = 0.01 * std::fabs(static_cast<double>(s_.gFitParam[p]));
+        if (h == 0.0) h = 0.001;
+        s_.gFitParam[p] = toSingle(s_.gFitParam[p] + h);
+        gExpModel_.countUnchanged();
+        s_.gFitParam[p] = toSingle(s_.gFitParam[p] - h);
+    }
+}
+
 void Fitter::jacobian(std::vector<double>& J) {
     const int nf = s_.gFitFreeCount;
     const int32_t first = s_.gFitFirst;
@@ -326,7 +350,7 @@ void Fitter::jacobian(std::vector<double>& J) {
     const int32_t rows = std::max<int32_t>(0, last - first + 1);
     J.assign(static_cast<size_t>(rows) * static_cast<size_t>(nf), 0.0);
 
-    evaluateModel();
+    evaluateBase();
     const float baseA1 = modelA1_;
     const float baseTau1 = modelTau1_;
     // Copy of the model at the current parameters (the fit range suffices
@@ -384,6 +408,23 @@ void Fitter::iterate() {
         const float chi2 = Fit_ChiSquare();
         s_.gFitChi2Trial = chi2;
         s_.gFitChi2 = chi2;
+        return;
+    }
+
+    if (inRun_ && s_.gFitLambda == 0.0) {
+        // The final pass of a run keeps chi-square alone of what follows. The
+        // Jacobian's values would only enter sums whose checks cannot fail
+        // where chi-square's do not: every moved model value is a finite
+        // single, every step at least 1e-47, so each derivative stays below
+        // 1e86 and its products far from the double range.
+        jacobianEffects();
+        float sum = 0.0f;
+        for (int32_t i = s_.gFitFirst; i <= s_.gFitLast; ++i) {
+            const auto u = static_cast<size_t>(i);
+            const double dy = static_cast<double>(s_.gFitData[u]) - s_.gFitModel[u];
+            sum = toSingle(sum + dy * dy);
+        }
+        s_.gFitChi2 = toSingle(static_cast<double>(sum) / chiSquareDivisor());
         return;
     }
 
@@ -465,6 +506,7 @@ void Fitter::iterate() {
             s_.gFitChi2Trial = toSingle(static_cast<double>(trial) / chiSquareDivisor());
             if (s_.gFitChi2Trial < s_.gFitChi2 || s_.gFitChi2Trial == 0.0f) {
                 s_.gFitLambda *= 0.1;  // accepted
+                stepModelHeld_ = true;
                 return;
             }
         }
@@ -494,6 +536,12 @@ void Fitter::Fit_Run() {
     s_.gFitFree = {0, 0, 1, 1};
     s_.gFitLambda = -1.0;
     modelKnown_ = false;
+    stepModelHeld_ = false;
+    inRun_ = true;
+    struct LeaveRun {
+        bool& flag;
+        ~LeaveRun() { flag = false; }
+    } leaveRun{inRun_};
 
     constexpr float kMinDecrease = 0.1f;
     passes_ = 0;
@@ -510,6 +558,8 @@ void Fitter::Fit_Run() {
     // Final pass: chi-square and model at the fitted parameters; a failure is ignored.
     s_.gFitLambda = 0.0;
     Fit_Iterate();
+    inRun_ = false;
+    stepModelHeld_ = false;
 
     // Evaluations inside the run covered the fit range only; fill the whole
     // array once with the model it would hold had each covered everything.

@@ -66,8 +66,16 @@ public:
 
 private:
     void evaluateModel();
+    // The model at the current parameters, as evaluateModel; inside a run, a
+    // step that follows an accepted step finds it in place already.
+    void evaluateBase();
     void iterate();  // throws FitFault
     void jacobian(std::vector<double>& J);
+    // What the Jacobian leaves behind where nothing but chi-square is needed
+    // (the final pass of a run): the model at the current parameters, the
+    // rounding of each parameter moved by its step and back, and the counted
+    // evaluations, without the moved models themselves.
+    void jacobianEffects();
 
     FitState s_;
     ExpDec1 gExpModel_;
@@ -79,6 +87,11 @@ private:
     bool modelKnown_ = false;
     float modelA1_ = 0.0f;
     float modelTau1_ = 0.0f;
+    // Inside Fit_Run (nothing else touches the state between its steps): the
+    // model over the fit range holds the values of the current parameters,
+    // as an accepted step left it.
+    bool inRun_ = false;
+    bool stepModelHeld_ = false;
     std::vector<double> J_;
     std::vector<float> B_;
     std::vector<double> A_, w_, V_;  // damped system and its decomposition
