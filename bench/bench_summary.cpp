@@ -1,14 +1,21 @@
-// The log summary over 100, 500 and 2,000 full-length logs (10,001 x 500,
-// about 20 MB each; names linked to one file, which the page cache holds)
-// against a Python script that reads the same header keys, in interleaved
-// pairs. Counters: medians of our wall and CPU time and of the script's own
-// work, and their ratio.
+// The log summary over 100, 500 and 2,000 distinct full-length logs (10,001 x
+// 500, about 20 MB each) against a Python script that reads the same header
+// keys, in interleaved pairs. Each log is a file of its own, so that every
+// header read is a read of its own pages (warm in the page cache, as after
+// copying a day's logs), not the same pages served again. Both sides read the
+// header only: each file holds the log's text part and the first and last
+// 64 KiB of its block, with a hole between that neither side reads.
+// Counters: medians of our wall and CPU time and of the script's own work,
+// and their ratio.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,13 +47,29 @@ void BM_SummaryAgainstPython(benchmark::State& state) {
     const fs::path folder = log.parent_path() / ("logs" + std::to_string(logs));
     std::string list;
     fs::create_directories(folder);
+    std::string bytes;
+    {
+        std::ifstream in(log, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The text part (to the line that ends it) and 64 KiB of the block.
+    constexpr std::size_t kEnd = std::size_t{64} << 10;
+    const std::size_t text = bytes.find("Binary Appended");
+    const std::size_t head = std::min(bytes.size(), (text == std::string::npos ? 0 : text) + kEnd);
+    const std::size_t tail = std::min(bytes.size() - head, kEnd);
     for (int i = 1; i <= logs; ++i) {
         const fs::path name = folder / ("Sum_" + std::to_string(i) + ".lif.raw.bin");
-        std::error_code ec;
-        if (!fs::exists(name)) fs::create_hard_link(log, name, ec);
-        if (ec) {
-            state.SkipWithError(("cannot link the logs: " + ec.message()).c_str());
-            return;
+        if (!fs::exists(name)) {
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const bool written =
+                fd >= 0 && ::pwrite(fd, bytes.data(), head, 0) == static_cast<ssize_t>(head) &&
+                ::pwrite(fd, bytes.data() + bytes.size() - tail, tail,
+                         static_cast<off_t>(bytes.size() - tail)) == static_cast<ssize_t>(tail);
+            if (fd >= 0) ::close(fd);
+            if (!written) {
+                state.SkipWithError(("cannot write the logs: " + name.string()).c_str());
+                return;
+            }
         }
         list += name.string() + "\r\n";
     }
@@ -67,7 +90,12 @@ void BM_SummaryAgainstPython(benchmark::State& state) {
         cpu.push_back(benchsupport::processCpuSeconds() - c0);
         wall.push_back(w);
         state.SetIterationTime(w);
-        if (!r.written || r.rows != logs) state.SkipWithError("summary not written");
+        if (!r.written || r.rows != logs) {
+            const std::string why =
+                r.leftOut.empty() ? "summary not written" : r.leftOut[0].first + ": " + r.leftOut[0].second;
+            state.SkipWithError(why.c_str());
+            break;
+        }
         const auto peer = benchsupport::runPythonPeer("summary_headers.py", "'" + listFile.string() + "' '" + peerOut + "'");
         if (!peer) {
             state.SkipWithError("python3 is not installed");
