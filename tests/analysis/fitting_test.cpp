@@ -398,3 +398,51 @@ TEST(DecayFitter, BlockedExponentialsGiveTheValuesOfStdExp) {
     EXPECT_EQ(std::memcmp(&blocked.state().gFitModel[static_cast<size_t>(i)], &want, sizeof want), 0);
     EXPECT_EQ(std::memcmp(blocked.state().gFitModel.data(), exact.state().gFitModel.data(), 64 * sizeof(float)), 0);
 }
+
+// A run ends bit for bit where the same steps driven one by one through
+// Fit_Iterate end (each step evaluating everything afresh): parameters,
+// chi-square, residuals and the evaluation count, on noisy decays and on data
+// the fitter cannot follow.
+TEST(DecayFitter, RunMatchesItsStepsDrivenOneByOne) {
+    std::vector<std::vector<float>> table;
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        table.push_back(decay_waves::fourPulses(300, 0.5, {{{0, 80.0 * seed, 1.5 + seed}, {}, {}, {}}},
+                                                1.0 * seed, seed));
+    table.push_back(std::vector<float>(120, 3.0f));
+    table.push_back(std::vector<float>{5, -4, 3, -2, 1, 0, 7});
+    for (size_t t = 0; t < table.size(); ++t) {
+        const auto& data = table[t];
+        const int last = std::min<int>(60, static_cast<int>(data.size()) - 1);
+        Fitter run, steps;
+        run.state().gFitEvalCount = 0;
+        runFit(run, data, last, data[0], 5.0f);
+
+        FitState& s = steps.state();
+        s.gFitEvalCount = 0;
+        s.gFitArrayTop = static_cast<int32_t>(data.size()) - 1;
+        steps.Fit_SetData(data, 0, last, kDt);
+        s.gFitRetry = 1;
+        s.gFitModel.assign(data.size(), 0.0f);
+        s.gFitResidual.assign(data.size(), 0.0f);
+        s.gFitParam = {0.0f, 0.0f, data[0], 5.0f};
+        s.gFitFree = {0, 0, 1, 1};
+        s.gFitLambda = -1.0;
+        for (int pass = 1;; ++pass) {
+            const bool ok = steps.Fit_Iterate();
+            if (pass > 50) break;
+            if (!ok) continue;
+            if (!(static_cast<float>(static_cast<double>(s.gFitChi2) - s.gFitChi2Trial) > 0.1f)) break;
+        }
+        s.gFitLambda = 0.0;
+        steps.Fit_Iterate();
+
+        const FitState& r = run.state();
+        SCOPED_TRACE(t);
+        EXPECT_EQ(std::memcmp(r.gFitParam.data(), s.gFitParam.data(), sizeof(float) * r.gFitParam.size()), 0);
+        EXPECT_EQ(std::memcmp(&r.gFitChi2, &s.gFitChi2, sizeof r.gFitChi2), 0);
+        EXPECT_EQ(
+            std::memcmp(r.gFitResidual.data(), s.gFitResidual.data(), sizeof(float) * r.gFitResidual.size()),
+            0);
+        EXPECT_EQ(r.gFitEvalCount, s.gFitEvalCount);
+    }
+}
