@@ -8,7 +8,7 @@
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "instruments/depth/cryn_depth.h"
-#include "support/numeric_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
 #include "sim/scope_sim.h"
-#include "support/numeric_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "analysis/slab3d/slab_project.h"
 #include "core/ini_file.h"
 #include "core/scripted_prompter.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {

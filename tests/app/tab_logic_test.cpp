@@ -14,7 +14,7 @@
 #include "core/regional.h"
 #include "instruments/depth/cryn_depth.h"
 #include "panel_rig.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 

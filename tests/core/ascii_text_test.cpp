@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ascii_text.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/regional.h"
-#include "support/numeric_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/numeric_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "display/plots/butterfly.h"
 #include "display/plots/log_plot.h"
 #include "pixel_probe.h"
-#include "support/numeric_locale.h"
+#include "support/scoped_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/regional.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 
 using namespace display;
 using cursortest::Log;

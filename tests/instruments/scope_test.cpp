@@ -11,7 +11,7 @@
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/scope/scope_clock.h"
 #include "sim/scope_sim.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 
 using instruments::cRYN_Scope;
 

@@ -10,7 +10,7 @@
 #include "core/ini_file.h"
 #include "core/regional.h"
 #include "rawlog_fixture.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "display/draw/gdi_colour.h"
 #include "output/page/color_filled_curve.h"
 #include "output/page/log_page.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 #include <QImage>

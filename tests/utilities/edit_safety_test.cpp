@@ -11,7 +11,7 @@
 
 #include "core/ini_file.h"
 #include "core/number_text.h"
-#include "support/case_locale.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/gps_import.h"
