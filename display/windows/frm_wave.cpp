@@ -467,6 +467,7 @@ void frmWave::drawPlot() {
         a.intervals = 5;
         float mn = s.axisMin, mx = s.axisMax;
         DrawAxisLabels(layer_, a, mn, mx);
+        canvas().refresh();
         return;
     }
     Canvas& pic = picWav_->canvas();
@@ -495,6 +496,8 @@ void frmWave::drawPlot() {
         float lo = 350, hi = 1000;
         DrawAxisLabels(layer_, x, lo, hi);
     }
+    // The scale's labels are on the form: shown again also when only the plot was resized.
+    canvas().refresh();
 }
 
 void frmWave::showTexts() {

@@ -8,6 +8,8 @@
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_wave.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QUrl>
@@ -50,6 +52,34 @@ TEST(WaveWindow, CounterRunsOnlyWhileAReferenceIsAveraged) {
     wave.cmdDtest()->click();
     EXPECT_EQ(host.calls.back(), "ppdt 12.5");
     EXPECT_FALSE(wave.cmdDtest()->isEnabled());
+}
+
+// Showing the decay-fit frame makes the plot lower. The value scale is drawn on the window
+// beside the plot: when it is drawn again for the new height, the window must be painted again
+// too, or the screen keeps the old scale next to the new plot.
+TEST(WaveWindow, ValueScaleIsShownAgainWhenTheFitFrameMakesThePlotLower) {
+    Log log;
+    CountingHost host;
+    DrawLayer layer;
+    frmWave wave(log.view, log.callouts, log.pick, log.scale, layer, log.modes, host);
+    wave.resize(300, 480);
+    wave.show();
+    log.pickPoint(10);
+    QApplication::processEvents();
+    auto* plot = wave.findChild<QWidget*>(QStringLiteral("picWav"));
+    auto* fit = wave.findChild<QWidget*>(QStringLiteral("fraFit"));
+    ASSERT_TRUE(plot != nullptr && fit != nullptr);
+    const int before = plot->height();
+    const QImage scaleBefore = wave.canvas().image().copy();
+
+    int repaints = 0;
+    wave.canvas().setRefreshHook([&] { ++repaints; });
+    log.modes.gLifetimeOn = true;
+    fit->setVisible(true);  // as the lifetime option does
+    QApplication::processEvents();
+    ASSERT_LT(plot->height(), before);
+    ASSERT_NE(wave.canvas().image(), scaleBefore) << "the scale was not drawn for the new height";
+    EXPECT_GT(repaints, 0) << "the new scale was drawn but the window not painted again";
 }
 
 // The down-hole pressure box holds a regional number: it is read by the regional

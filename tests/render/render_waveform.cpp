@@ -93,6 +93,14 @@ RYN_RENDER(waveform) {
         s.cursor.showIndex(s.pointAt(8.5f), s.pointAt(8.5f), false);
         ok = save(wave, file("wave_standard.png")) && ok;
 
+        // Lifetime fitting switched on with the point in view: the decay-fit frame shows and the
+        // plot above it is drawn again for its lower height.
+        s.modes.gLifetimeOn = true;
+        if (auto* fit = wave.findChild<QWidget*>(QStringLiteral("fraFit"))) fit->setVisible(true);
+        ok = save(wave, file("wave_fit_frame.png")) && ok;
+        s.modes.gLifetimeOn = false;
+        if (auto* fit = wave.findChild<QWidget*>(QStringLiteral("fraFit"))) fit->setVisible(false);
+
         // A Dravlin log's RE, with its F/S ratio and the target line.
         s.modes.gProcessMode = core::kProcessDravlin;
         s.data.mode("Dravlin");
