@@ -1,7 +1,8 @@
 // The file tools on a full-size log (10,001 points of 400 samples): a header
 // edit with every admin option (key rows, notes, day shift, depth shift,
 // offset, multiplier; once more with the depth cutoff, which opens, cuts,
-// writes and exports the log), and a stitch of two such logs. Counters: the
+// writes and exports the log), and a stitch of two logs of 5,000 points, which
+// together fill the most a log holds. Counters: the
 // process's peak resident memory after the run (run one benchmark alone for a
 // figure of its own) and, for the stitch, the bytes of the two blocks it holds.
 #include <benchmark/benchmark.h>
@@ -30,19 +31,20 @@ double peakRssMb() {
 constexpr std::int32_t kPoints = 10001;
 constexpr std::int32_t kSamples = 400;
 
-// One pristine log per run, written once.
+// A log of `points` points written once per run.
+std::string writeLog(const char* name, std::int32_t points) {
+    const std::string p = (benchsupport::dataRoot("utilities") / name).string();
+    OpenSession s;
+    modFileIO::FillExampleLog(s.ctx, s.wave, points, kSamples);
+    // The example's stop time runs past the hour for so many points: a real one.
+    s.data.Time_Stop(core::DateTime{2026, 4, 21, 10, 38, 20});
+    std::string target = p;
+    if (!modFileIO::SaveRaw_LIF(s.ctx, target)) std::abort();
+    return p;
+}
+
 const std::string& pristineLog() {
-    static const std::string path = [] {
-        const fs::path dir = benchsupport::dataRoot("utilities");
-        const std::string p = (dir / "pristine.lif.raw.bin").string();
-        OpenSession s;
-        modFileIO::FillExampleLog(s.ctx, s.wave, kPoints, kSamples);
-        // The example's stop time runs past the hour for so many points: a real one.
-        s.data.Time_Stop(core::DateTime{2026, 4, 21, 10, 38, 20});
-        std::string target = p;
-        if (!modFileIO::SaveRaw_LIF(s.ctx, target)) std::abort();
-        return p;
-    }();
+    static const std::string path = writeLog("pristine.lif.raw.bin", kPoints);
     return path;
 }
 
@@ -92,19 +94,21 @@ void headerEdit(benchmark::State& state, bool cutoff) {
 void BM_HeaderEditEveryAdminOption(benchmark::State& state) { headerEdit(state, false); }
 void BM_HeaderEditEveryAdminOptionWithCutoff(benchmark::State& state) { headerEdit(state, true); }
 
-void BM_StitchTwoFullLogs(benchmark::State& state) {
+// The joined log holds both parts' points, so two halves of a full log are the most a stitch takes.
+void BM_StitchTwoHalfLogs(benchmark::State& state) {
     benchsupport::qtApp();
-    const std::string& pristine = pristineLog();
-    const fs::path dir = fs::path(pristine).parent_path() / "stitch";
+    constexpr std::int32_t kHalf = (kPoints - 1) / 2;
+    static const std::string half = writeLog("half.lif.raw.bin", kHalf);
+    const fs::path dir = fs::path(half).parent_path() / "stitch";
     fs::create_directories(dir);
     const std::string a = (dir / "A.lif.raw.bin").string(), b = (dir / "B.lif.raw.bin").string();
-    fs::copy_file(pristine, a, fs::copy_options::overwrite_existing);
-    fs::copy_file(pristine, b, fs::copy_options::overwrite_existing);
+    fs::copy_file(half, a, fs::copy_options::overwrite_existing);
+    fs::copy_file(half, b, fs::copy_options::overwrite_existing);
     for (auto _ : state) {
         const auto r = utilities::StitchLogs(a, b, "0");
         if (!r.ok) state.SkipWithError(r.message.c_str());
     }
-    state.counters["blocks_MB"] = 2.0 * kPoints * (kSamples) * 4.0 / 1e6;
+    state.counters["blocks_MB"] = 2.0 * kHalf * (kSamples) * 4.0 / 1e6;
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 
@@ -112,4 +116,4 @@ void BM_StitchTwoFullLogs(benchmark::State& state) {
 
 BENCHMARK(BM_HeaderEditEveryAdminOption)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HeaderEditEveryAdminOptionWithCutoff)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StitchTwoFullLogs)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StitchTwoHalfLogs)->Unit(benchmark::kMillisecond)->Iterations(5);
