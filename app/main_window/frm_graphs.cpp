@@ -104,7 +104,7 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
 
     auto* frame1 = new QGroupBox("Plot on/off", this);
     frame1->setObjectName("Frame1");
-    frame1->setGeometry(8, 456, 261, 42);
+    frame1->setGeometry(8, 456, 259, 42);  // its right edge clear of the depth scale at 268
     const struct {
         int index;
         const char* caption;
