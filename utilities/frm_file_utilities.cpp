@@ -71,7 +71,8 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
         l->setSpacing(4);
         l->setContentsMargins(6, 4, 6, 4);
     }
-    setFixedSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip);
+    const int taller = placeAdmin();
+    setFixedSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip + taller);
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
     // Form_Load

@@ -173,6 +173,9 @@ protected:
 private:
     void buildTab0(QWidget* tab);
     void buildAdmin();
+    // Fits the admin frame to its rows once the window's layouts are set; how
+    // much taller the window must be for it (0 when it fits as drawn).
+    int placeAdmin();
     void buildTab1(QWidget* tab);
     void buildTab2(QWidget* tab);
     void buildTab3(QWidget* tab);

@@ -1,6 +1,7 @@
 // File Utilities, "Info Editor" tab: the header template, its output, and the
 // admin frame shown beside the help while this tab is selected.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/file_pick.h"
 #include "utilities/frm_file_utilities.h"
@@ -120,13 +122,35 @@ void frmFileUtilities::buildAdmin() {
     g->addWidget(txtDepthCutoff, 3, 1);
     for (QLineEdit* e : {txtDepthShift_Amount, txtDepthShift_Below, txtModify_DM, txtDepthCutoff}) {
         e->setToolTip("Add/subtract depth");
-        e->setMaximumWidth(70);
+        // Narrow, yet wide enough for a depth such as "-100.5" in the box's font: the size
+        // hint holds 17 'x' inside the box's frame and margins.
+        const QFontMetrics fm(e->font());
+        const int chrome = e->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+        e->setMaximumWidth(std::max(70, chrome + fm.horizontalAdvance(QStringLiteral("-100.50"))));
     }
     cmdEdit_Admin = named<QPushButton>("cmdEdit_Admin", "Adv. Text Replace");
     cmdEdit_Admin->setToolTip("This is an admin utility");
     connect(cmdEdit_Admin, &QPushButton::clicked, this, [this] { cmdEdit_Admin_Click(); });
     g->addWidget(cmdEdit_Admin, 4, 0, 1, 2);
     fraAdmin->hide();
+}
+
+int frmFileUtilities::placeAdmin() {
+    // Its rows sit closer than those of the rest of the window.
+    auto* depthAdj = fraAdmin->findChild<QFrame*>("fraDepthAdj");
+    for (QLayout* l : {fraAdmin->layout(), depthAdj->layout()})
+        static_cast<QGridLayout*>(l)->setVerticalSpacing(2);
+    // Every row at its full height: the frame keeps its bottom and grows up to the top of the
+    // instructions frame (whose caption is at its left); past that the instructions frame and
+    // the window grow below it.
+    const int need = fraAdmin->sizeHint().height();
+    if (need <= fraAdmin->height()) return 0;
+    const int top = std::max(Frame10->y(), fraAdmin->y() + fraAdmin->height() - need);
+    fraAdmin->setGeometry(fraAdmin->x(), top, fraAdmin->width(), need);
+    const int gap = Frame10->y() + Frame10->height() - (fraAdmin->y() + fraAdmin->height());
+    const int taller = std::max(0, 4 - gap);  // the frame ends inside the instructions frame
+    Frame10->resize(Frame10->width(), Frame10->height() + taller);
+    return taller;
 }
 
 void frmFileUtilities::optOutput_Click(int index) {

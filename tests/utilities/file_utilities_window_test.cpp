@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,48 @@ TEST(FileUtilitiesWindow, HelpAndAdminFramePerTab) {
     // The help line of tab 1 with the summary headers.
     EXPECT_EQ(utilities::FileUtilitiesHelp(1).back(),
               "File\tDate/Time\tY Coord.\tX Coord.\tElevation\tFinal Depth\tMax Signal\tMax Signal Depth");
+    w->close();
+}
+
+// The admin frame beside the help shows each of its boxes and captions whole: every box is as
+// high as its size hint and wide enough for its value (and a longer one an operator may type),
+// every caption as large as its size hint, all inside the frame and clear of one another.
+TEST(FileUtilitiesWindow, AdminFrameShowsEachBoxAndCaptionWhole) {
+    WindowRig rig;
+    auto* w = utilities::openFileUtilities(0, rig.services(), &rig.owner);
+    ASSERT_TRUE(w->fraAdmin->isVisible());
+    const QRect inside = w->fraAdmin->contentsRect();
+    auto inFrame = [&](QWidget* c) { return QRect(c->mapTo(w->fraAdmin, QPoint(0, 0)), c->size()); };
+    std::vector<std::pair<std::string, QRect>> taken;
+    auto place = [&](QWidget* c, const std::string& name) {
+        const QRect r = inFrame(c);
+        EXPECT_TRUE(inside.contains(r)) << name;
+        for (const auto& [other, o] : taken) EXPECT_FALSE(o.intersects(r)) << name << " over " << other;
+        taken.emplace_back(name, r);
+    };
+    for (QLineEdit* e :
+         {w->txtDepthShift_Amount, w->txtDepthShift_Below, w->txtModify_DM, w->txtDepthCutoff}) {
+        const std::string name = e->objectName().toStdString();
+        SCOPED_TRACE(name);
+        EXPECT_GE(e->height(), e->sizeHint().height());
+        // The size hint holds 17 'x' inside the box's frame and margins.
+        const QFontMetrics fm(e->font());
+        const int chrome = e->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+        for (const QString& value : {e->text(), QStringLiteral("-100.5")})
+            EXPECT_GE(e->width(), chrome + fm.horizontalAdvance(value)) << value.toStdString();
+        place(e, name);
+    }
+    for (QWidget* c : w->fraAdmin->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(c) != nullptr ||
+            (qobject_cast<QAbstractButton*>(c) == nullptr && qobject_cast<QLabel*>(c) == nullptr))
+            continue;
+        const std::string name =
+            (c->objectName().isEmpty() ? c->property("text").toString() : c->objectName()).toStdString();
+        SCOPED_TRACE(name);
+        EXPECT_GE(c->width(), c->sizeHint().width());
+        EXPECT_GE(c->height(), c->sizeHint().height());
+        place(c, name);
+    }
     w->close();
 }
 
