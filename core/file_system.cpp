@@ -1,4 +1,5 @@
 #include "core/file_system.h"
+#include "core/ascii_text.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -47,8 +48,6 @@ std::string dataHome() {
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Entries of a folder matching a pattern: {name, is folder}. Empty when the folder cannot be read.
 struct Entry {
     std::string name;
@@ -89,18 +88,10 @@ std::vector<std::string> subfolders(const std::string& folder) {
 
 }  // namespace
 
-bool EndsWithNoCase(std::string_view text, std::string_view tail) {
-    if (text.size() < tail.size()) return false;
-    text.remove_prefix(text.size() - tail.size());
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (lowerAscii(text[i]) != lowerAscii(tail[i])) return false;
-    return true;
-}
-
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -77,9 +77,6 @@ std::string BrowseForFolder(Prompter& prompter, const std::string& title);
 // Wildcard match of a name ("*", "?", letter case ignored).
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// True when text ends with tail, letter case ignored (file-name endings).
-bool EndsWithNoCase(std::string_view text, std::string_view tail);
-
 // Creates a new file for writing with the given permission bits (less the
 // umask): never over an existing name and never through a link placed at it.
 // Returns the descriptor (close-on-exec), or -1 with errno set (EEXIST when

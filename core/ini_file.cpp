@@ -43,17 +43,6 @@ std::string_view ending(std::string_view line) {
 }
 
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
@@ -92,7 +81,7 @@ std::string readValue(std::string_view raw) {
 
 bool IniDocument::isTerminatorLine(std::string_view line) {
     const ParsedLine p = parseLine(line);
-    return p.kind == LineKind::Key && equalNoCase(p.name, kTerminatorKey) && trim(p.value) == kTerminatorValue;
+    return p.kind == LineKind::Key && asciiEqualNoCase(p.name, kTerminatorKey) && trim(p.value) == kTerminatorValue;
 }
 
 IniDocument::IniDocument(std::string_view bytes, bool wholeText) {

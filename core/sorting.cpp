@@ -1,4 +1,5 @@
 #include "core/sorting.h"
+#include "core/ascii_text.h"
 
 #include <algorithm>
 #include <numeric>
@@ -26,10 +27,7 @@ void SwapStrings(std::string& a, std::string& b) { std::swap(a, b); }
 void SortStrings(std::vector<std::string>& texts, bool ascending, bool ignoreCase) {
     auto key = [ignoreCase](const std::string& s) {
         if (!ignoreCase) return s;
-        std::string l = s;
-        for (char& c : l)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return l;
+        return asciiLower(s);
     };
     std::stable_sort(texts.begin(), texts.end(), [&](const std::string& a, const std::string& b) {
         const std::string ka = key(a), kb = key(b);

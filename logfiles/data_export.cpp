@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/regional.h"
@@ -48,7 +49,7 @@ std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color
     std::string base = ctx.data.File_FullPath();
     for (std::string_view raw : {std::string_view(".clr.raw.bin"), std::string_view(".lif.raw.bin"),
                                  std::string_view(".o2.raw.bin")})
-        if (core::modTools::EndsWithNoCase(base, raw)) {
+        if (core::asciiEndsWithNoCase(base, raw)) {
             base.resize(base.size() - raw.size());
             break;
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/options_file.h"
@@ -122,7 +123,7 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
         path = *chosen;
         if (path.ends_with(".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
         // The dialog's default extension, for a name typed without it.
-        if (!core::modTools::EndsWithNoCase(path, ext)) path += ext;
+        if (!core::asciiEndsWithNoCase(path, ext)) path += ext;
         std::string folder;
         core::modTools::SplitPath(path, fileName, folder);
         if (folder.empty()) return kNamingCancelled;

@@ -434,7 +434,7 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
                 ui.defaultPointer();
                 return kLoadRefused;
             }
-            if (!core::modTools::EndsWithNoCase(path, ext)) {
+            if (!core::asciiEndsWithNoCase(path, ext)) {
                 ctx.prompter.info("Invalid file:\r\n" + path);
                 return kLoadRefused;
             }

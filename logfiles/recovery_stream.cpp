@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "logfiles/log_open.h"
 
@@ -30,7 +31,7 @@ std::string asideName(const std::string& streamPath) {
     namespace fs = std::filesystem;
     std::string base = streamPath, tail;
     for (std::string_view ext : {".lif.raw.bin.temp", ".o2.raw.bin.temp", ".clr.raw.bin.temp"}) {
-        if (core::modTools::EndsWithNoCase(streamPath, ext)) {
+        if (core::asciiEndsWithNoCase(streamPath, ext)) {
             base = streamPath.substr(0, streamPath.size() - ext.size());
             tail = streamPath.substr(streamPath.size() - ext.size());
             break;
@@ -207,7 +208,7 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
         return std::string();
     };
-    if (!core::modTools::EndsWithNoCase(tempPath, kStreamTail))
+    if (!core::asciiEndsWithNoCase(tempPath, kStreamTail))
         return fail("The file is not a recovery stream (*.lif.raw.bin.temp):\r\n" + tempPath);
 
     BusyPointer busy(ctx.hooks);

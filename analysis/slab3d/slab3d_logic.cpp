@@ -1,4 +1,5 @@
 #include "analysis/slab3d/slab3d_logic.h"
+#include "core/ascii_text.h"
 
 #include "analysis/slab3d/slab_project.h"
 #include "core/control_declarer.h"
@@ -221,7 +222,7 @@ bool Slab3DLogic::LoadLogs() {
     std::vector<std::string> names, refused;
     for (auto it = picked.begin() + 1; it != picked.end(); ++it) {
         bool table = false;
-        for (const auto& e : endings) table = table || core::modTools::EndsWithNoCase(*it, e);
+        for (const auto& e : endings) table = table || core::asciiEndsWithNoCase(*it, e);
         (table ? names : refused).push_back(*it);
     }
     if (!refused.empty()) {

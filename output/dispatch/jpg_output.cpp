@@ -3,6 +3,7 @@
 // and written through the image buffer and the JPEG writer.
 #include "output/dispatch/output_dispatcher.h"
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -40,7 +41,7 @@ std::string currentFolder() {
 
 std::string stripRawEnding(const std::string& path) {
     for (const char* ending : {".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"})
-        if (core::modTools::EndsWithNoCase(path, ending)) return path.substr(0, path.size() - std::string(ending).size());
+        if (core::asciiEndsWithNoCase(path, ending)) return path.substr(0, path.size() - std::string(ending).size());
     return path.size() > 12 ? path.substr(0, path.size() - 12) : std::string();
 }
 
@@ -63,7 +64,7 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
         std::string path = *chosen;
         // The dialog's default extension, for a name typed without one. The dialog asked about the
         // name it was given; the name with the ending is asked about here.
-        if (core::modTools::EndsWithNoCase(path, kind)) return path;
+        if (core::asciiEndsWithNoCase(path, kind)) return path;
         path += ending;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) return path;
@@ -101,7 +102,7 @@ bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPa
 
     if (jpgFolder.empty()) jpgFolder = folderOf(fileName);
     std::string proposed;
-    if (!core::modTools::EndsWithNoCase(fileName, ".jpg")) {
+    if (!core::asciiEndsWithNoCase(fileName, ".jpg")) {
         proposed = fileName;
         fileName.clear();
     }
