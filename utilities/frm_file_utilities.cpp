@@ -20,6 +20,7 @@
 
 #include "core/file_pick.h"
 #include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 #include "utilities/frm_file_utilities_widgets.h"
 
 namespace utilities {
@@ -72,7 +73,7 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
         l->setContentsMargins(6, 4, 6, 4);
     }
     const int taller = placeAdmin();
-    setFixedSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip + taller);
+    display::scrollFixedLayout(this, QSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip + taller));
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
     // Form_Load

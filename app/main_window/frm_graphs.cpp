@@ -184,6 +184,7 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
 
     // The design size, as far as the screen's free area (and a 1024 x 768 screen) leaves room for it.
     resize(QSize(1040, 730).boundedTo(display::screenRoom(this)));
+    display::centreOnScreen(this);
     Form_Load();
 }
 

@@ -20,6 +20,7 @@
 #include "display/windows/frm_callout.h"
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_wave.h"
+#include "display/windows/window_fit.h"
 #include "instruments/o2/cryn_o2.h"
 #include "instruments/scope/cryn_scope.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
@@ -80,7 +81,9 @@ void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
     gLoading = true;
     if (window().windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
         window().setWindowState(Qt::WindowNoState);
-    window().resize(1024, 715);
+    // 1024 x 715, as far as the screen's free area leaves room for it (a laptop's screen at 125 % or 150 %).
+    window().resize(QSize(1024, 715).boundedTo(display::screenFreeRoom(&window())));
+    display::centreOnScreen(&window());
     gLoading = false;
     GUI_Init(dravlinMode);
     if (dravlinMode) settings.select("Tab", "optMode", 1);

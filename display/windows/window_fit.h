@@ -11,8 +11,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace display {
 
@@ -39,13 +43,18 @@ inline constexpr int kFrameHeight = 40;
 inline constexpr int kSmallScreenWidth = 1024;
 inline constexpr int kSmallScreenHeight = 768;
 
+// The largest client size a window can have on its screen: the screen's free area (without the
+// desktop's panels, in the device-independent pixels of the screen's scale) less the frame.
+inline QSize screenFreeRoom(const QWidget* window) {
+    QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize free = screen != nullptr ? screen->availableGeometry().size() : QSize(kSmallScreenWidth, kSmallScreenHeight);
+    return QSize(free.width() - kFrameWidth, free.height() - kFrameHeight);
+}
+
 // The largest client size a window opens with: the free area of its screen, at most that of the
 // smallest screen, less the frame.
 inline QSize screenRoom(const QWidget* window) {
-    QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    QSize free(kSmallScreenWidth, kSmallScreenHeight);
-    if (screen != nullptr) free = free.boundedTo(screen->availableGeometry().size());
-    return QSize(free.width() - kFrameWidth, free.height() - kFrameHeight);
+    return screenFreeRoom(window).boundedTo(QSize(kSmallScreenWidth - kFrameWidth, kSmallScreenHeight - kFrameHeight));
 }
 
 // Sizes the window to design (its client size), or to its contents' size when design is empty, bounded
@@ -58,6 +67,50 @@ inline void fitToScreen(QWidget* window, QSize design = QSize()) {
             design = scroll->widget()->sizeHint() + QSize(2, 2);
     }
     window->resize(design.boundedTo(screenRoom(window)));
+}
+
+// Before a window's first showing: puts it in the middle of its screen's free area, so that it opens
+// there whole, frame and all, wherever the desktop would have put it.
+inline void centreOnScreen(QWidget* window) {
+    if (window->isVisible()) return;
+    QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect free = screen->availableGeometry();
+    const QSize outer = window->size() + QSize(kFrameWidth, kFrameHeight);
+    window->move(free.left() + std::max(0, (free.width() - outer.width()) / 2),
+                 free.top() + std::max(0, (free.height() - outer.height()) / 2));
+}
+
+// For a window whose controls sit at fixed places over a client area of the size design: puts them on a
+// content widget of that size in a scroll area that fills the window, and opens the window at design,
+// at most the screen's room (a small screen, or a large one at 125 % or 150 %), never larger than design.
+// Where the room is short in one direction, the window takes a scroll bar's breadth more in the other
+// when there is room for it, so that one scroll bar reaches everything.
+inline void scrollFixedLayout(QWidget* window, QSize design) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    for (QObject* o : window->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && !w->isWindow()) {
+            const bool shown = w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+            const bool hidden = w->isHidden();
+            w->setParent(content);
+            if (shown) w->setHidden(hidden);
+        }
+    content->setFixedSize(design);
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("scrollContent"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    const QSize room = screenRoom(window);
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    QSize size = design;
+    if (design.height() > room.height()) size.rwidth() += bar;
+    if (design.width() > room.width()) size.rheight() += bar;
+    window->setMaximumSize(size);
+    window->resize(size.boundedTo(room));
 }
 
 // The narrowest client width at which a window manager's title bar shows the window's caption whole:

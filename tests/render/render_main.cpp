@@ -2,9 +2,11 @@
 //   render_pngs <folder> [name...]
 // Each registration writes into <folder>/<name>/; with names, only those run.
 #include "render_registry.h"
+#include "support/test_screen.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,8 @@ Registration::Registration(const char* name, RenderFunction function) { registry
 }  // namespace render
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir screenDir;
+    testsupport::useTestScreen(screenDir.path().toStdString());
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QApplication app(argc, argv);

@@ -1,17 +1,20 @@
-// main() of every test program: a Qt application on the offscreen platform and
-// a private, empty data root for the whole run.
+// main() of every test program: a Qt application on the offscreen platform (one screen of a
+// desktop's size, test_screen.h) and a private, empty data root for the whole run.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "test_screen.h"
+
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QTemporaryDir dataRoot;
     setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
+    QTemporaryDir screenDir;
+    testsupport::useTestScreen(screenDir.path().toStdString());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
