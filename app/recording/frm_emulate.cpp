@@ -1,6 +1,7 @@
 #include "app/recording/frm_emulate.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "acquisition/emulate_logic.h"
 #include "app/main_window/frm_command.h"
+#include "app/platform/platform_choice.h"
 #include "display/windows/window_fit.h"
 #include "instruments/depth/cryn_depth.h"
 
@@ -134,9 +136,21 @@ void frmEmulate::pressEmulatePause(const std::function<void()>& /*toggle*/) {
 }
 
 void frmEmulate::loadAndPlace(QWidget& commandWindow) {
+    loadAndPlace(commandWindow, windowsCannotBePlaced(QGuiApplication::platformName().toStdString()));
+}
+
+void frmEmulate::loadAndPlace(QWidget& commandWindow, bool inside) {
+    QWidget* jpg = commandWindow.findChild<QWidget*>("cmdPrint(0)");
+    if (QWidget* client = commandWindow.parentWidget(); inside && client != nullptr) {
+        if (isWindow() || parentWidget() != client) setParent(client, Qt::Widget);
+        setAutoFillBackground(true);  // a panel of its own over the windows beside it
+        move(jpg != nullptr ? jpg->mapTo(client, QPoint(0, 0)) : commandWindow.pos());
+        hide();
+        raise();
+        return;
+    }
     show();
     hide();
-    QWidget* jpg = commandWindow.findChild<QWidget*>("cmdPrint(0)");
     const QPoint at =
         jpg != nullptr ? jpg->mapToGlobal(QPoint(0, 0)) : commandWindow.mapToGlobal(QPoint(0, 0));
     move(at);

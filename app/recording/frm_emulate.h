@@ -42,8 +42,11 @@ class frmEmulate : public QWidget {
     void pressEmulatePause(const std::function<void()>& toggle);
 
     // Loaded at record start: shown and hidden at once, then placed over the command window's
-    // JPG button (screen coordinates), which is disabled while a log is recorded.
+    // JPG button (screen coordinates), which is disabled while a log is recorded. Where the desktop
+    // places windows itself (natively on Wayland) it would lie where the desktop likes, over the live
+    // read-outs: there (inside) the panel lies in the main window, over the same button.
     void loadAndPlace(QWidget& commandWindow);
+    void loadAndPlace(QWidget& commandWindow, bool inside);
 
     QPushButton* cmdEmulate(int index) const { return buttons_.at(static_cast<size_t>(index)); }
     QLabel* lblEmulate_Count() const { return count_; }

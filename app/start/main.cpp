@@ -3,6 +3,7 @@
 #include <QLockFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/start/frm_splash.h"
 #include "app/start/program_start.h"
 #include "app/start/start_sequence.h"
+#include "app/platform/platform_choice.h"
 #include "app/platform/qt_desktop.h"
 #include "app/platform/qt_prompter.h"
 #include "core/file_system.h"
@@ -24,6 +26,10 @@
 #include "logfiles/file_io.h"
 
 int main(int argc, char** argv) {
+    // On a Wayland desktop that also runs X11 programs, on X11: there the windows keep their places.
+    const std::string platform =
+        app::chosenPlatform([](const char* name) { return std::getenv(name); }, std::vector<std::string>(argv, argv + argc));
+    if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     QApplication qapp(argc, argv);
     // The platform's start-up may leave the upper vector registers in use;
     // threads started from here on begin clean.
