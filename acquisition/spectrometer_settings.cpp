@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/fch.h"
@@ -43,6 +44,7 @@ std::int32_t takeSpectrum(instruments::cRYN_OceanOptics& ocean, std::string& why
     } catch (const instruments::OceanError& e) {
         why = e.what();
         lost = e.number() == instruments::OceanError::kDisconnected;
+        if (lost) why += std::string("\r\n") + instruments::cRYN_OceanOptics::kPlugInAgain;
     } catch (const std::exception& e) {
         why = e.what();
     }
@@ -137,9 +139,35 @@ bool SpecSettings::SpecSettings_Refresh(std::int16_t requestedMs) {
                       core::formatNumber(1000.0 / ocean.StrobeInterval(), "#0.0"));
     std::string fault;
     updateScanParameters(ocean, fault);
-    if (fault.empty()) return true;
+    if (fault.empty()) {
+        checkReferenceUnit();
+        return true;
+    }
     prompter_.info(std::string(kSpecSettingsNotSent) + "\r\n" + fault, "");
     return false;
+}
+
+void SpecSettings::checkReferenceUnit() {
+    auto& ocean = hub_.cOcean();
+    const std::string serial = ocean.serialNumber();
+    if (!ocean.StatusOK() || serial.empty() || serial == checkedSerial_) return;
+    const bool another = !checkedSerial_.empty();
+    checkedSerial_ = serial;
+    // Found again after an unplug, but another unit: the Info tab names the one in use.
+    if (another)
+        settings_.setText(kTab, "txtInfo_RYNUnit", ocean.name() + (ocean.simulated() ? " (simulated)" : ""));
+    static const std::pair<std::int16_t, const char*> refs[] = {
+        {0, "Spectralon"}, {1, "Cal White"}, {2, "Black"}, {3, "White"}, {5, "Mid"}};
+    std::string list;
+    for (const auto& [index, caption] : refs) {
+        const std::string taken = modFileIO::ColorReferenceSerial(index);
+        if (!taken.empty() && taken != serial)
+            list += std::string("\r\n") + caption + ": serial number " + taken;
+    }
+    if (list.empty()) return;
+    prompter_.info(std::string(kRefOtherUnit) + list + "\r\nThe spectrometer in use has serial number " +
+                       serial + ".\r\n\r\n" + kRefOtherUnitTail,
+                   "", core::MessageIcon::Exclamation);
 }
 
 void SpecSettings::cmdSpecSettings_Refresh_Click() {
@@ -236,6 +264,7 @@ bool SpecSettings::acquire(std::int16_t index) {
         std::int16_t flush = 200;
         ocean.IntegrationMS(flush);
         updateScanParameters(ocean, fault);
+        if (fault.empty()) checkReferenceUnit();
         for (int k = 0; k < 10 && fault.empty(); ++k) {
             bool lost = false;
             takeSpectrum(ocean, why, lost);
@@ -263,6 +292,9 @@ bool SpecSettings::acquire(std::int16_t index) {
     bool lost = false;
     const std::int32_t status =
         fault.empty() ? takeSpectrum(ocean, why, lost) : instruments::cRYN_OceanOptics::kNoSpectrum;
+    // Unplugged during the read-out: the settings are put back here only (the next call to the
+    // spectrometer sends them, once it is found again), and the read-out's failure is what is said.
+    if (lost) fault = why;
     if (calibration) {
         if (index == 0 || half) {
             std::int16_t back = t;
@@ -323,10 +355,10 @@ bool SpecSettings::acquire(std::int16_t index) {
     a.gMunsellRow = {colour.Munsell_Hue(), colour.Munsell_Value(), colour.Munsell_Chroma()};
     if (index != 4) {
         std::int16_t i = index;
-        bool saved = modFileIO::SaveColorReference(files_, i, a.gWave);
+        bool saved = modFileIO::SaveColorReference(files_, i, a.gWave, ocean.serialNumber());
         if (index == 1) {
             std::int16_t field = 3;
-            saved = modFileIO::SaveColorReference(files_, field, a.gWave) && saved;
+            saved = modFileIO::SaveColorReference(files_, field, a.gWave, ocean.serialNumber()) && saved;
         }
         // The next start of the program would read the old reference: say so.
         if (!saved) prompter_.info(kRefNotSaved + modFileIO::ColorReferencePath(), "");

@@ -2,8 +2,11 @@
 // Colour mode between logs: the spectrometer settings of the control panel
 // ("Manual Save", "Auto Calculate") and the colour references (Spectralon,
 // Cal White, Black, White, one spectrum, Mid). A reference is measured on the
-// hub's spectrometer, kept in memory and in "ColorReference.clr.ref.txt",
-// processed into a colour and shown.
+// hub's spectrometer, kept in memory and in "ColorReference.clr.ref.txt"
+// with the spectrometer's serial number, processed into a colour and shown.
+// Each of these finds an unplugged spectrometer again (its first settings
+// call does), and the first call to a spectrometer newly opened warns when
+// references on file were taken with another one.
 //
 // The panel's boxes are read and written through the settings store
 // (section "Tab"); the waveform window through HubUi.
@@ -47,6 +50,11 @@ inline constexpr const char* kSpecBusy =
     "A color reference or an automatic integration run is in progress. Wait for it to finish.";
 // The reference is kept in memory but the reference file could not take it.
 inline constexpr const char* kRefNotSaved = "The color reference could not be saved in ";
+// The references on file were taken with another spectrometer than the one in use.
+inline constexpr const char* kRefOtherUnit =
+    "The color references on file were taken with another spectrometer:";
+inline constexpr const char* kRefOtherUnitTail =
+    "Take these references again with the spectrometer in use before recording a log.";
 inline constexpr const char* kAutoNoLight =
     "Auto calculate stopped: the Spectralon gave no light (maximum 0 counts). Check the lamp, fiber and mirror.";
 
@@ -78,6 +86,9 @@ class SpecSettings {
   private:
     bool acquire(std::int16_t index);
     bool refuseWhileRunning();
+    // Once per spectrometer opened (at the start, or found again after an unplug): warns when
+    // references on file come from another unit.
+    void checkReferenceUnit();
 
     fCH& hub_;
     modFileIO::Context& files_;
@@ -85,6 +96,7 @@ class SpecSettings {
     core::Prompter& prompter_;
     HubUi& ui_;
     bool running_ = false;
+    std::string checkedSerial_;  // the spectrometer the references on file were last checked against
 };
 
 }  // namespace acq

@@ -96,7 +96,8 @@ bool LoadREReference(Context& ctx, core::cRYN_Waveform& wave, std::int16_t& inde
     return true;
 }
 
-bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<float>& spectrum) {
+bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<float>& spectrum,
+                        const std::string& serial) {
     core::cInifile ini;  // its own object: the open log's INI stays pointed at the log
     pointAt(ini, ColorReferencePath());
     const std::string section = ColorReferenceSection(index);
@@ -108,8 +109,20 @@ bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<flo
         ini::put(ini, "Spec_WaveMin", core::regional::formatGeneral(ctx.data.Spec_WaveMin()));
     }
     ini::put(ini, "Time", timeText());
+    // Always written: a section keeps no serial number of an earlier spectrometer.
+    ini::put(ini, "Serial", serial);
     ini::put(ini, "Waveform", core::modTools::FormatList(spectrum, 2));
     return ini.EndUpdate();
+}
+
+std::string ColorReferenceSerial(std::int16_t index) {
+    const std::string section = ColorReferenceSection(index);
+    if (section.empty()) return {};
+    core::cInifile ini;
+    ini::setPath(ini, ColorReferencePath());
+    ini::select(ini, section);
+    ini.setDefault("");
+    return ini::get(ini, "Serial");
 }
 
 void LoadColorReference(Context& ctx, std::int16_t& index, std::vector<float>& spectrum) {

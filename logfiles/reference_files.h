@@ -35,9 +35,14 @@ bool SaveREReference(Context& ctx, std::int16_t& index);
 bool LoadREReference(Context& ctx, core::cRYN_Waveform& wave, std::int16_t& index,
                      const std::function<void(std::int16_t index)>& processReference);
 
-// Writes the index's section ("Spec_WaveMax"/"Spec_WaveMin" too for index 0);
-// index 4 and indices outside 0..5 write nothing.
-bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<float>& spectrum);
+// Writes the index's section ("Spec_WaveMax"/"Spec_WaveMin" too for index 0),
+// with the serial number of the spectrometer that took it ("Serial", empty when
+// not known); index 4 and indices outside 0..5 write nothing.
+bool SaveColorReference(Context& ctx, std::int16_t& index, const std::vector<float>& spectrum,
+                        const std::string& serial = {});
+// The serial number stored with the index's reference: "" when the file, the
+// section or the key is missing (references of earlier versions have none).
+std::string ColorReferenceSerial(std::int16_t index);
 // Reads the index's section into spectrum (kept when "Waveform" is empty or
 // not a list of numbers); for index 0 also the wavelength range (11111 and 0
 // when absent).

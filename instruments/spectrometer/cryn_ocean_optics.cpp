@@ -64,16 +64,12 @@ void cRYN_OceanOptics::Ocean_Init() {
     statusOK_ = false;
     try {
         if (!backend_) throw OceanError(0, "no spectrometer driver");
-        if (backend_->spectrometerCount() == 0) {
+        const std::int32_t n = backend_->spectrometerCount();
+        if (n == 0) {
             prompter_.info(kNotFound, "");
             return;
         }
-        Ocean_Open(0);
-        name_ = "Color_" + backend_->serialNumber();
-        pixelWavelengths_ = backend_->pixelWavelengths();
-        pixelRange1_ = toInt16(backend_->pixelRange1());
-        pixelRange2_ = toInt16(backend_->pixelRange2());
-        Ocean_BuildBinMap(kFirstEdgeNm, recordLength_);
+        openFirst(n);
         statusOK_ = true;
     } catch (const OceanError& e) {
         if (e.number() == OceanError::kNotFound) {
@@ -85,6 +81,55 @@ void cRYN_OceanOptics::Ocean_Init() {
     } catch (const std::exception& e) {
         reportInitError(-1, e.what());
     }
+}
+
+void cRYN_OceanOptics::openFirst(std::int32_t n) {
+    Ocean_Open(0);
+    serial_ = backend_->serialNumber();
+    name_ = "Color_" + serial_;
+    pixelWavelengths_ = backend_->pixelWavelengths();
+    pixelRange1_ = toInt16(backend_->pixelRange1());
+    pixelRange2_ = toInt16(backend_->pixelRange2());
+    Ocean_BuildBinMap(kFirstEdgeNm, recordLength_);
+    // Which unit takes the spectra matters to the colour references: said when there is a choice.
+    if (n > 1)
+        prompter_.info(std::to_string(n) +
+                           " spectrometers are attached. The program uses the one with serial number " +
+                           serial_ + "; to use another, leave only that one attached.",
+                       "");
+}
+
+void cRYN_OceanOptics::reopen() {
+    const auto notFound = [](const std::string& why) {
+        return OceanError(
+            OceanError::kDisconnected,
+            "The spectrometer was disconnected and is not found again: " + why + "\r\n" + kPlugInAgain);
+    };
+    if (backend_->busy()) throw notFound("it is still taking a spectrum.");
+    std::int32_t n = 0;
+    try {
+        n = backend_->spectrometerCount();
+    } catch (const std::exception& e) {
+        throw notFound(e.what());
+    }
+    if (n == 0) throw notFound("no spectrometer is attached.");
+    try {
+        openFirst(n);
+    } catch (const std::exception& e) {
+        throw notFound(e.what());
+    }
+}
+
+OceanScanParameters cRYN_OceanOptics::scanParameters() const {
+    OceanScanParameters p;
+    const std::int32_t us = static_cast<std::int32_t>(integrationMS_) * 1000;
+    p.average = average_;
+    p.darkCorrect = darkCorrect_ == 1;
+    p.boxcar = boxcar_;
+    p.integrationUs = (us > minUs_ && us < maxUs_) ? us : minUs_;
+    p.strobeEnable = darkScan_ == 0;
+    p.strobeIntervalUs = static_cast<std::int32_t>(strobeInterval_) * 1000;
+    return p;
 }
 
 void cRYN_OceanOptics::reportInitError(std::int32_t number, const std::string& description) {
@@ -119,15 +164,16 @@ void cRYN_OceanOptics::Ocean_BuildBinMap(double start, std::int32_t lastBand) {
 
 void cRYN_OceanOptics::Ocean_Update_ScanParameters() {
     if (!statusOK_) return;
-    OceanScanParameters p;
-    const std::int32_t us = static_cast<std::int32_t>(integrationMS_) * 1000;
-    p.average = average_;
-    p.darkCorrect = darkCorrect_ == 1;
-    p.boxcar = boxcar_;
-    p.integrationUs = (us > minUs_ && us < maxUs_) ? us : minUs_;
-    p.strobeEnable = darkScan_ == 0;
-    p.strobeIntervalUs = static_cast<std::int32_t>(strobeInterval_) * 1000;
-    backend_->setScanParameters(p);
+    // Unplugged since: looked for again, and the parameters go to the spectrometer found.
+    if (backend_->disconnected()) reopen();
+    try {
+        backend_->setScanParameters(scanParameters());
+    } catch (const OceanError& e) {
+        // Unplugged unnoticed (and perhaps plugged in again since): this call finds out.
+        if (e.number() != OceanError::kDisconnected || !backend_->disconnected()) throw;
+        reopen();
+        backend_->setScanParameters(scanParameters());
+    }
 }
 
 int cRYN_OceanOptics::busyLimitMs() const {

@@ -5,10 +5,14 @@
 // read-out's baseline. The driver sits behind OceanBackend.
 //
 // One instance, the hub's cOcean. Ocean_Init opens the first spectrometer
-// found; the settings procedures set the scan parameters and call
+// found (and says which, by serial number, when several are attached); the
+// settings procedures set the scan parameters and call
 // Ocean_Update_ScanParameters; the recording loop and the reference
 // procedures call Ocean_Wave_Acq, which waits on the event loop while the
-// spectrometer is busy, at most integration time x averages + 5 s.
+// spectrometer is busy, at most integration time x averages + 5 s. A
+// spectrometer unplugged after it opened is looked for again by the next
+// Ocean_Update_ScanParameters: found (at whatever device address), it is
+// opened, its band map made again and the scan parameters sent to it.
 
 #include <array>
 #include <cstdint>
@@ -34,6 +38,9 @@ class cRYN_OceanOptics {
     static constexpr std::int32_t kNoSpectrum = 2;
 
     static constexpr const char* kNotFound = "Spectrometer not found";
+    // After "The spectrometer was disconnected" and why it is not found again.
+    static constexpr const char* kPlugInAgain =
+        "Plug it in again: it is looked for at the next color reference or Manual Save.";
 
     // Waits until done() or timeoutMs passed while events run; returns done().
     using Waiter = std::function<bool(const std::function<bool()>& done, int timeoutMs)>;
@@ -65,6 +72,10 @@ class cRYN_OceanOptics {
     std::int32_t RecordLength() const { return recordLength_; }
     float Wave_DeltaX() const { return waveDeltaX_; }
     const std::string& name() const { return name_; }
+    // The serial number of the spectrometer opened ("" before).
+    const std::string& serialNumber() const { return serial_; }
+    // The spectrometer opened was unplugged and has not been found again yet.
+    bool disconnected() const { return backend_ != nullptr && backend_->disconnected(); }
     std::int16_t Command() const { return command_; }
     void Command(std::int16_t v) { command_ = v; }
     std::int16_t FlashDelay() const { return flashDelay_; }
@@ -108,6 +119,12 @@ class cRYN_OceanOptics {
     void setDefaults();
     // The error report of a failed initialisation.
     void reportInitError(std::int32_t number, const std::string& description);
+    // Opens the first spectrometer found and reads what the band map needs; n: how many are attached.
+    void openFirst(std::int32_t n);
+    // After an unplug: the spectrometer found again and opened, or an OceanError (kDisconnected) saying
+    // why not.
+    void reopen();
+    OceanScanParameters scanParameters() const;
 
     core::Prompter& prompter_;
     std::unique_ptr<OceanBackend> backend_;
@@ -119,6 +136,7 @@ class cRYN_OceanOptics {
     std::vector<float> waveform_;
     std::vector<std::int16_t> binMap_;
     std::string name_;
+    std::string serial_;
     // Scan parameters.
     std::int16_t command_ = 0, flashDelay_ = 0, integrationMS_ = 0, boxcar_ = 0, average_ = 0;
     std::array<std::int16_t, 4> chanEnable_{};

@@ -144,6 +144,18 @@ UsbTransfer LibusbTransport::bulkRead(std::uint8_t endpoint, std::uint8_t* buffe
     return {statusOf(rc), done};
 }
 
+bool LibusbTransport::attached() {
+    if (handle_ == nullptr) return false;
+    libusb_device** list = nullptr;
+    const ssize_t n = libusb_get_device_list(context_, &list);
+    if (n < 0) return true;  // cannot tell: the next transfer will
+    libusb_device* mine = libusb_get_device(handle_);
+    bool found = false;
+    for (ssize_t i = 0; i < n && !found; ++i) found = list[i] == mine;
+    libusb_free_device_list(list, 1);
+    return found;
+}
+
 void LibusbTransport::clearHalt(std::uint8_t endpoint) {
     if (handle_ != nullptr) libusb_clear_halt(handle_, endpoint);
 }

@@ -72,6 +72,8 @@ class OceanBackend {
     // Raw counts of every pixel of a new read-out.
     virtual std::vector<double> readOut() = 0;
 
+    // The spectrometer opened was unplugged: nothing more can come from it until open() again.
+    virtual bool disconnected() const { return false; }
     // True for a spectrometer that is not an instrument (its spectra are made up).
     virtual bool simulated() const { return false; }
     // What is about to be measured: a reference tile, or the soil of log point `step`. An

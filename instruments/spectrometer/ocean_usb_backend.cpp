@@ -47,6 +47,15 @@ bool readCoefficient(const std::string& text, double& value) {
     return in.eof();
 }
 
+// The integration time in a status reply (bytes 2 to 5), within the model's range: the longest the
+// scan under way may take.
+std::int32_t reportedUs(const std::vector<std::uint8_t>& status, const OceanUsbModel& m) {
+    const std::uint32_t us =
+        status[2] | (status[3] << 8) | (status[4] << 16) | (static_cast<std::uint32_t>(status[5]) << 24);
+    return static_cast<std::int32_t>(std::clamp<std::uint32_t>(us, static_cast<std::uint32_t>(m.minUs),
+                                                               static_cast<std::uint32_t>(m.maxUs)));
+}
+
 }  // namespace
 
 const OceanUsbModel* OceanUsbBackend::model(std::uint16_t product) {
@@ -91,6 +100,7 @@ void OceanUsbBackend::open(std::int32_t index) {
     transport_->close();
     model_ = nullptr;
     lost_ = false;
+    pending_.reset();
     std::uint16_t product = 0;
     switch (const UsbStatus s = transport_->open(kVendor, {kUsb2000Plus, kUsb4000}, product)) {
         case UsbStatus::Ok: break;
@@ -112,10 +122,6 @@ void OceanUsbBackend::open(std::int32_t index) {
     try {
         command({0x01});
         pause_(kInitPauseMs);
-        integrationUs_ = 0;
-        // The scan in progress runs at the power-up time: the time set here is a change like any other,
-        // and the scan after it is discarded.
-        setIntegration(kOpeningIntegrationUs);
         const auto status = reply(0xFE, 16);
         const int pixels = status[0] | (status[1] << 8);
         if (pixels != m->pixels)
@@ -123,6 +129,12 @@ void OceanUsbBackend::open(std::int32_t index) {
                                                         std::to_string(pixels) + " pixels, not " +
                                                         std::to_string(m->pixels) + ".");
         highSpeed_ = status[14] == 0x80;
+        // The scan under way runs at the time the device reports (the power-up time, or one an
+        // earlier program left): the time set here is a change like any other, and the scan after
+        // it is discarded.
+        integrationUs_ = scanBoundUs_ = reportedUs(status, *m);
+        discardNext_ = false;
+        setIntegration(kOpeningIntegrationUs);
         command({0x0A, 0x00, 0x00});  // normal (free-running) trigger mode
         lampState_ = -1;
         serial_.clear();
@@ -191,13 +203,15 @@ void OceanUsbBackend::command(const std::vector<std::uint8_t>& bytes) {
     const UsbTransfer t = transport_->bulkWrite(kCommandOut, bytes, kCommandTimeoutMs);
     if (t.status == UsbStatus::Ok && t.transferred == static_cast<int>(bytes.size())) return;
     const std::string what = "command " + hexByte(bytes.front());
-    if (t.status == UsbStatus::Pipe && !reinitialising_) {
-        // A stalled command endpoint stays halted until its halt is cleared; the device is then
-        // initialised again. This command has failed; the next one finds the device ready.
+    if (t.status == UsbStatus::Pipe) {
+        // A stalled command endpoint stays halted until its halt is cleared; an opened device is
+        // then initialised again. This command has failed; the next one finds the device ready.
         transport_->clearHalt(kCommandOut);
-        reinitialise();
-        throw OceanError(OceanError::kTransfer, "The spectrometer did not answer " + what +
-                                                    " (endpoint stalled); it was initialised again.");
+        if (!reinitialising_ && model_ != nullptr) {
+            reinitialise();
+            throw OceanError(OceanError::kTransfer, "The spectrometer did not answer " + what +
+                                                        " (endpoint stalled); it was initialised again.");
+        }
     }
     transferFailed(what, t.status == UsbStatus::Ok ? UsbStatus::Io : t.status);
 }
@@ -208,6 +222,7 @@ void OceanUsbBackend::reinitialise() {
         bool& flag;
         ~Done() { flag = false; }
     } done{reinitialising_};
+    const std::int32_t us = integrationUs_;
     command({0x01});
     // In a read-out this runs beside the event loop: a plain sleep there.
     if (inReadOut_) {
@@ -215,11 +230,13 @@ void OceanUsbBackend::reinitialise() {
     } else {
         pause_(kInitPauseMs);
     }
-    // Initialising may bring back the power-up settings: ours are sent again, and the time counts as a
-    // change (the next scan is discarded).
-    const std::int32_t us = integrationUs_;
-    integrationUs_ = 0;
-    if (us > 0) setIntegration(us);
+    // Initialising may bring back the power-up settings and begin a scan at any of the times: ours
+    // are sent again, and the next scan is discarded.
+    const std::int32_t reported = reportedUs(reply(0xFE, 16), *model_);
+    scanBoundUs_ = std::max({scanBoundUs_, us, reported});
+    integrationUs_ = reported;
+    if (us > 0) setIntegration(us, true);
+    discardNext_ = true;
     command({0x0A, 0x00, 0x00});
     if (lampState_ >= 0) command({0x03, static_cast<std::uint8_t>(lampState_), 0x00});
 }
@@ -253,13 +270,21 @@ std::string OceanUsbBackend::slotText(std::uint8_t slot) {
     return text;
 }
 
-void OceanUsbBackend::setIntegration(std::int32_t us) {
-    if (us == integrationUs_) return;
+void OceanUsbBackend::setIntegration(std::int32_t us, bool force) {
+    if (us == integrationUs_ && !force) return;
     const auto u = static_cast<std::uint32_t>(us);
     command({0x02, static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
              static_cast<std::uint8_t>(u >> 24)});
+    // The scan under way keeps the time it began with.
+    scanBoundUs_ = std::max({scanBoundUs_, integrationUs_, us});
     integrationUs_ = us;
     discardNext_ = true;
+}
+
+int OceanUsbBackend::spectrumTimeoutMs() const {
+    const std::int64_t us = std::max(integrationUs_, scanBoundUs_);
+    const std::int64_t ms = 2 * us / 1000 + 1000;
+    return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
 void OceanUsbBackend::setScanParameters(const OceanScanParameters& p) {
@@ -268,6 +293,12 @@ void OceanUsbBackend::setScanParameters(const OceanScanParameters& p) {
     if (busy_) {
         pending_ = p;
         return;
+    }
+    // Unplugged since the last transfer (settings that did not change send nothing): said now, so
+    // that the caller can look for the spectrometer again.
+    if (!transport_->attached()) {
+        lost_ = true;
+        requireOpen();
     }
     applyScanParameters(p);
 }
@@ -312,11 +343,14 @@ std::vector<double> OceanUsbBackend::readOut() {
             } free{busy_, inReadOut_};
             inReadOut_ = true;
             if (discardNext_) {
-                readSpectrum();
+                // The scan under way when the time changed, whatever time it has: waited for and
+                // dropped. Every scan after it has the time set.
+                readSpectrum(spectrumTimeoutMs());
                 discardNext_ = false;
+                scanBoundUs_ = integrationUs_;
             }
             for (int n = 0; n < average; ++n) {
-                const auto one = readSpectrum();
+                const auto one = readSpectrum(spectrumTimeoutMs());
                 if (sum.empty()) sum.assign(one.size(), 0.0);
                 for (std::size_t i = 0; i < one.size(); ++i) sum[i] += one[i];
             }
@@ -331,11 +365,9 @@ std::vector<double> OceanUsbBackend::readOut() {
     return sum;
 }
 
-std::vector<double> OceanUsbBackend::readSpectrum() {
+std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
     command({0x09});
     const int bytes = model_->pixels * 2;
-    const std::int64_t timeout64 = 2 * static_cast<std::int64_t>(integrationUs_) / 1000 + 1000;
-    const int timeoutMs = static_cast<int>(std::min<std::int64_t>(timeout64, std::numeric_limits<int>::max()));
     std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes) + 1);
     // A USB4000 at high speed sends pixels 0 to 1023 on their own endpoint first.
     const bool split = model_->product == kUsb4000 && highSpeed_;
@@ -373,11 +405,14 @@ std::vector<double> OceanUsbBackend::readSpectrum() {
                 transport_->clearHalt(part.endpoint);
             }
             drain();
+            // The answer to this request may still come: the next read-out drops one scan first.
+            discardNext_ = true;
             throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
         }
     }
     if (data.back() != kSync) {
         drain();
+        discardNext_ = true;
         throw OceanError(OceanError::kTransfer,
                          "A spectrum did not end with the sync byte (" + hexByte(data.back()) +
                              "): the transfer was out of step. The spectrum was discarded.");

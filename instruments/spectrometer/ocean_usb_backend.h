@@ -6,30 +6,46 @@
 // speed sends its first 2048 bytes on 0x86). Every spectrum ends with one sync
 // byte 0x69 in a packet of its own.
 //
-// Opening: initialise (01), 100 ms pause, integration time 100 ms (02),
-// status (FE: pixel count and bus speed), normal trigger mode (0A), the
-// serial number (slot 0) and the four wavelength coefficients (slots 1 to
-// 4): the wavelength of raw pixel p is c0 + c1 p + c2 p^2 + c3 p^3 nm.
+// Opening: initialise (01), 100 ms pause, status (FE: pixel count, bus speed
+// and the integration time the device runs at), integration time 100 ms (02),
+// normal trigger mode (0A), the serial number (slot 0) and the four wavelength
+// coefficients (slots 1 to 4): the wavelength of raw pixel p is c0 + c1 p +
+// c2 p^2 + c3 p^3 nm. Of several spectrometers attached, the first the bus
+// lists is opened.
 //
 // A read-out requests one spectrum (09) and reads exactly its byte count,
 // then checks the sync byte at the very end (never searched for in the data:
 // pixel bytes may equal it). A short, lost or stale packet, a wrong last
-// byte, a time-out (2 x integration time + 1 s) or an unplugged device is an
-// OceanError, never a spectrum; the data endpoints are then drained so that
-// the next read-out starts clean. The device has no command for averaging,
-// boxcar smoothing or electrical dark correction: they are done here, in
-// that order (dark: the mean of the optical-black pixels is taken off every
-// pixel; boxcar: each pixel becomes the mean of itself and up to `boxcar`
-// neighbours on either side). The first scan after a change of the
-// integration time (the opening's included) is discarded, as it may have been
-// integrated with the old time. A command the device stalls fails; the halt is
-// cleared and the device initialised again with its settings, so the next
-// command finds it ready. The calibration texts are read as C-locale numbers.
+// byte, a time-out or an unplugged device is an OceanError, never a spectrum;
+// the data endpoints are then drained so that the next read-out starts clean,
+// and that read-out discards one scan first (the late answer to the failed
+// request may still come). The device has no command for averaging, boxcar
+// smoothing or electrical dark correction: they are done here, in that order
+// (dark: the mean of the optical-black pixels is taken off every pixel;
+// boxcar: each pixel becomes the mean of itself and up to `boxcar` neighbours
+// on either side).
+//
+// The detector runs free and answers a request with the scan under way, which
+// keeps the integration time it began with. So after a change of the time
+// (the opening's included) the first scan is discarded, and the wait for it
+// is that of the longest time the scan under way may have (the time before
+// the change, or the one the device reported): 2 x that time + 1 s. Every
+// later scan is waited on for 2 x the time set + 1 s. The first scan read
+// after a change is thus one integrated wholly at the new time, or the
+// read-out fails.
+//
+// A command the device stalls fails; the halt is cleared and the device
+// initialised again with its settings (and its next scan discarded), so the
+// next command finds it ready. The calibration texts are read as C-locale
+// numbers. An unplugged device stays lost until open() finds a spectrometer
+// again (a new device address).
 //
 // The transfers of a read-out run on a worker thread while the event loop
 // keeps running (busy() is true meanwhile); all traffic goes through the one
 // transport, one call at a time: scan parameters set by an event handled
-// during a read-out are sent before the next one.
+// during a read-out are sent before the next one. What the event loop's
+// thread reads while a read-out runs (busy, lost) is atomic; everything else
+// the worker touches is left alone by the other thread until busy() is false.
 
 #include <atomic>
 #include <cstdint>
@@ -104,6 +120,8 @@ class OceanUsbBackend : public OceanBackend {
     bool highSpeed() const { return highSpeed_; }
     const std::vector<double>& coefficients() const { return coefficients_; }
     std::int32_t integrationUs() const { return integrationUs_; }
+    // Unplugged (or not opened whole since): nothing more can be read until open() succeeds again.
+    bool disconnected() const override { return lost_.load() || model_ == nullptr; }
 
   private:
     void command(const std::vector<std::uint8_t>& bytes);
@@ -111,10 +129,14 @@ class OceanUsbBackend : public OceanBackend {
     void reinitialise();
     std::vector<std::uint8_t> reply(std::uint8_t request, int length);
     std::string slotText(std::uint8_t slot);
-    void setIntegration(std::int32_t us);
+    // Sends the time when it differs from the one in effect (always when forced); the next scan is
+    // then discarded.
+    void setIntegration(std::int32_t us, bool force = false);
     void applyScanParameters(const OceanScanParameters& p);
     // One raw spectrum (worker thread).
-    std::vector<double> readSpectrum();
+    std::vector<double> readSpectrum(int timeoutMs);
+    // The wait for one spectrum: 2 x the longest time the scan under way may have + 1 s.
+    int spectrumTimeoutMs() const;
     void drain();
     [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
     void requireOpen() const;
@@ -124,11 +146,13 @@ class OceanUsbBackend : public OceanBackend {
     std::function<void(int)> pause_;
     const OceanUsbModel* model_ = nullptr;
     bool highSpeed_ = true;
-    bool lost_ = false;  // unplugged: every further call fails
+    std::atomic<bool> lost_{false};  // unplugged: every further call fails (set on the worker thread)
     std::string serial_;
     std::vector<double> coefficients_;
     std::vector<double> wavelengths_;
     std::int32_t integrationUs_ = 0;
+    // The longest integration time the scan under way may have (it began before the last change).
+    std::int32_t scanBoundUs_ = 0;
     int lampState_ = -1;  // -1: not sent yet
     bool discardNext_ = false;
     bool reinitialising_ = false;

@@ -62,6 +62,8 @@ class UsbTransport {
     virtual UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data, int timeoutMs) = 0;
     // Reads up to length bytes into buffer.
     virtual UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length, int timeoutMs) = 0;
+    // The device opened is still on the bus (false when none is open, or it was unplugged).
+    virtual bool attached() { return true; }
     // Clears a stall on an endpoint.
     virtual void clearHalt(std::uint8_t /*endpoint*/) {}
     // Why the last count() or open() could not look at the bus ("" when it could).

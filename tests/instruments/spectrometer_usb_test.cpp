@@ -72,9 +72,9 @@ TEST(SpectrometerUsb, OpeningReadsSerialAndCoefficientsIntoWavelengths) {
         r.ocean.Ocean_Init();
         ASSERT_TRUE(r.ocean.StatusOK()) << r.prompter.lastMessage();
         EXPECT_EQ(r.ocean.name(), "Color_FLMS12345");
-        const std::vector<Bytes> opening{hexBytes("01"),    hexBytes("02 A0 86 01 00"), hexBytes("FE"),
-                                         hexBytes("0A 00 00"), hexBytes("05 00"),       hexBytes("05 01"),
-                                         hexBytes("05 02"), hexBytes("05 03"),          hexBytes("05 04")};
+        const std::vector<Bytes> opening{hexBytes("01"),       hexBytes("FE"),    hexBytes("02 A0 86 01 00"),
+                                         hexBytes("0A 00 00"), hexBytes("05 00"), hexBytes("05 01"),
+                                         hexBytes("05 02"),    hexBytes("05 03"), hexBytes("05 04")};
         EXPECT_EQ(r.usb->written, opening);
         EXPECT_TRUE(r.backend->highSpeed());
         const auto nm = r.backend->pixelWavelengths();

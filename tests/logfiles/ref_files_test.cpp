@@ -82,4 +82,32 @@ TEST(ReferenceFiles, ColourReferences) {
     EXPECT_EQ(spectrum, (std::vector<float>{1.0f, 2.5f, 1000.13f}));
 }
 
+// Each reference carries the serial number of the spectrometer that took it; a section written again
+// by a unit of unknown serial keeps none of the earlier one, and a file of an earlier version (no
+// serial numbers) loads as before.
+TEST(ReferenceFiles, ColourReferencesCarryTheSpectrometersSerialNumber) {
+    RefSession s;
+    std::int16_t cal = 0, black = 2, white = 3;
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(black), "");  // no file
+    ASSERT_TRUE(modFileIO::SaveColorReference(s.ctx, black, {1.0f, 2.0f}, "FLMS12345"));
+    ASSERT_TRUE(modFileIO::SaveColorReference(s.ctx, white, {3.0f}, "USB4C00001"));
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(black), "FLMS12345");
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(white), "USB4C00001");
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(cal), "");
+    const std::string text = rawlogtest::slurp(modFileIO::ColorReferencePath());
+    EXPECT_NE(text.find("Serial=FLMS12345\r\nWaveform=1.00,2.00\r\n"), std::string::npos) << text;
+    ASSERT_TRUE(modFileIO::SaveColorReference(s.ctx, black, {5.0f}));
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(black), "");
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(white), "USB4C00001");
+
+    rawlogtest::spit(modFileIO::ColorReferencePath(),
+                     "[Cal_Spec]\r\nSpec_WaveMax=45000\r\nSpec_WaveMin=12\r\nTime=2019-03-01 08:00:00\r\n"
+                     "Waveform=1.5,2.5\r\n");
+    std::vector<float> spectrum;
+    modFileIO::LoadColorReference(s.ctx, cal, spectrum);
+    EXPECT_EQ(spectrum, (std::vector<float>{1.5f, 2.5f}));
+    EXPECT_FLOAT_EQ(s.data.Spec_WaveMax(), 45000.0f);
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(cal), "");
+}
+
 }  // namespace

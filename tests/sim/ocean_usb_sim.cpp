@@ -25,8 +25,9 @@ Bytes hexBytes(std::string_view text) {
 
 void OceanUsbSim::sheetDevice() {
     const bool big = product == 0x1022;
-    replies[hexBytes("FE")] = {hexBytes(big ? "00 0F A0 86 01 00 00 00 00 0F 00 00 00 00 80 00"
-                                            : "00 08 A0 86 01 00 00 00 00 08 00 00 00 00 80 00")};
+    // At power-up: integration time 6 ms.
+    replies[hexBytes("FE")] = {hexBytes(big ? "00 0F 70 17 00 00 00 00 00 0F 00 00 00 00 80 00"
+                                            : "00 08 70 17 00 00 00 00 00 08 00 00 00 00 80 55")};
     if (!highSpeedBus) replies[hexBytes("FE")][0][14] = 0x00;
     replies[hexBytes("05 00")] = {hexBytes("05 00 46 4C 4D 53 31 32 33 34 35 00 00 00 00 00 00")};
     replies[hexBytes("05 01")] = {hexBytes("05 01 33 33 39 2E 38 36 37 31 00 00 00 00 00 00 00")};

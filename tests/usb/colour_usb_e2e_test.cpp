@@ -1,11 +1,16 @@
 // Colour mode end to end on the spectrometer on USB: the program started with
 // /C (offscreen, with its own data root) finds the emulated spectrometer through
 // libusb, its Info tab shows the unit's name, the Black button takes a black
-// reference from it; with the spectrometer pulled out, Black and Manual Save
-// leave the program running, say why, and leave the references as they were.
+// reference from it and stores it with the unit's serial number; with the
+// spectrometer pulled out (between references, or in the middle of a
+// reference's read-outs), Black and Manual Save leave the program running, say
+// why and how to get it back, and leave the references as they were; plugged
+// in again, the next Black finds it. References on file from another unit are
+// named at the start and when another unit is found.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -64,6 +69,12 @@ void click(QAbstractButton* b) {
     QCoreApplication::processEvents();
 }
 
+std::string fileLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text;
+}
+
 struct UsbColourRun {
     usbemu::UsbTestbed usb;
     bool fresh = freshDataRoot();
@@ -73,10 +84,16 @@ struct UsbColourRun {
     std::unique_ptr<app::Application> ryn;
     std::unique_ptr<app::ProgramStart> start;
 
-    UsbColourRun() {
+    // referenceFile: the colour reference file the program finds at its start ("" none).
+    explicit UsbColourRun(const std::string& referenceFile = "") {
         const std::string problem = usbemu::UsbTestbed::emulationProblem();
         EXPECT_EQ(problem, "");
         if (!problem.empty()) throw std::runtime_error(problem);
+        if (!referenceFile.empty()) {
+            std::filesystem::create_directories(
+                std::filesystem::path(modFileIO::ColorReferencePath()).parent_path());
+            std::ofstream(modFileIO::ColorReferencePath(), std::ios::binary) << referenceFile;
+        }
         usb.plug(usbemu::EmulatedSpectrometer{});
         ryn = std::make_unique<app::Application>(prompter, desktop, app::parseCommandLine({"/C"}));
         start = std::make_unique<app::ProgramStart>(*ryn, pinger);
@@ -94,6 +111,27 @@ struct UsbColourRun {
     }
     QAbstractButton* button(QWidget& window, const char* name) {
         return window.findChild<QAbstractButton*>(name);
+    }
+    // Black pressed; true when a black reference came (the one in memory is cleared first).
+    bool black() {
+        QAbstractButton* b = button(ryn->commandWindow(), "cmdAcquireColorRef(2)");
+        if (b == nullptr || !b->isEnabled()) return false;
+        auto& refs = ryn->hub().arrays;
+        refs.gColorRefBlack.clear();
+        prompter.clear();
+        click(b);
+        // Done when the hourglass is gone and a reference or a message came.
+        return runUntil([&] {
+                   return QApplication::overrideCursor() == nullptr &&
+                          (!refs.gColorRefBlack.empty() || !prompter.messages().empty());
+               }) &&
+               !refs.gColorRefBlack.empty();
+    }
+    // libusb has heard of the plug or the unplug.
+    bool spectrometersBecome(int n) {
+        auto* backend = ryn->hub().cOcean().backend();
+        for (int i = 0; i < 500 && backend->spectrometerCount() != n; ++i) QTest::qWait(10);
+        return backend->spectrometerCount() == n;
     }
 };
 
@@ -117,6 +155,9 @@ TEST(ColourUsbEndToEnd, ReferencesFromTheSpectrometerAndItsRemoval) {
     const auto blackRef = hub.arrays.gColorRefBlack;
     const std::string saved = fileText(modFileIO::ColorReferencePath());
     ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved.find("[Ref_Black]\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Serial=FLMS12345\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(2), "FLMS12345");
 
     // Pulled out: the next reference and Manual Save are refused with the reason.
     e.usb.unplug();
@@ -138,6 +179,97 @@ TEST(ColourUsbEndToEnd, ReferencesFromTheSpectrometerAndItsRemoval) {
     // The program goes on, the references as they were.
     EXPECT_TRUE(e.ryn->window().isVisible());
     EXPECT_EQ(hub.arrays.gColorRefBlack, blackRef);
+}
+
+// Pulled out in the middle of a reference's own read-outs (after the flush), then plugged in again:
+// the reference is refused with the reason and what to do, and the next one, taken from the
+// spectrometer at its new address with the panel's settings, is stored.
+TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
+    UsbColourRun e;
+    ASSERT_TRUE(e.start->handedOver());
+    auto& hub = e.ryn->hub();
+    ASSERT_TRUE(hub.cOcean().StatusOK()) << e.prompter.lastMessage();
+    hub.cData().Spec_WaveMax(45000.0f);  // a Spectralon's: the black is dark enough
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+    const auto blackRef = hub.arrays.gColorRefBlack;
+    const float blackMax = hub.cOcean().WaveMax();
+    const std::string saved = fileText(modFileIO::ColorReferencePath());
+
+    // A reference: 10 flush scans at 200 ms (and the one dropped before them), one dropped at the
+    // panel's time, then 10 averaged. Cut after 3 packets of the third averaged one.
+    const std::size_t scans = e.usb.device().spectrumTimesUs.size();
+    e.usb.configure([](auto& d) {
+        d.spectraBeforeUnplug = 14;
+        d.unplugAfterPackets = 3;
+    });
+    EXPECT_FALSE(e.black());
+    EXPECT_EQ(e.usb.device().spectrumTimesUs.size() - scans, 15u);
+    const std::string said = e.prompter.lastMessage();
+    EXPECT_EQ(said.rfind(acq::kSpecNoSpectrum, 0), 0u) << said;
+    EXPECT_NE(said.find("The spectrometer was disconnected during a read-out."), std::string::npos) << said;
+    EXPECT_NE(said.find(instruments::cRYN_OceanOptics::kPlugInAgain), std::string::npos) << said;
+    EXPECT_EQ(e.prompter.messages().size(), 1u);
+    hub.arrays.gColorRefBlack = blackRef;  // e.black() cleared it to see a new one come
+    EXPECT_EQ(fileText(modFileIO::ColorReferencePath()), saved);
+    EXPECT_TRUE(e.ryn->window().isVisible());
+
+    // Plugged in again: it comes back at another address, and the next Black finds it.
+    e.usb.unplug();
+    ASSERT_TRUE(e.spectrometersBecome(0));
+    const int address = e.usb.plug(usbemu::EmulatedSpectrometer{});
+    ASSERT_TRUE(e.spectrometersBecome(1));
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+    const auto back = e.usb.device(address);
+    EXPECT_EQ(back.commands.front(), usbemu::hexBytes("01"));
+    EXPECT_EQ(back.integrationUs, 130'000u);  // the panel's time, sent again
+    EXPECT_EQ(back.spectrumTimesUs.back(), 130'000u);
+    EXPECT_EQ(hub.cOcean().WaveMax(), blackMax);
+}
+
+// References on file taken with another unit: named when the program starts, and again when another
+// unit is found after an unplug; a file of an earlier version (no serial numbers) loads as before.
+TEST(ColourUsbEndToEnd, ReferencesOfAnotherSpectrometerAreNamed) {
+    UsbColourRun e(fileLines({"[Cal_Spec]", "Spec_WaveMax=45000", "Spec_WaveMin=1000",
+                              "Time=2026-05-04 10:11:12", "Serial=FLMS99999", "Waveform=1,2,3", "[Ref_Black]",
+                              "Time=2026-05-04 10:12:13", "Waveform=4,5,6"}));
+    ASSERT_TRUE(e.start->handedOver());
+    auto& hub = e.ryn->hub();
+    ASSERT_TRUE(hub.cOcean().StatusOK()) << e.prompter.lastMessage();
+    EXPECT_EQ(hub.arrays.gColorRefCal, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(hub.arrays.gColorRefBlack, (std::vector<float>{4, 5, 6}));
+    const std::string atStart =
+        std::string(acq::kRefOtherUnit) +
+        "\r\nSpectralon: serial number FLMS99999\r\nThe spectrometer in use has serial "
+        "number FLMS12345.\r\n\r\n" +
+        acq::kRefOtherUnitTail;
+    EXPECT_TRUE(e.prompter.saw(atStart)) << e.prompter.lastMessage();
+
+    // The same unit again: nothing more is said.
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+
+    // Another unit in its place: the references of the first are named, the Info tab names the new one,
+    // and the black taken now carries its serial number.
+    e.usb.unplug();
+    ASSERT_TRUE(e.spectrometersBecome(0));
+    usbemu::EmulatedSpectrometer other;
+    other.serial = "FLMS77777";
+    e.usb.plug(other);
+    ASSERT_TRUE(e.spectrometersBecome(1));
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    ASSERT_EQ(e.prompter.messages().size(), 1u);
+    EXPECT_EQ(e.prompter.lastMessage(),
+              std::string(acq::kRefOtherUnit) +
+                  "\r\nSpectralon: serial number FLMS99999\r\nBlack: serial number "
+                  "FLMS12345\r\nThe spectrometer in use has serial number FLMS77777.\r\n\r\n" +
+                  acq::kRefOtherUnitTail);
+    EXPECT_EQ(modFileIO::ColorReferenceSerial(2), "FLMS77777");
+    EXPECT_EQ(hub.cOcean().name(), "Color_FLMS77777");
+    auto* unit = e.ryn->tabWindow().findChild<QLineEdit*>("txtInfo_RYNUnit");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->text().toStdString(), "Color_FLMS77777");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "emulated_spectrometer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace usbemu {
@@ -37,7 +38,7 @@ Bytes hexBytes(const std::string& text) {
     return out;
 }
 
-std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath) const {
+std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath, int devnum) const {
     // Device, configuration, interface 0 (vendor class) and its bulk endpoints.
     const bool split = product == kUsb4000;
     const int endpoints = split ? 4 : 3;
@@ -58,16 +59,18 @@ std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath) con
         put16(d, maxPacket);
         d.push_back(0x00);
     }
+    char number[4];
+    std::snprintf(number, sizeof number, "%03d", devnum);
     std::ostringstream r;
     r << "P: " << devicePath << "\n"
-      << "N: bus/usb/001/002\n"
+      << "N: bus/usb/001/" << number << "\n"
       << "E: SUBSYSTEM=usb\n"
       << "E: DEVTYPE=usb_device\n"
-      << "E: DEVNAME=/dev/bus/usb/001/002\n"
+      << "E: DEVNAME=/dev/bus/usb/001/" << number << "\n"
       << "E: BUSNUM=001\n"
-      << "E: DEVNUM=002\n"
+      << "E: DEVNUM=" << number << "\n"
       << "A: busnum=1\\n\n"
-      << "A: devnum=2\\n\n"
+      << "A: devnum=" << devnum << "\\n\n"
       << "A: bConfigurationValue=1\\n\n"
       << "A: speed=" << (highSpeed ? "480" : "12") << "\\n\n"
       << "A: emulated=1\\n\n"
@@ -77,9 +80,29 @@ std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath) con
 
 void EmulatedSpectrometer::reset() {
     integrationUs = scanUs = kPowerUpUs;
+    scanStart = now;
     lamp = 0;
     trigger = 0;
+    requests = 0;
     queued.clear();
+}
+
+void EmulatedSpectrometer::advance(Clock::time_point to) {
+    if (to <= now) return;
+    now = to;
+    while (scanEnd() <= now) {
+        if (requests > 0) {
+            --requests;
+            queueSpectrum(scanUs);
+        }
+        scanStart = scanEnd();
+        scanUs = integrationUs;
+        // Nobody waits: the scans until now pass unseen.
+        if (requests == 0 && scanEnd() <= now) {
+            const auto scan = std::chrono::microseconds(scanUs);
+            scanStart += scan * ((now - scanStart) / scan);
+        }
+    }
 }
 
 void EmulatedSpectrometer::queueReply(const Bytes& reply) {
@@ -92,10 +115,13 @@ void EmulatedSpectrometer::command(const Bytes& b) {
     const auto arg16 = [&] { return b.size() >= 3 ? (b[1] | (b[2] << 8)) : -1; };
     switch (b[0]) {
         case 0x01: {
-            // Initialise: back to the power-up settings; data already queued is kept.
+            // Initialise: back to the power-up settings; data already queued, and spectra asked
+            // for, are kept.
             auto kept = queued;
+            const int asked = requests;
             reset();
             queued = kept;
+            requests = asked;
             break;
         }
         case 0x02:
@@ -137,7 +163,7 @@ void EmulatedSpectrometer::command(const Bytes& b) {
             break;
         }
         case 0x09:
-            queueSpectrum();
+            if (!silent) ++requests;  // sent when the scan under way ends
             break;
         default:
             break;
@@ -166,14 +192,11 @@ std::vector<double> EmulatedSpectrometer::expectedCounts(std::uint32_t us) const
     return c;
 }
 
-void EmulatedSpectrometer::queueSpectrum() {
-    if (silent) return;
+void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
     if (stalePacket) {
         queued[0x82].push_back(Bytes(static_cast<std::size_t>(packetSize()), 0x55));
         stalePacket = false;
     }
-    const std::uint32_t us = scanUs;
-    scanUs = integrationUs;  // the scans after this one run at the time now set
     spectrumTimesUs.push_back(us);
     auto packets = spectrumPackets(us);
     if (wrongSync) {
@@ -189,8 +212,12 @@ void EmulatedSpectrometer::queueSpectrum() {
         packets.erase(packets.begin() + dropPacket);
         dropPacket = -1;
     }
-    if (unplugAfterPackets >= 0)
+    if (unplugAfterPackets >= 0 && spectraBeforeUnplug-- <= 0) {
         packets.resize(std::min(packets.size(), static_cast<std::size_t>(unplugAfterPackets)));
+        unplugAfterPackets = -1;
+        spectraBeforeUnplug = 0;
+        unplugWhenDrained = true;
+    }
     for (auto& [ep, p] : packets) queued[ep].push_back(std::move(p));
 }
 

@@ -6,16 +6,20 @@
 // the first 2048 bytes on 0x86), each spectrum closed by one packet holding
 // the sync byte 0x69.
 //
-// Pixel i of a scan reads 1000 + i + the scan's integration time in ms, so a
-// test can tell at which time a scan was taken. The scan in progress when the
-// integration time changes still has the old time: the first spectrum after a
-// change is integrated with it. Initialising (01) and a bus reset bring back
-// the power-up state (6 ms, lamp off, normal trigger).
+// The detector runs free, one scan after another, each integrated for the time
+// in effect when it began; a request (09) is answered with the scan under way,
+// as soon as that scan ends. So the scan under way when the integration time
+// changes still has the old time, and a request waits at most for one scan of
+// the longest time recently set. Pixel i of a scan reads 1000 + i + the scan's
+// integration time in ms, so a test can tell at which time a scan was taken.
+// Initialising (01) and a bus reset bring back the power-up state (6 ms, lamp
+// off, normal trigger) and begin a new scan at that time.
 //
 // Faults are set on the object; UsbTestbed (usb_testbed.h) applies the ones
 // that belong to the bus (stalls, claim refused, removal).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,6 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes hexBytes(const std::string& text);
 
 struct EmulatedSpectrometer {
+    using Clock = std::chrono::steady_clock;
     static constexpr std::uint16_t kVendor = 0x2457;
     static constexpr std::uint16_t kUsb2000Plus = 0x101E;
     static constexpr std::uint16_t kUsb4000 = 0x1022;
@@ -45,6 +50,9 @@ struct EmulatedSpectrometer {
     // --- state ---
     std::uint32_t integrationUs = kPowerUpUs;
     std::uint32_t scanUs = kPowerUpUs;  // the time of the scan in progress
+    Clock::time_point scanStart = Clock::now();
+    Clock::time_point now = scanStart;  // as far as the device has run
+    int requests = 0;                   // spectra asked for and not yet sent
     int lamp = 0;
     int trigger = 0;
     std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
@@ -57,7 +65,9 @@ struct EmulatedSpectrometer {
     int shortPacket = -1;                   // this data packet of the next spectrum arrives cut short
     std::optional<std::uint8_t> wrongSync;  // the next spectrum ends with this byte instead of 69
     bool stalePacket = false;               // a data packet of an earlier spectrum is left on 0x82
-    int unplugAfterPackets = -1;            // unplugged after this many packets of the next spectrum
+    int unplugAfterPackets = -1;            // unplugged after this many packets of a spectrum:
+    int spectraBeforeUnplug = 0;            // the next one, or the one after this many whole ones
+    bool unplugWhenDrained = false;         // the bed pulls it out once the cut spectrum is read
 
     int pixels() const { return product == kUsb4000 ? 3840 : 2048; }
     int packetSize() const { return highSpeed ? 512 : 64; }
@@ -65,11 +75,15 @@ struct EmulatedSpectrometer {
     std::uint32_t minUs() const { return product == kUsb4000 ? 10 : 1000; }
     std::uint32_t maxUs() const { return 65'535'000; }
 
-    // The sysfs record of the device for the test bed (bus 1, device 2).
-    std::string sysfsRecord(const std::string& devicePath) const;
-    // The host wrote these bytes to 0x01.
+    // The sysfs record of the device for the test bed (bus 1, device address devnum).
+    std::string sysfsRecord(const std::string& devicePath, int devnum) const;
+    // The device runs until `to`: the scans that end by then are over, those asked for are sent.
+    void advance(Clock::time_point to);
+    // When the scan under way ends.
+    Clock::time_point scanEnd() const { return scanStart + std::chrono::microseconds(scanUs); }
+    // The host wrote these bytes to 0x01 (the device has run until now).
     void command(const Bytes& bytes);
-    // The power-up state (also after a bus reset).
+    // The power-up state (also after a bus reset): a new scan begins at the power-up time.
     void reset();
     // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
     std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us) const;
@@ -78,7 +92,7 @@ struct EmulatedSpectrometer {
 
   private:
     void queueReply(const Bytes& reply);
-    void queueSpectrum();
+    void queueSpectrum(std::uint32_t us);
 };
 
 }  // namespace usbemu

@@ -1,4 +1,4 @@
-// The kernel refusing to open the emulated device node, as it refuses a user
+// The kernel refusing to open the emulated device nodes, as it refuses a user
 // whom no udev rule gave access (file modes would not stop root, under whom
 // the tests may run). The program's own open() comes before the C library's
 // and umockdev's, so libusb's opens pass through here.
@@ -14,13 +14,15 @@
 #include "usb_testbed.h"
 
 namespace usbemu {
-std::atomic<bool> gDenyNode{false};
+std::atomic<bool> gDenyNodes{false};
 }
 
 namespace {
 
 bool denied(const char* path) {
-    return usbemu::gDenyNode.load() && path != nullptr && std::strcmp(path, usbemu::UsbTestbed::kNode) == 0;
+    const char* folder = usbemu::UsbTestbed::kNodeFolder;
+    return usbemu::gDenyNodes.load() && path != nullptr &&
+           std::strncmp(path, folder, std::strlen(folder)) == 0;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // spectrometer emulated at the kernel's interface: both models at both bus
 // speeds, a spectrometer that cannot be opened, every kind of transfer fault
 // (each reported, never a spectrum, the next read-out whole again), a stall
-// on each endpoint, an unplug in the middle of a read-out, the scan of the
-// old integration time after the opening, and the calibration texts.
+// on each endpoint and the device initialised again after a stalled command,
+// an unplug in the middle of a read-out and the spectrometer found again at a
+// new address, two spectrometers attached, the scan of the old integration
+// time after any change (however long that time), and the calibration texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -99,9 +101,9 @@ TEST(SpectrometerLibusb, EachModelAtEachSpeedOpensAndReadsWholeSpectra) {
         EXPECT_NEAR(nm[1000], 704.5585, 1e-4);
         const auto sent = b.usb.device().commands;
         ASSERT_GE(sent.size(), 9u);
-        const std::vector<Bytes> opening{hexBytes("01"),       hexBytes("02 A0 86 01 00"), hexBytes("FE"),
-                                         hexBytes("0A 00 00"), hexBytes("05 00"),          hexBytes("05 01"),
-                                         hexBytes("05 02"),    hexBytes("05 03"),          hexBytes("05 04")};
+        const std::vector<Bytes> opening{hexBytes("01"),       hexBytes("FE"),    hexBytes("02 A0 86 01 00"),
+                                         hexBytes("0A 00 00"), hexBytes("05 00"), hexBytes("05 01"),
+                                         hexBytes("05 02"),    hexBytes("05 03"), hexBytes("05 04")};
         EXPECT_EQ(std::vector<Bytes>(sent.begin(), sent.begin() + 9), opening);
         // Two read-outs at 100 ms: every pixel as sent (pixel bytes equal to the sync byte are data).
         for (int n = 0; n < 2; ++n) {
@@ -124,10 +126,40 @@ TEST(SpectrometerLibusb, FirstReadOutAfterOpeningHasOnlyScansOfItsOwnTime) {
     b.ocean.Ocean_Update_ScanParameters();  // the time the opening set: nothing is sent
     const auto counts = b.backend->readOut();
     EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000));
+    // The scan under way (of the power-up time, or of 100 ms if that one has ended) taken and
+    // discarded, then three of 100 ms.
     const auto times = b.usb.device().spectrumTimesUs;
-    ASSERT_FALSE(times.empty());
-    EXPECT_EQ(times.front(), EmulatedSpectrometer::kPowerUpUs);  // taken and discarded
-    EXPECT_EQ(times.size(), 4u);
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_TRUE(times.front() == EmulatedSpectrometer::kPowerUpUs || times.front() == 100'000u)
+        << times.front();
+}
+
+// The scan under way when the time changes keeps the old time, and ends only when that time is up,
+// however long it is: the first scan read after the change is one of the new time all the same.
+TEST(SpectrometerLibusb, AfterAChangeOfTimeTheFirstScanReadHasTheNewTimeWhateverTheOld) {
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> changes;  // ms, set one after the other with no read-out between
+    };
+    for (const Case& c : {Case{"2 s lowered to 200 ms", {200}}, Case{"2 s to 1 s to 200 ms", {1000, 200}}}) {
+        SCOPED_TRACE(c.what);
+        Bed b;
+        ASSERT_TRUE(b.ready());
+        // A read-out at 2 s: the next scan of that time begins as it ends.
+        b.set(2000, 1);
+        ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(2'000'000));
+        for (const std::int16_t ms : c.changes) b.set(ms, 2);
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        EXPECT_EQ(counts, b.usb.device().expectedCounts(200'000));
+        // The scan of 2 s was waited for and dropped; the two averaged are of 200 ms.
+        const auto times = b.usb.device().spectrumTimesUs;
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_EQ(std::vector<std::uint32_t>(times.end() - 3, times.end()),
+                  (std::vector<std::uint32_t>{2'000'000, 200'000, 200'000}));
+        // Later read-outs are of the new time too: nothing late is left over.
+        EXPECT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(200'000));
+    }
 }
 
 TEST(SpectrometerLibusb, ASpectrometerThatCannotBeOpenedIsSaidWhy) {
@@ -236,24 +268,97 @@ TEST(SpectrometerLibusb, TransferFaultsAreReportedAndTheNextReadOutIsWhole) {
     }
 }
 
-TEST(SpectrometerLibusb, UnpluggedDuringAReadOut) {
+// A stalled command endpoint: the command fails, the halt is cleared, and the device gets the
+// initialisation and every setting again before anything else.
+TEST(SpectrometerLibusb, AStalledCommandInitialisesTheDeviceAgainWithItsSettings) {
+    Bed b;
+    ASSERT_TRUE(b.ready());
+    b.set(150, 1);
+    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(150'000));
+    const std::size_t before = b.usb.device().commands.size();
+    const int cleared = b.usb.haltsCleared(0x01);
+    b.usb.stallNext(0x01);
+    const std::string what = b.failure([&] { b.backend->readOut(); });
+    EXPECT_NE(what.find("did not answer command 09 (endpoint stalled); it was initialised again"),
+              std::string::npos)
+        << what;
+    EXPECT_EQ(b.usb.haltsCleared(0x01), cleared + 1);
+    const auto d = b.usb.device();
+    const std::vector<Bytes> sent(d.commands.begin() + static_cast<std::ptrdiff_t>(before), d.commands.end());
+    const std::vector<Bytes> again{hexBytes("01"), hexBytes("FE"), hexBytes("02 F0 49 02 00"),
+                                   hexBytes("0A 00 00"), hexBytes("03 01 00")};
+    EXPECT_EQ(sent, again);
+    EXPECT_EQ(d.integrationUs, 150'000u);
+    EXPECT_EQ(d.lamp, 1);
+    // The next read-out drops the scan under way (begun by the initialisation) and is whole.
+    const std::size_t scans = b.usb.device().spectrumTimesUs.size();
+    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(150'000));
+    EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), scans + 2);
+}
+
+TEST(SpectrometerLibusb, UnpluggedDuringAReadOutAndFoundAgainAtANewAddress) {
     Bed b;
     ASSERT_TRUE(b.ready());
     b.usb.configure([](auto& d) { d.unplugAfterPackets = 3; });
     const std::string what = b.failure([&] { b.backend->readOut(); });
     EXPECT_NE(what.find("disconnected"), std::string::npos) << what;
-    // Nothing more can be read or set; the driver says so at once.
+    // Nothing more can be read; settings say it is not found again, and how to get it back.
     EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("disconnected"), std::string::npos);
-    EXPECT_NE(b.failure([&] { b.set(200, 1); }).find("disconnected"), std::string::npos);
     b.usb.unplug();
     EXPECT_TRUE(b.countBecomes(0));
-    // Plugged in again, the next start opens it.
-    b.usb.plug(spectrometer());
+    const std::string notFound = b.failure([&] { b.set(200, 1); });
+    EXPECT_NE(notFound.find("The spectrometer was disconnected and is not found again: no spectrometer is "
+                            "attached."),
+              std::string::npos)
+        << notFound;
+    EXPECT_NE(notFound.find(cRYN_OceanOptics::kPlugInAgain), std::string::npos) << notFound;
+    // Plugged in again (a new address): the next settings call opens it and sends them.
+    auto d = spectrometer();
+    d.serial = "FLMS12345";
+    const int address = b.usb.plug(d);
     ASSERT_TRUE(b.countBecomes(1));
+    EXPECT_EQ(b.failure([&] { b.set(200, 1); }), "no error");
+    EXPECT_TRUE(b.ocean.StatusOK());
+    const auto sent = b.usb.device(address).commands;
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), hexBytes("01"));
+    EXPECT_EQ(b.usb.device(address).integrationUs, 200'000u);
+    EXPECT_EQ(b.backend->readOut(), b.usb.device(address).expectedCounts(200'000));
+    EXPECT_EQ(b.ocean.Ocean_Wave_Acq(), cRYN_OceanOptics::kRecordMade);
+
+    // Pulled out and plugged in again with no call between: the next settings call notices and
+    // finds it, even when the settings themselves would send nothing.
+    b.usb.unplug();
+    ASSERT_TRUE(b.countBecomes(0));
+    const int again = b.usb.plug(d);
+    ASSERT_TRUE(b.countBecomes(1));
+    EXPECT_EQ(b.failure([&] { b.set(200, 1); }), "no error");
+    EXPECT_EQ(b.backend->readOut(), b.usb.device(again).expectedCounts(200'000));
+}
+
+// Two spectrometers: the one used is named by its serial number, and is the one opened.
+TEST(SpectrometerLibusb, OfTwoSpectrometersTheOneUsedIsNamed) {
+    Bed b;
+    auto one = spectrometer();
+    one.serial = "FLMS11111";
+    auto two = spectrometer(k3840);
+    two.serial = "USB4C22222";
+    const int a1 = b.usb.plug(one);
+    const int a2 = b.usb.plug(two);
+    ASSERT_TRUE(b.countBecomes(2));
     b.ocean.Ocean_Init();
     ASSERT_TRUE(b.ocean.StatusOK()) << b.prompter.lastMessage();
+    const std::string used = b.ocean.serialNumber();
+    ASSERT_TRUE(used == "FLMS11111" || used == "USB4C22222") << used;
+    EXPECT_EQ(b.ocean.name(), "Color_" + used);
+    EXPECT_EQ(b.prompter.lastMessage(),
+              "2 spectrometers are attached. The program uses the one with serial number " + used +
+                  "; to use another, leave only that one attached.");
+    // The spectra come from that unit.
+    const int address = used == "FLMS11111" ? a1 : a2;
     b.set(100, 1);
-    EXPECT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(100'000));
+    EXPECT_EQ(b.backend->readOut(), b.usb.device(address).expectedCounts(100'000));
+    EXPECT_TRUE(b.usb.device(address == a1 ? a2 : a1).spectrumTimesUs.empty());
 }
 
 TEST(SpectrometerLibusb, CalibrationTextsAreReadAsCLocaleNumbers) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,11 +20,11 @@
 
 namespace usbemu {
 
-// The node the kernel refuses to open (open_interposer.cpp).
-extern std::atomic<bool> gDenyNode;
+// The nodes the kernel refuses to open (open_interposer.cpp).
+extern std::atomic<bool> gDenyNodes;
 
 namespace {
-constexpr const char* kDevicePath = "/devices/pci0000:00/0000:00:14.0/usb1";
+constexpr const char* kHubPath = "/devices/pci0000:00/0000:00:14.0/usb1";
 constexpr const char* kProbe = "/sys/devices/ryn-umockdev-probe/emulated";
 }  // namespace
 
@@ -43,25 +44,42 @@ struct UsbTestbed::Urb {
     }
 };
 
+// One device on the bus, at one address.
+struct UsbTestbed::Port {
+    UsbTestbed* bed = nullptr;
+    int address = 0;
+    int hubPort = 0;
+    std::string node, syspath;
+    UMockdevIoctlBase* handler = nullptr;
+    EmulatedSpectrometer device;
+    bool present = false;
+    bool gone = false;
+    bool claimBusy = false;
+    std::set<std::uint8_t> stallNext;
+    std::map<std::uint8_t, bool> halted;
+    std::map<std::uint8_t, int> cleared;
+    std::vector<std::shared_ptr<Urb>> pending;
+    std::vector<std::shared_ptr<Urb>> completed;
+};
+
 UsbTestbed::UsbTestbed() {
     testbed_ = umockdev_testbed_new();
-    handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UsbTestbed::onIoctl), this);
-    umockdev_testbed_attach_ioctl(testbed_, kNode, handler_, nullptr);
     // A device no USB library looks at, whose attribute only the emulated sysfs has.
     g_free(umockdev_testbed_add_device(testbed_, "platform", "ryn-umockdev-probe", nullptr, "emulated", "1",
                                        nullptr, nullptr));
 }
 
 UsbTestbed::~UsbTestbed() {
-    gDenyNode = false;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        pending_.clear();
-        completed_.clear();
+    gDenyNodes = false;
+    for (const auto& p : ports_) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            p->pending.clear();
+            p->completed.clear();
+        }
+        umockdev_testbed_detach_ioctl(testbed_, p->node.c_str(), nullptr);
+        g_object_unref(p->handler);
     }
-    umockdev_testbed_detach_ioctl(testbed_, kNode, nullptr);
-    g_object_unref(handler_);
     g_object_unref(testbed_);
 }
 
@@ -79,130 +97,165 @@ std::string UsbTestbed::emulationProblem() {
     return {};
 }
 
-void UsbTestbed::plug(const EmulatedSpectrometer& device) {
+UsbTestbed::Port& UsbTestbed::port(int address) {
+    for (auto it = ports_.rbegin(); it != ports_.rend(); ++it)
+        if (address == 0 || (*it)->address == address) return **it;
+    throw std::logic_error("no emulated device at address " + std::to_string(address));
+}
+
+int UsbTestbed::plug(const EmulatedSpectrometer& device) {
+    auto p = std::make_unique<Port>();
+    p->bed = this;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        device_ = device;
-        present_ = true;
-        gone_ = false;
-        unplugWhenDrained_ = false;
-        halted_.clear();
+        p->address = nextAddress_++;
+        // The first hub port no device is in.
+        std::set<int> taken;
+        for (const auto& q : ports_)
+            if (q->present) taken.insert(q->hubPort);
+        p->hubPort = 1;
+        while (taken.count(p->hubPort) != 0) ++p->hubPort;
+        char number[4];
+        std::snprintf(number, sizeof number, "%03d", p->address);
+        p->node = std::string(kNodeFolder) + number;
+        p->syspath = std::string(kHubPath) + "/1-" + std::to_string(p->hubPort);
+        p->device = device;
+        p->device.now = p->device.scanStart = EmulatedSpectrometer::Clock::now();
+        p->present = true;
+    }
+    p->handler = umockdev_ioctl_base_new();
+    g_signal_connect(p->handler, "handle-ioctl", G_CALLBACK(&UsbTestbed::onIoctl), p.get());
+    umockdev_testbed_attach_ioctl(testbed_, p->node.c_str(), p->handler, nullptr);
+    const std::string record = device.sysfsRecord(p->syspath, p->address);
+    Port& added = *p;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ports_.push_back(std::move(p));
     }
     GError* error = nullptr;
-    umockdev_testbed_add_from_string(testbed_, device.sysfsRecord(kDevicePath).c_str(), &error);
+    umockdev_testbed_add_from_string(testbed_, record.c_str(), &error);
     if (error != nullptr) {
         const std::string what = error->message;
         g_error_free(error);
         throw std::runtime_error("the emulated spectrometer cannot be added: " + what);
     }
-    syspath_ = std::string("/sys") + kDevicePath;
+    added.syspath = "/sys" + added.syspath;
+    return added.address;
 }
 
-void UsbTestbed::unplug() {
+void UsbTestbed::unplug(int address) {
+    std::string syspath;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        disconnect();
-        if (!present_) return;
-        present_ = false;
+        Port& p = port(address);
+        disconnect(p);
+        if (!p.present) return;
+        p.present = false;
+        syspath = p.syspath;
     }
-    umockdev_testbed_uevent(testbed_, syspath_.c_str(), "remove");
-    umockdev_testbed_remove_device(testbed_, syspath_.c_str());
+    umockdev_testbed_uevent(testbed_, syspath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, syspath.c_str());
 }
 
-void UsbTestbed::claimBusy(bool on) {
+void UsbTestbed::claimBusy(bool on, int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    claimBusy_ = on;
+    port(address).claimBusy = on;
 }
 
 void UsbTestbed::denyAccess(bool on) {
-    gDenyNode = on;
+    gDenyNodes = on;
 }
 
-void UsbTestbed::stallNext(std::uint8_t endpoint) {
+void UsbTestbed::stallNext(std::uint8_t endpoint, int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    stallNext_.insert(endpoint);
+    port(address).stallNext.insert(endpoint);
 }
 
-void UsbTestbed::configure(const std::function<void(EmulatedSpectrometer&)>& change) {
+void UsbTestbed::configure(const std::function<void(EmulatedSpectrometer&)>& change, int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    change(device_);
+    change(port(address).device);
 }
 
-EmulatedSpectrometer UsbTestbed::device() {
+EmulatedSpectrometer UsbTestbed::device(int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    return device_;
+    return port(address).device;
 }
 
-int UsbTestbed::haltsCleared(std::uint8_t endpoint) {
+int UsbTestbed::haltsCleared(std::uint8_t endpoint, int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    return cleared_[endpoint];
+    return port(address).cleared[endpoint];
 }
 
-bool UsbTestbed::plugged() {
+bool UsbTestbed::plugged(int address) {
     std::lock_guard<std::mutex> hold(lock_);
-    return present_ && !gone_;
+    const Port& p = port(address);
+    return p.present && !p.gone;
 }
 
-int UsbTestbed::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-    return static_cast<UsbTestbed*>(self)->handle(client) ? TRUE : FALSE;
+int UsbTestbed::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* port) {
+    auto* p = static_cast<Port*>(port);
+    return p->bed->handle(*p, client) ? TRUE : FALSE;
 }
 
-void UsbTestbed::finish(std::shared_ptr<Urb> urb, int status) {
+void UsbTestbed::finish(Port& p, std::shared_ptr<Urb> urb, int status) {
     urb->status = status;
-    std::erase(pending_, urb);
-    completed_.push_back(std::move(urb));
+    std::erase(p.pending, urb);
+    p.completed.push_back(std::move(urb));
 }
 
-void UsbTestbed::disconnect() {
-    gone_ = true;
-    unplugWhenDrained_ = false;
+void UsbTestbed::disconnect(Port& p) {
+    p.gone = true;
+    p.device.unplugWhenDrained = false;
     // What was in flight ends as the kernel ends it when the device goes.
-    const auto flying = pending_;
-    for (const auto& urb : flying) finish(urb, -ESHUTDOWN);
+    const auto flying = p.pending;
+    for (const auto& urb : flying) finish(p, urb, -ESHUTDOWN);
 }
 
-void UsbTestbed::pump() {
+void UsbTestbed::pump(Port& p) {
+    if (p.gone) return;
+    // The device has run until now: the scans asked for that have ended are queued.
+    p.device.advance(EmulatedSpectrometer::Clock::now());
     bool progress = true;
-    while (progress && !gone_) {
+    while (progress && !p.gone) {
         progress = false;
         std::set<std::uint8_t> seen;
-        for (const auto& urb : std::vector<std::shared_ptr<Urb>>(pending_)) {
+        for (const auto& urb : std::vector<std::shared_ptr<Urb>>(p.pending)) {
             const std::uint8_t ep = urb->endpoint;
             if (!seen.insert(ep).second) continue;  // the first transfer of each endpoint only
-            if (stallNext_.erase(ep) != 0) halted_[ep] = true;
-            if (halted_[ep]) {
-                finish(urb, -EPIPE);
+            if (p.stallNext.erase(ep) != 0) p.halted[ep] = true;
+            if (p.halted[ep]) {
+                finish(p, urb, -EPIPE);
                 progress = true;
                 continue;
             }
-            auto& queue = device_.queued[ep];
+            auto& queue = p.device.queued[ep];
             while (!queue.empty()) {
                 const Bytes packet = queue.front();
                 queue.pop_front();
                 if (static_cast<int>(packet.size()) > urb->length - urb->actual) {
-                    finish(urb, -EOVERFLOW);  // the packet is lost with the transfer
+                    finish(p, urb, -EOVERFLOW);  // the packet is lost with the transfer
                     progress = true;
                     break;
                 }
                 std::memcpy(urb->buffer->data + urb->actual, packet.data(), packet.size());
                 urb->actual += static_cast<int>(packet.size());
                 // A short packet ends a transfer, as does a full buffer.
-                if (static_cast<int>(packet.size()) < device_.packetSize() || urb->actual == urb->length) {
-                    finish(urb, 0);
+                if (static_cast<int>(packet.size()) < p.device.packetSize() || urb->actual == urb->length) {
+                    finish(p, urb, 0);
                     progress = true;
                     break;
                 }
             }
         }
-        if (unplugWhenDrained_) {
+        if (p.device.unplugWhenDrained) {
             bool empty = true;
-            for (const auto& [ep, queue] : device_.queued) empty = empty && queue.empty();
-            if (empty) disconnect();
+            for (const auto& [ep, queue] : p.device.queued) empty = empty && queue.empty();
+            if (empty) disconnect(p);
         }
     }
 }
 
-bool UsbTestbed::handle(UMockdevIoctlClient* client) {
+bool UsbTestbed::handle(Port& p, UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     std::lock_guard<std::mutex> hold(lock_);
@@ -210,8 +263,9 @@ bool UsbTestbed::handle(UMockdevIoctlClient* client) {
         umockdev_ioctl_client_complete(client, result, error);
         return true;
     };
+    pump(p);
     const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
-    if (gone_ && !(reap && !completed_.empty())) return answer(-1, ENODEV);
+    if (p.gone && !(reap && !p.completed.empty())) return answer(-1, ENODEV);
     switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
             UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr);
@@ -223,15 +277,15 @@ bool UsbTestbed::handle(UMockdevIoctlClient* client) {
         }
         case USBDEVFS_CLAIMINTERFACE:
         case USBDEVFS_DISCONNECT_CLAIM:
-            return claimBusy_ ? answer(-1, EBUSY) : answer(0, 0);
+            return p.claimBusy ? answer(-1, EBUSY) : answer(0, 0);
         case USBDEVFS_RELEASEINTERFACE:
         case USBDEVFS_SETINTERFACE:
         case USBDEVFS_SETCONFIGURATION:
         case USBDEVFS_RESETEP:
             return answer(0, 0);
         case USBDEVFS_RESET:
-            device_.reset();
-            halted_.clear();
+            p.device.reset();
+            p.halted.clear();
             return answer(0, 0);
         case USBDEVFS_GETDRIVER:
             return answer(-1, ENODATA);  // no kernel driver holds it
@@ -240,8 +294,8 @@ bool UsbTestbed::handle(UMockdevIoctlClient* client) {
             unsigned int endpoint = 0;
             std::memcpy(&endpoint, ep->data, sizeof endpoint);
             g_object_unref(ep);
-            halted_[static_cast<std::uint8_t>(endpoint)] = false;
-            ++cleared_[static_cast<std::uint8_t>(endpoint)];
+            p.halted[static_cast<std::uint8_t>(endpoint)] = false;
+            ++p.cleared[static_cast<std::uint8_t>(endpoint)];
             return answer(0, 0);
         }
         case USBDEVFS_SUBMITURB: {
@@ -253,31 +307,25 @@ bool UsbTestbed::handle(UMockdevIoctlClient* client) {
             urb->length = u->buffer_length;
             urb->buffer = umockdev_ioctl_data_resolve(urb->data, offsetof(usbdevfs_urb, buffer),
                                                       static_cast<gsize>(u->buffer_length), nullptr);
-            pending_.push_back(urb);
+            p.pending.push_back(urb);
             if ((urb->endpoint & 0x80) == 0) {
-                if (stallNext_.erase(urb->endpoint) != 0) halted_[urb->endpoint] = true;
-                if (halted_[urb->endpoint]) {
-                    finish(urb, -EPIPE);
+                if (p.stallNext.erase(urb->endpoint) != 0) p.halted[urb->endpoint] = true;
+                if (p.halted[urb->endpoint]) {
+                    finish(p, urb, -EPIPE);
                 } else {
-                    const Bytes bytes(urb->buffer->data, urb->buffer->data + urb->length);
-                    const bool unplugging = device_.unplugAfterPackets >= 0 && bytes == Bytes{0x09};
-                    device_.command(bytes);
-                    if (unplugging) {
-                        device_.unplugAfterPackets = -1;
-                        unplugWhenDrained_ = true;
-                    }
+                    p.device.command(Bytes(urb->buffer->data, urb->buffer->data + urb->length));
                     urb->actual = urb->length;
-                    finish(urb, 0);
+                    finish(p, urb, 0);
                 }
             }
-            pump();
+            pump(p);
             return answer(0, 0);
         }
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY: {
-            if (completed_.empty()) return answer(-1, EAGAIN);
-            const auto urb = completed_.front();
-            completed_.erase(completed_.begin());
+            if (p.completed.empty()) return answer(-1, EAGAIN);
+            const auto urb = p.completed.front();
+            p.completed.erase(p.completed.begin());
             auto* u = reinterpret_cast<usbdevfs_urb*>(urb->data->data);
             u->status = urb->status;
             u->actual_length = urb->actual;
@@ -289,9 +337,9 @@ bool UsbTestbed::handle(UMockdevIoctlClient* client) {
         case USBDEVFS_DISCARDURB: {
             gulong address = 0;
             std::memcpy(&address, arg->data, sizeof address);
-            for (const auto& urb : pending_) {
+            for (const auto& urb : p.pending) {
                 if (urb->data->client_addr == address) {
-                    finish(urb, -ENOENT);
+                    finish(p, urb, -ENOENT);
                     return answer(0, 0);
                 }
             }

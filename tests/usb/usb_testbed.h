@@ -1,18 +1,24 @@
 #pragma once
-// An emulated spectrometer at the kernel's interface: umockdev fakes its sysfs
-// entry and device node, and this bed answers the usbdevfs requests libusb
-// makes on the node (claim, submit, reap, discard, clear halt, reset) from the
-// EmulatedSpectrometer, the way the kernel and the bus would: a bulk read ends
-// at a short packet or when its buffer is full, a packet larger than the space
-// left overflows, a halted endpoint fails every transfer with a stall until its
-// halt is cleared, and an unplugged device completes what was in flight with
-// "shut down" and refuses everything after.
+// Emulated spectrometers at the kernel's interface: umockdev fakes their sysfs
+// entries and device nodes, and this bed answers the usbdevfs requests libusb
+// makes on the nodes (claim, submit, reap, discard, clear halt, reset) from
+// each EmulatedSpectrometer, the way the kernel and the bus would: a bulk read
+// ends at a short packet or when its buffer is full, a packet larger than the
+// space left overflows, a halted endpoint fails every transfer with a stall
+// until its halt is cleared, and an unplugged device completes what was in
+// flight with "shut down" and refuses everything after. The devices run in
+// real time: a spectrum asked for comes when the scan under way ends.
+//
+// Each device plugged in gets the next free port of bus 1 and the next device
+// address, as a hub gives them: a device plugged in again comes back at a new
+// address (and node). The calls without a device address work on the device
+// plugged in last.
 //
 // The process must run with umockdev's preload library (ctest sets LD_PRELOAD;
 // by hand: umockdev-wrapper test_usb). requireEmulation() says loudly when it
 // does not.
 //
-// umockdev answers the requests on a thread of its own: the device is only
+// umockdev answers the requests on a thread of its own: the devices are only
 // touched under the bed's lock (configure()).
 
 #include <functional>
@@ -21,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "emulated_spectrometer.h"
 
@@ -32,7 +39,8 @@ namespace usbemu {
 
 class UsbTestbed {
   public:
-    static constexpr const char* kNode = "/dev/bus/usb/001/002";
+    // The folder of the device nodes of bus 1.
+    static constexpr const char* kNodeFolder = "/dev/bus/usb/001/";
 
     UsbTestbed();
     ~UsbTestbed();
@@ -42,49 +50,41 @@ class UsbTestbed {
     // "" when devices are emulated in this process, else why not.
     static std::string emulationProblem();
 
-    // Plugs the device in (its sysfs entry and node appear).
-    void plug(const EmulatedSpectrometer& device);
+    // Plugs a device in (its sysfs entry and node appear); returns its address.
+    int plug(const EmulatedSpectrometer& device);
     // Pulls it out: transfers in flight end, every later request fails, the entry goes.
-    void unplug();
+    void unplug(int address = 0);
 
     // --- faults of the bus ---
     // Another program holds the interface.
-    void claimBusy(bool on);
-    // This user may not open the node (the open fails with EACCES, also for root).
+    void claimBusy(bool on, int address = 0);
+    // This user may not open the nodes (the open fails with EACCES, also for root).
     void denyAccess(bool on);
     // The endpoint stalls from its next transfer on, until the host clears its halt.
-    void stallNext(std::uint8_t endpoint);
+    void stallNext(std::uint8_t endpoint, int address = 0);
 
     // Works on the device under the lock.
-    void configure(const std::function<void(EmulatedSpectrometer&)>& change);
+    void configure(const std::function<void(EmulatedSpectrometer&)>& change, int address = 0);
     // A copy of the device as it is now.
-    EmulatedSpectrometer device();
+    EmulatedSpectrometer device(int address = 0);
     // How often the host cleared the halt of an endpoint.
-    int haltsCleared(std::uint8_t endpoint);
-    bool plugged();
+    int haltsCleared(std::uint8_t endpoint, int address = 0);
+    bool plugged(int address = 0);
 
   private:
     struct Urb;
-    bool handle(UMockdevIoctlClient* client);
-    void pump();
-    void finish(std::shared_ptr<Urb> urb, int status);
-    void disconnect();
-    static int onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    struct Port;
+    Port& port(int address);
+    bool handle(Port& port, UMockdevIoctlClient* client);
+    void pump(Port& port);
+    void finish(Port& port, std::shared_ptr<Urb> urb, int status);
+    void disconnect(Port& port);
+    static int onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* port);
 
     UMockdevTestbed* testbed_ = nullptr;
-    UMockdevIoctlBase* handler_ = nullptr;
-    std::string syspath_;
     std::mutex lock_;
-    EmulatedSpectrometer device_;
-    bool present_ = false;
-    bool gone_ = false;
-    bool unplugWhenDrained_ = false;
-    bool claimBusy_ = false;
-    std::set<std::uint8_t> stallNext_;
-    std::map<std::uint8_t, bool> halted_;
-    std::map<std::uint8_t, int> cleared_;
-    std::vector<std::shared_ptr<Urb>> pending_;
-    std::vector<std::shared_ptr<Urb>> completed_;
+    std::vector<std::unique_ptr<Port>> ports_;  // every device plugged in, by time
+    int nextAddress_ = 2;                       // 1 is the root hub
 };
 
 }  // namespace usbemu
