@@ -3,10 +3,11 @@ BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
 ASAN_DIR    ?= build-asan
 CLANG_DIR   ?= build-clang
+TSAN_DIR    ?= build-tsan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 
-.PHONY: deps configure build run test sanitize clang bench fuzz clean
+.PHONY: deps configure build run test sanitize tsan clang bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -34,6 +35,15 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The tests under ThreadSanitizer, built with clang (not part of CI): every suite, so the worker pool
+# of the long passes and the spectrometer's read-out worker on the real libusb (against the emulated
+# device) run with it. The font-set repeats are left out: they start no thread of their own.
+tsan:
+	scripts/install-deps --fuzz
+	CC=clang-14 CXX=clang++-14 cmake $(GENERATOR) -B $(TSAN_DIR) -S . -DRYN_WERROR=ON -DRYN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest -LE fontset --output-on-failure -j $(JOBS) --timeout 1800
+
 # Everything built with clang, warnings as errors, and the tests run (not part of CI).
 clang:
 	scripts/install-deps --fuzz
@@ -56,4 +66,4 @@ fuzz:
 	scripts/run-fuzz
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR) $(CLANG_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(ASAN_DIR) $(CLANG_DIR) $(TSAN_DIR) build-fuzz

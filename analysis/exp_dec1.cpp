@@ -32,8 +32,9 @@ constexpr int32_t kChainBlocks = 4;
 constexpr double kRoundingMargin = 0x1p-40;
 
 // The two loops below are built for 256-bit vectors too where the compiler
-// can pick the build at start-up (same arithmetic, same results).
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+// can pick the build at start-up (same arithmetic, same results); not in a
+// ThreadSanitizer build (RYN_NO_VECTOR_CLONES), whose start cannot pick one.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && !defined(RYN_NO_VECTOR_CLONES)
 #if __has_attribute(target_clones)
 #define RYN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

@@ -3,7 +3,10 @@
 // the injected faults).
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/scripted_prompter.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
@@ -210,17 +213,40 @@ TEST(Spectrometer, NoSpectrumWithoutIntegrationTimeOrWhileStuckBusy) {
     EXPECT_THROW(r.ocean.Ocean_Wave_Acq(), instruments::OceanError);
 }
 
+// The simulator watched at each read-out: was it still busy, and had the event loop run meanwhile.
+struct WatchedBackend : OceanSimBackend {
+    bool eventHandled = false;
+    std::vector<std::pair<bool, bool>> atReadOut;  // busy, eventHandled
+    std::vector<double> readOut() override {
+        atReadOut.emplace_back(busy(), eventHandled);
+        return OceanSimBackend::readOut();
+    }
+};
+
 TEST(Spectrometer, WaitsOnTheEventLoopWhileBusy) {
-    Rig r;
-    r.sim->busyScale = 1.0;
-    r.initAt(20, 2);  // busy 40 ms after each read-out
+    auto backend = std::make_unique<WatchedBackend>();
+    auto* sim = backend.get();
+    Rig r(std::move(backend));
+    r.initAt(20, 2);
+    // Busy after a read-out, until the event loop has run for the scan's length (40 ms here).
+    sim->busyScale = 1.0;
+    sim->OceanSimBackend::readOut();
+    ASSERT_TRUE(sim->busy());
+    // Held busy until an event posted now is handled: the wait runs the event loop, and the read-out
+    // comes only once the spectrometer is free, however long that takes.
+    sim->stuckBusy = true;
+    QTimer::singleShot(0, [sim] {
+        sim->eventHandled = true;
+        sim->stuckBusy = false;
+    });
     ASSERT_EQ(r.ocean.Ocean_Wave_Acq(), cRYN_OceanOptics::kRecordMade);
-    EXPECT_TRUE(r.sim->busy());
-    ASSERT_EQ(r.ocean.Ocean_Wave_Acq(), cRYN_OceanOptics::kRecordMade);  // waited for the first scan's end
-    EXPECT_EQ(r.sim->readOuts(), 2);
+    ASSERT_EQ(sim->atReadOut.size(), 1u);
+    EXPECT_FALSE(sim->atReadOut[0].first);  // not busy when read
+    EXPECT_TRUE(sim->atReadOut[0].second);  // events ran while it waited
+    EXPECT_EQ(sim->readOuts(), 2);
     // The white standard at 20 ms: counts per second of reflectance x lamp, whatever the time.
     const auto w = r.ocean.Waveform();
-    EXPECT_NEAR(w[50], 0.99 * r.sim->lamp(600.0) * 1000.0, 0.01 * w[50]);
+    EXPECT_NEAR(w[50], 0.99 * sim->lamp(600.0) * 1000.0, 0.01 * w[50]);
 }
 
 }  // namespace
