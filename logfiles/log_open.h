@@ -16,6 +16,7 @@
 
 #include "core/decay_fit_services.h"
 #include "logfiles/file_io.h"
+#include "logfiles/raw_log_file.h"
 
 namespace core {
 class cRYN_Waveform;
@@ -104,6 +105,9 @@ struct OpenServices {
 
     // Folder of the waveform text export, remembered for the program's run.
     std::string waveTextFolder;
+
+    // How a load watches the file for other programs' changes while it reads.
+    logfiles::FileWatch::Options watch;
 };
 
 // Results of the loaders.

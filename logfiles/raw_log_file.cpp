@@ -1,7 +1,9 @@
 #include "logfiles/raw_log_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -402,17 +404,74 @@ bool before(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+struct timespec systemClock() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// File systems whose files other machines write (or a FUSE server behind the
+// kernel's back): a lease there says nothing of those writers.
+bool sharedFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x6969UL:       // NFS
+        case 0x517BUL:       // SMB
+        case 0xFF534D42UL:   // CIFS
+        case 0xFE534D42UL:   // SMB2
+        case 0x65735546UL:   // FUSE (sshfs, ...)
+        case 0x01021997UL:   // 9P
+        case 0x00C36400UL:   // Ceph
+        case 0x5346414FUL:   // AFS
+        case 0x6B414653UL:   // kAFS
+        case 0x73757245UL:   // Coda
+        case 0x7461636FUL:   // OCFS2
+        case 0x01161970UL:   // GFS2
+        case 0x0BD00BD0UL:   // Lustre
+        case 0x20030528UL:   // OrangeFS
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A read lease on fd: true when held, else errno says why (EAGAIN: someone
+// has the file open for writing). A break of the lease is to send no signal:
+// the owner is cleared once the lease is set, and until then the break's
+// signal is one that the system ignores unless a program asks for it.
+bool takeLease(int fd) {
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;
+    if (::fcntl(fd, F_SETOWN, 0) != 0) {
+        const int err = errno;
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-FileWatch::~FileWatch() {
-    if (fd_ >= 0) ::close(fd_);
+FileWatch::~FileWatch() { end(); }
+
+void FileWatch::end() {
+    if (fd_ < 0) return;
+    // Given back before the descriptor is closed: a close alone leaves a
+    // writer that waits on the lease waiting until the system's break time.
+    if (leased_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    ::close(fd_);
+    fd_ = -1;
+    leased_ = false;
 }
 
 bool FileWatch::open(const std::string& path) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    end();
     path_ = path;
     stamp_ = FileStamp{};
+    written_ = false;
+    settled_ = false;
     if (!PathIsWhole(path)) {
         errno = EINVAL;
         return false;
@@ -423,45 +482,73 @@ bool FileWatch::open(const std::string& path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat st {};
-    // A change made after `now` was read carries a time of `now` or later, so
-    // a file last changed before it is stamped for good. A margin more keeps
-    // out a write that was still under way when its time was set. A file
-    // still changing after about 30 ms (or stamped ahead of this machine's
-    // clock) is taken as one being changed.
-    constexpr long kSettleNs = 10'000'000;
-    settled_ = false;
-    for (int tries = 0;; ++tries) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        const bool stated = ::fstat(fd, &st) == 0;
-        if (!stated || !S_ISREG(st.st_mode)) {
-            const int err = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        struct timespec settledBy = st.st_ctim;
-        settledBy.tv_nsec += kSettleNs;
-        if (settledBy.tv_nsec >= 1'000'000'000L) {
-            settledBy.tv_nsec -= 1'000'000'000L;
-            ++settledBy.tv_sec;
-        }
-        settled_ = before(settledBy, now);
-        if (settled_ || tries == 30) break;
-        struct timespec pause {};
-        pause.tv_nsec = 1000000;
-        ::nanosleep(&pause, nullptr);
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        const int err = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return false;
     }
     fd_ = fd;
+    if (options_.lease && !sharedFileSystem(fd)) {
+        if (takeLease(fd)) {
+            leased_ = true;
+            settled_ = true;
+        } else if (errno == EAGAIN) {
+            // Open for writing by someone: whatever is read may be half written.
+            written_ = true;
+        }
+    }
+    if (!leased_ && !written_) {
+        // A change made after `now` was read carries a time of `now` or later,
+        // so a file last changed before it is stamped for good. A margin more
+        // keeps out a write that was still under way when its time was set. A
+        // stamp ahead of the clock cannot be judged by it: such a file is
+        // taken once its stamp held for the whole wait.
+        constexpr long kSettleNs = 10'000'000;
+        constexpr int kTries = 30;
+        const auto clock = options_.clock ? options_.clock : systemClock;
+        const FileStamp first = stampOf(st);
+        bool steady = true;
+        for (int tries = 0;; ++tries) {
+            const struct timespec now = clock();
+            if (::fstat(fd, &st) != 0) {
+                const int err = errno;
+                end();
+                errno = err;
+                return false;
+            }
+            steady = steady && stampOf(st) == first;
+            struct timespec settledBy = st.st_ctim;
+            settledBy.tv_nsec += kSettleNs;
+            if (settledBy.tv_nsec >= 1'000'000'000L) {
+                settledBy.tv_nsec -= 1'000'000'000L;
+                ++settledBy.tv_sec;
+            }
+            settled_ = before(settledBy, now) || (tries == kTries && steady);
+            if (settled_ || tries == kTries) break;
+            struct timespec pause {};
+            pause.tv_nsec = 1000000;
+            ::nanosleep(&pause, nullptr);
+        }
+    } else if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        end();
+        errno = err;
+        return false;
+    }
     stamp_ = stampOf(st);
     return true;
 }
 
 bool FileWatch::unchanged() const {
+    if (fd_ < 0 || written_ || !settled_) return false;
+    // A lease broken by a writer's open or a cut reads as F_UNLCK.
+    if (leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) return false;
     struct stat held {};
     struct stat named {};
-    return fd_ >= 0 && settled_ && ::fstat(fd_, &held) == 0 && stampOf(held) == stamp_ &&
-           ::stat(path_.c_str(), &named) == 0 && stampOf(named) == stamp_;
+    return ::fstat(fd_, &held) == 0 && stampOf(held) == stamp_ && ::stat(path_.c_str(), &named) == 0 &&
+           stampOf(named) == stamp_;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,16 +122,37 @@ struct FileStamp {
 // file it holds and the file at the name are still that file as it was: not
 // written, cut, appended to or replaced.
 //
-// The system takes a change time from a clock that moves in ticks of a few
-// milliseconds, so two changes within one tick can carry the same time, and
-// sets it as a write begins. The stamp is therefore taken once the clock has
-// moved 10 ms past the file's last change (open() waits about 30 ms at most
-// for that); any later change then carries a later time. A file that is still
-// changing then never counts as unchanged. A single write that runs on for
-// longer than that margin is not seen.
+// On a local file system the watch holds a read lease on the file. The system
+// grants one only while no one has the file open for writing (a program
+// writing it, or a writable shared mapping of it); anyone who then opens it
+// for writing or cuts it breaks the lease and waits until the watch ends (the
+// lease is given back by end() or the destructor), which unchanged() sees.
+// The break sends no signal. A file that someone holds open for writing is
+// never taken as unchanged.
+//
+// Without a lease (the file belongs to another user and the program may not
+// lease it, the system has leases switched off, or the file lies on a network
+// or FUSE file system, where writers on other machines never break one) only
+// the stamp tells, and the system sets a change time once, as a write begins:
+// a single write that was already running for more than about 10 ms when the
+// file was opened, and runs on through the read, is not seen; neither is a
+// change through a shared writable mapping made before the read whose pages
+// were written once already, nor a change on another machine that the network
+// file system does not show here before the read ends. The stamp is taken once
+// the clock has moved 10 ms past the file's last change, or after about 30 ms
+// in which the stamp stayed the same (a file stamped ahead of this machine's
+// clock); a file that keeps changing through that wait never counts as unchanged.
 class FileWatch {
   public:
+    struct Options {
+        // The clock the change time is compared with (null: the system's).
+        struct timespec (*clock)() = nullptr;
+        // False: the stamp alone tells, as where a lease cannot be had.
+        bool lease = true;
+    };
+
     FileWatch() = default;
+    explicit FileWatch(const Options& options) : options_(options) {}
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
@@ -139,12 +161,19 @@ class FileWatch {
     // is not a regular file; a FIFO is never waited on.
     bool open(const std::string& path);
     bool unchanged() const;
+    // Gives the file back: a program that waits to write it goes on.
+    void end();
+    // The kernel tells of writers (the watch holds a lease).
+    bool leased() const { return leased_; }
     const FileStamp& stamp() const { return stamp_; }
 
   private:
+    Options options_;
     std::string path_;
     int fd_ = -1;
-    bool settled_ = false;  // the clock had moved past the stamp's change time
+    bool leased_ = false;
+    bool written_ = false;  // someone held the file open for writing as it was opened
+    bool settled_ = false;  // no change under way as the stamp was taken
     FileStamp stamp_;
 };
 

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ascii_text.h"
@@ -207,8 +209,7 @@ enum class Attempt { Taken, Refused, Changed };
 // stayed as `watch` found it meanwhile. Refused: with a message unless quiet,
 // and ctx.lastError. Changed: the open log as it was, nothing shown.
 Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
-                 bool quiet, AttemptPrompter& prompter, bool baselineAutoLoad,
-                 const logfiles::FileWatch& watch) {
+                 bool quiet, AttemptPrompter& prompter, bool baselineAutoLoad, logfiles::FileWatch& watch) {
     core::cRYN_Data data = ctx.data;
     core::Modes modes = ctx.modes;
     // Reading the header sets the processor up for the file (its RE, channel
@@ -303,32 +304,43 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
     ctx.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
     // Empty, or the warning of a log that was read with damaged values.
     ctx.lastError = fresh.lastError;
-    if (fresh.staleTrailer && watch.unchanged()) logfiles::rewriteTrailer(path, *fresh.staleTrailer);
+    if (fresh.staleTrailer && watch.unchanged()) {
+        // The file is given back first: this program's own write would wait on it.
+        watch.end();
+        logfiles::rewriteTrailer(path, *fresh.staleTrailer);
+    }
     prompter.release();
     return Attempt::Taken;
 }
 
 // Reads path into a fresh copy of the log and takes it over only when
 // everything could be read from the file as it stood at one moment. A file
-// that another program changes while it is read (cuts, rewrites, replaces,
-// appends to) is read again, a few times at most; then refused. False (with a
-// message unless quiet, and ctx.lastError) when the file cannot be read.
+// that another program holds open for writing, or changes while it is read
+// (cuts, rewrites, replaces, appends to), is read again, a few times at most
+// and a moment apart; then refused. False (with a message unless quiet, and
+// ctx.lastError) when the file cannot be read.
 bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
               bool quiet) {
     constexpr int kReadAttempts = 3;
     const bool baselineAutoLoad = ctx.gBaselineAutoLoad;
     AttemptPrompter::Answers answers;
     for (int attempt = 1;; ++attempt) {
-        logfiles::FileWatch watch;
+        logfiles::FileWatch watch(svc.watch);
         if (!watch.open(path)) {
             ctx.lastError = logfiles::systemError(errno);
             if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
             return false;
         }
-        AttemptPrompter prompter(ctx.prompter, answers);
-        const Attempt result = readOnce(ctx, svc, path, ext, color, quiet, prompter, baselineAutoLoad, watch);
-        if (result != Attempt::Changed) return result == Attempt::Taken;
+        // A file open for writing as the read begins is not read at all.
+        if (watch.unchanged()) {
+            AttemptPrompter prompter(ctx.prompter, answers);
+            const Attempt result = readOnce(ctx, svc, path, ext, color, quiet, prompter, baselineAutoLoad, watch);
+            if (result != Attempt::Changed) return result == Attempt::Taken;
+        }
+        watch.end();
         if (attempt == kReadAttempts) break;
+        // A moment for the other program to finish.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ctx.gBaselineAutoLoad = false;
     ctx.lastError = "the file was changed by another program while it was read";

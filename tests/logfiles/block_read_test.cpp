@@ -3,13 +3,17 @@
 // own from the system.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,9 +122,62 @@ Outcome outcomeOf(int result, const OpenSession& s, const TwoVersions& v, const 
     return Outcome::Refused;
 }
 
+// Another program's change while the load holds the file. Where the load holds a lease on it,
+// the other program's open for writing (or cut) waits until the load gives the file back, so
+// such a change runs on a thread of its own; its open is begun here first, without waiting, so
+// the load has seen it coming before it ends. Any other change is made at once.
+struct OtherProgram {
+    std::vector<std::thread> threads;
+    void change(const std::string& path, bool opensForWriting, std::function<void()> step) {
+        if (!opensForWriting) {
+            step();
+            return;
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            step();
+            return;
+        }
+        ASSERT_EQ(errno, EWOULDBLOCK) << std::strerror(errno);
+        threads.emplace_back(std::move(step));
+    }
+    void join() {
+        for (std::thread& t : threads) t.join();
+        threads.clear();
+    }
+    ~OtherProgram() { join(); }
+};
+
+// How a load watches the file: with a lease where the system gives one, by its stamp alone
+// (as on a network share), and by its stamp with this machine's clock a minute behind the
+// file's times.
+struct WatchKind {
+    const char* what;
+    logfiles::FileWatch::Options options;
+};
+
+template <int Seconds>
+struct timespec clockBehind() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    now.tv_sec -= Seconds;
+    return now;
+}
+
+const std::vector<WatchKind>& watchKinds() {
+    static const std::vector<WatchKind> kinds = {
+        {"leased", {nullptr, true}},
+        {"by its stamp", {nullptr, false}},
+        {"by its stamp, the clock a minute behind", {clockBehind<60>, false}},
+    };
+    return kinds;
+}
+
 // Another program changes the log at a given step of its load: it gets one
 // version of the file whole, or a refusal with a message, never a mix.
 TEST(BlockRead, ALogChangedWhileItIsReadGivesOneWholeVersionOrARefusal) {
+    constexpr const char* kChanged = "changed by another program while it was read";
     struct Case {
         const char* what;
         bool afterRead;  // the change comes once the block is read, before it is processed
@@ -128,65 +185,184 @@ TEST(BlockRead, ALogChangedWhileItIsReadGivesOneWholeVersionOrARefusal) {
         std::function<void(const std::string& path, const TwoVersions& v, int call)> change;
         Outcome expected;
         const char* message;  // in the refusal
+        // The change opens the file for writing: a load that holds a lease sees the open and
+        // may refuse the file as one being changed, rather than read it again.
+        bool opensForWriting;
     };
     const std::vector<Case> cases = {
         {"rewritten in place", false, false,
-         [](const std::string& p, const TwoVersions& v, int) { rewriteInPlace(p, v.b); }, Outcome::VersionB,
-         ""},
+         [](const std::string& p, const TwoVersions& v, int) { rewriteInPlace(p, v.b); }, Outcome::VersionB, "",
+         true},
         {"replaced by name", false, false,
          [](const std::string& p, const TwoVersions& v, int) {
              spit(p + ".new", v.b);
              std::filesystem::rename(p + ".new", p);
          },
-         Outcome::VersionB, ""},
+         Outcome::VersionB, "", false},
         {"cut into its block", false, false,
          [](const std::string& p, const TwoVersions& v, int) {
              ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(v.a.size() - 4000)), 0);
          },
-         Outcome::Refused, "may be truncated"},
+         Outcome::Refused, "may be truncated", true},
         {"appended to", false, false,
          [](const std::string& p, const TwoVersions&, int) {
              std::ofstream(p, std::ios::binary | std::ios::app) << std::string(400, 'x');
          },
-         Outcome::Refused, "do not match the file's length"},
+         Outcome::Refused, "do not match the file's length", true},
         {"rewritten at every read", false, true,
          [](const std::string& p, const TwoVersions& v, int call) {
              rewriteInPlace(p, call % 2 ? v.a : v.b);
          },
-         Outcome::Refused, "changed by another program while it was read"},
+         Outcome::Refused, kChanged, true},
         {"cut once it was read", true, false,
          [](const std::string& p, const TwoVersions&, int) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); },
-         Outcome::VersionA, ""},
+         Outcome::VersionA, "", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::TempDir dir;
-        const std::string path = dir.file("C_001.lif.raw.bin");
-        const std::string open = dir.file("O_001.lif.raw.bin");
-        const TwoVersions v = twoVersions(path);
-        opentest::writeExampleLog(open, kPoints / 3, kSamples);
-        OpenSession s;
-        ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
-        const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
+    for (const WatchKind& kind : watchKinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ": " + c.what);
+            testsupport::TempDir dir;
+            const std::string path = dir.file("C_001.lif.raw.bin");
+            const std::string open = dir.file("O_001.lif.raw.bin");
+            const TwoVersions v = twoVersions(path);
+            opentest::writeExampleLog(open, kPoints / 3, kSamples);
+            OpenSession s;
+            s.svc.watch = kind.options;
+            ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
+            const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
 
-        int calls = 0;
-        const auto step = [&] {
-            if (c.everyRead || calls == 0) c.change(path, v, calls);
-            ++calls;
-        };
-        if (c.afterRead)
-            s.display.onExtraPlotReset = step;
-        else
-            s.procHooks.onHeaderRead = step;
-        const int result = s.load(path);
-        s.display.onExtraPlotReset = nullptr;
-        s.procHooks.onHeaderRead = nullptr;
-        EXPECT_EQ(outcomeOf(result, s, v, path, openWaves, open), c.expected);
-        if (c.expected == Outcome::Refused)
-            EXPECT_NE(s.prompter.lastMessage().find(c.message), std::string::npos)
-                << s.prompter.lastMessage();
-        else
-            EXPECT_EQ(s.prompter.messages().size(), 0u) << s.prompter.lastMessage();
+            OtherProgram other;
+            int calls = 0;
+            const auto step = [&] {
+                if (c.everyRead || calls == 0) {
+                    const int call = calls;
+                    other.change(path, c.opensForWriting, [&c, &path, &v, call] { c.change(path, v, call); });
+                }
+                ++calls;
+            };
+            if (c.afterRead)
+                s.display.onExtraPlotReset = step;
+            else
+                s.procHooks.onHeaderRead = step;
+            const int result = s.load(path);
+            s.display.onExtraPlotReset = nullptr;
+            s.procHooks.onHeaderRead = nullptr;
+            other.join();
+            const Outcome outcome = outcomeOf(result, s, v, path, openWaves, open);
+            const std::string message = s.prompter.lastMessage();
+            const bool refusedAsChanged = outcome == Outcome::Refused && message.find(kChanged) != std::string::npos;
+            if (c.opensForWriting && kind.options.lease && refusedAsChanged) continue;
+            EXPECT_EQ(outcome, c.expected);
+            if (c.expected == Outcome::Refused)
+                EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            else
+                EXPECT_EQ(s.prompter.messages().size(), 0u) << message;
+        }
+    }
+}
+
+// A writer that holds the log open has written the first half of the new version and writes
+// the second half later: the log is refused while the writer holds it, never taken half old,
+// half new; once the writer is done it opens whole.
+TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("H_001.lif.raw.bin");
+    const std::string open = dir.file("O_001.lif.raw.bin");
+    const TwoVersions v = twoVersions(path);
+    opentest::writeExampleLog(open, kPoints / 3, kSamples);
+    {
+        logfiles::FileWatch probe;
+        ASSERT_TRUE(probe.open(path));
+        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a writer holding the file is not seen";
+    }
+    OpenSession s;
+    ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
+    const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
+
+    std::promise<void> halfWritten, goOn;
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const size_t half = v.b.size() / 2;
+        EXPECT_EQ(::pwrite(fd, v.b.data(), half, 0), static_cast<ssize_t>(half));
+        halfWritten.set_value();
+        goOn.get_future().wait();
+        EXPECT_EQ(::pwrite(fd, v.b.data() + half, v.b.size() - half, static_cast<off_t>(half)),
+                  static_cast<ssize_t>(v.b.size() - half));
+        ::close(fd);
+    });
+    halfWritten.get_future().wait();
+    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::Refused);
+    EXPECT_NE(s.prompter.lastMessage().find("changed by another program while it was read"), std::string::npos)
+        << s.prompter.lastMessage();
+    goOn.set_value();
+    writer.join();
+
+    s.prompter.clear();
+    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::VersionB);
+    EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
+}
+
+// Another program holds the log mapped shared and writable, its pages written once already (so
+// that further changes through the mapping set no time), and changes the block through it while
+// the log is read: the log is refused while it is mapped, and opens whole once it is not.
+TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("M_001.lif.raw.bin");
+    const std::string open = dir.file("O_001.lif.raw.bin");
+    const TwoVersions v = twoVersions(path);
+    opentest::writeExampleLog(open, kPoints / 3, kSamples);
+    {
+        logfiles::FileWatch probe;
+        ASSERT_TRUE(probe.open(path));
+        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a mapping's writes are not seen";
+    }
+    OpenSession s;
+    ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
+    const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* map = ::mmap(nullptr, v.a.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<char*>(map);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (size_t at = 0; at < v.a.size(); at += static_cast<size_t>(page)) bytes[at] = v.a[at];
+    const size_t blockAt = v.a.size() - 4 - v.wavesB.size() * sizeof(float);
+    s.procHooks.onHeaderRead = [&] { std::memcpy(bytes + blockAt, v.wavesB.data(), v.wavesB.size() * sizeof(float)); };
+    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::Refused);
+    EXPECT_NE(s.prompter.lastMessage().find("changed by another program while it was read"), std::string::npos)
+        << s.prompter.lastMessage();
+    s.procHooks.onHeaderRead = nullptr;
+    ASSERT_EQ(::munmap(map, v.a.size()), 0);
+
+    // The file as the mapping left it is one version whole (the change never came: the log was
+    // not read while it was mapped).
+    s.prompter.clear();
+    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::VersionA);
+}
+
+// A log whose times lie ahead of this machine's clock (a clock set back, a share whose server
+// runs ahead) and that nobody changes opens at once, however far ahead they lie.
+TEST(BlockRead, ALogStampedAheadOfTheClockOpens) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("F_001.lif.raw.bin");
+    const TwoVersions v = twoVersions(path);
+    struct Case {
+        const char* what;
+        struct timespec (*clock)();
+    };
+    const std::vector<Case> cases = {
+        {"1 s", clockBehind<1>}, {"5 s", clockBehind<5>}, {"60 s", clockBehind<60>}};
+    for (bool lease : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(lease ? "leased, " : "by its stamp, ") + c.what + " ahead");
+            OpenSession s;
+            s.svc.watch = {c.clock, lease};
+            EXPECT_EQ(outcomeOf(s.load(path), s, v, path, {}, {}), Outcome::VersionA);
+            EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 // HD record reading, the temporary-file write and the HD stream.
 #include "logfiles/raw_log_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -354,3 +357,48 @@ TEST(AtomicReplace, MissingFolderFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the file for writing without waiting on a lease: -1 with EWOULDBLOCK while a
+// lease holder has to give it back first (the lease is then being broken).
+int openForWritingNow(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+// A watch on a local file holds a lease: a writer's open breaks it (the watch sees it, and no
+// signal comes of it), and the writer goes on as soon as the watch gives the file back.
+TEST(FileWatch, AWriterBreaksTheLeaseAndGoesOnOnceTheWatchEnds) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("w.lif.raw.bin");
+    spit(path, "a log");
+    {
+        logfiles::FileWatch watch;
+        ASSERT_TRUE(watch.open(path));
+        if (!watch.leased()) GTEST_SKIP() << "no leases on this file system";
+        EXPECT_TRUE(watch.unchanged());
+        EXPECT_EQ(openForWritingNow(path), -1);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        EXPECT_FALSE(watch.unchanged());
+        watch.end();
+        const int fd = openForWritingNow(path);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        // Held open for writing: a new watch never takes the file as unchanged.
+        logfiles::FileWatch busy;
+        ASSERT_TRUE(busy.open(path));
+        EXPECT_FALSE(busy.leased());
+        EXPECT_FALSE(busy.unchanged());
+        ::close(fd);
+    }
+    {
+        logfiles::FileWatch watch;
+        ASSERT_TRUE(watch.open(path));
+        EXPECT_TRUE(watch.leased());
+    }  // given back by the destructor
+    const int fd = openForWritingNow(path);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+    EXPECT_EQ(slurp(path), "a log");
+}
