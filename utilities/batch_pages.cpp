@@ -85,6 +85,10 @@ std::string BatchOutputBase(const std::string& log, const BatchOptions& o, const
     return base;
 }
 
+std::string BatchPageFailedQuestion(const std::string& page, const std::string& reason) {
+    return "The page could not be saved:\r\n" + page + "\r\n" + reason + "\r\n\r\nStop the batch?";
+}
+
 BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptions& options,
                           BatchPageServices& sv, const std::function<void()>& beep) {
     BatchOutcome out;
@@ -151,16 +155,45 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
         }
     }
 
-    // Starts a document at its first page (an empty document is never written).
-    auto addPage = [&](GroupPdf& doc, const std::string& jpg, const std::string& title) {
-        if (doc.pages == 0) {
-            doc.writer->PDFFileName(doc.path);
-            doc.writer->PDFBeginDoc();
-            if (o.bookmarks) doc.writer->PDFSetBookmark("DATA", 0);
+    // The page writers say nothing of their own: a page that cannot be written is said here, once.
+    struct HeldMessages {
+        output::OutputDispatcher& out;
+        bool before;
+        ~HeldMessages() { out.holdFailureMessages = before; }
+    } held{sv.out, sv.out.holdFailureMessages};
+    sv.out.holdFailureMessages = true;
+    bool asked = false;
+    // A page not written; the first one asks whether to go on. True: the batch stops.
+    auto pageFailed = [&](const std::string& page, const std::string& reason) {
+        out.notWritten.emplace_back(page, reason);
+        if (asked) return false;
+        asked = true;
+        out.stopped = sv.prompter.yesNo(BatchPageFailedQuestion(page, reason), {}, core::MessageIcon::Exclamation);
+        return out.stopped;
+    };
+    auto pageName = [&](const std::string& log) {
+        if (single) return group.path + ", page " + RawLogTitle(log);
+        return BatchOutputBase(log, o, subfolder) + (o.mode == BatchMode::BatchPdf ? ".lif.pdf" : ".lif.jpg");
+    };
+
+    // Starts a document at its first page (an empty document is never written). False with the
+    // reason when the page could not be added.
+    auto addPage = [&](GroupPdf& doc, const std::string& jpg, const std::string& title, std::string& why) {
+        try {
+            if (doc.pages == 0) {
+                doc.writer->PDFFileName(doc.path);
+                doc.writer->PDFBeginDoc();
+                if (o.bookmarks) doc.writer->PDFSetBookmark("DATA", 0);
+            }
+            sv.out.PDF_AddPage(*doc.writer, static_cast<std::int16_t>(doc.pages), jpg, o.bookmarks ? title : "",
+                               false, false);
+        } catch (const std::exception& e) {
+            removeQuietly(jpg);
+            why = e.what();
+            return false;
         }
-        sv.out.PDF_AddPage(*doc.writer, static_cast<std::int16_t>(doc.pages), jpg, o.bookmarks ? title : "", false,
-                           false);
         ++doc.pages;
+        return true;
     };
     auto finish = [&](GroupPdf& doc) {
         if (!doc.writer || doc.pages == 0) return;
@@ -168,8 +201,7 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
             doc.writer->PDFEndDoc();
             out.written.push_back(doc.path);
         } catch (const std::exception& e) {
-            sv.prompter.info(std::string(output::kPdfLockedMessage) + "\r\n" + doc.path + "\r\n" + e.what(), {},
-                             core::MessageIcon::Exclamation);
+            out.notWritten.emplace_back(doc.path, output::pdfFailureReason(e.what(), doc.path));
         }
         doc.writer.reset();
     };
@@ -182,6 +214,10 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
     const int n = static_cast<int>(logs.size());
     for (int i = 0; i < n; ++i) {
         const std::string& path = logs[static_cast<std::size_t>(i)];
+        if (out.stopped) {
+            out.notWritten.emplace_back(pageName(path), "the batch was stopped");
+            continue;
+        }
         if (sv.progress) sv.progress(i + 1, n);
         std::string p = path;
         bool quiet = false, plan = true;
@@ -207,7 +243,9 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
         if (classify) {
             if (single) {
                 const std::string chart = lessLast(path, 7) + "clstemp.jpg";
-                if (sv.classificationPrint(9, chart) && fs::exists(chart)) addPage(charts, chart, title);
+                std::string why;
+                if (sv.classificationPrint(9, chart) && fs::exists(chart) && !addPage(charts, chart, title, why))
+                    pageFailed(charts.path + ", page " + title, why);
                 removeQuietly(chart);
             } else {
                 sv.classificationPrint(0, path);
@@ -227,25 +265,39 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
                 } scratch{sv.out.scratchPictures = true};
                 sv.out.Output_Log(0, jpg, defaultPrinter, quietScheme, noPreview, bare, inverse, generic);
             }
-            if (fs::exists(jpg))
-                addPage(group, jpg, title);
-            else
-                out.skipped.emplace_back(path, "the page could not be drawn");
+            std::string why;
+            if (!sv.out.lastFailure.empty())
+                pageFailed(pageName(path), sv.out.lastFailure.reason);
+            else if (!fs::exists(jpg))
+                pageFailed(pageName(path), "the page could not be drawn");
+            else if (!addPage(group, jpg, title, why))
+                pageFailed(pageName(path), why);
         } else {
             const bool pdf = o.mode == BatchMode::BatchPdf;
-            std::string file = BatchOutputBase(path, o, subfolder) + (pdf ? ".lif.pdf" : ".lif.jpg");
+            std::string file = pageName(path);
             sv.out.Output_Log(pdf ? 8 : 0, file, defaultPrinter, quietScheme, noPreview, bare, inverse, generic);
-            if (fs::exists(file)) out.written.push_back(file);
+            if (!sv.out.lastFailure.empty())
+                pageFailed(file, sv.out.lastFailure.reason);
+            else if (!fs::exists(file))
+                pageFailed(file, "the page could not be drawn");
+            else
+                out.written.push_back(file);
         }
         if (sv.yield) sv.yield();
     }
     if (single) finishAll();
 
+    std::string msg;
     if (!out.skipped.empty()) {
-        std::string msg = "These logs could not be opened and have no page:";
+        msg = "These logs could not be opened and have no page:";
         for (const auto& [p, why] : out.skipped) msg += "\r\n" + p + ": " + why;
-        sv.prompter.info(msg, {}, core::MessageIcon::Exclamation);
     }
+    if (!out.notWritten.empty()) {
+        if (!msg.empty()) msg += "\r\n\r\n";
+        msg += "These pages were not written:";
+        for (const auto& [page, why] : out.notWritten) msg += "\r\n" + page + ": " + why;
+    }
+    if (!msg.empty()) sv.prompter.info(msg, {}, core::MessageIcon::Exclamation);
     return out;
 }
 

@@ -77,13 +77,23 @@ struct BatchPageServices {
 struct BatchOutcome {
     std::vector<std::string> written;                          // files made
     std::vector<std::pair<std::string, std::string>> skipped;  // path, reason: logs that did not open
-    bool ended = false;                                        // a colour log, a locked PDF or a cancelled name
+    // page, reason: every page of an opened log that is not on disk (it could not be written,
+    // or the batch was stopped before it); a group PDF that could not be written is one.
+    std::vector<std::pair<std::string, std::string>> notWritten;
+    bool ended = false;    // a colour log, a locked PDF or a cancelled name
+    bool stopped = false;  // the user stopped the batch after a page could not be written
 };
+
+// The question after the first page that could not be written (Yes stops the batch).
+std::string BatchPageFailedQuestion(const std::string& page, const std::string& reason);
 
 inline constexpr const char* kBatchClsLockedMessage = "_Cls.pdf file is locked, pdf not saved.";
 
 // Batch_JpgPdf over the logs of the list (up to its first empty line). An
-// empty list only beeps (the caller's beep).
+// empty list only beeps (the caller's beep). A page that cannot be written
+// (a full disk) is said once, with its file and the reason, and the user may
+// stop the batch there; the pages written stay. The closing list names every
+// log that did not open and every page that was not written.
 BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptions& options,
                           BatchPageServices& services, const std::function<void()>& beep = {});
 

@@ -19,6 +19,7 @@
 #include "output/jpeg/jpeg_writer.h"
 #include "output/page/log_page.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -91,7 +92,15 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
     // The page picture is kept as well (each page clears it first). A page on its way into a PDF
     // is read back and deleted at once: only the files the user keeps are synced to the disk.
     const bool scratch = scratchPictures || fileName == temporaryJpgPath();
-    return SaveJPG(dib, fileName, 80, ctx_.prompter, scratch ? JpegDurability::Scratch : JpegDurability::Kept);
+    const int32_t status =
+        writeJpegFile(dib, fileName, 80, scratch ? JpegDurability::Scratch : JpegDurability::Kept);
+    if (status == kJpegOk) return true;
+    const int err = errno;
+    lastFailure = {fileName, jpegFailureReason(status, err)};
+    if (!holdFailureMessages)
+        ctx_.prompter.info(jpegFailureMessage(status, fileName, err), core::cRYN_Waveform::kProgramTitle,
+                           core::MessageIcon::None);
+    return false;
 }
 
 bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPart, int16_t part, bool mirror,

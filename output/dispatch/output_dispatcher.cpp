@@ -135,6 +135,7 @@ void OutputDispatcher::Output_Log(int32_t kind, std::string& fileName, bool& def
     display::DrawLayer& layer = ctx_.layer;
     display::PlotScale& plot = gPlotInfo();
 
+    lastFailure = {};
     // 1. Nothing to put out without a log.
     if (ctx_.log.gDataTable.empty()) {
         endEarly();
@@ -169,13 +170,18 @@ void OutputDispatcher::Output_Log(int32_t kind, std::string& fileName, bool& def
     Output_PreparePage();
     if (generic) plot.gHideInfo = true;
 
-    // 9. PDF; its failure is reported by the PDF writer and the other outputs go on.
+    // 9. PDF; its failure is reported by the PDF writer. A PDF alone that was cancelled or not
+    // written ends the output there: no preview, no plot scheme, no upload of a page that is not
+    // there. Beside a JPG the other outputs go on.
     if (kind == 8 || kind == 9) {
         layer.SetInverseColors(false);
         std::string pdfName = fileName.size() >= 3 && fileName.compare(fileName.size() - 3, 3, "pdf") == 0
                                   ? fileName
                                   : dualPdf;
-        PDF_Write(pdfName, bare);
+        if (!PDF_Write(pdfName, bare) && kind == 8) {
+            endEarly();
+            return;
+        }
     }
 
     // 10. JPG; a cancelled dialog or a picture that could not be written ends the output.

@@ -190,8 +190,20 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
 // The temporary page image of the PDF path: "<data root>/temp.jpg".
 std::string temporaryJpgPath();
 
-// The message of a PDF that could not be written.
+// The message of a PDF whose file another program holds locked.
 inline constexpr const char* kPdfLockedMessage = "File is locked, pdf not saved.";
+// The message of a PDF that could not be written for another reason: the file and why.
+std::string pdfNotSavedMessage(const std::string& file, const std::string& reason);
+// Why the PDF writer failed, from its exception's text less the file's name that the text
+// names first ("Cannot write the PDF file <file>: No space left on device").
+std::string pdfFailureReason(const std::string& what, const std::string& file);
+
+// A page file the last output could not write, and why ("No space left on device").
+struct OutputFailure {
+    std::string file;
+    std::string reason;
+    bool empty() const { return file.empty(); }
+};
 // The message of a print job whose printer could not be started.
 std::string printerNotStartedMessage(const std::string& printerName);
 // The message of a print to the default printer when there is none.
@@ -229,6 +241,13 @@ public:
     std::string PDF_AskFileName(bool bare, std::string& folder, const std::string& proposedName);
     void PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath, const std::string& bookmark,
                      bool tall, bool square);
+
+    // What the last Output_Log could not write (empty when every file it made was written, or
+    // nothing was asked for). A cancelled dialog is no failure.
+    OutputFailure lastFailure;
+    // Set by a caller that reports failures itself (the batch tools): the JPG and PDF writers
+    // then show no message of their own and leave it to lastFailure.
+    bool holdFailureMessages = false;
 
     // Pictures written while this is set are temporaries that a PDF takes in
     // and deletes (the batch PDF's pages): they are not synced to the disk.

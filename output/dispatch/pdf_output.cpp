@@ -90,6 +90,15 @@ void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std:
     if (!bookmark.empty()) writer.PDFSetBookmark(bookmark, 1, 0);
 }
 
+std::string pdfNotSavedMessage(const std::string& file, const std::string& reason) {
+    return "The PDF was not saved:\r\n" + file + "\r\n" + reason;
+}
+
+std::string pdfFailureReason(const std::string& what, const std::string& file) {
+    const auto at = file.empty() ? std::string::npos : what.find(file + ": ");
+    return at == std::string::npos ? what : what.substr(at + file.size() + 2);
+}
+
 bool OutputDispatcher::PDF_Write(std::string& pdfName, bool& bare) {
     bare = false;
     kqzPDF writer(ctx_.prompter, ctx_.programDataFolder);
@@ -100,29 +109,43 @@ bool OutputDispatcher::PDF_Write(std::string& pdfName, bool& bare) {
         if (pdfName.empty()) return false;
         pdfFolder = folderOf(pdfName);
     }
-    auto fail = [&] {
-        ctx_.prompter.info(kPdfLockedMessage, core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
+    // One message that names the file and why; the held-back case leaves it to the caller.
+    auto fail = [&](const std::string& reason, const std::string& message) {
+        lastFailure = {pdfName, reason};
+        if (!holdFailureMessages)
+            ctx_.prompter.info(message, core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
         return false;
     };
     // The file there stays until the new document is complete (the writer renames over it); one
     // that another program holds locked is not replaced.
-    if (core::modTools::FileExists(pdfName) && core::modTools::IsFileLocked(pdfName)) return fail();
+    if (core::modTools::FileExists(pdfName) && core::modTools::IsFileLocked(pdfName))
+        return fail("the file is locked by another program", kPdfLockedMessage);
 
     const std::string temp = temporaryJpgPath();
     {
         ScopedBusyCursor busy;
+        std::string reason;
         try {
             writer.PDFFileName(pdfName);
             writer.PDFBeginDoc();
             std::string jpg = temp;
-            if (!JPG_Save(jpg, false, 0, 0, false, false)) throw std::runtime_error("page image not written");
+            // The page picture's failure is this document's: said once, below.
+            const bool held = holdFailureMessages;
+            holdFailureMessages = true;
+            const bool pictured = JPG_Save(jpg, false, 0, 0, false, false);
+            holdFailureMessages = held;
+            if (!pictured) {
+                reason = "the page picture " + lastFailure.file + " cannot be written: " + lastFailure.reason;
+                throw std::runtime_error(reason);
+            }
             PDF_AddPage(writer, 0, jpg, "", false, false);
             writer.PDFEndDoc();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             busy.release();
             std::error_code ec;
             std::filesystem::remove(temp, ec);
-            return fail();
+            if (reason.empty()) reason = pdfFailureReason(e.what(), pdfName);
+            return fail(reason, pdfNotSavedMessage(pdfName, reason));
         }
     }
     if (ftpTicked("chkAuto_PDF")) upload(pdfName);

@@ -13,10 +13,13 @@
 #include <csetjmp>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace output {
 
@@ -25,25 +28,33 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    int writeErrno;  // the system's reason when the file could not take the bytes
 };
 
 extern "C" void onJpegError(j_common_ptr info) {
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    // The stream's write failed (a full disk, a file size limit): its errno is still the one
+    // the write left.
+    if (info->err->msg_code == JERR_FILE_WRITE) err->writeErrno = errno != 0 ? errno : EIO;
     std::longjmp(err->jump, 1);
 }
 
 extern "C" void quietJpegMessage(j_common_ptr) {}
 
-// Encodes the buffer into the open stream. Holds no object with a destructor across the jump.
+// Encodes the buffer into the open stream; a failed write gives kJpegWriteFailed with errno set.
+// Holds no object with a destructor across the jump.
 int32_t encode(const cDIBSection& buffer, std::FILE* out, int32_t quality) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
+    err.writeErrno = 0;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = onJpegError;
     err.pub.output_message = quietJpegMessage;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        return kJpegEncodeFailed;
+        if (err.writeErrno == 0) return kJpegEncodeFailed;
+        errno = err.writeErrno;
+        return kJpegWriteFailed;
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, out);
@@ -73,15 +84,37 @@ std::string jpegFailureMessage(int32_t status) {
     return "IJL Error: " + std::to_string(status) + "\r\nFailed to save to JPG";
 }
 
+std::string jpegFailureReason(int32_t status, int err) {
+    if (err != 0) return std::strerror(err);
+    switch (status) {
+        case kJpegNoImage:
+            return "the picture is empty";
+        case kJpegBadName:
+            return "the name is not a file's";
+        case kJpegEncodeFailed:
+            return "the encoder stopped";
+        default:
+            return "the file could not be written";
+    }
+}
+
+std::string jpegFailureMessage(int32_t status, const std::string& file, int err) {
+    return jpegFailureMessage(status) + "\r\n" + file + "\r\n" + jpegFailureReason(status, err);
+}
+
 int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
                       JpegDurability durability) {
     const bool sync = durability == JpegDurability::Kept;
+    errno = 0;
     if (file.empty() || file.back() == '/') return kJpegBadName;
     if (!buffer.DIBSectionBitsPtr() || buffer.WIDTH() <= 0 || buffer.Height() <= 0) return kJpegNoImage;
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode)) return kJpegBadName;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        errno = 0;
+        return kJpegBadName;
+    }
 
     // A hidden temporary beside the target, created new (never through a link at its name);
     // what an earlier run left behind when it was stopped half-way is cleared first.
@@ -97,26 +130,37 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
     if (fd < 0) return kJpegCreateFailed;
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
+        const int err = errno;
         ::close(fd);
         ::unlink(tempName.c_str());
+        errno = err;
         return kJpegCreateFailed;
     }
 
+    // The first failure's reason is kept: what follows it (closing, removing) may set errno anew.
+    errno = 0;
     int32_t status = encode(buffer, out, quality);
+    int err = status == kJpegWriteFailed ? errno : 0;
+    auto failed = [&](int32_t why) {
+        if (status != kJpegOk) return;
+        status = why;
+        err = errno != 0 ? errno : EIO;
+    };
     if (status == kJpegOk && (std::fflush(out) != 0 || std::ferror(out) || (sync && ::fsync(fd) != 0)))
-        status = kJpegWriteFailed;
+        failed(kJpegWriteFailed);
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.
         if (replacing) ::fchmod(fd, old.st_mode & 07777);
     }
-    if (std::fclose(out) != 0 && status == kJpegOk) status = kJpegWriteFailed;
+    if (std::fclose(out) != 0) failed(kJpegWriteFailed);
     if (status == kJpegOk && replacing) {
         const timespec times[2] = {old.st_atim, old.st_mtim};
         ::utimensat(AT_FDCWD, tempName.c_str(), times, 0);
     }
-    if (status == kJpegOk && std::rename(tempName.c_str(), file.c_str()) != 0) status = kJpegRenameFailed;
+    if (status == kJpegOk && std::rename(tempName.c_str(), file.c_str()) != 0) failed(kJpegRenameFailed);
     if (status != kJpegOk) {
         ::unlink(tempName.c_str());
+        errno = err;
         return status;
     }
     if (sync) tools::SyncFolder(std::filesystem::path(file).parent_path().string());
@@ -127,7 +171,9 @@ bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality
              JpegDurability durability) {
     const int32_t status = writeJpegFile(buffer, file, quality, durability);
     if (status == kJpegOk) return true;
-    prompter.info(jpegFailureMessage(status), core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
+    const int err = errno;
+    prompter.info(jpegFailureMessage(status, file, err), core::cRYN_Waveform::kProgramTitle,
+                  core::MessageIcon::None);
     return false;
 }
 

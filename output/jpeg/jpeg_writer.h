@@ -33,13 +33,20 @@ enum class JpegDurability { Kept, Scratch };
 
 // The message of a failed save: "IJL Error: " status CR LF "Failed to save to JPG".
 std::string jpegFailureMessage(int32_t status);
+// Why a save failed: the system's text of errno when there is one ("No space left on
+// device"), else what the status says.
+std::string jpegFailureReason(int32_t status, int err);
+// The message above, then the file and the reason, a line each.
+std::string jpegFailureMessage(int32_t status, const std::string& file, int err);
 
 // Writes the buffer to file at the quality (every caller passes 80). On failure shows the
-// message through the prompter and returns false; the target is then as it was.
+// message with the file and the reason through the prompter and returns false; the target
+// is then as it was.
 bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
              JpegDurability durability = JpegDurability::Kept);
 
-// The encoder alone, without the message: kJpegOk or a status above.
+// The encoder alone, without the message: kJpegOk or a status above. On failure errno holds
+// the system's reason, or 0 where the status says it all (no picture, no name, the encoder).
 int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
                       JpegDurability durability = JpegDurability::Kept);
 

@@ -14,8 +14,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -227,7 +229,9 @@ TEST_F(JpegWriter, ReplacingAFileKeepsItsModeAndTimes) {
     EXPECT_EQ(QImage(QString::fromStdString(file)).width(), 40);
 }
 
-TEST_F(JpegWriter, FailedWriteKeepsTheOldFile) {
+// A write the file cannot take (here a file size limit; a full disk alike) ends as "write
+// failed" with the system's reason, and keeps the old file.
+TEST_F(JpegWriter, FailedWriteSaysWhyAndKeepsTheOldFile) {
     const std::string file = dir.file("page.jpg");
     std::ofstream(file) << "the old page";
     cDIBSection dib;
@@ -245,7 +249,7 @@ TEST_F(JpegWriter, FailedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(ok);
-    EXPECT_EQ(prompter.lastMessage(), output::jpegFailureMessage(output::kJpegEncodeFailed));
+    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -5\r\nFailed to save to JPG\r\n" + file + "\r\n" + std::strerror(EFBIG));
     EXPECT_EQ(pdftest::readFile(file), "the old page");
     EXPECT_EQ(fileCount(dir.path()), 1u);
 }
@@ -254,14 +258,16 @@ TEST_F(JpegWriter, FailuresShowTheMessageAndTouchNothing) {
     cDIBSection dib;
     ASSERT_TRUE(dib.Create(4, 4));
     EXPECT_FALSE(output::SaveJPG(dib, "", 80, prompter));
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -2\r\nFailed to save to JPG");
+    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -2\r\nFailed to save to JPG\r\n\r\nthe name is not a file's");
 
     EXPECT_FALSE(output::SaveJPG(dib, dir.file("missing/page.jpg"), 80, prompter));
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -3\r\nFailed to save to JPG");
+    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -3\r\nFailed to save to JPG\r\n" + dir.file("missing/page.jpg") +
+                                          "\r\n" + std::strerror(ENOENT));
 
     cDIBSection empty;
     EXPECT_FALSE(output::SaveJPG(empty, dir.file("page.jpg"), 80, prompter));
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -1\r\nFailed to save to JPG");
+    EXPECT_EQ(prompter.lastMessage(),
+              "IJL Error: -1\r\nFailed to save to JPG\r\n" + dir.file("page.jpg") + "\r\nthe picture is empty");
     EXPECT_EQ(fileCount(dir.path()), 0u);
     ASSERT_FALSE(prompter.records().empty());
     EXPECT_EQ(prompter.records().back().title, "RYN");

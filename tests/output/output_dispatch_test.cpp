@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -264,14 +266,18 @@ TEST_F(Output, Kind8AsksForTheNameAndACancelWritesNothing) {
     ASSERT_EQ(dialogs(), 1u);
     EXPECT_EQ(prompter.records()[0].text, "Save PDF image as...");
     EXPECT_EQ(prompter.records()[0].initial, dir.path().string() + "/X");
-    // The PDF writer's cancel does not stop the rest of the call.
+    // A PDF alone that was cancelled ends the call: no preview, no plot scheme, no file.
     EXPECT_EQ(fs::directory_iterator(dir.path()) == fs::directory_iterator(), true);
-    EXPECT_EQ(schemes, 1);
+    EXPECT_FALSE(previewShown());
+    EXPECT_EQ(schemes, 0);
+    EXPECT_EQ(prompter.records().size(), 1u);
 
     const std::string chosen = dir.file("Y.lif.pdf");
     prompter.answerText(chosen);
     out->Output_Log(8);
     EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_TRUE(previewShown());
+    EXPECT_EQ(schemes, 1);
 }
 
 // The JPG and PDF dialogs start in the Browse tab's folder (one folder for all the file dialogs),
@@ -408,7 +414,7 @@ TEST_F(Output, FailedJpgEndsTheOutputAndKeepsTheOldFile) {
     EXPECT_TRUE(uploader.sent.empty());
 }
 
-TEST_F(Output, PdfWithAFailedPageImageSaysLockedAndKeepsTheOldFile) {
+TEST_F(Output, PdfWithAFailedPageImageSaysWhyOnceAndKeepsTheOldFile) {
     const std::string pdf = dir.file("X.lif.pdf");
     std::ofstream(pdf) << "the old document";
     uploader.on = true;
@@ -422,10 +428,53 @@ TEST_F(Output, PdfWithAFailedPageImageSaysLockedAndKeepsTheOldFile) {
     setenv("RYN_DATA_ROOT", root.c_str(), 1);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(bare);
-    EXPECT_EQ(prompter.lastMessage(), output::kPdfLockedMessage);
+    const std::string picture = dir.file("missing") + "/temp.jpg";
+    const std::string reason = "the page picture " + picture + " cannot be written: " + std::strerror(ENOENT);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage(), output::pdfNotSavedMessage(pdf, reason));
+    EXPECT_EQ(out->lastFailure.file, pdf);
+    EXPECT_EQ(out->lastFailure.reason, reason);
     EXPECT_EQ(slurp(pdf), "the old document");
     EXPECT_TRUE(uploader.sent.empty());
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().string(), pdf);
+}
+
+// A PDF that the disk cannot take whole (here a file size limit that its page picture fits
+// under): one message with the file and the system's reason, the old document kept, nothing
+// else left behind, and a PDF alone ends the call.
+TEST_F(Output, PdfTheDiskCannotTakeSaysWhyAndKeepsTheOldFile) {
+    // The page picture's size, to set the limit just above it.
+    {
+        std::string probe = dir.file("probe.lif.jpg");
+        bool f = false, q = false, np = true, bare = false, inv = false, gen = false;
+        out->Output_Log(0, probe, f, q, np, bare, inv, gen);
+    }
+    const auto pictureSize = static_cast<rlim_t>(fs::file_size(dir.file("probe.lif.jpg")));
+    fs::remove(dir.file("probe.lif.jpg"));
+    schemes = 0;
+
+    const std::string pdf = dir.file("X.lif.pdf");
+    std::ofstream(pdf) << "the old document";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = pictureSize + 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string name = pdf;
+    bool f = false, q = false, np = false, bare = false, inv = false, gen = false;
+    out->Output_Log(8, name, f, q, np, bare, inv, gen);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage(), output::pdfNotSavedMessage(pdf, std::strerror(EFBIG)));
+    EXPECT_EQ(out->lastFailure.file, pdf);
+    EXPECT_EQ(slurp(pdf), "the old document");
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().string(), pdf);
+    EXPECT_FALSE(fs::exists(output::temporaryJpgPath()));
+    EXPECT_FALSE(previewShown());
+    EXPECT_EQ(schemes, 0);
 }
 
 TEST_F(Output, PdfPagesBoxesAndBookmarks) {

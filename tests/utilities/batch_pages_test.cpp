@@ -2,11 +2,17 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QJsonObject>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "display/draw/draw_layer.h"
@@ -280,6 +286,116 @@ TEST(BatchPages, SingleJpgOfBarePlots) {
     EXPECT_EQ(rig.out->gButterflyNames, (std::vector<std::string>{"ZN01", "ZN02", "ZN03"}));
     EXPECT_TRUE(fs::exists(jpg));
     EXPECT_TRUE(rig.progress.empty());
+}
+
+// Files the disk takes no more of from a given log on (a file size limit stands in for the
+// full disk: every write past it fails as a write to a full disk does, with the system's reason).
+struct DiskFillsAt {
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
+    bool on = false;
+    void fill() {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 2000;  // far below any page
+        on = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    void restore() {
+        if (!on) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        on = false;
+    }
+    ~DiskFillsAt() { restore(); }
+};
+
+// The disk fills after the first page: one question with the page's file and the reason,
+// the user goes on or stops, and the closing list names every page not written. The first
+// page stays, no partial page or temporary file is left, the logs are as they were.
+TEST(BatchPages, AFullDiskIsSaidOnceWithTheFileAndTheChoiceToStop) {
+    struct Case {
+        const char* what;
+        BatchMode mode;
+        bool stop;
+    };
+    const std::vector<Case> cases = {
+        {"batch JPG, going on", BatchMode::BatchJpg, false}, {"batch JPG, stopped", BatchMode::BatchJpg, true},
+        {"batch PDF, going on", BatchMode::BatchPdf, false}, {"single PDF, stopped", BatchMode::SinglePdf, true}};
+    const std::string full = std::strerror(EFBIG);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        std::vector<std::string> logBytes;
+        for (const auto& l : rig.logs) logBytes.push_back(utiltest::slurp(l));
+        const auto before = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(rig.dir.path())) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        }();
+        BatchOptions o;
+        o.mode = c.mode;
+        const std::string group = rig.dir.file("G.pdf");
+        if (c.mode == BatchMode::SinglePdf) rig.session.prompter.answerText(group);
+        rig.session.prompter.answerBool(c.stop);
+        DiskFillsAt disk;
+        rig.services.progress = [&](int i, int n) {
+            rig.progress.push_back(std::to_string(i) + "/" + std::to_string(n));
+            if (i == 2) disk.fill();
+        };
+        const auto r = rig.batch(rig.logs, o);
+        disk.restore();
+
+        const std::string ending = c.mode == BatchMode::BatchPdf ? ".lif.pdf" : ".lif.jpg";
+        auto page = [&](int i) {
+            if (c.mode == BatchMode::SinglePdf) return group + ", page ZN0" + std::to_string(i);
+            return rig.dir.file("ZN0" + std::to_string(i) + "_Dauto_Sauto" + ending);
+        };
+        // One question, naming the second page and the reason.
+        std::vector<std::string> questions;
+        for (const auto& rec : rig.session.prompter.records())
+            if (rec.kind == core::ScriptedPrompter::Kind::YesNo) questions.push_back(rec.text);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].rfind("The page could not be saved:\r\n" + page(2) + "\r\n", 0), 0u) << questions[0];
+        EXPECT_NE(questions[0].find(full), std::string::npos) << questions[0];
+        EXPECT_EQ(r.stopped, c.stop);
+        // Every page not written, in order, with why.
+        std::vector<std::string> notWritten;
+        for (const auto& [p, why] : r.notWritten) notWritten.push_back(p);
+        std::vector<std::string> expected = {page(2), page(3)};
+        if (c.mode == BatchMode::SinglePdf) expected.push_back(group);  // the disk is still full at its end
+        EXPECT_EQ(notWritten, expected);
+        ASSERT_GE(r.notWritten.size(), 2u);
+        EXPECT_NE(r.notWritten[0].second.find(full), std::string::npos) << r.notWritten[0].second;
+        EXPECT_EQ(r.notWritten[1].second.find(full) != std::string::npos, !c.stop) << r.notWritten[1].second;
+        if (c.stop) {
+            EXPECT_EQ(r.notWritten[1].second, "the batch was stopped");
+        }
+        const std::string closing = rig.session.prompter.lastMessage();
+        EXPECT_EQ(closing.rfind("These pages were not written:", 0), 0u) << closing;
+        for (const auto& p : expected) EXPECT_NE(closing.find("\r\n" + p + ": "), std::string::npos) << p;
+        EXPECT_EQ(rig.progress.size(), c.stop ? 2u : 3u);
+
+        // What is on disk: the logs as they were, the first page whole, nothing else.
+        for (size_t i = 0; i < rig.logs.size(); ++i) EXPECT_EQ(utiltest::slurp(rig.logs[i]), logBytes[i]);
+        std::vector<std::string> after;
+        for (const auto& e : fs::directory_iterator(rig.dir.path())) after.push_back(e.path().filename().string());
+        std::sort(after.begin(), after.end());
+        std::vector<std::string> want = before;
+        if (c.mode != BatchMode::SinglePdf) {
+            want.push_back("ZN01_Dauto_Sauto" + ending);
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(r.written, std::vector<std::string>{page(1)});
+            if (c.mode == BatchMode::BatchPdf) {
+                EXPECT_TRUE(readablePdf(page(1)));
+            } else {
+                EXPECT_FALSE(QImage(QString::fromStdString(page(1))).isNull());
+            }
+        }
+        EXPECT_EQ(after, want);
+        EXPECT_FALSE(fs::exists(output::temporaryJpgPath()));
+    }
 }
 
 TEST(BatchPages, AnEmptyListOnlyBeeps) {
