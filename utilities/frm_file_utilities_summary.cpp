@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/file_pick.h"
 #include "core/file_system.h"
+#include "output/dispatch/output_dispatcher.h"
 #include "utilities/frm_file_utilities.h"
 #include "utilities/frm_file_utilities_widgets.h"
 #include "utilities/rawlog_edit.h"
@@ -79,10 +79,15 @@ void frmFileUtilities::Summary_Save() {
     const auto lines = ListLines(list);
     std::string name, folder;
     if (!lines.empty()) core::modTools::SplitPath(lines.front(), name, folder);
-    const auto picked = FileDialog(false, "Summary Files (*.lif.sum.txt)|*.lif.sum.txt", true,
-                                   "Save Summary File As...", folder, "Summary");
-    if (picked.size() < 2 || lines.empty() || picked[0].empty()) return;
-    const std::string out = core::PickedPaths(picked).front();
+    // A name kept as proposed, or typed without its ending, gets ".lif.sum.txt".
+    const auto picked = output::AskPageFileName(*s_.prompter, "Save Summary File As...",
+                                                output::dialogStartPath(folder, "Summary"), "Summary Files",
+                                                "*.lif.sum.txt");
+    if (!picked || lines.empty()) return;
+    std::string outName, outFolder;
+    core::modTools::SplitPath(*picked, outName, outFolder);
+    if (outName.empty() || outFolder.empty()) return;
+    const std::string out = *picked;
     txtFileName[0]->setText(q(out));
     SummaryOptions o;
     o.fullName = optSummary_NameFormat[1]->isChecked();

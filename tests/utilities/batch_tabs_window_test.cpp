@@ -74,6 +74,44 @@ TEST(BatchTabsWindow, FootageCalculateShowsAndSaves) {
     EXPECT_TRUE(w.cmdOutput[16]->isEnabled());
 }
 
+// The summary saved under the proposed name, or a name typed without an ending, ends in
+// ".lif.sum.txt"; a name with its own ".txt" ending is kept as typed.
+TEST(BatchTabsWindow, SummarySavedUnderTheProposedNameKeepsItsEnding) {
+    Rig rig;
+    utilities::frmFileUtilities w(rig.services());
+    w.selectTab(1);
+    utiltest::writeLog(rig.dir.file("a.lif.raw.bin"));
+    w.txtFilelist[1]->setPlainText(QString::fromStdString(rig.dir.file("a.lif.raw.bin")));
+    struct Case {
+        std::string answer, written;
+    };
+    const std::vector<Case> cases = {
+        {rig.dir.file("Summary"), rig.dir.file("Summary.lif.sum.txt")},
+        {rig.dir.file("Site 4"), rig.dir.file("Site 4.lif.sum.txt")},
+        {rig.dir.file("Site 5.txt"), rig.dir.file("Site 5.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        rig.prompter.clear();
+        rig.prompter.answerText(c.answer);
+        w.cmdOutput_Click(1);
+        ASSERT_FALSE(rig.prompter.records().empty());
+        EXPECT_EQ(rig.prompter.records().front().text, "Save Summary File As...");
+        EXPECT_EQ(rig.prompter.records().front().initial, rig.dir.file("Summary"));
+        EXPECT_TRUE(std::filesystem::exists(c.written)) << rig.prompter.lastMessage();
+        EXPECT_EQ(w.txtFileName[0]->text().toStdString(), c.written);
+    }
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("Summary")));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("Site 4")));
+    // The proposed name again, now that its file exists: asked before it is replaced.
+    rig.prompter.clear();
+    rig.prompter.answerText(rig.dir.file("Summary"));
+    rig.prompter.answerBool(false);
+    rig.prompter.answerText(std::nullopt);
+    w.cmdOutput_Click(1);
+    EXPECT_TRUE(rig.prompter.saw("Summary.lif.sum.txt already exists.\r\nDo you want to replace it?"));
+}
+
 TEST(BatchTabsWindow, CalloutSaveWithoutAFileDoesNothing) {
     Rig rig;
     utilities::frmFileUtilities w(rig.services());
