@@ -89,6 +89,20 @@ std::string BatchPageFailedQuestion(const std::string& page, const std::string& 
     return "The page could not be saved:\r\n" + page + "\r\n" + reason + "\r\n\r\nStop the batch?";
 }
 
+std::string BatchClosingMessage(const BatchOutcome& out) {
+    std::string msg;
+    if (!out.skipped.empty()) {
+        msg = "These logs could not be opened and have no page:";
+        for (const auto& [p, why] : out.skipped) msg += "\r\n" + p + ": " + why;
+    }
+    if (!out.notWritten.empty()) {
+        if (!msg.empty()) msg += "\r\n\r\n";
+        msg += "These pages were not written:";
+        for (const auto& [page, why] : out.notWritten) msg += "\r\n" + page + ": " + why;
+    }
+    return msg;
+}
+
 BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptions& options,
                           BatchPageServices& sv, const std::function<void()>& beep) {
     BatchOutcome out;
@@ -287,17 +301,8 @@ BatchOutcome Batch_JpgPdf(const std::vector<std::string>& logs, const BatchOptio
     }
     if (single) finishAll();
 
-    std::string msg;
-    if (!out.skipped.empty()) {
-        msg = "These logs could not be opened and have no page:";
-        for (const auto& [p, why] : out.skipped) msg += "\r\n" + p + ": " + why;
-    }
-    if (!out.notWritten.empty()) {
-        if (!msg.empty()) msg += "\r\n\r\n";
-        msg += "These pages were not written:";
-        for (const auto& [page, why] : out.notWritten) msg += "\r\n" + page + ": " + why;
-    }
-    if (!msg.empty()) sv.prompter.info(msg, {}, core::MessageIcon::Exclamation);
+    const std::string closing = BatchClosingMessage(out);
+    if (!closing.empty()) sv.prompter.info(closing, {}, core::MessageIcon::Exclamation);
     return out;
 }
 

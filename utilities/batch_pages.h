@@ -86,6 +86,9 @@ struct BatchOutcome {
 
 // The question after the first page that could not be written (Yes stops the batch).
 std::string BatchPageFailedQuestion(const std::string& page, const std::string& reason);
+// The closing list: the logs that did not open and the pages not written, each with why;
+// empty when there is nothing to list.
+std::string BatchClosingMessage(const BatchOutcome& outcome);
 
 inline constexpr const char* kBatchClsLockedMessage = "_Cls.pdf file is locked, pdf not saved.";
 

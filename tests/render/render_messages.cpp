@@ -1,10 +1,16 @@
 // The message boxes of the tool windows and the Help menu as the program shows
 // them (its box text and default title): a help file that is missing, a page
-// file to be replaced, a file that is no boring table.
+// file to be replaced, a file that is no boring table, a page the disk cannot take (a
+// picture, a PDF, the batch's question and closing list), a log another program writes.
 #include <QMessageBox>
 
+#include <cerrno>
+
 #include "app/platform/qt_prompter.h"
+#include "output/dispatch/output_dispatcher.h"
+#include "output/jpeg/jpeg_writer.h"
 #include "render_registry.h"
+#include "utilities/batch_pages.h"
 
 RYN_RENDER(messages) {
     struct Box {
@@ -14,6 +20,12 @@ RYN_RENDER(messages) {
         QMessageBox::StandardButtons buttons;
         std::string text;
     };
+    const std::string site = "/home/operator/Data/Site A/";
+    utilities::BatchOutcome batch;
+    batch.skipped = {{site + "ZN 04.lif.raw.bin", "No such file or directory"}};
+    batch.notWritten = {{site + "ZN 36_Dauto_Sauto.lif.jpg", "No space left on device"},
+                        {site + "ZN 37_Dauto_Sauto.lif.jpg", "No space left on device"},
+                        {site + "ZN 38_Dauto_Sauto.lif.jpg", "the batch was stopped"}};
     const Box boxes[] = {
         {"help_missing", "", QMessageBox::Warning, QMessageBox::Ok,
          "The help file \"ZANTO Software Manual.pdf\" was not found.\r\nIt was looked for in the folder:\r\n"
@@ -23,6 +35,16 @@ RYN_RENDER(messages) {
         {"not_a_boring_table", "RYN", QMessageBox::Warning, QMessageBox::Ok,
          "Not a boring table (*.lif.dat.txt), left out:\r\nZN 01 Site A.lif.raw.bin\r\nZN 02 Site "
          "A.lif.raw.bin"},
+        {"jpg_disk_full", "RYN", QMessageBox::NoIcon, QMessageBox::Ok,
+         output::jpegFailureMessage(output::kJpegWriteFailed, site + "ZN 36.lif.jpg", ENOSPC)},
+        {"pdf_disk_full", "RYN", QMessageBox::NoIcon, QMessageBox::Ok,
+         output::pdfNotSavedMessage(site + "ZN 36.lif.pdf", "No space left on device")},
+        {"batch_page_failed", "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+         utilities::BatchPageFailedQuestion(site + "ZN 36_Dauto_Sauto.lif.jpg", "No space left on device")},
+        {"batch_closing_list", "", QMessageBox::Warning, QMessageBox::Ok, utilities::BatchClosingMessage(batch)},
+        {"log_being_written", "", QMessageBox::Warning, QMessageBox::Ok,
+         "The log was changed by another program while it was read:\r\n" + site +
+             "ZN 36.lif.raw.bin\r\nIt has not been opened. Open it again once the other program is done with it."},
     };
     bool ok = true;
     for (const Box& b : boxes) {
