@@ -41,13 +41,14 @@ void setTextColour(QWidget* w, int r, int g, int b) {
         w->setStyleSheet(
             QStringLiteral("color: rgb(%1, %2, %3); background: rgb(45, 44, 78);").arg(r).arg(g).arg(b));
 }
-// Option 2 of a scale group of the control panel: the Dravlin choice.
-void scaleOption2(app::Application& app, const char* group, bool dravlin) {
+// Option 2 of a scale group of the control panel: the Dravlin choice. A hidden group (the waveform
+// window's copy of the callout scale) follows the choice but stays hidden.
+void scaleOption2(app::Application& app, const char* group, bool dravlin, bool shown) {
     QWidget* option = app.tabWindow().control(std::string(group) + "(2)");
     if (dravlin) {
         if (option != nullptr) {
             option->setEnabled(true);
-            option->setVisible(true);
+            option->setVisible(shown);
         }
         app.settings.select("Tab", group, 2);
         return;
@@ -91,8 +92,8 @@ void ChannelLabels_Set(app::Application& app, int& mode) {
         else
             setTextColour(l, 205, 208, 222);
     }
-    scaleOption2(app, "optCalloutScale", dravlin);
-    scaleOption2(app, "optWaveformScale", dravlin);
+    scaleOption2(app, "optCalloutScale", dravlin, true);
+    scaleOption2(app, "optWaveformScale", dravlin, false);
     app.tabWindow().showFrame("fra2ndPlotScale_Dravlin", dravlin);
     if (auto* b = qobject_cast<QAbstractButton*>(app.tabWindow().control("cmdScope_ScaleRE")))
         b->setText(QStringLiteral("RE VScale (%1mV)").arg(app.recorder().gREVScale));

@@ -3,7 +3,13 @@
 // tab's "Main Plot Scale" free; collapsed, the strip shows only its arrow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionGroupBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabBar>
@@ -101,6 +107,55 @@ TEST(ControlPanelLayout, InfoTabShowsTheWholeUnitName) {
         EXPECT_GE(textRoom(box), box->fontMetrics().horizontalAdvance(box->text())) << name;
         // And the box itself is not clipped by the page or the panel.
         EXPECT_EQ(box->visibleRegion().boundingRect().width(), box->width()) << name;
+    }
+}
+
+// A frame's title as its style draws it, in the frame's coordinates.
+QRect titleRect(QGroupBox* box) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    if (box->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    opt.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+}
+
+// In Dravlin mode the Scaling tab's "Callout and Waveform Scale" offers its four choices, the
+// fourth being "Auto - Ignore 1st Channel" (ticked); the waveform window's copy of the choice is
+// never shown, and nothing in the frame covers its title or another of its texts.
+TEST(ControlPanelLayout, DravlinScaleChoicesStandApartOnTheScalingTab) {
+    for (bool dravlin : {true, false}) {
+        apptest::MainRig r({"/F"});
+        r.ryn.MyLoad("", dravlin);
+        app::frmTab& tab = r.ryn.tabWindow();
+        qobject_cast<QTabWidget*>(tab.control("SSTab1"))->setCurrentIndex(4);  // Scaling
+        r.settle();
+        auto* frame = qobject_cast<QGroupBox*>(tab.findChild<QWidget*>("fraScale_Callout"));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->isVisible());
+        std::vector<std::pair<std::string, QRect>> texts{{"title", titleRect(frame)}};
+        std::vector<std::string> options;
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(frame)) continue;
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                              qobject_cast<QLineEdit*>(w);
+            if (!text) continue;
+            const std::string name = w->objectName().isEmpty() ? w->metaObject()->className()
+                                                                : w->objectName().toStdString();
+            texts.emplace_back(name, QRect(w->mapTo(frame, QPoint(0, 0)), w->size()));
+            if (w->objectName().startsWith("opt")) options.push_back(name);
+        }
+        std::sort(options.begin(), options.end());
+        std::vector<std::string> expected{"optCalloutScale(0)", "optCalloutScale(1)", "optCalloutScale(3)"};
+        if (dravlin) expected.insert(expected.begin() + 2, "optCalloutScale(2)");
+        EXPECT_EQ(options, expected) << (dravlin ? "Dravlin" : "ZANTO");
+        EXPECT_EQ(r.ryn.settings.selected("Tab", "optCalloutScale", 2), dravlin);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                    << texts[i].first << " meets " << texts[j].first << (dravlin ? " (Dravlin)" : " (ZANTO)");
     }
 }
 
