@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace display {
 
@@ -166,6 +167,34 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum
                            static_cast<float>(top + height + length), 0);
         }
     };
+    // A horizontal axis keeps its numbers apart and inside its own width: a label is moved to stay
+    // within the caller's area (its neighbour's numbers begin beyond it), and a label that would
+    // come closer to one already drawn than half a digit is left out; its tick stays.
+    struct Placed {
+        double left, right;
+    };
+    std::vector<Placed> placed;
+    // The area: the caller's, widened to the axis's own ends (a mirrored axis begins right of it).
+    const double axisLow = a.mirroredHorizontal ? left - width : left;
+    const double axisHigh = a.mirroredHorizontal ? left : left + width;
+    const double areaLeft = std::min<double>(a.left, axisLow);
+    const double areaRight = std::max(static_cast<double>(a.left) + a.width, axisHigh);
+    const double gap = horizontal && a.labels ? layer.LabelWidth("0", a.labelSize) / 2.0 : 0.0;
+    auto placeAcross = [&](const std::string& text, double x) {
+        // The ink of a label right-aligned at x: its leading blanks carry none.
+        const std::string glyphs = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+        const double w = layer.LabelWidth(glyphs, a.labelSize);
+        const DrawLayer::LabelInk ink = layer.InkOf(glyphs, a.labelSize);
+        auto inkLeft = [&](double at) { return at - w + ink.left; };
+        auto inkRight = [&](double at) { return at - w + ink.right; };
+        if (inkRight(x) > areaRight) x -= inkRight(x) - areaRight;
+        if (inkLeft(x) < areaLeft) x += areaLeft - inkLeft(x);
+        const Placed p{inkLeft(x), inkRight(x)};
+        for (const Placed& q : placed)
+            if (p.left < q.right + gap && q.left < p.right + gap) return;
+        placed.push_back(p);
+        layer.DrawLabel(text, static_cast<float>(x), static_cast<float>(top + height + 80.0), a.labelSize, true);
+    };
     // A vertical axis centres each label's line (ascent and descent of the font in use) on its tick.
     const double halfLine = horizontal || !a.labels ? 0.0 : layer.LabelHeight(a.labelSize) / 2.0;
     auto label = [&](double pos, const std::string& text, double numeric) {
@@ -179,7 +208,7 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum
             double x = pos + major;
             if (x <= 150.0 && numeric != 0)
                 x = pos + major * static_cast<double>(core::formatGeneral(static_cast<float>(numeric)).size());
-            layer.DrawLabel(text, static_cast<float>(x), static_cast<float>(top + height + 80.0), a.labelSize, true);
+            placeAcross(text, x);
         }
     };
 

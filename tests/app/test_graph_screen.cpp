@@ -9,6 +9,10 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/main_window/frm_graphs.h"
@@ -17,6 +21,7 @@
 #include "display/draw/canvas.h"
 #include "display/draw/plot_picture.h"
 #include "display/windows/window_fit.h"
+#include "support/printed_ink.h"
 
 namespace {
 
@@ -142,6 +147,72 @@ TEST(GraphScreen, ValueLabelsAreWholeAtTheLeftOfEachScale) {
         auto* plot = r.graphs->findChild<QWidget*>(QStringLiteral("picPlot(%1)").arg(i));
         EXPECT_EQ(scale->geometry().right(), plot->geometry().right()) << name.toStdString();
         EXPECT_LE(plot->x() - scale->x(), 5) << name.toStdString();
+    }
+}
+
+// A number on one of the value scales, where the window shows it.
+struct ScaleNumber {
+    std::string scale, text;
+    QRect ink;  // in the graph screen's coordinates
+};
+
+// Draws the logs again and takes down every number the value scales print.
+std::vector<ScaleNumber> scaleNumbers(GraphRig& r) {
+    std::vector<std::pair<display::PlotPicture*, std::vector<display::Canvas::PrintedText>>> printed;
+    for (int i = 0; i < 5; ++i)
+        if (auto* p = r.picture(QStringLiteral("picScaleH(%1)").arg(i).toLatin1().constData()); p && p->isVisible())
+            printed.emplace_back(p, std::vector<display::Canvas::PrintedText>{});
+    for (auto& [p, texts] : printed) p->canvas().printedTexts = &texts;
+    r.ryn.Log_PlotAll();
+    std::vector<ScaleNumber> out;
+    for (auto& [p, texts] : printed) {
+        p->canvas().printedTexts = nullptr;
+        const QImage& img = p->canvas().image();
+        // Canvas pixels to the widget's (they differ on a screen scaled by the desktop).
+        const double fx = double(p->width()) / img.width(), fy = double(p->height()) / img.height();
+        for (const auto& t : texts) {
+            const QRect g = testsupport::glyphInk(t);
+            const QRect ink(QPoint(int(std::floor(g.left() * fx)), int(std::floor(g.top() * fy))),
+                            QPoint(int(std::ceil((g.right() + 1) * fx)) - 1, int(std::ceil((g.bottom() + 1) * fy)) - 1));
+            out.push_back({p->objectName().toStdString(), t.text.toStdString(),
+                           ink.translated(p->mapTo(r.graphs, QPoint(0, 0)))});
+            // Whole inside its own scale.
+            EXPECT_TRUE(QRect(QPoint(0, 0), p->size()).contains(ink))
+                << p->objectName().toStdString() << " \"" << t.text.toStdString() << "\" at " << ink.x() << ","
+                << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << p->width() << "x" << p->height();
+        }
+    }
+    return out;
+}
+
+// The value scales' numbers at the opening size and on a narrow screen, with the log's own signal
+// range and with the signal axis fixed at 0 to 100 %RE: every scale shows numbers, and no two come
+// closer than three free pixels, within a scale or across neighbouring scales (the signal scale's
+// "100" and the rate scale's "0").
+TEST(GraphScreenLayout, ScaleNumbersKeepApartAtEveryWidth) {
+    GraphRig r;
+    ASSERT_NE(r.graphs, nullptr);
+    for (const bool fixed : {false, true})
+    for (QSize size : {QSize(1024, 715), QSize(800, 600), QSize(640, 560)}) {
+        r.ryn.settings.setChecked("Tab", "chkManualScaleLog", fixed, 1);
+        r.ryn.settings.setText("Tab", "txtSignalMin", "0");
+        r.ryn.settings.setText("Tab", "txtSignalMax", "100");
+        r.graphs->resize(size);
+        r.settle();
+        const auto numbers = scaleNumbers(r);
+        const std::string at = std::to_string(size.width()) + " px wide" + (fixed ? ", signal 0 to 100" : "");
+        for (const char* scale : {"picScaleH(0)", "picScaleH(3)"}) {
+            int n = 0;
+            for (const auto& v : numbers) n += v.scale == scale;
+            EXPECT_GE(n, 2) << scale << " at " << at;
+        }
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            for (std::size_t j = i + 1; j < numbers.size(); ++j) {
+                const QRect a = numbers[i].ink.adjusted(-3, 0, 3, 0);
+                EXPECT_FALSE(a.intersects(numbers[j].ink))
+                    << numbers[i].scale << " \"" << numbers[i].text << "\" meets " << numbers[j].scale << " \""
+                    << numbers[j].text << "\" at " << at;
+            }
     }
 }
 

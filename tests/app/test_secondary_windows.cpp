@@ -13,16 +13,22 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <array>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/app_rig.h"
+#include "app/dravlin_log.h"
 #include "app/application.h"
 #include "core/log_arrays.h"
 #include "core/modes.h"
 #include "core/point_table.h"
 #include "display/cursor/depth_cursor.h"
+#include "display/draw/canvas.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_fvd.h"
+#include "support/printed_ink.h"
 
 namespace {
 
@@ -239,6 +245,49 @@ TEST(SecondaryWindows, RateOptionsHeadingAndTotalFlowAreWholeInTheColumn) {
         EXPECT_TRUE(rate.rect().contains(taken[a])) << a;
         for (size_t b = a + 1; b < taken.size(); ++b)
             EXPECT_FALSE(taken[a].intersects(taken[b])) << a << " " << b;
+    }
+}
+
+// Sctr & Fluor with a Dravlin log, at its width beside the main log and narrower: each plot's value
+// numbers stand under that plot, and no two come closer than three free pixels (within a scale or
+// from the scatter scale to the fluorescence scale).
+TEST(SecondaryWindowsLayout, ScatterAndFluorNumbersKeepApartAtEveryWidth) {
+    ExampleRig r;
+    apptest::makeDravlin(r.ryn);
+    r.settle();
+    display::SecondaryPlotWindow& sf = r.ryn.secondaryWindow(display::kScatterFluorWindow);
+    ASSERT_TRUE(sf.isVisible());
+    const int normal = sf.width();
+    for (int width : {normal, 150, 110}) {
+        sf.resize(width, sf.height());
+        r.settle();
+        std::vector<display::Canvas::PrintedText> printed;
+        sf.canvas().printedTexts = &printed;
+        r.ryn.Log_PlotAll();
+        sf.canvas().printedTexts = nullptr;
+        const QImage& img = sf.canvas().image();
+        const double fx = double(sf.width()) / img.width();
+        const std::string at = std::to_string(width) + " px wide";
+        std::vector<std::pair<std::string, QRect>> numbers;
+        std::array<int, 2> under{};
+        for (const auto& t : printed) {
+            const QRect g = testsupport::glyphInk(t);
+            const QRect ink(QPoint(int(std::floor(g.left() * fx)), g.top()),
+                            QPoint(int(std::ceil((g.right() + 1) * fx)) - 1, g.bottom()));
+            if (ink.top() < sf.picPlot(0).geometry().bottom()) continue;  // not a value number
+            numbers.emplace_back(t.text.toStdString(), ink);
+            bool placed = false;
+            for (int i = 0; i < 2; ++i) {
+                const QRect plot = sf.picPlot(i).geometry();
+                if (ink.left() >= plot.left() - 1 && ink.right() <= plot.right() + 1) ++under[i], placed = true;
+            }
+            EXPECT_TRUE(placed) << "\"" << t.text.toStdString() << "\" under neither plot at " << at;
+        }
+        for (int i = 0; i < 2; ++i) EXPECT_GE(under[i], width == normal ? 2 : 1) << "plot " << i << " at " << at;
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            for (std::size_t j = i + 1; j < numbers.size(); ++j)
+                EXPECT_FALSE(numbers[i].second.adjusted(-3, 0, 3, 0).intersects(numbers[j].second))
+                    << "\"" << numbers[i].first << "\" meets \"" << numbers[j].first << "\" at " << at;
     }
 }
 

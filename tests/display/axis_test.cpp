@@ -3,10 +3,13 @@
 #include "display/draw/canvas.h"
 #include "display/draw/draw_layer.h"
 #include "pixel_probe.h"
+#include "support/printed_ink.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 using namespace display;
 using testsupport::isColour;
@@ -222,6 +225,79 @@ TEST(DrawAxisLabels, DeepestDepthLabelKeepsClearOfTheValueAxisZero) {
         }
     // Four white pixels at least between the two labels' ink, the faintest edges included.
     EXPECT_GE(nearest, 5) << "the deepest depth label crowds the value axis's 0";
+}
+
+// The numbers of a horizontal axis as printed: text and glyph box in device pixels.
+std::vector<Canvas::PrintedText> horizontalLabels(AxisSpec a, float mn, float mx, int canvasWidth = 420) {
+    Canvas c(SurfaceKind::Picture, canvasWidth, 120);
+    DrawLayer layer;
+    layer.SetTarget(c);
+    std::vector<Canvas::PrintedText> printed;
+    c.printedTexts = &printed;
+    a.orientation = AxisOrientation::Horizontal;
+    a.minorTicks = false;
+    DrawAxisLabels(layer, a, mn, mx);
+    c.printedTexts = nullptr;
+    for (auto& t : printed) t.ink = testsupport::glyphInk(t);
+    return printed;
+}
+
+// Free pixels between two ink boxes side by side (negative when they overlap).
+int columnsBetween(const QRect& a, const QRect& b) {
+    return a.left() <= b.left() ? b.left() - a.right() - 1 : a.left() - b.right() - 1;
+}
+
+TEST(DrawAxisLabels, HorizontalNumbersKeepApartAndInsideTheirAxis) {
+    struct Case {
+        const char* what;
+        float width;  // twips
+        float mn, mx;
+        int intervals;
+        bool logarithmic, mirrored;
+        int size;
+        std::size_t atLeast;  // numbers that must remain
+    };
+    const Case cases[] = {
+        {"wide, every number", 4500, 0, 150, 3, false, false, 7, 4},
+        {"narrow", 1000, 0, 150, 3, false, false, 7, 2},
+        {"very narrow", 450, 0, 1500, 3, false, false, 7, 1},
+        {"signal, narrow", 1400, 0, 100, 5, false, false, 7, 2},
+        {"decades, narrow", 900, 1, 10000, 3, true, false, 7, 2},
+        {"mirrored, narrow", 1000, 0, 150, 3, false, true, 7, 2},
+        {"small labels, narrow", 800, 0, 100, 5, false, false, 4, 2},
+    };
+    for (const Case& k : cases) {
+        AxisSpec a;
+        a.top = 0, a.left = 1500, a.height = 900, a.width = k.width;
+        a.intervals = k.intervals;
+        a.logarithmic = k.logarithmic;
+        a.mirroredHorizontal = k.mirrored;
+        a.labelSize = k.size;
+        const auto printed = horizontalLabels(a, k.mn, k.mx);
+        EXPECT_GE(printed.size(), k.atLeast) << k.what;
+        // Two free pixels at least between any two numbers.
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            for (std::size_t j = i + 1; j < printed.size(); ++j)
+                EXPECT_GE(columnsBetween(printed[i].ink, printed[j].ink), 2)
+                    << k.what << ": \"" << printed[i].text.toStdString() << "\" and \""
+                    << printed[j].text.toStdString() << "\"";
+        // Inside the axis's own width (the ends of its ticks included), so that a neighbouring
+        // axis's numbers cannot meet them.
+        const double right = (a.left + a.width + (k.mirrored ? 22 : 7)) / kTwipsPerPixel;
+        for (const auto& t : printed) {
+            EXPECT_GE(t.ink.left(), std::floor(a.left / kTwipsPerPixel) - 1) << k.what << " " << t.text.toStdString();
+            EXPECT_LE(t.ink.right(), std::ceil(right)) << k.what << " " << t.text.toStdString();
+        }
+    }
+    // The wide axis keeps the Part's places: each number ends 60 twips right of its tick.
+    AxisSpec a;
+    a.top = 0, a.left = 1500, a.height = 900, a.width = 4500;
+    a.intervals = 3;
+    const auto printed = horizontalLabels(a, 0, 150);
+    ASSERT_EQ(printed.size(), 4u);
+    EXPECT_EQ(printed[1].text, " 50");
+    const double tick50 = (1515 + 50 * (4492.0 / 150)) / kTwipsPerPixel;
+    EXPECT_NEAR(printed[1].ink.right(), tick50 + 4, 2.0);
 }
 
 }  // namespace

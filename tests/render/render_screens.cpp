@@ -7,6 +7,7 @@
 #include "render_registry.h"
 
 #include <QApplication>
+#include <QSize>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/app_rig.h"
+#include "app/dravlin_log.h"
 #include "app/application.h"
 #include "app/main_window/frm_a.h"
 #include "app/main_window/frm_graphs.h"
@@ -87,6 +89,12 @@ RYN_RENDER(screens) {
             ok = false;
         }
 
+        // The value scales' numbers on a narrow graph screen.
+        if (QWidget* graphs = topLevel("frmGraphs")) {
+            graphs->resize(700, 560);
+            ok = grab(*graphs, folder + "/graphs_700x560.png") && ok;
+        }
+
         // The option and tool windows at the size they open with.
         for (const char* name : {"frmWaveMath", "frmAdvOptions", "frm3Dslab", "frmClassification"}) {
             ryn.openers.open(name);
@@ -94,6 +102,42 @@ RYN_RENDER(screens) {
                 ok = grab(*w, folder + "/" + QString::fromLatin1(name) + ".png") && ok;
             else
                 std::fprintf(stderr, "%s did not open\n", name);
+        }
+    }
+    {
+        // Started in Dravlin mode: the Scaling tab offers "Auto - Ignore 1st Channel", ticked.
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F"}));
+        ryn.applyStartSwitches();
+        ryn.MyLoad("", true);
+        if (auto* tabs = qobject_cast<QTabWidget*>(ryn.tabWindow().control("SSTab1"))) tabs->setCurrentIndex(4);
+        ok = grab(ryn.tabWindow(), folder + "/scaling_dravlin.png") && ok;
+    }
+    {
+        // A Dravlin log: "Sctr & Fluor" beside the main log and narrower, and the graph screen with
+        // the scatter and fluorescence panels at its opening size and narrow.
+        core::ScriptedPrompter prompter;
+        core::RecordingDesktop desktop;
+        app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", kExampleLog}));
+        ryn.applyStartSwitches();
+        ryn.MyLoad(kExampleLog, false);
+        apptest::makeDravlin(ryn);
+        ok = grab(ryn.window(), folder + "/main_sctr_fluor.png") && ok;
+        ryn.menu().trigger("mnuWin_Toggle");  // the panel collapsed: the secondary window shows
+        ok = grab(ryn.window(), folder + "/main_sctr_fluor_collapsed.png") && ok;
+        auto& sf = ryn.secondaryWindow(display::kScatterFluorWindow);
+        for (int width : {150, 110}) {
+            sf.resize(width, sf.height());
+            ryn.Log_PlotAll();
+            ok = grab(sf, folder + QString("/sctr_fluor_%1.png").arg(width)) && ok;
+        }
+        ryn.menu().trigger("mnuWin_Graphs");
+        if (QWidget* graphs = topLevel("frmGraphs")) {
+            for (QSize size : {QSize(1024, 715), QSize(700, 560)}) {
+                graphs->resize(size);
+                ok = grab(*graphs, folder + QString("/graphs_dravlin_%1x%2.png").arg(size.width()).arg(size.height())) && ok;
+            }
         }
     }
     return ok;
