@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,21 @@ QString colourSheet(std::int32_t gdi) {
         .arg(gdi & 0xFF)
         .arg((gdi >> 8) & 0xFF)
         .arg((gdi >> 16) & 0xFF);
+}
+
+// A plot's heading at the top right of its box, 90 twips in from the right edge. A heading wider
+// than the box keeps 90 twips from the left edge as well and ends in "…" (the whole text in its tool
+// tip), so that it neither runs into its neighbour's heading nor lies over the box's edge.
+void placeHeading(QLabel* heading, const QWidget* box, const QString& text) {
+    const int margin = static_cast<int>(std::lround(90 / kTwips));
+    const int room = std::max(0, box->width() - 2 * margin);
+    const QFontMetrics fm(heading->font());
+    const QString shown = fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, room);
+    heading->setText(shown);
+    heading->setToolTip(shown == text ? QString() : text);
+    heading->adjustSize();
+    if (heading->width() > room && room > 0) heading->resize(room, heading->height());
+    heading->move(std::max(margin, box->width() - heading->width() - margin), 2);
 }
 
 }  // namespace
@@ -423,10 +439,7 @@ void frmLSF::PlotBasis() {
 
 void frmLSF::relayout() {
     std::array<bool, 4> loaded{};
-    for (int k = 0; k < 4; ++k) {
-        loaded[static_cast<std::size_t>(k)] = basis.loaded(k);
-        if (basis.loaded(k)) lblBasis[static_cast<std::size_t>(k + 1)]->setText(QString::fromStdString(basis.name[static_cast<std::size_t>(k)]));
-    }
+    for (int k = 0; k < 4; ++k) loaded[static_cast<std::size_t>(k)] = basis.loaded(k);
     const int sw = static_cast<int>(width() * kTwips), sh = static_cast<int>(height() * kTwips);
     const int basisRight = static_cast<int>((fraBasis->x() + fraBasis->width()) * kTwips);
     const LSFLayout l = lsfLayout(sw, sh, basisRight, static_cast<int>(4 * kTwips), loaded, chkWave->isChecked());
@@ -436,14 +449,14 @@ void frmLSF::relayout() {
     }
     for (std::size_t k = 0; k < 2; ++k) {
         picWave[k]->setGeometry(px(l.picWave[k]));
-        lblWave[k]->adjustSize();
-        lblWave[k]->move(std::max(0, picWave[k]->width() - lblWave[k]->width() - 6), 2);
+        placeHeading(lblWave[k], picWave[k], k == 0 ? "Selected" : "Basis set (norm.)");
     }
     for (std::size_t i = 0; i < 5; ++i) {
         picPlot[i]->setGeometry(px(l.picPlot[i]));
         picPlot[i]->setVisible(l.plotVisible[i]);
-        lblBasis[i]->adjustSize();
-        lblBasis[i]->move(std::max(0, picPlot[i]->width() - lblBasis[i]->width() - 6), 2);
+        QString heading = i == 0 ? QStringLiteral("Raw & Err (RMS)") : QStringLiteral("Basis");
+        if (i > 0 && loaded[i - 1]) heading = QString::fromStdString(basis.name[i - 1]);
+        placeHeading(lblBasis[i], picPlot[i], heading);
     }
     PlotResults();
     PlotBasis();

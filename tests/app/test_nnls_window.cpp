@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/control_panel/tab_controls.h"
 #include "core/log_arrays.h"
@@ -151,4 +156,52 @@ TEST(FrmLSF, ArrangedFromTheCommandWindowsLeftEdge) {
     EXPECT_EQ(analysis::LSFArrange(QRect(100, 50, 1000, 700), 400), QRect(400, 50, 700, 700));
     EXPECT_EQ(analysis::LSFArrange(QRect(0, 0, 1024, 715), 0), QRect(0, 0, 1024, 715));
     EXPECT_EQ(analysis::LSFArrange(QRect(100, 50, 1000, 700), 20), QRect(100, 50, 1000, 700)) << "never left of the main window";
+}
+
+// Five result columns at the opening size and narrower, one basis with a long name: each heading
+// lies whole inside its box, clear of the box's edges, and far from its neighbours' headings; a
+// heading too long for its column ends in "…" and carries the whole name in its tool tip.
+TEST(FrmLSFLayout, HeadingsStandApartInNarrowColumns) {
+    Rig rig;
+    const std::string longName = "gasoline_range_organics_b";
+    {
+        std::ofstream out(rig.dir.file(longName + ".lif.wav.txt"), std::ios::binary);
+        for (int i = 0; i < 400; ++i) out << i * 0.4 << "\t" << 100.0 * std::exp(-0.5 * std::pow((i - 90.0) / 9.0, 2)) << "\r\n";
+    }
+    auto w = rig.window();
+    ASSERT_TRUE(w->LoadBasisWave(0, rig.wav('a')));
+    ASSERT_TRUE(w->LoadBasisWave(1, rig.dir.file(longName + ".lif.wav.txt")));
+    ASSERT_TRUE(w->LoadBasisWave(2, rig.wav('c')));
+    ASSERT_TRUE(w->LoadBasisWave(3, rig.wav('d')));
+    for (QSize size : {QSize(1000, 640), QSize(760, 520), QSize(600, 460)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        const std::string at = std::to_string(size.width()) + " px wide";
+        std::vector<std::pair<QLabel*, QWidget*>> headings{{w->lblWave[0], w->picWave[0]}, {w->lblWave[1], w->picWave[1]}};
+        for (std::size_t i = 0; i < 5; ++i) headings.emplace_back(w->lblBasis[i], w->picPlot[i]);
+        std::vector<std::pair<std::string, QRect>> shown;
+        for (auto [heading, box] : headings) {
+            ASSERT_TRUE(box->isVisible()) << at;
+            const std::string name = heading->objectName().toStdString();
+            const QFontMetrics fm(heading->font());
+            // The whole text it shows fits its label, and the label lies inside its box, 4 pixels at
+            // least from either edge.
+            EXPECT_LE(fm.horizontalAdvance(heading->text()), heading->contentsRect().width()) << name << " " << at;
+            const QRect g = heading->geometry();
+            EXPECT_GE(g.left(), 4) << name << " " << at;
+            EXPECT_LE(g.right(), box->width() - 5) << name << " " << at;
+            if (heading->text().endsWith(QChar(0x2026))) {
+                EXPECT_FALSE(heading->toolTip().isEmpty()) << name << " " << at;
+            }
+            shown.emplace_back(name, QRect(heading->mapTo(w.get(), QPoint(0, 0)), heading->size()));
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].second.adjusted(-8, 0, 8, 0).intersects(shown[j].second))
+                    << shown[i].first << " and " << shown[j].first << " at " << at;
+        if (size.width() == 1000) {
+            EXPECT_EQ(w->lblBasis[1]->text(), "a_oil");
+        }
+    }
+    EXPECT_EQ(w->lblBasis[2]->toolTip().toStdString(), longName);
 }

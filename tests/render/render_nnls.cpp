@@ -4,6 +4,7 @@
 #include "render_registry.h"
 
 #include <QCheckBox>
+#include <QSize>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -89,6 +90,24 @@ RYN_RENDER(nnls) {
     ok = w.grab().save(folder + "/frmLSF_A_and_C.png") && ok;
     w.chkWave->setChecked(false);
     ok = w.grab().save(folder + "/frmLSF_no_waves.png") && ok;
+
+    // All four slots, at the opening size and narrow: five result plots side by side.
+    w.chkWave->setChecked(true);
+    const std::string b = root + "/gasoline_range_b.lif.wav.txt", d = root + "/coal_tar_d.lif.wav.txt";
+    {
+        std::ofstream fb(b, std::ios::binary), fd(d, std::ios::binary);
+        for (int i = 0; i < 400; ++i) {
+            fb << i * 0.4 << "\t" << shape(i, 55, 5, 8) << "\r\n";
+            fd << i * 0.4 << "\t" << shape(i, 80, 14, 90) << "\r\n";
+        }
+    }
+    ok = w.LoadBasisWave(1, b) && w.LoadBasisWave(3, d) && ok;
+    w.cmdRun_Click(0);
+    for (QSize size : {QSize(1000, 640), QSize(760, 520)}) {
+        w.resize(size);
+        w.relayout();
+        ok = w.grab().save(folder + QString("/frmLSF_four_%1.png").arg(size.width())) && ok;
+    }
     return ok;
 }
 
