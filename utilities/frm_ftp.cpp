@@ -60,7 +60,7 @@ void FtpIndicator::paintEvent(QPaintEvent*) {
 frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore> store, QWidget* parent)
     : QWidget(parent, display::kToolWindow), settings_(*services.settings), store_(std::move(store)) {
     setObjectName("frmFTP");
-    setWindowTitle("FTP");
+    setWindowTitle(kCaption);
     if (store_ != nullptr) services.passwords = store_.get();
     session_ = std::make_unique<ftp::Session>(std::move(services));
 
@@ -273,7 +273,8 @@ void frmFTP::Timer1_Timer() {
     const auto t = session_->tick();
     if (t.stop) Timer1->stop();
     const QString caption = QString::fromStdString(t.caption);
-    setWindowTitle(caption);
+    // The dots say that a transfer runs; once it has ended the window has its own title again.
+    setWindowTitle(t.stop ? QString::fromLatin1(kCaption) : caption);
     if (commandStatus) commandStatus(caption, !t.stop);
 }
 

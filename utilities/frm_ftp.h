@@ -67,6 +67,8 @@ public:
     QPlainTextEdit* txtFilelist = nullptr;
     QPlainTextEdit* txtResults = nullptr;
     QTimer* Timer1 = nullptr;
+    // The window's title while no transfer runs.
+    static constexpr const char* kCaption = "FTP";
 
     void cmdTest_Click();
     void Timer1_Timer();

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -443,7 +444,8 @@ TEST_F(FtpServerTest, WindowBoxesBulkUploadAndAnimation) {
     EXPECT_EQ(w.shpHarware->light(), ftp::Session::Light::Green);
     EXPECT_TRUE(w.txtResults->toPlainText().endsWith("Disconnected"));
 
-    // The caption animation runs on and stops at "FTP.", the command window's status hidden.
+    // The caption animation runs on and stops at "FTP.", the command window's status hidden; the
+    // window then has its own title again, without the dots.
     QElapsedTimer t;
     t.start();
     while (w.Timer1->isActive() && t.elapsed() < 10000) QTest::qWait(50);
@@ -451,7 +453,8 @@ TEST_F(FtpServerTest, WindowBoxesBulkUploadAndAnimation) {
     ASSERT_GE(status.size(), 3u);
     EXPECT_TRUE(status.front().second);
     EXPECT_EQ(status.back(), std::make_pair(QString("FTP."), false));
-    EXPECT_EQ(w.windowTitle(), "FTP.");
+    EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](const auto& s) { return s.first == "FTP....."; }));
+    EXPECT_EQ(w.windowTitle(), "FTP");
 
     // "MVK Default" fills the preset account.
     QTest::mouseClick(w.cmdFTP_MVK, Qt::LeftButton);
