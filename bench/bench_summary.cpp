@@ -1,29 +1,34 @@
 // The log summary over 100, 500 and 2,000 distinct full-length logs (10,001 x
 // 500, about 20 MB each) against a Python script that reads the same header
-// keys, in interleaved pairs. Each log is a file of its own, so that every
+// keys, in interleaved rounds. Each log is a file of its own, so that every
 // header read is a read of its own pages (warm in the page cache, as after
 // copying a day's logs), not the same pages served again. Both sides read the
 // header only: each file holds the log's text part and the first and last
 // 64 KiB of its block, with a hole between that neither side reads.
-// Counters: medians of our wall and CPU time and of the script's own work,
-// and their ratio.
+// Our summary runs in a fresh process of its own (ryn_summary_once), as the
+// script does, so that nothing this program did before (its heap as other
+// benchmarks left it) is counted for or against it; each side times its own
+// work, process start-up left out. A second fresh process opens a log before
+// its summary, as the program may have done: its summary should cost the same.
+// Counters: medians of our wall and CPU time (fresh, and after an open) and of
+// the script's, and their ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/open_session.h"
-#include "core/scripted_prompter.h"
 #include "logfiles/example_log.h"
-#include "utilities/summary.h"
 
 namespace {
 
@@ -39,6 +44,22 @@ const fs::path& summaryLog() {
         return p;
     }();
     return path;
+}
+
+// ryn_summary_once (built beside this program) with the given arguments: the
+// CPU and wall seconds of its summary, or nothing when it failed.
+std::optional<std::pair<double, double>> runSummaryOnce(const std::string& args) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec).parent_path() / "ryn_summary_once";
+    if (ec || !fs::exists(exe)) return std::nullopt;
+    FILE* pipe = ::popen(("'" + exe.string() + "' " + args).c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    double cpu = 0.0, wall = 0.0;
+    const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
+    while (std::fgetc(pipe) != EOF) {
+    }
+    if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
+    return std::make_pair(cpu, wall);
 }
 
 void BM_SummaryAgainstPython(benchmark::State& state) {
@@ -77,25 +98,20 @@ void BM_SummaryAgainstPython(benchmark::State& state) {
     std::ofstream(listFile, std::ios::binary) << list;
     const std::string out = (folder / "Summary.lif.sum.txt").string();
     const std::string peerOut = (folder / "peer.txt").string();
-    utilities::SummaryOptions options;
-    options.area = true;
-    options.totals = true;
-    core::ScriptedPrompter prompter;
-    std::vector<double> wall, cpu, peerWall, peerCpu;
+    const std::string args = "'" + listFile.string() + "' '" + out + "'";
+    std::vector<double> wall, cpu, openedWall, openedCpu, peerWall, peerCpu;
     for (auto _ : state) {
-        const double c0 = benchsupport::processCpuSeconds();
-        const auto w0 = std::chrono::steady_clock::now();
-        const auto r = utilities::Summary_Write(list, options, out, prompter);
-        const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu.push_back(benchsupport::processCpuSeconds() - c0);
-        wall.push_back(w);
-        state.SetIterationTime(w);
-        if (!r.written || r.rows != logs) {
-            const std::string why =
-                r.leftOut.empty() ? "summary not written" : r.leftOut[0].first + ": " + r.leftOut[0].second;
-            state.SkipWithError(why.c_str());
+        const auto fresh = runSummaryOnce(args);
+        const auto opened = runSummaryOnce("--after-open '" + log.string() + "' " + args);
+        if (!fresh || !opened) {
+            state.SkipWithError("ryn_summary_once failed or is not built");
             break;
         }
+        cpu.push_back(fresh->first);
+        wall.push_back(fresh->second);
+        openedCpu.push_back(opened->first);
+        openedWall.push_back(opened->second);
+        state.SetIterationTime(fresh->second);
         const auto peer = benchsupport::runPythonPeer("summary_headers.py", "'" + listFile.string() + "' '" + peerOut + "'");
         if (!peer) {
             state.SkipWithError("python3 is not installed");
@@ -106,9 +122,12 @@ void BM_SummaryAgainstPython(benchmark::State& state) {
     }
     state.counters["ryn_wall_ms"] = 1e3 * benchsupport::median(wall);
     state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(cpu);
+    state.counters["after_open_cpu_ms"] = 1e3 * benchsupport::median(openedCpu);
     state.counters["python_wall_ms"] = 1e3 * benchsupport::median(peerWall);
+    state.counters["python_cpu_ms"] = 1e3 * benchsupport::median(peerCpu);
     state.counters["ryn/python_wall"] = benchsupport::median(wall) / benchsupport::median(peerWall);
     state.counters["ryn/python_cpu"] = benchsupport::median(cpu) / benchsupport::median(peerCpu);
+    state.counters["fresh/after_open_cpu"] = benchsupport::median(cpu) / benchsupport::median(openedCpu);
 }
 BENCHMARK(BM_SummaryAgainstPython)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

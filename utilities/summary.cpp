@@ -10,6 +10,7 @@
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "core/point_table.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
@@ -20,8 +21,9 @@ namespace utilities {
 namespace {
 
 // The text part of a raw log: read in small pieces up to the line that ends it
-// (or to the end of the file), never the waveform block behind it. A file that
-// cannot be opened or is not a regular file is refused with the reason.
+// (or to the end of the file), never the waveform block behind it, into text
+// (whose memory is kept from one log to the next). A file that cannot be
+// opened or is not a regular file is refused with the reason.
 bool ReadTextPart(const std::string& path, std::string& text, std::string& error) {
     std::uint64_t size = 0;
     const int fd = modFileIO::OpenRegularFileForReading(path, size, error);
@@ -90,18 +92,24 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
         return line + eol;
     };
 
+    // Each header is parsed into pieces that are given back before the next
+    // log's: on the heap as a log's open leaves it (freed memory kept rather
+    // than handed back to the system and asked for again per log), whether a
+    // log was opened in this process before or not.
+    core::table_memory::prepareHeap();
     std::string text = joinLine(SummaryHeaders(options.area));
     bool unitKnown = false, metres = false;
     float maxSignal = 0, maxDepth = 0, total = 0;
+    // One buffer for every log's header, grown once to the longest.
+    std::string bytes;
     for (const auto& path : paths) {
         // The header only: the waveform block behind it is never read.
-        std::string bytes, error;
+        std::string error;
         if (!ReadTextPart(path, bytes, error)) {
             out.leftOut.emplace_back(path, error.empty() ? "cannot be read" : error);
             continue;
         }
         const core::IniDocument doc(bytes);
-        bytes.clear();
         auto get = [&doc](const char* s, const char* k) { return doc.value(s, k).value_or(""); };
         if (!doc.terminated() || !doc.value("STATS", "Signal_MaxValue") || !doc.value("DATA", "DEPTH")) {
             out.leftOut.emplace_back(path, "not a LIF raw log");
