@@ -1,9 +1,12 @@
 // One open of a stored log in a fresh process, for timing the whole process
 // beside the read floor and `cat` of the same file (bench/first-open):
-//   ryn_open_once --write <path>   writes the 10,001 x 500 example log
+//   ryn_open_once --write <path> [points]   writes the example log of that
+//                                  many points (10,001 unless given) x 500
 //   ryn_open_once [--fit] <path>   opens it once (decay fitting on with --fit)
 //                                  and ends without taking the open log apart
-// Exits 0 when the log was loaded.
+//   ryn_open_once --start-up       ends at once: the process start-up alone
+// Exits 0 when the log was written or loaded.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +27,16 @@
 int main(int argc, char** argv) {
     bool write = false, fit = false;
     std::string path;
+    std::int32_t points = 10001;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--write") == 0)
+        if (std::strcmp(argv[i], "--start-up") == 0)
+            std::_Exit(0);
+        else if (std::strcmp(argv[i], "--write") == 0)
             write = true;
         else if (std::strcmp(argv[i], "--fit") == 0)
             fit = true;
+        else if (write && !path.empty())
+            points = static_cast<std::int32_t>(std::strtol(argv[i], nullptr, 10));
         else
             path = argv[i];
     }
@@ -38,7 +46,7 @@ int main(int argc, char** argv) {
     }
     OpenSession s;
     if (write) {
-        modFileIO::FillExampleLog(s.ctx, s.wave, 10001, 500);
+        modFileIO::FillExampleLog(s.ctx, s.wave, points, 500);
         if (!modFileIO::SaveRaw_LIF(s.ctx, path)) {
             std::fprintf(stderr, "ryn_open_once: %s\n", s.ctx.lastError.c_str());
             return 1;

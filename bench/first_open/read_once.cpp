@@ -3,6 +3,7 @@
 // gives them (the memory a log's waveform block is read into), in a fresh
 // process. Nothing is parsed and no table is made.
 //   ryn_read_once <path>
+//   ryn_read_once --start-up   ends at once: the process start-up alone
 // Exits 0 when every byte was read.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/point_table.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--start-up") == 0) std::_Exit(0);
     if (argc != 2) {
         std::fprintf(stderr, "usage: ryn_read_once <file>\n");
         return 2;
