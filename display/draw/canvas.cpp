@@ -16,7 +16,8 @@
 namespace display {
 
 Canvas::Canvas(SurfaceKind kind, int widthPx, int heightPx)
-    : kind_(kind), image_(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_RGB32) {
+    : kind_(kind), image_(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_RGB32),
+      logicalWidth_(std::max(1, widthPx)), logicalHeight_(std::max(1, heightPx)) {
     image_.fill(Qt::white);
     setFont(font_);
 }
@@ -27,8 +28,8 @@ Canvas::Canvas(SurfaceKind kind, QPaintDevice* device, double dpi) : kind_(kind)
 
 Canvas::~Canvas() { flush(); }
 
-int Canvas::widthPx() const { return device_ ? device_->width() : image_.width(); }
-int Canvas::heightPx() const { return device_ ? device_->height() : image_.height(); }
+int Canvas::widthPx() const { return device_ ? device_->width() : logicalWidth_; }
+int Canvas::heightPx() const { return device_ ? device_->height() : logicalHeight_; }
 
 void Canvas::resizeTwips(double widthTwips, double heightTwips) {
     resizePixels(static_cast<int>(std::lround(widthTwips * dpi_ / kTwipsPerInch)),
@@ -39,10 +40,29 @@ void Canvas::resizePixels(int widthPx, int heightPx) {
     if (device_) return;
     widthPx = std::max(1, widthPx);
     heightPx = std::max(1, heightPx);
-    if (widthPx == image_.width() && heightPx == image_.height()) return;
+    if (widthPx == logicalWidth_ && heightPx == logicalHeight_) return;
     flush();
-    image_ = QImage(widthPx, heightPx, QImage::Format_RGB32);
-    image_.fill(toQColor(backColor_));
+    logicalWidth_ = widthPx;
+    logicalHeight_ = heightPx;
+    image_ = blankImage(widthPx, heightPx);
+}
+
+QImage Canvas::blankImage(int widthPx, int heightPx) const {
+    QImage image(static_cast<int>(std::ceil(widthPx * ratio_ - 1e-9)),
+                 static_cast<int>(std::ceil(heightPx * ratio_ - 1e-9)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio_);
+    image.fill(toQColor(backColor_));
+    return image;
+}
+
+void Canvas::setPixelRatio(double ratio) {
+    if (device_ || !(ratio > 0) || ratio == ratio_) return;
+    flush();
+    const QImage old = image_;
+    ratio_ = ratio;
+    image_ = blankImage(logicalWidth_, logicalHeight_);
+    QPainter p(&image_);
+    p.drawImage(QRectF(0, 0, logicalWidth_, logicalHeight_), old);
 }
 
 void Canvas::setScaleMode(ScaleMode mode) {
@@ -203,6 +223,10 @@ QPointF Canvas::toPx(double x, double y) const { return {x * pxPerUnitX(), y * p
 void Canvas::applyPen(int32_t colour, int width, int style) {
     QPen pen(toQColor(colour));
     pen.setWidth(std::max(1, width));
+    if (ratio_ != 1.0) {
+        pen.setWidth(std::max(1, static_cast<int>(std::lround(std::max(1, width) * ratio_))));
+        pen.setCosmetic(true);
+    }
     pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setStyle(style == 1 ? Qt::DashLine : style == 2 ? Qt::DotLine : Qt::SolidLine);
@@ -213,7 +237,10 @@ void Canvas::cls() {
     if (isPrinter()) return;
     QPainter& p = painter();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(0, 0, widthPx(), heightPx()), toQColor(backColor_));
+    if (ratio_ != 1.0)
+        p.fillRect(QRectF(0, 0, image_.width() / ratio_, image_.height() / ratio_), toQColor(backColor_));
+    else
+        p.fillRect(QRect(0, 0, widthPx(), heightPx()), toQColor(backColor_));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     currentX = 0;
     currentY = 0;
@@ -252,7 +279,9 @@ void Canvas::box(double x1, double y1, double x2, double y2, int32_t colour, boo
 void Canvas::pset(double x, double y) {
     QPainter& p = painter();
     const QPointF c = toPx(x, y);
-    if (drawWidth <= 1) {
+    if (drawWidth <= 1 && ratio_ != 1.0) {
+        p.fillRect(QRectF(std::floor(c.x()), std::floor(c.y()), 1, 1), toQColor(foreColor));
+    } else if (drawWidth <= 1) {
         p.setPen(QPen(toQColor(foreColor), 1));
         p.drawPoint(QPoint(static_cast<int>(std::floor(c.x())), static_cast<int>(std::floor(c.y()))));
     } else {

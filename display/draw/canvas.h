@@ -62,6 +62,15 @@ public:
     void resizeTwips(double widthTwips, double heightTwips);
     void resizePixels(int widthPx, int heightPx);
 
+    // Screen pictures on a scaled screen (125 %, 150 %, 200 %): the picture holds ratio image pixels
+    // per pixel of the drawing (QImage::devicePixelRatio), so that lines, fills and texts are drawn
+    // at the screen's own resolution while every size and place of the drawing stays in pixels of
+    // the unscaled screen (widthPx(), the twips scale, text metrics). A pen of n pixels is drawn
+    // n x ratio image pixels wide, rounded, so that every line of one width is alike. Pages and the
+    // page pictures stay at ratio 1. Keeps the picture, rescaled.
+    double pixelRatio() const { return ratio_; }
+    void setPixelRatio(double ratio);
+
     // Coordinate system.
     ScaleMode scaleMode() const { return scaleMode_; }
     void setScaleMode(ScaleMode mode);
@@ -174,7 +183,8 @@ private:
     QPointF toPx(double x, double y) const;
     QFont qfont(const FontSpec& spec) const;
     // Direct pixel access to the owned picture (for one-pixel solid drawing).
-    bool directPixels() const { return device_ == nullptr; }
+    bool directPixels() const { return device_ == nullptr && ratio_ == 1.0; }
+    QImage blankImage(int widthPx, int heightPx) const;
     uint32_t* pixelRow(int y);
     void prepareDirect();
     void spanPx(int y, double x0, double x1, uint32_t argb);
@@ -186,6 +196,8 @@ private:
     QPaintDevice* device_ = nullptr;
     double dpi_ = 96.0;
     QImage image_;
+    double ratio_ = 1.0;
+    int logicalWidth_ = 1, logicalHeight_ = 1;
     std::unique_ptr<QPainter> painter_;
     ScaleMode scaleMode_ = ScaleMode::Twips;
     double userWidth_ = 1.0;

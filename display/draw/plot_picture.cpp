@@ -1,6 +1,7 @@
 #include "display/draw/plot_picture.h"
 
 #include <QPainter>
+#include <QEvent>
 #include <QResizeEvent>
 
 namespace display {
@@ -16,8 +17,19 @@ void PlotPicture::paintEvent(QPaintEvent*) {
 }
 
 void PlotPicture::resizeEvent(QResizeEvent* event) {
+    canvas_.setPixelRatio(devicePixelRatioF());
     canvas_.resizePixels(event->size().width(), event->size().height());
     emit resized();
+}
+
+bool PlotPicture::event(QEvent* event) {
+    // Moved to a screen of another scale: the picture is kept (rescaled) and drawn anew.
+    if (event->type() == QEvent::ScreenChangeInternal && canvas_.pixelRatio() != devicePixelRatioF()) {
+        canvas_.setPixelRatio(devicePixelRatioF());
+        update();
+        emit resized();
+    }
+    return QWidget::event(event);
 }
 
 }  // namespace display

@@ -1,7 +1,9 @@
 #pragma once
 // A picture box on screen: a widget that shows its canvas. Drawing goes into the
 // canvas (which keeps the picture, as an auto-redrawn picture box does) and the
-// widget repaints from it; resizing the widget resizes the canvas.
+// widget repaints from it; resizing the widget resizes the canvas. The canvas
+// holds the picture at the screen's resolution (its device pixel ratio), so a
+// plot is as sharp as the text beside it on a screen at 125 %, 150 % or 200 %.
 #include "display/draw/canvas.h"
 
 #include <QWidget>
@@ -22,6 +24,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     Canvas canvas_;
