@@ -15,6 +15,7 @@
 #include "app/start/frm_splash.h"
 #include "app/start/program_start.h"
 #include "app/start/start_sequence.h"
+#include "app/platform/font_language.h"
 #include "app/platform/platform_choice.h"
 #include "app/platform/qt_desktop.h"
 #include "app/platform/qt_prompter.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     const std::string platform =
         app::chosenPlatform([](const char* name) { return std::getenv(name); }, std::vector<std::string>(argv, argv + argc));
     if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    app::chooseFacesForEnglish();
     QApplication qapp(argc, argv);
     // The platform's start-up may leave the upper vector registers in use;
     // threads started from here on begin clean.

@@ -1,4 +1,5 @@
 // The window-system plugin the program asks for at its start.
+#include "app/platform/font_language.h"
 #include "app/platform/platform_choice.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,30 @@ TEST(PlatformChoice, OnlyNativeWaylandWindowsCannotBePlaced) {
     EXPECT_TRUE(app::windowsCannotBePlaced("wayland"));
     EXPECT_TRUE(app::windowsCannotBePlaced("wayland-egl"));
     for (const char* placed : {"xcb", "offscreen", "minimal", ""}) EXPECT_FALSE(app::windowsCannotBePlaced(placed)) << placed;
+}
+
+TEST(FacesLanguage, EnglishFacesUnderARightToLeftLanguageAndTheUsersChoiceStands) {
+    const std::vector<PlatformCase> cases = {
+        {"Arabic", {{"LANG", "ar_EG.UTF-8"}}, {}, "en"},
+        {"Persian through LC_ALL", {{"LC_ALL", "fa_IR.UTF-8"}, {"LANG", "en_US.UTF-8"}}, {}, "en"},
+        {"Hebrew through LC_CTYPE", {{"LC_CTYPE", "he_IL.UTF-8"}}, {}, "en"},
+        {"Urdu with a modifier", {{"LANG", "ur_PK@latin"}}, {}, "en"},
+        {"LC_ALL wins over LANG", {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "ar_EG.UTF-8"}}, {}, ""},
+        {"Japanese keeps the desktop's", {{"LANG", "ja_JP.UTF-8"}}, {}, ""},
+        {"Thai keeps the desktop's", {{"LANG", "th_TH.UTF-8"}}, {}, ""},
+        {"C", {{"LANG", "C"}}, {}, ""},
+        {"nothing set", {}, {}, ""},
+        {"Mapudungun (arn) is not Arabic", {{"LANG", "arn_CL.UTF-8"}}, {}, ""},
+        {"the user's FC_LANG", {{"LANG", "ar_EG.UTF-8"}, {"FC_LANG", "ar"}}, {}, ""},
+    };
+    for (const PlatformCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto env = [&c](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(app::facesLanguage(env), c.expected);
+    }
 }
 
 // Where the desktop places windows itself, the emulation panel lies inside the main window over the

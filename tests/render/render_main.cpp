@@ -2,6 +2,7 @@
 //   render_pngs <folder> [name...]
 // Each registration writes into <folder>/<name>/; with names, only those run.
 #include "render_registry.h"
+#include "app/platform/font_language.h"
 #include "support/test_screen.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ Registration::Registration(const char* name, RenderFunction function) { registry
 int main(int argc, char** argv) {
     QTemporaryDir screenDir;
     testsupport::useTestScreen(screenDir.path().toStdString());
+    // The program's start chooses its faces as for English (app/platform/font_language.h).
+    app::chooseFacesForEnglish();
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/platform/font_language.h"
 #include "test_screen.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
     QTemporaryDir screenDir;
     testsupport::useTestScreen(screenDir.path().toStdString());
+    // The program's start chooses its faces as for English (app/platform/font_language.h).
+    app::chooseFacesForEnglish();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
