@@ -129,27 +129,56 @@ RegionalConvention RegionalConvention::iso() {
     return c;
 }
 
+namespace {
+
+// A strftime format with only its field letters left: the flags ("%-d", "%_m", "%0e", "%^p",
+// "%#Z"), a field width and the E and O modifiers ("%Ey", the era's year; "%Oy/%Om/%Od",
+// alternative digits) are taken out, the combined fields written out ("%D", "%F", "%T", "%R",
+// "%r") and "%e" (the day padded with a blank) taken as "%d". What is left says the order of the
+// fields, the mark between them and the clock, which is all the convention takes from it.
+std::string plainFormat(std::string_view format) {
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < format.size() && std::string_view("-_0^#").find(format[j]) != std::string_view::npos) ++j;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+        if (j < format.size() && (format[j] == 'E' || format[j] == 'O')) ++j;
+        if (j >= format.size()) break;
+        switch (format[j]) {
+            case 'D': out += "%m/%d/%y"; break;
+            case 'F': out += "%Y-%m-%d"; break;
+            case 'T': out += "%H:%M:%S"; break;
+            case 'R': out += "%H:%M"; break;
+            case 'r': out += "%I:%M:%S %p"; break;
+            case 'e': out += "%d"; break;
+            default: out += '%'; out += format[j]; break;
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
 RegionalConvention RegionalConvention::fromLocale(const char* name) {
     RegionalConvention c;
     locale_t loc = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, name ? name : "", static_cast<locale_t>(nullptr));
     if (loc == static_cast<locale_t>(nullptr)) return c;
-    const std::string localeName = name ? name : "";
     const char* radix = nl_langinfo_l(RADIXCHAR, loc);
     if (radix && radix[0] != '\0') c.decimal = radix[0] == ',' ? ',' : '.';
-    const std::string dfmt = nl_langinfo_l(D_FMT, loc) ? nl_langinfo_l(D_FMT, loc) : "";
-    const std::string tfmt = nl_langinfo_l(T_FMT, loc) ? nl_langinfo_l(T_FMT, loc) : "";
-    const char* am = nl_langinfo_l(AM_STR, loc);
-    const char* pm = nl_langinfo_l(PM_STR, loc);
-    // The C locale's "%m/%d/%y" is the US form we default to anyway.
+    const char* dRaw = nl_langinfo_l(D_FMT, loc);
+    const char* tRaw = nl_langinfo_l(T_FMT, loc);
+    const std::string dfmt = plainFormat(dRaw ? dRaw : "");
+    const std::string tfmt = plainFormat(tRaw ? tRaw : "");
+    freelocale(loc);
     const size_t d = dfmt.find("%d"), m = dfmt.find("%m");
     size_t y = dfmt.find("%Y");
     if (y == std::string::npos) y = dfmt.find("%y");
-    if (dfmt == "%D") {
-        // same as %m/%d/%y
-    } else if (dfmt == "%F") {
-        c.dateOrder = DateOrder::YMD;
-        c.dateSeparator = '-';
-    } else if (d != std::string::npos && m != std::string::npos && y != std::string::npos) {
+    if (d != std::string::npos && m != std::string::npos && y != std::string::npos) {
         if (y < m && m < d)
             c.dateOrder = DateOrder::YMD;
         else if (d < m)
@@ -166,21 +195,19 @@ RegionalConvention RegionalConvention::fromLocale(const char* name) {
             c.dateSeparator = dfmt[firstEnd];
         c.padDayMonth = c.dateOrder != DateOrder::MDY;
     }
-    c.twelveHour = tfmt.find("%r") != std::string::npos || tfmt.find("%I") != std::string::npos ||
-                   tfmt.find("%l") != std::string::npos;
-    // The C locale's "%m/%d/%y %H:%M:%S" stands for "no preference": keep the US form.
-    bool cLocale = localeName == "C" || localeName == "POSIX";
-    if (localeName.empty()) {
-        const char* env = std::getenv("LC_ALL");
-        if (!env || !*env) env = std::getenv("LC_TIME");
-        if (!env || !*env) env = std::getenv("LANG");
-        const std::string e = env ? env : "";
-        cLocale = e.empty() || e == "C" || e.rfind("C.", 0) == 0 || e == "POSIX";
+    c.twelveHour = tfmt.find("%I") != std::string::npos || tfmt.find("%l") != std::string::npos;
+    // What is written must read back as the same day on every machine, and the readers
+    // (parseDate) tell the order of a date by its form: a month-first date is the US form
+    // ("/", no padding, a 12-hour time; also the C locale's "%m/%d/%y %H:%M:%S", which
+    // stands for "no preference"), and a day-first "/" date with a 12-hour time, which
+    // would read as the US form, is written with "-" (as Windows writes it for India).
+    if (c.dateOrder == DateOrder::MDY) {
+        c.dateSeparator = '/';
+        c.padDayMonth = false;
+        c.twelveHour = true;
+    } else if (c.dateOrder == DateOrder::DMY && c.dateSeparator == '/' && c.twelveHour) {
+        c.dateSeparator = '-';
     }
-    if (cLocale) c.twelveHour = true;
-    if (am && am[0] != '\0') c.am = am;
-    if (pm && pm[0] != '\0') c.pm = pm;
-    freelocale(loc);
     return c;
 }
 
@@ -252,7 +279,9 @@ std::string formatLongTime(const DateTime& dt) {
     if (!c.twelveHour) return two(dt.hour) + ":" + two(dt.minute) + ":" + two(dt.second);
     int h = dt.hour % 12;
     if (h == 0) h = 12;
-    return std::to_string(h) + ":" + two(dt.minute) + ":" + two(dt.second) + " " + (dt.hour < 12 ? c.am : c.pm);
+    // The marks are always the ASCII "AM" and "PM", whatever the locale's own ("م", "अपराह्न"):
+    // the files' encoding holds them and every reader takes them.
+    return std::to_string(h) + ":" + two(dt.minute) + ":" + two(dt.second) + (dt.hour < 12 ? " AM" : " PM");
 }
 
 std::string formatGeneralDate(const DateTime& dt) {
@@ -377,9 +406,8 @@ std::optional<DateTime> parseDateText(std::string_view text, bool byForm) {
         }
         if (next < tokens.size() && !tokens[next].number) {
             const std::string w = asciiUpper(tokens[next].text);
-            const std::string am = asciiUpper(current().am), pm = asciiUpper(current().pm);
-            const bool isPm = w == "PM" || w == "P.M." || w == pm;
-            const bool isAm = w == "AM" || w == "A.M." || w == am;
+            const bool isPm = w == "PM" || w == "P.M.";
+            const bool isAm = w == "AM" || w == "A.M.";
             if (!isPm && !isAm) return std::nullopt;
             if (h < 1 || h > 12) return std::nullopt;
             h = h % 12 + (isPm ? 12 : 0);

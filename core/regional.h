@@ -37,11 +37,12 @@ struct RegionalConvention {
     DateOrder dateOrder = DateOrder::MDY;
     char dateSeparator = '/';
     bool padDayMonth = false;  // "03/07/2026" rather than "3/7/2026"
-    bool twelveHour = true;    // "6:05:09 PM" rather than "18:05:09"
-    std::string am = "AM", pm = "PM";
+    bool twelveHour = true;    // "6:05:09 PM" rather than "18:05:09"; the marks are always "AM", "PM"
 
     // The convention of the named locale ("" = the environment's); the "C"/"POSIX"
-    // locale and an unknown name give the US form above.
+    // locale and an unknown name give the US form above. It is one that the date
+    // readers read back by its form: month-first dates only in the US form, and a
+    // day-first date with a 12-hour time written with "-".
     static RegionalConvention fromLocale(const char* name = "");
     static RegionalConvention us();      // 1.5, 12/13/2026 6:45:38 PM
     static RegionalConvention german();  // 1,5, 13.12.2026 18:45:38

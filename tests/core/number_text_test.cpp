@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/regional.h"
@@ -285,6 +287,14 @@ TEST(Regional, ConventionOfTheNamedLocale) {
         {"tr_TR.UTF-8", ',', DateOrder::DMY, false, "02-06-2014 21:15:00"},
         // "%Y年%m月%d日": the separators are not ASCII, the date keeps the "/" form.
         {"ja_JP.UTF-8", '.', DateOrder::YMD, false, "2014/06/02 21:15:00"},
+        // "%Oy/%Om/%Od" (Persian digits), "%d/%m/%Ey" (the Buddhist era's year): the fields
+        // count, not their modifiers; the digits and the year are the Western ones.
+        {testsupport::kPersian, '.', DateOrder::YMD, false, "2014/06/02 21:15:00"},
+        {testsupport::kThai, '.', DateOrder::DMY, false, "02/06/2014 21:15:00"},
+        // "%-d/%-m/%y" with a 12-hour clock ("अपराह्न"): "/" would read as the US form.
+        {testsupport::kHindi, '.', DateOrder::DMY, true, "02-06-2014 9:15:00 PM"},
+        // "%d %b, %Y" with the marks "ص" and "م": no numeric date, the US form.
+        {testsupport::kArabic, '.', DateOrder::MDY, true, "6/2/2014 9:15:00 PM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -299,6 +309,37 @@ TEST(Regional, ConventionOfTheNamedLocale) {
         EXPECT_EQ(regional::formatGeneralDate(DateTime{2014, 6, 2, 21, 15, 0}), c.sample);
         EXPECT_EQ(regional::parseDate(c.sample), (DateTime{2014, 6, 2, 21, 15, 0}));
     }
+}
+
+// Whatever the locale of the machine that writes a date, it is ASCII and reads back as the same
+// instant on every machine (the header's times, a plot scheme's "Time", the day shift).
+TEST(Regional, WhatEachLocaleWritesReadsBackOnEveryMachine) {
+    std::vector<std::pair<std::string, RegionalConvention>> machines;
+    for (const char* name : {"C", "en_US.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8",
+                             "ja_JP.UTF-8", testsupport::kPersian, testsupport::kThai, testsupport::kHindi,
+                             testsupport::kArabic}) {
+        locale_t probe = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+        if (probe == static_cast<locale_t>(nullptr)) continue;  // not on this machine
+        freelocale(probe);
+        machines.emplace_back(name, RegionalConvention::fromLocale(name));
+    }
+    // Day and month both 12 or less, the hours either side of both noon and midnight.
+    const DateTime samples[] = {{2014, 3, 7, 14, 25, 30}, {2014, 1, 1, 0, 30, 0}, {2014, 12, 10, 12, 5, 0},
+                                {2014, 11, 12, 21, 5, 9}, {2014, 6, 2},           {1899, 12, 30, 7, 8, 9}};
+    for (const auto& [writerName, writer] : machines)
+        for (const DateTime& d : samples) {
+            std::string text;
+            {
+                ScopedRegionalConvention w(writer);
+                text = regional::formatGeneralDate(d);
+            }
+            SCOPED_TRACE(writerName + " wrote " + text);
+            for (const char ch : text) EXPECT_LT(static_cast<unsigned char>(ch), 0x80u);
+            for (const auto& [readerName, reader] : machines) {
+                ScopedRegionalConvention r(reader);
+                EXPECT_EQ(regional::parseDate(text), d) << "read on " << readerName;
+            }
+        }
 }
 
 TEST(Regional, SerialDates) {

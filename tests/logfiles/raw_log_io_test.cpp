@@ -1,14 +1,18 @@
 // Writing raw logs and reading them back through the section readers.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/ini_file.h"
 #include "core/regional.h"
 #include "logfiles/raw_log_file.h"
 #include "rawlog_fixture.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -101,13 +105,21 @@ TEST(RawLogWriter, ALogReadsBackTheSameOnAMachineWithOtherConventions) {
     french.dateSeparator = '/';
     core::RegionalConvention british = french;
     british.decimal = '.';
-    const std::pair<const char*, core::RegionalConvention> machines[] = {
+    std::vector<std::pair<std::string, core::RegionalConvention>> machines = {
         {"US", core::RegionalConvention::us()}, {"German", core::RegionalConvention::german()},
         {"French", french}, {"British", british}};
+    // Machines set to a language whose date format has modifiers or whose AM/PM marks are not ASCII.
+    for (const char* locale :
+         {testsupport::kPersian, testsupport::kThai, testsupport::kHindi, testsupport::kArabic}) {
+        locale_t probe = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(nullptr));
+        if (probe == static_cast<locale_t>(nullptr)) continue;  // not on this machine
+        freelocale(probe);
+        machines.emplace_back(locale, core::RegionalConvention::fromLocale(locale));
+    }
     for (const Kind kind : {Kind::Standard, Kind::Color}) {
         for (const auto& [writerName, writer] : machines) {
             for (const auto& [readerName, reader] : machines) {
-                SCOPED_TRACE(std::string(writerName) + " to " + readerName);
+                SCOPED_TRACE(writerName + " to " + readerName);
                 testsupport::TempDir dir;
                 Session w;
                 std::string path;

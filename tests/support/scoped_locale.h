@@ -23,6 +23,12 @@
 namespace testsupport {
 
 inline constexpr const char* kTurkish = "tr_TR.UTF-8";
+// Dates and times written with modifiers ("%Oy/%Om/%Od", "%d/%m/%Ey", "%-d/%-m/%y")
+// and AM/PM marks outside ASCII ("م", "अपराह्न").
+inline constexpr const char* kPersian = "fa_IR.UTF-8";
+inline constexpr const char* kThai = "th_TH.UTF-8";
+inline constexpr const char* kHindi = "hi_IN.UTF-8";
+inline constexpr const char* kArabic = "ar_EG.UTF-8";
 
 class ScopedLocale {
 public:

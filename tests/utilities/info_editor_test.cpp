@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <filesystem>
 
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/info_editor.h"
@@ -153,6 +156,31 @@ TEST(InfoEditor, DayShiftAcrossTheYear) {
     ASSERT_EQ(rig.save({p}).edited.size(), 1u);
     EXPECT_EQ(core::regional::parseDate(key(p, "INFO", "Time_Start")), (core::DateTime{2014, 12, 31, 0, 30, 0}));
     EXPECT_EQ(core::regional::parseDate(key(p, "INFO", "Time_Stop")), (core::DateTime{2014, 12, 31, 1, 10, 0}));
+}
+
+// The shifted times are written in the form of this machine's language and read back as the
+// same instant, at 12 AM too, whatever its marks and date format.
+TEST(InfoEditor, DayShiftUnderEveryLanguage) {
+    for (const char* locale : {"C", "en_GB.UTF-8", testsupport::kPersian, testsupport::kThai,
+                               testsupport::kHindi, testsupport::kArabic}) {
+        locale_t probe = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(nullptr));
+        if (probe == static_cast<locale_t>(nullptr)) continue;  // not on this machine
+        freelocale(probe);
+        SCOPED_TRACE(locale);
+        core::ScopedRegionalConvention on(core::RegionalConvention::fromLocale(locale));
+        EditorRig rig;
+        const std::string p = rig.log("a.lif.raw.bin");
+        utiltest::setKey(p, "INFO", "Time_Start", "2014-03-08 00:30:00");
+        utiltest::setKey(p, "INFO", "Time_Stop", "2014-03-08 16:50:54");
+        std::string e;
+        ASSERT_TRUE(utilities::RawLog_FixTrailer(p, e)) << e;
+        rig.values.editDay = true;
+        ASSERT_EQ(rig.save({p}).edited.size(), 1u);
+        const std::string start = key(p, "INFO", "Time_Start"), stop = key(p, "INFO", "Time_Stop");
+        EXPECT_EQ(core::regional::parseDate(start), (core::DateTime{2014, 3, 7, 0, 30, 0})) << start;
+        EXPECT_EQ(core::regional::parseDate(stop), (core::DateTime{2014, 3, 7, 16, 50, 54})) << stop;
+        EXPECT_EQ(stop.find('?'), std::string::npos) << stop;
+    }
 }
 
 TEST(InfoEditor, DepthCutoffWritesAShorterLog) {
