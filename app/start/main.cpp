@@ -64,10 +64,7 @@ int main(int argc, char** argv) {
         prompter.info("These data folders cannot be created:" + missing, "", core::MessageIcon::Exclamation);
     // One running program per data root.
     QLockFile lock(QString::fromStdString(app::instanceLockPath()));
-    if (!app::holdInstanceLock(lock)) {
-        prompter.info(app::kSecondInstance, "", core::MessageIcon::None);
-        return 1;
-    }
+    if (!app::holdInstanceLock(lock, prompter)) return 1;
 
     app::QtDesktop desktop;
     app::Application ryn(prompter, desktop, options);

@@ -1,8 +1,12 @@
 #include "app/start/start_sequence.h"
 
+#include <QCoreApplication>
 #include <QLockFile>
 #include <QString>
+#include <QSysInfo>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -186,9 +190,54 @@ std::string instanceLockPath() {
     return core::modTools::GetDataRoot() + "/ryn.lock";
 }
 
-bool holdInstanceLock(QLockFile& lock) {
+namespace {
+
+// Why the lock file could not be created in the folder, from the error of the attempt.
+std::string notWritableReason(QLockFile::LockError error, int savedErrno) {
+    if (savedErrno == EROFS) return "The disk is read-only (mounted read-only or write-protected).";
+    if (savedErrno == EACCES || savedErrno == EPERM || error == QLockFile::PermissionError)
+        return "Permission denied: this user may not create files in it.";
+    if (savedErrno != 0) return std::strerror(savedErrno);
+    return "The lock file ryn.lock could not be created in it.";
+}
+
+}  // namespace
+
+bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
     lock.setStaleLockTime(0);  // a lock left by a crashed run is taken over (its process is gone)
-    return lock.tryLock(0);
+    errno = 0;
+    if (lock.tryLock(0)) return true;
+    const int savedErrno = errno;
+    const std::string path = lock.fileName().toStdString();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (lock.error() != QLockFile::LockFailedError) {
+        prompter.info("The data folder cannot be written, load cancelled:\r\n" + folder + "\r\n" +
+                          notWritableReason(lock.error(), savedErrno),
+                      "", core::MessageIcon::Exclamation);
+        return false;
+    }
+    qint64 pid = 0;
+    QString host, program;
+    if (lock.getLockInfo(&pid, &host, &program)) {
+        const bool thisComputer = host.isEmpty() || host == QSysInfo::machineHostName();
+        // A lock naming this process was left by an earlier process with the same number.
+        // Removing it fails while anything holds the file's lock (so also when this process does).
+        if (thisComputer && pid == QCoreApplication::applicationPid() && lock.removeStaleLockFile() &&
+            lock.tryLock(0))
+            return true;
+        if (!thisComputer) {
+            const std::string text =
+                "The data folder is in use by RYN on another computer:\r\n" + path + "\r\nheld by process " +
+                std::to_string(pid) + (program.isEmpty() ? "" : " (" + program.toStdString() + ")") +
+                " on computer \"" + host.toStdString() +
+                "\".\r\n\r\nIf RYN no longer runs there (the disk was moved after a crash), take the lock "
+                "over and go on?\r\nTwo programs writing one data folder can spoil its logs.";
+            if (!prompter.yesNo(text, "", core::MessageIcon::Exclamation)) return false;
+            if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
+        }
+    }
+    prompter.info(kSecondInstance, "", core::MessageIcon::None);
+    return false;
 }
 
 std::string firstStartNotice(const std::string& dataRoot) {

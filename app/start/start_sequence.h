@@ -129,9 +129,18 @@ std::string scopeGatewayResource(const std::string& direct);
 // The host of a "TCPIP::host::..." resource ("" when it has none).
 std::string resourceHost(const std::string& resource);
 
-// Refuses a second instance: true when this run holds the lock file in the data root.
+// Refuses a second instance: true when this run holds the lock file in the data root. Otherwise
+// says why through the prompter and the program ends:
+// - a live RYN on this computer holds it: kSecondInstance;
+// - the folder cannot be written (a read-only disk, no permission, a full disk): that, why, and
+//   the folder;
+// - RYN on another computer wrote it (a data disk moved after a crash): the lock file and its
+//   holder, and a Yes/No to take it over.
+// A lock left behind by a process that is gone is taken over without a word, also when it names
+// this very process (process numbers repeat where the program starts at boot, in a container or
+// a sandbox). The file system's lock on the file still keeps a live holder's lock.
 inline constexpr const char* kSecondInstance = "Previous instance of RYN running already, load cancelled";
-bool holdInstanceLock(QLockFile& lock);
+bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter);
 // "<data root>/ryn.lock".
 std::string instanceLockPath();
 

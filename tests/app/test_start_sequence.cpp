@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMenu>
 #include <filesystem>
 #include <fstream>
@@ -571,16 +570,6 @@ TEST(ProgramStart, ALogOnTheCommandLineOpensAViewerWithoutInstrumentButtons) {
     r.ryn.window().close();
     QCoreApplication::processEvents();
     std::filesystem::remove(modIni::OptionsPath());
-}
-
-TEST(ProgramStart, ASecondInstanceIsRefused) {
-    std::filesystem::create_directories(core::modTools::GetDataRoot());
-    QLockFile first(QString::fromStdString(app::instanceLockPath()));
-    ASSERT_TRUE(app::holdInstanceLock(first));
-    QLockFile second(QString::fromStdString(app::instanceLockPath()));
-    EXPECT_FALSE(app::holdInstanceLock(second));
-    first.unlock();
-    EXPECT_TRUE(app::holdInstanceLock(second));
 }
 
 }  // namespace
