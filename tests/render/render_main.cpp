@@ -34,6 +34,14 @@ int main(int argc, char** argv) {
     app::chooseFacesForEnglish();
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
+    // A private, empty data root for the whole run: pictures that save a log or a setting
+    // never reach the user's own.
+    QTemporaryDir dataRoot;
+    if (!dataRoot.isValid()) {
+        std::fprintf(stderr, "render_pngs: no temporary folder for the data root\n");
+        return 1;
+    }
+    setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pngs");
     bool ok = true;

@@ -1,5 +1,8 @@
 // Writes the synthetic example log: ryn_example_log <path ending in .lif.raw.bin>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +23,22 @@ int main(int argc, char** argv) {
     std::string path = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // The writer records each log it saves in the data root's catalogue. The example is a file
+    // of the program folder, written while building, and no one's log: it is saved with a
+    // private data root of its own, removed afterwards, never the building user's.
+    std::string root = (std::filesystem::temp_directory_path() / "ryn-example-log-XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) {
+        std::fprintf(stderr, "ryn_example_log: cannot create a temporary folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    ::setenv("RYN_DATA_ROOT", root.c_str(), 1);
+    struct RemoveRoot {
+        std::string path;
+        ~RemoveRoot() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeRoot{root};
 
     core::cRYN_Data data;
     core::LogArrays arrays;
