@@ -96,7 +96,8 @@ TEST(InstanceLock, TheProgramStartsOverALockNamingItsOwnProcess) {
     run.start("sh", {"-c", "printf '%s\\nryn\\n%s\\n' \"$$\" \"$(uname -n)\" > \"$RYN_DATA_ROOT/ryn.lock\"; exec \"$0\" /F",
                      program});
     ASSERT_TRUE(run.waitForStarted());
-    const std::string left = std::to_string(run.processId()) + "\nryn\n";
+    const qint64 pid = run.processId();
+    const std::string left = std::to_string(pid) + "\nryn\n";
     // Taken over: the program writes its own lock (with this computer's and boot's identities).
     // Refused: it shows its message and waits for OK, the hand-written lock unchanged.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -111,7 +112,7 @@ TEST(InstanceLock, TheProgramStartsOverALockNamingItsOwnProcess) {
     run.kill();
     run.waitForFinished();
     EXPECT_TRUE(running) << run.readAllStandardError().toStdString();
-    EXPECT_EQ(holderOf(path), run.processId());
+    EXPECT_EQ(holderOf(path), pid);
     EXPECT_GT(now.size(), left.size() + QSysInfo::machineHostName().size() + 1) << now;
 }
 
