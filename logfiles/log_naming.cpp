@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -31,10 +34,31 @@ std::string incremented(std::string digits) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
+constexpr const char* kChooseAnotherFolder = " The log cannot be saved there: choose another folder.";
+
 std::string two(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
+}
+
+// Why a new log cannot be written into folder ("" when it can): the recovery stream and the raw
+// log go there, so the folder must exist and take a new file. Tried with a hidden file, removed at once.
+std::string folderProblem(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return "The folder \"" + folder + "\" does not exist.";
+    const std::string probe = core::modTools::HiddenTempName(folder + "/RYN write check", ::getpid(), 0);
+    const int fd = core::modTools::CreateNewFile(probe, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (err != EEXIST)
+            return "The folder \"" + folder + "\" cannot be written: " + core::modTools::SystemErrorText(err) + ".";
+    } else {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    return {};
 }
 
 }  // namespace
@@ -109,16 +133,24 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
     const RawFileDialog dialog = SetupRawFileDialog(ctx);
     const std::string& ext = dialog.extension;
     std::string path, fileName;
+    bool dialogNeeded = !state.gKeepLastTitle;
     if (state.gKeepLastTitle) {
         fileName = proposal + ext;
         path = folders.gInitDir + "/" + fileName;
-        if (std::filesystem::exists(path, ec)) {
+        if (const std::string problem = folderProblem(folders.gInitDir); !problem.empty()) {
+            // The folder of the earlier GPS-named logs is gone: another one is asked for.
+            ctx.prompter.info(problem + kChooseAnotherFolder, "", core::MessageIcon::Exclamation);
+            dialogNeeded = true;
+        } else if (std::filesystem::exists(path, ec)) {
             ctx.prompter.info("File exists, record cancelled");
             return kNamingCancelled;
         }
-    } else {
-        const auto chosen = ctx.prompter.savePath("Save raw log data as...",
-                                                  folders.gInitDir + "/" + proposal, dialog.filter);
+    }
+    // A push never starts into a folder it cannot write: the dialog is shown again until the
+    // operator chooses one that takes the log, or cancels.
+    std::string dialogPath = folders.gInitDir + "/" + proposal;
+    while (dialogNeeded) {
+        const auto chosen = ctx.prompter.savePath("Save raw log data as...", dialogPath, dialog.filter);
         if (!chosen || chosen->empty()) return kNamingCancelled;
         path = *chosen;
         if (path.ends_with(".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
@@ -127,11 +159,16 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
         std::string folder;
         core::modTools::SplitPath(path, fileName, folder);
         if (folder.empty()) return kNamingCancelled;
+        if (const std::string problem = folderProblem(folder); !problem.empty()) {
+            ctx.prompter.info(problem + kChooseAnotherFolder, "", core::MessageIcon::Exclamation);
+            continue;
+        }
         folders.gInitDir = folder;
         if (gps) {
             fileName = gpsName + ext;
             path = folders.gInitDir + "/" + fileName;
         }
+        dialogNeeded = false;
     }
     if (fileName.size() <= ext.size()) return kNamingCancelled;
 

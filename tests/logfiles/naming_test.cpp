@@ -154,4 +154,75 @@ TEST(Naming, GpsNamingAsksOnceThenNamesWithoutADialog) {
     EXPECT_EQ(s.prompter.lastMessage(), "File exists, record cancelled");
 }
 
+// A push never starts into a folder it cannot write: a missing folder, a file in a folder's place, a
+// folder that takes no files (/proc, even for the superuser) is refused with a box naming it, and the
+// dialog asks again from the last good folder; nothing of the log's name is recorded meanwhile.
+TEST(Naming, AFolderThatCannotTakeTheLogIsRefusedAndAnotherAskedFor) {
+    testsupport::TempDir dir;
+    rawlogtest::spit(dir.file("notes.txt"), "x");
+    const std::pair<std::string, std::string> bad[] = {
+        {dir.file("no such folder"), "does not exist"},
+        {dir.file("notes.txt"), "does not exist"},
+        {"/proc", "cannot be written"},
+    };
+    for (const auto& [folder, why] : bad) {
+        SCOPED_TRACE(folder);
+        NamingSession s;
+        s.state.gLastTitle = "ND-00";
+        s.initDir = dir.path().string();
+        s.data.File_FullPath("unchanged");
+        const std::string storedDir = modIni::GetInitDir(s.options);
+
+        // The bad folder, then Cancel: the log does not start and nothing is recorded.
+        s.prompter.answerText(folder + "/ND-01.lif.raw.bin");
+        s.prompter.answerText(std::nullopt);
+        EXPECT_EQ(s.name(), modFileIO::kNamingCancelled);
+        const auto& rec = s.prompter.records();
+        ASSERT_EQ(rec.size(), 3u);
+        EXPECT_EQ(rec[1].kind, core::ScriptedPrompter::Kind::Info);
+        EXPECT_NE(rec[1].text.find("\"" + folder + "\" " + why), std::string::npos) << rec[1].text;
+        EXPECT_NE(rec[1].text.find("choose another folder"), std::string::npos) << rec[1].text;
+        EXPECT_EQ(rec[2].kind, core::ScriptedPrompter::Kind::SavePath);
+        EXPECT_EQ(rec[2].initial, dir.file("ND-01"));
+        EXPECT_EQ(s.initDir, dir.path().string());
+        EXPECT_EQ(s.state.gLastTitle, "ND-00");
+        EXPECT_EQ(s.data.File_FullPath(), "unchanged");
+        EXPECT_EQ(modIni::GetInitDir(s.options), storedDir);
+
+        // The bad folder, then a good one: the log is named there.
+        s.prompter.clear();
+        s.prompter.answerText(folder + "/ND-01.lif.raw.bin");
+        s.prompter.answerText(dir.file("ND-01.lif.raw.bin"));
+        ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+        EXPECT_EQ(s.prompter.records().size(), 3u);
+        EXPECT_EQ(s.data.File_FullPath(), dir.file("ND-01.lif.raw.bin"));
+        EXPECT_EQ(s.state.gLastTitle, "ND-01");
+    }
+    // The write check leaves nothing behind.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(Naming, RepeatedGpsNamingAsksAgainWhenItsFolderIsGone) {
+    testsupport::TempDir dir;
+    const std::string gone = dir.file("site A");
+    std::filesystem::create_directories(gone);
+    NamingSession s;
+    s.initDir = gone;
+    s.settings.setChecked("Tab", "chkGPS_Filename", true);
+    s.prompter.answerText(gone + "/whatever.lif.raw.bin");
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    ASSERT_TRUE(s.state.gKeepLastTitle);
+    std::filesystem::remove_all(gone);
+
+    s.prompter.clear();
+    s.hooks.t.second = 31;
+    s.prompter.answerText(dir.file("x.lif.raw.bin"));
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);
+    ASSERT_EQ(s.prompter.records().size(), 2u);
+    EXPECT_NE(s.prompter.records()[0].text.find("\"" + gone + "\" does not exist"), std::string::npos);
+    EXPECT_EQ(s.data.File_FullPath(), dir.file("20140307 142531 -1d50000 52d25000.lif.raw.bin"));
+}
+
 }  // namespace
