@@ -191,11 +191,24 @@ void Recorder::stepStored() {
         const auto k = static_cast<std::size_t>(hub_.arrays.gDataIndex - 1);
         if (k < hub_.arrays.gCounterList.size()) hub_.arrays.gCounterList[k] = depth.RawDec();
     }
-    // The tables are full: the log ends here and is written.
-    if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
-        prompter_.info(kLogFullMessage, "");
-        RequestStop();
+    // The tables are full: the log ends here and is written before the operator is told.
+    if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) stopWithNotice(kLogFullMessage);
+}
+
+void Recorder::stopWithNotice(std::string notice, core::MessageIcon icon) {
+    if (endNotice_.empty()) {
+        endNotice_ = std::move(notice);
+        endNoticeIcon_ = icon;
     }
+    RequestStop();
+}
+
+void Recorder::tellEndNotice() {
+    std::string notice;
+    notice.swap(endNotice_);
+    if (notice.empty()) return;
+    if (notice == kLogFullMessage && !lastWriteOk_) notice = kLogFullNotSavedMessage;
+    prompter_.info(notice, "", endNoticeIcon_);
 }
 
 bool Recorder::RecordLog_Start() {
@@ -216,6 +229,7 @@ bool Recorder::startSteps() {
     auto& data = hub_.cData();
     auto& wave = hub_.cWave();
     starting_ = true;
+    endNotice_.clear();
     kind_ = Kind::Lif;
     hdStreamOpened_ = scopeLocked_ = startShown_ = hdStreamGoing_ = false;
 
@@ -492,8 +506,7 @@ void Recorder::pass() {
         if (color_->Ocean_Wave_Acq() == 2) {
             if (const std::string lost = color_->spectrometerLost(); !lost.empty() && !gStopRequested) {
                 // No spectrum can come any more: the log ends with the points it has.
-                prompter_.info(lost + " " + kSpectrometerLostMessage, "");
-                RequestStop();
+                stopWithNotice(lost + " " + kSpectrometerLostMessage);
             }
             schedulePass();
             return;
@@ -659,6 +672,8 @@ void Recorder::RecordLog_End() {
     ui_.busy(false);
     recording_ = false;
     if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");
+    // Only now, with the log on disk, is the operator told why it ended by itself.
+    tellEndNotice();
     emit logEnded();
 }
 

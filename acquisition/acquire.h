@@ -15,10 +15,10 @@
 #include "acquisition/hub_ui.h"
 #include "acquisition/series_ui.h"
 #include "core/log_arrays.h"
+#include "core/prompter.h"
 
 class fCH;
 namespace core {
-class Prompter;
 class Settings;
 }  // namespace core
 namespace modFileIO {
@@ -30,9 +30,11 @@ namespace acq {
 // Declares the control-panel and option settings the recording reads, where no window did.
 void declareRecordControls(core::Settings& settings);
 
-// Message shown when the log has no room for another point.
+// Told once a log that has no room for another point has ended and been written (with the end's
+// other messages, when the write failed).
 inline constexpr const char* kLogFullMessage =
-    "The log is full (10001 points). Recording has ended and the log is being saved.";
+    "The log is full (10001 points). Recording has ended and the log has been saved.";
+inline constexpr const char* kLogFullNotSavedMessage = "The log is full (10001 points). Recording has ended.";
 
 // Message shown when the raw log could not be written at the end of a push.
 inline constexpr const char* kRecoveryKeptMessage =
@@ -187,6 +189,9 @@ class Recorder : public QObject {
     // The log's position into the header at the start, as the control panel's transfer option says.
     void positionToHeader();
     void RecordLog_End();
+    // The log ends at once; why it ended is told only once it has been written (tellEndNotice).
+    void stopWithNotice(std::string notice, core::MessageIcon icon = core::MessageIcon::Information);
+    void tellEndNotice();
     bool noLaser() const;
 
     fCH& hub_;
@@ -200,6 +205,9 @@ class Recorder : public QObject {
     bool starting_ = false, recording_ = false, questionOpen_ = false;
     bool hdStreamOpened_ = false, scopeLocked_ = false, startShown_ = false, hdStreamGoing_ = false;
     bool lastWriteOk_ = false;
+    // Why the running log ended by itself: told after it has been written.
+    std::string endNotice_;
+    core::MessageIcon endNoticeIcon_ = core::MessageIcon::Information;
     // Loop state.
     float stopDepth_ = 0.0f, lastDepth_ = 0.0f, previousTime_ = 0.0f;
     bool firstPassDone_ = false;

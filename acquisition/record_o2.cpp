@@ -105,6 +105,7 @@ bool Recorder::o2StartSteps() {
     auto& wave = hub_.cWave();
     auto& o2 = hub_.cO2();
     starting_ = true;
+    endNotice_.clear();
     kind_ = Kind::Oxygen;
     startShown_ = false;
     gpsReopenAtEnd_ = false;

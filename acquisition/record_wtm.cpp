@@ -143,6 +143,7 @@ bool Recorder::wtmStartSteps() {
     auto& wave = hub_.cWave();
     auto& scope = hub_.cScope();
     starting_ = true;
+    endNotice_.clear();
     kind_ = Kind::Wtm;
     scopeLocked_ = startShown_ = false;
     declareWtmControls(settings_);
@@ -257,8 +258,7 @@ void Recorder::AcquireLoopWTM() {
 }
 
 void Recorder::wtmStopWith(const std::string& message) {
-    prompter_.info(message + kWtmEnded, "", core::MessageIcon::Exclamation);
-    RequestStop();
+    stopWithNotice(message + kWtmEnded, core::MessageIcon::Exclamation);
 }
 
 void Recorder::passWTM() {
@@ -302,8 +302,7 @@ void Recorder::passWTM() {
     io::pauseMs(0);
     if (hub_.arrays.gDataIndex >= core::kMaxLogPoints) {
         // The tables are full (a step of 0 or less never reaches the end): the log ends and is written.
-        prompter_.info(kLogFullMessage, "");
-        RequestStop();
+        stopWithNotice(kLogFullMessage);
     } else if (m.gAcquiring) {
         wtmWavelength_ += wtmStep_;
         if (wtmWavelength_ > wtmEnd_) {

@@ -191,6 +191,53 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     }
 }
 
+// A log that reaches its last point, in each mode with a point limit: it ends there, is written, and
+// only then is the operator told (oxygen and wavelength series: in their own tests).
+TEST(RecordModes, AFullLogIsOnDiskBeforeTheOperatorIsTold) {
+    for (const char* mode : {"scope", "colour", "HD"}) {
+        SCOPED_TRACE(mode);
+        const std::string which = mode;
+        Rig r(which == "scope");
+        sim::HdSim board;
+        SimSpectrometer spec;
+        std::string path = r.recFiles.path;
+        acq::StreamRecordFiles colourFiles(r.files, r.hub.cWave(), [&] {
+            r.hub.cData().File_FullPath(path);
+            return 1;
+        });
+        acq::RecordFiles* files = &r.recFiles;
+        if (which == "colour") {
+            r.hub.modes.gColorMode = true;
+            std::vector<float> mid(131, 0.5f);
+            std::int16_t midIndex = 5;
+            ASSERT_TRUE(modFileIO::SaveColorReference(r.files, midIndex, mid));
+            path = r.dir.file("PUSH1.clr.raw.bin");
+            files = &colourFiles;
+        } else if (which == "HD") {
+            useBoard(r, board);
+        }
+        acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, *files};
+        rec.gFirstPushDone = true;
+        rec.setColorDevices(&spec);
+        r.ui.rec = &rec;
+        // Skip most of the push: after the second step the log is one point short of full.
+        r.ui.onStored = [&](int n) {
+            if (n == 2) r.hub.arrays.gDataIndex = core::kMaxLogPoints - 1;
+        };
+        recordtest::FullNotice notice;
+        notice.watch(r.prompter, rec, path);
+        ASSERT_TRUE(rec.RecordLog_Start()) << r.prompter.lastMessage();
+        ASSERT_TRUE(rec.waitForEnd());
+        std::filesystem::remove(modFileIO::ColorReferencePath());
+        EXPECT_EQ(r.hub.arrays.gDataIndex, core::kMaxLogPoints);
+        ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+        EXPECT_EQ(r.prompter.lastMessage(), acq::kLogFullMessage);
+        EXPECT_EQ(notice.told, 1);
+        EXPECT_TRUE(notice.written);
+        EXPECT_TRUE(notice.over);
+    }
+}
+
 TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
     Rig r(false);
     sim::HdSim board;

@@ -192,6 +192,8 @@ TEST(RecordO2, TheStartsChecksAndQuestions) {
 TEST(RecordO2, TheRowAfterTheLastOneAFullLogHoldsEndsTheLogAndItIsWritten) {
     O2Rig r;
     r.rec.o2PassPauseMs = 0;
+    recordtest::FullNotice notice;
+    notice.watch(r.prompter, r.rec, r.recFiles.path);
     ASSERT_TRUE(r.rec.RecordLogO2_Start());
     int fed = 0;
     while (r.rec.busy() && fed < core::kMaxLogPoints + 50) {
@@ -201,6 +203,9 @@ TEST(RecordO2, TheRowAfterTheLastOneAFullLogHoldsEndsTheLogAndItIsWritten) {
     }
     r.rec.waitForEnd();
     EXPECT_EQ(r.prompter.lastMessage(), acq::kLogFullMessage);
+    EXPECT_EQ(notice.told, 1);
+    EXPECT_TRUE(notice.written);
+    EXPECT_TRUE(notice.over);
     EXPECT_EQ(r.hub.arrays.gDataIndex, core::kMaxLogPoints);
     ASSERT_TRUE(r.rec.lastWriteOk());
     O2Readback back;

@@ -110,10 +110,36 @@ inline bool sent(sim::ScopeSim& sim, const std::string& what) {
 
 using acqtest::QuickHdClock;
 
+// The program's boxes: recorded, and each message handed to onInfo as it is shown (what is on disk
+// and what the recording does at that moment).
+struct WatchedPrompter : core::ScriptedPrompter {
+    std::function<void(const std::string&)> onInfo;
+    void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        if (onInfo) onInfo(text);
+        ScriptedPrompter::info(text, title, icon);
+    }
+};
+
+// What the operator's "the log is full" box found as it was shown: the raw log on disk, the
+// recording over.
+struct FullNotice {
+    int told = 0;
+    bool written = false;
+    bool over = false;
+    void watch(WatchedPrompter& prompter, const acq::Recorder& rec, const std::string& path) {
+        prompter.onInfo = [this, &rec, path](const std::string& text) {
+            if (!text.starts_with("The log is full")) return;
+            ++told;
+            written = std::filesystem::exists(path);
+            over = !rec.busy();
+        };
+    }
+};
+
 struct Rig {
     testsupport::TempDir dir;
     core::Settings settings;
-    core::ScriptedPrompter prompter;
+    WatchedPrompter prompter;
     QuickHdClock hdClock;
     fCH hub{settings, prompter, &hdClock};
     acq::HubFileHooks hooks{hub};

@@ -138,13 +138,17 @@ TEST(Record, TheLastPointOfTheLogEndsItAndTheLogIsWritten) {
     r.ui.onStored = [&](int n) {
         if (n == 2) r.hub.arrays.gDataIndex = core::kMaxLogPoints - 1;
     };
+    recordtest::FullNotice notice;
+    notice.watch(r.prompter, r.rec, r.recFiles.path);
     ASSERT_TRUE(r.rec.RecordLog_Start());
     r.rec.waitForEnd();
     EXPECT_EQ(r.hub.arrays.gDataIndex, core::kMaxLogPoints);
     EXPECT_EQ(r.ui.stored, 3);
-    bool told = false;
-    for (const auto& m : r.prompter.records()) told = told || m.text == acq::kLogFullMessage;
-    EXPECT_TRUE(told);
+    // The operator is told once the log has ended and is on disk, never while it waits for the box.
+    EXPECT_EQ(r.prompter.lastMessage(), acq::kLogFullMessage);
+    EXPECT_EQ(notice.told, 1);
+    EXPECT_TRUE(notice.written);
+    EXPECT_TRUE(notice.over);
     EXPECT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
     Rig::Readback back;
     ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;

@@ -109,6 +109,23 @@ TEST(RecordWtm, AZeroStepRunsUntilEndIsPressed) {
     for (int p = 0; p < r.hub.arrays.gDataIndex; ++p) EXPECT_NEAR(r.hub.arrays.gDataTable(0, p), 700.0, 1e-3);
 }
 
+TEST(RecordWtm, AFullSeriesIsWrittenBeforeTheOperatorIsTold) {
+    WtmRig r("700", "800", "0");
+    recordtest::FullNotice notice;
+    notice.watch(r.prompter, r.rec, r.recFiles.path);
+    ASSERT_TRUE(r.rec.RecordLogWTM_Start());
+    // Skip most of the series: after the second step it is one point short of full.
+    ASSERT_TRUE(io::waitUntil([&] { return r.hub.arrays.gDataIndex >= 2; }, 20000));
+    r.hub.arrays.gDataIndex = core::kMaxLogPoints - 1;
+    ASSERT_TRUE(r.rec.waitForEnd());
+    EXPECT_EQ(r.hub.arrays.gDataIndex, core::kMaxLogPoints);
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(r.prompter.lastMessage(), acq::kLogFullMessage);
+    EXPECT_EQ(notice.told, 1);
+    EXPECT_TRUE(notice.written);
+    EXPECT_TRUE(notice.over);
+}
+
 TEST(RecordWtm, ASilentMonochromatorEndsTheSeriesWithAMessageNamingTheWavelength) {
     {  // Silent from the first move: nothing is stored, no log.
         WtmRig r;
