@@ -1,5 +1,7 @@
 #include "app/recording/frm_emulate.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -82,14 +84,10 @@ frmEmulate::frmEmulate(acq::EmulateLogic& logic, cRYN_Depth& depth, frmCommand* 
         std::max({labelLeft + labelWidth + margin, 2 * margin + keysWidth, display::titleFitWidth(this)});
     setFixedSize(width, keysTop + row + margin);
 
-    if (command_ != nullptr) {
-        logic_.setEndLog(
-            [this] {
-                QWidget* end = command_->control("cmdRecordLog(1)");
-                return end != nullptr && end->isVisibleTo(command_) && end->isEnabled();
-            },
-            [this] { command_->cmdRecordLog_Click(1); });
-    }
+    // Space anywhere in the program while a push runs: see pushKeyFilter.
+    qApp->installEventFilter(this);
+    if (command_ != nullptr)
+        logic_.setEndLog([this] { return pushRunning(); }, [this] { command_->cmdRecordLog_Click(1); });
     sync();
 }
 
@@ -156,7 +154,31 @@ void frmEmulate::loadAndPlace(QWidget& commandWindow, bool inside) {
     move(at);
 }
 
+bool frmEmulate::pushRunning() const {
+    if (command_ == nullptr) return false;
+    QWidget* end = command_->control("cmdRecordLog(1)");
+    return end != nullptr && end->isVisibleTo(command_) && end->isEnabled();
+}
+
+bool frmEmulate::pushKeyFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // A box or dialog (the zero-depth question among them) takes its Space as usual.
+    if (QApplication::activeModalWidget() != nullptr || qobject_cast<QDialog*>(target->window()) != nullptr ||
+        !pushRunning())
+        return false;
+    // Only F3 or a click ends a push: Space never presses an End button, wherever the focus has gone.
+    // With the emulated depth it acquires and pauses, as this window says, whatever has the focus.
+    const bool onEnd = target->objectName() == QLatin1String("cmdRecordLog(1)");
+    if (!isVisible()) return onEnd;
+    if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) keyUp(Qt::Key_Space, true);
+    return true;
+}
+
 bool frmEmulate::eventFilter(QObject* watched, QEvent* event) {
+    if (pushKeyFilter(watched, event)) return true;
     int index = -1;
     for (int i = 0; i < 2; ++i)
         if (watched == buttons_[static_cast<size_t>(i)]) index = i;

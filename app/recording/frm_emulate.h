@@ -57,6 +57,10 @@ class frmEmulate : public QWidget {
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
+    // The command window's End button is shown and enabled: a log is being recorded.
+    bool pushRunning() const;
+    // Space while a push runs (the program's every window, through the application): true when taken.
+    bool pushKeyFilter(QObject* watched, QEvent* event);
     void sync();
     void keyUp(int qtKey, bool onWindow);
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -143,6 +144,65 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
     e.key(Qt::Key_F1);
     ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
     EXPECT_TRUE(e.shown("cmdRecordLog(0)"));
+}
+
+// In an emulated push Space acquires and pauses, as the emulation window says, wherever the focus
+// is: the keys come through the main window as the window system delivers them, to the End button
+// that took the focus when the panel holding it was hidden. Only F3 ends the push.
+TEST(MainEndToEnd, SpaceDuringAnEmulatedPushPausesAndAcquiresAndNeverEndsIt) {
+    EndToEnd e;
+    fCH& hub = e.ryn.hub();
+    e.push.emitter();
+    e.key(Qt::Key_F1);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    e.push.dark();
+    e.key(Qt::Key_F2);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    const std::string log = (e.folder.path() + "/SPACE-01.lif.raw.bin").toStdString();
+    e.prompter.answerText(log);
+    e.push.push(e.ryn);
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(e.ryn.recorder().busy()) << e.prompter.lastMessage();
+    app::frmEmulate* emulate = app::emulationWindow(e.ryn);
+    ASSERT_NE(emulate, nullptr);
+    ASSERT_TRUE(emulate->isVisible());
+
+    QWindow* top = e.ryn.window().windowHandle();
+    ASSERT_NE(top, nullptr);
+    e.ryn.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.ryn.window()));
+    QAbstractButton* end = e.button("cmdRecordLog(1)");
+    end->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), end);
+    auto space = [&] {
+        QTest::keyClick(top, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+
+    // Paused at the start: Space acquires, Space again pauses; the push goes on.
+    const bool pausedAtStart = hub.cDepth().EmulatePause();
+    space();
+    EXPECT_NE(hub.cDepth().EmulatePause(), pausedAtStart);
+    if (hub.cDepth().EmulatePause()) space();
+    ASSERT_FALSE(hub.cDepth().EmulatePause());
+    EXPECT_TRUE(emulate->cmdEmulate(1)->isVisibleTo(emulate));
+    ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 5; }));
+    space();
+    EXPECT_TRUE(hub.cDepth().EmulatePause());
+    EXPECT_TRUE(emulate->cmdEmulate(0)->isVisibleTo(emulate));
+    EXPECT_TRUE(e.ryn.recorder().busy());
+    EXPECT_TRUE(e.shown("cmdRecordLog(1)"));
+    EXPECT_EQ(QApplication::focusWidget(), end);
+    space();
+    EXPECT_FALSE(hub.cDepth().EmulatePause());
+    EXPECT_TRUE(e.ryn.recorder().busy());
+
+    // F3 ends it and the log is written.
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.recorder().busy(); }));
+    EXPECT_TRUE(e.ryn.recorder().lastWriteOk());
+    EXPECT_TRUE(std::filesystem::exists(log));
 }
 
 // The string pot on the depth board: the depth grows as the pot's voltage falls (8 ft at 0 V with
