@@ -7,6 +7,7 @@
 #include "core/ini_file.h"
 #include "core/log_record.h"
 #include "core/options_file.h"
+#include "core/prompter.h"
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "instruments/acton/cryn_acton.h"
@@ -92,6 +93,18 @@ class ScopeAdapter : public core::ScopeReadout {
 
 }  // namespace
 
+void fCH::portLocked(int index, const QString& why) {
+    static constexpr std::array<const char*, 6> kDevices{"depth board",   "remote display",
+                                                          "GPS",           "depth counter",
+                                                          "pressure and flow module", "monochromator"};
+    // Once per port: the drivers try a port again and again (at each start, log end and Apply).
+    if (!lockTold_.insert(comm_.at(static_cast<size_t>(index))->deviceName().toStdString()).second) return;
+    const std::string text = "The " + std::string(kDevices.at(static_cast<size_t>(index))) +
+                             " cannot be reached. " + why.toStdString();
+    // Told after the driver's open has finished, not in the middle of it.
+    QTimer::singleShot(0, this, [this, text] { prompter_.info(text, "", core::MessageIcon::Exclamation); });
+}
+
 bool SimulatedSpectrometerChosen(const std::string& optionsPath) {
     core::cInifile ini;
     ini.setPath(optionsPath);
@@ -114,6 +127,8 @@ fCH::fCH(core::Settings& settings, core::Prompter& prompter, instruments::Device
         comm_[i]->setSettings(QString::fromLatin1(kPortDefaults[i].settings));
         const int index = static_cast<int>(i);
         connect(comm_[i].get(), &io::SerialPort::comm, this, [this, index] { Comm_OnComm(index); });
+        connect(comm_[i].get(), &io::SerialPort::refusedByLock, this,
+                [this, index](const QString& why) { portLocked(index, why); });
     }
     for (size_t i = 0; i < ws_.size(); ++i) {
         ws_[i] = std::make_unique<io::TcpLink>();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/log_arrays.h"
@@ -148,6 +149,8 @@ class fCH : public QObject, public io::DeviceHost {
 
     // Routing by index.
     void Comm_OnComm(int index);
+    // Port index refused its open because another program holds it: told in a box, once per port.
+    void portLocked(int index, const QString& why);
     void MyTimer_Timer(int index);
 
     // Read-outs for the log record.
@@ -170,6 +173,8 @@ class fCH : public QObject, public io::DeviceHost {
     core::Settings& settings_;
     core::Prompter& prompter_;
     std::array<std::unique_ptr<io::SerialPort>, 6> comm_;
+    // The ports whose lock by another program has been told.
+    std::set<std::string> lockTold_;
     std::array<std::unique_ptr<io::TcpLink>, 4> ws_;
     std::array<std::unique_ptr<QTimer>, 6> timers_;
 

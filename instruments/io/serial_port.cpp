@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -202,6 +203,8 @@ bool SerialPort::setPortOpen(bool open) {
         if (pid > 0 && processRunning(pid)) {
             lastError_ = lockedMessage(device, held);
             std::fprintf(stderr, "RYN: %s\n", lastError_.toLocal8Bit().constData());
+            // Another of this program's own ports on the same device is no other program.
+            if (pid != QCoreApplication::applicationPid()) emit refusedByLock(lastError_);
             return false;
         }
     }
@@ -213,6 +216,7 @@ bool SerialPort::setPortOpen(bool open) {
             // Drivers that only mark the device as not ready leave this as the one trace.
             lastError_ = lockedMessage(device, lockFile);
             std::fprintf(stderr, "RYN: %s\n", lastError_.toLocal8Bit().constData());
+            if (lockingProcess(lockFile) != QCoreApplication::applicationPid()) emit refusedByLock(lastError_);
         }
         return false;
     }

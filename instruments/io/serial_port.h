@@ -89,6 +89,10 @@ class SerialPort : public QObject {
   signals:
     // The receive event: raised when at least rThreshold() bytes are waiting.
     void comm();
+    // An open refused because another program holds the device by its lock file (a lock of this
+    // program's own is not told): the text names the device, the lock file and its owner, for the
+    // operator (also lastError()).
+    void refusedByLock(const QString& message);
 
   private:
     void onReadyRead();

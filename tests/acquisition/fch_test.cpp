@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "instruments/depth/can_encoder.h"
@@ -16,6 +18,7 @@
 #include "instruments/io/serial_port.h"
 #include "sim/depth_board_sim.h"
 #include "sim/display_sim.h"
+#include "sim/foreign_lock.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
 #include "quick_hd_clock.h"
@@ -257,6 +260,51 @@ TEST(Hub, HdBoardCarriesDisplayGpsAndCounter) {
     board.send(3, "Stat?\rOK\r\n");
     ASSERT_TRUE(io::waitUntil([&] { return !h.replies.empty(); }, 3000));
     EXPECT_TRUE(h.replies.back().second);
+}
+
+// The GPS and the string pot's depth board on ports another program holds by its lock file: the
+// operator is told in a box, once per port, which port it is and who holds it; trying the port
+// again (the GPS restarts at each log end, the depth board at each Apply) tells nothing new.
+TEST(Hub, APortHeldByAnotherProgramIsToldOncePerPort) {
+    Hub h;
+    sim::GpsSim gps;
+    sim::BoardSim board;
+    sim::ForeignLock gpsLock(gps.slaveName());
+    sim::ForeignLock boardLock(board.slaveName(), sim::ForeignLock::Style::Padded);
+    if (!gpsLock.ok() || !boardLock.ok()) GTEST_SKIP() << "cannot write " << gpsLock.path().toStdString();
+    h.devices[7] = gps.slaveName();
+    h.devices[5] = board.slaveName();
+
+    for (int round = 0; round < 2; ++round) {
+        h.hub.cGPS().Init(7);
+        h.hub.cGPS().Restart();
+        h.hub.cDepth().Init_Int(5);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(h.hub.cGPS().PortOpen());
+    EXPECT_FALSE(h.hub.cDepth().StatusOK());
+    const auto messages = h.prompter.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    const struct {
+        const char* device;
+        const sim::ForeignLock& lock;
+        QString port;
+    } expected[] = {{"The GPS cannot be reached. ", gpsLock, gps.slaveName()},
+                    {"The depth board cannot be reached. ", boardLock, board.slaveName()}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.device);
+        int found = 0;
+        for (const auto& m : messages) {
+            if (!m.starts_with(e.device)) continue;
+            ++found;
+            EXPECT_NE(m.find("The serial port " + e.port.toStdString() + " is locked"), std::string::npos) << m;
+            EXPECT_NE(m.find(e.lock.path().toStdString()), std::string::npos) << m;
+            EXPECT_NE(m.find("process " + std::to_string(e.lock.pid())), std::string::npos) << m;
+            EXPECT_NE(m.find("Close the program that uses the port"), std::string::npos) << m;
+        }
+        EXPECT_EQ(found, 1);
+    }
+    EXPECT_EQ(h.prompter.records().front().kind, core::ScriptedPrompter::Kind::Info);
 }
 
 }  // namespace

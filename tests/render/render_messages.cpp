@@ -2,10 +2,13 @@
 // them (its box text and default title): a help file that is missing, a page
 // file to be replaced, a file that is no boring table, a page the disk cannot take (a
 // picture, a PDF, the batch's question and closing list), a log another program writes.
+// And the recording's: a log folder that cannot take the log, a serial port another
+// program holds, a log that ended full and is saved.
 #include <QMessageBox>
 
 #include <cerrno>
 
+#include "acquisition/acquire.h"
 #include "app/platform/qt_prompter.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/jpeg/jpeg_writer.h"
@@ -45,6 +48,14 @@ RYN_RENDER(messages) {
         {"log_being_written", "", QMessageBox::Warning, QMessageBox::Ok,
          "The log was changed by another program while it was read:\r\n" + site +
              "ZN 36.lif.raw.bin\r\nIt has not been opened. Open it again once the other program is done with it."},
+        {"log_folder_missing", "", QMessageBox::Warning, QMessageBox::Ok,
+         "The folder \"/home/operator/Data/Site B\" does not exist. The log cannot be saved there: choose "
+         "another folder."},
+        {"port_locked", "", QMessageBox::Warning, QMessageBox::Ok,
+         "The GPS cannot be reached. The serial port /dev/ttyS6 is locked: its lock file /var/lock/LCK..ttyS6 "
+         "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that user "
+         "or an administrator delete the lock file."},
+        {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
     };
     bool ok = true;
     for (const Box& b : boxes) {
