@@ -10,13 +10,14 @@
 
 #include "acquisition/comm_setup.h"
 #include "display/windows/store_binder.h"
+#include "display/windows/tool_window.h"
 
 namespace app {
 
 using acquisition::CommSetup;
 
 frmComm::frmComm(CommSetup& logic, core::Settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Tool), logic_(logic), binder_(std::make_unique<display::StoreBinder>(settings, acquisition::kCommSection)) {
+    : QWidget(parent, display::kFixedToolWindow), logic_(logic), binder_(std::make_unique<display::StoreBinder>(settings, acquisition::kCommSection)) {
     setObjectName("frmComm");
     setWindowTitle(CommSetup::kCaption);
     QFont f = font();

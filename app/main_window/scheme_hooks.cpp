@@ -10,6 +10,7 @@
 #include "app/options/frm_extra_plot.h"
 #include "app/options/frm_plot_choice.h"
 #include "app/platform/qt_prompter.h"
+#include "display/windows/tool_window.h"
 #include "logfiles/plot_scheme.h"
 
 namespace app {
@@ -64,8 +65,8 @@ class Application::SchemeHooksImpl : public display::CalloutSchemeHooks {
             owner());
         w->fill(entries, selected);
         app_.plotChoice_ = w;
-        w->show();
-        w->raise();
+        // It opens to be answered: it takes the keyboard, so Down and Return choose in it.
+        display::bringToFront(w);
     }
 
   private:

@@ -102,7 +102,8 @@ void ProgramStart::begin() {
     commSetup_ = std::make_unique<acquisition::CommSetup>(app_.hub(), app_.settings, app_.prompter);
     commSetup_->setShowPorts([this](const std::array<int, 4>& ports) { app_.tab().showPorts(ports); });
     commSetup_->Load();
-    commWindow_ = std::make_unique<frmComm>(*commSetup_, app_.settings);
+    // Owned by the main window, so it stays in front of it (the start ends before the main window).
+    commWindow_ = std::make_unique<frmComm>(*commSetup_, app_.settings, &app_.window());
     app_.tab().showCommSetup = [this] { commWindow_->showWindow(); };
 
     // The instruments' addresses are read with the first pass, before any of them is reached.

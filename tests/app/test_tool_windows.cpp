@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -24,9 +27,13 @@
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/main_window/main_menu.h"
+#include "app/control_panel/tab_logic.h"
+#include "app/options/frm_plot_choice.h"
+#include "app/start/program_start.h"
 #include "app/platform/qt_prompter.h"
 #include "core/desktop.h"
 #include "core/options_file.h"
+#include "core/pinger.h"
 #include "core/scripted_prompter.h"
 
 namespace {
@@ -191,6 +198,49 @@ TEST(ToolWindows, ComeBackInFrontAfterTheirDialogsAndFromTheirMenuItem) {
         r.settle();
         EXPECT_FALSE(w->isMinimized());
     }
+}
+
+// Comm Setup (the Hardware tab's button) is the main window's too, so it stays in front of it.
+TEST(ToolWindows, CommSetupBelongsToTheMainWindow) {
+    struct NoNetwork : core::Pinger {
+        bool ping(const std::string&) override { return false; }
+    } pinger;
+    ToolRig r;
+    app::ProgramStart start(r.ryn, pinger);
+    start.begin();
+    ASSERT_TRUE(r.ryn.tab().showCommSetup);
+    r.ryn.tab().showCommSetup();
+    QWidget* w = r.topLevel("frmComm");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(ownedBy(w, &r.ryn.window()));
+    w->hide();
+}
+
+// Plot History opens to be answered: it has the keyboard, so Up and Return go to it, not to the
+// main window's depth cursor and callouts.
+TEST(ToolWindows, PlotHistoryTakesTheKeyboard) {
+    ToolRig r;
+    QTemporaryDir folder;
+    const QString log = folder.path() + "/Example_001.lif.raw.bin";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(apptest::kExampleLog), log));
+    {
+        QFile plot(folder.path() + "/Example_001.lif.plt");
+        ASSERT_TRUE(plot.open(QIODevice::WriteOnly));
+        plot.write("[PLOT_1]\r\nTime=12:00\r\nLabel=first\r\n[PLOT_2]\r\nTime=12:05\r\nLabel=second\r\n");
+    }
+    r.ryn.window().activateWindow();
+    ASSERT_EQ(r.active(), &r.ryn.window());
+    r.prompter.answerText(log.toStdString());
+    QTest::keyClick(r.ryn.window().windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    auto* choice = qobject_cast<app::frmPlotChoice*>(r.active());
+    ASSERT_NE(choice, nullptr) << r.prompter.lastMessage();
+    ASSERT_EQ(choice->lstPlots()->currentRow(), 1);  // the newest
+    QTest::keyClick(choice->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(choice->lstPlots()->currentRow(), 0);
+    QPointer<app::frmPlotChoice> alive(choice);
+    QTest::keyClick(choice->windowHandle(), Qt::Key_Return);
+    r.settle();
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
 }
 
 TEST(ToolWindows, ButterflyAfterLoadingASideStaysInFront) {
