@@ -1,12 +1,13 @@
 // The analysis exports on large inputs: the full-waveform CSV of a 10,001 x 400
 // log, the basis-waveform fit with four slots on the same log (alone, against
-// a compiled Lawson-Hanson and against scipy), and a 3-D export of 100
-// borings of 5,000 rows each (streamed through its temporary file).
+// a compiled Lawson-Hanson, vectorised and scalar, and against scipy), and a
+// 3-D export of 100 borings of 5,000 rows each (streamed through its temporary file).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,6 +276,176 @@ class LawsonHanson {
     double scale_ = 0.0;
 };
 
+// The same Lawson-Hanson compiled as the solver is: the pass over a waveform
+// for A'b and b'b takes two rows at a time in vector registers (running sums
+// in the order the solver's own pass keeps them), and the Cholesky factor of
+// the Gram block of every subset of the basis set is made once per set, so a
+// waveform costs that one pass and the active-set moves on the small
+// matrices. The RMS error comes from the products, as above.
+class VectorLawsonHanson {
+  public:
+    VectorLawsonHanson(const std::array<nnls::Wave, nnls::kSlots>& basis,
+                       const std::array<bool, nnls::kSlots>& active) {
+        for (int k = 0; k < nnls::kSlots; ++k)
+            if (active[static_cast<size_t>(k)]) {
+                for (int i = 0; i < nnls::kFitRows; ++i)
+                    cols_[n_][i] = basis[static_cast<size_t>(k)][static_cast<size_t>(i)];
+                ++n_;
+            }
+        for (int j = 0; j < n_; ++j)
+            for (int k = 0; k <= j; ++k) {
+                double s = 0.0;
+                for (int i = 0; i < nnls::kFitRows; ++i) s += cols_[j][i] * cols_[k][i];
+                g_[j][k] = g_[k][j] = s;
+            }
+        for (int j = 0; j < n_; ++j) scale_ = std::max(scale_, std::sqrt(g_[j][j]));
+        for (unsigned mask = 1; mask < (1u << n_); ++mask) factor(mask);
+    }
+
+    using Result = LawsonHanson::Result;
+
+    Result solve(const nnls::Wave& b) const {
+        double d[nnls::kSlots] = {}, bb = 0.0;
+        switch (n_) {
+            case 1: bb = products<1>(b.data(), d); break;
+            case 2: bb = products<2>(b.data(), d); break;
+            case 3: bb = products<3>(b.data(), d); break;
+            default: bb = products<4>(b.data(), d); break;
+        }
+        const double tol = 1e-12 * scale_ * std::sqrt(bb);
+        double x[nnls::kSlots] = {}, z[nnls::kSlots] = {}, w[nnls::kSlots] = {};
+        unsigned inP = 0, barred = 0;
+        for (int outer = 0; outer < 3 * nnls::kSlots; ++outer) {
+            for (int j = 0; j < n_; ++j) {
+                w[j] = d[j];
+                for (int k = 0; k < n_; ++k) w[j] -= g_[j][k] * x[k];
+            }
+            int t = -1;
+            for (int j = 0; j < n_; ++j)
+                if (((inP | barred) >> j & 1u) == 0 && w[j] > tol && (t < 0 || w[j] > w[t])) t = j;
+            if (t < 0) break;
+            inP |= 1u << t;
+            bool solved = true;
+            for (;;) {
+                if (!solveP(inP, d, z)) {
+                    solved = false;
+                    break;
+                }
+                int q = -1;
+                double alpha = 1.0;
+                for (int j = 0; j < n_; ++j)
+                    if ((inP >> j & 1u) != 0 && z[j] <= 0.0) {
+                        const double a = x[j] / (x[j] - z[j]);
+                        if (q < 0 || a < alpha) alpha = a, q = j;
+                    }
+                if (q < 0) break;
+                for (int j = 0; j < n_; ++j) {
+                    x[j] += alpha * (z[j] - x[j]);
+                    if ((inP >> j & 1u) != 0 && (j == q || x[j] <= 0.0)) inP &= ~(1u << j), x[j] = 0.0;
+                }
+            }
+            if (!solved) {
+                inP &= ~(1u << t);
+                barred |= 1u << t;
+                x[t] = 0.0;
+                continue;
+            }
+            for (int j = 0; j < n_; ++j) x[j] = (inP >> j & 1u) != 0 ? z[j] : 0.0;
+        }
+        Result r;
+        double xd = 0.0, xgx = 0.0;
+        for (int j = 0; j < n_; ++j) {
+            r.x[static_cast<size_t>(j)] = x[j];
+            xd += x[j] * d[j];
+            for (int k = 0; k < n_; ++k) xgx += x[j] * g_[j][k] * x[k];
+        }
+        r.rms = std::sqrt(std::max(bb - 2.0 * xd + xgx, 0.0) / nnls::kFitRows);
+        return r;
+    }
+
+  private:
+    using Pair = double __attribute__((vector_size(16)));
+    static Pair load(const double* p) {
+        Pair v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // d[j] = a_j . b for the N columns and b . b, one pass over b.
+    template <int N>
+    double products(const double* b, double* d) const {
+        Pair lo[N], hi[N], blo{0.0, 0.0}, bhi{0.0, 0.0};
+        for (int j = 0; j < N; ++j) lo[j] = hi[j] = Pair{0.0, 0.0};
+        int i = 0;
+        for (; i + 4 <= nnls::kFitRows; i += 4) {
+            const Pair b01 = load(b + i), b23 = load(b + i + 2);
+            blo += b01 * b01;
+            bhi += b23 * b23;
+            for (int j = 0; j < N; ++j) {
+                lo[j] += load(&cols_[j][i]) * b01;
+                hi[j] += load(&cols_[j][i + 2]) * b23;
+            }
+        }
+        for (; i < nnls::kFitRows; ++i) {
+            blo[0] += b[i] * b[i];
+            for (int j = 0; j < N; ++j) lo[j][0] += cols_[j][i] * b[i];
+        }
+        for (int j = 0; j < N; ++j) d[j] = (lo[j][0] + lo[j][1]) + (hi[j][0] + hi[j][1]);
+        return (blo[0] + blo[1]) + (bhi[0] + bhi[1]);
+    }
+
+    // The Cholesky factor of the Gram block of the columns in mask.
+    void factor(unsigned mask) {
+        Chol& c = chol_[mask];
+        for (int j = 0; j < n_; ++j)
+            if ((mask >> j & 1u) != 0) c.idx[c.m++] = j;
+        for (int a = 0; a < c.m; ++a)
+            for (int b = 0; b <= a; ++b) {
+                double s = g_[c.idx[a]][c.idx[b]];
+                for (int k = 0; k < b; ++k) s -= c.l[a][k] * c.l[b][k];
+                if (a == b) {
+                    if (!(s > 1e-14 * g_[c.idx[a]][c.idx[a]])) return;
+                    c.l[a][a] = std::sqrt(s);
+                } else {
+                    c.l[a][b] = s / c.l[b][b];
+                }
+            }
+        c.ok = true;
+    }
+
+    // z_P from G_PP z_P = d_P, z 0 outside P; false when G_PP is not positive
+    // definite to working precision.
+    bool solveP(unsigned inP, const double* d, double* z) const {
+        for (int j = 0; j < n_; ++j) z[j] = 0.0;
+        const Chol& c = chol_[inP];
+        if (!c.ok) return false;
+        double y[nnls::kSlots] = {};
+        for (int a = 0; a < c.m; ++a) {
+            double s = d[c.idx[a]];
+            for (int k = 0; k < a; ++k) s -= c.l[a][k] * y[k];
+            y[a] = s / c.l[a][a];
+        }
+        for (int a = c.m - 1; a >= 0; --a) {
+            double s = y[a];
+            for (int k = a + 1; k < c.m; ++k) s -= c.l[k][a] * z[c.idx[k]];
+            z[c.idx[a]] = s / c.l[a][a];
+        }
+        return true;
+    }
+
+    struct Chol {
+        bool ok = false;
+        int m = 0;
+        int idx[nnls::kSlots] = {};
+        double l[nnls::kSlots][nnls::kSlots] = {};
+    };
+    int n_ = 0;
+    alignas(16) double cols_[nnls::kSlots][nnls::kBasisSamples] = {};
+    double g_[nnls::kSlots][nnls::kSlots] = {};
+    double scale_ = 0.0;
+    std::array<Chol, 1u << nnls::kSlots> chol_{};
+};
+
 // The problems of one basis-waveform run, prepared as the run prepares them:
 // the basis and every waveform less the baseline, as doubles.
 struct NNLSProblems {
@@ -332,30 +503,44 @@ const NNLSProblems& problems(int set) {
     return set == 0 ? synthetic : example;
 }
 
-// Our solver against the compiled Lawson-Hanson on the same prepared problems
-// (every point of a log with four slots, baseline taken off), in interleaved
-// rounds on this thread after one round each to warm up; CPU time of each
-// side's fits alone. Both take the products of the basis once per run. Arg 0:
-// the synthetic mixtures above; 1: the example log with basis shapes from its
-// points. Counters: the medians, their ratio, the least-squares fits our rule
-// made, and how many points' coefficients differ from Lawson-Hanson's
-// (beyond 1e-9 of the largest), with the largest such difference (relative).
+// Our solver against Lawson-Hanson on the same prepared problems (every point
+// of a log with four slots, baseline taken off), in interleaved rounds on this
+// thread; CPU time of each side's fits alone. The headline peer is the
+// vectorised Lawson-Hanson (`ryn/lh_cpu`); the scalar one stays beside it
+// (`ryn/lh_scalar_cpu`). All take the products of the basis once per run.
+// Arg 0: the synthetic mixtures above; 1: the example log with basis shapes
+// from its points. Counters: the medians, their ratios, the least-squares fits
+// our rule made, how many points' coefficients differ from Lawson-Hanson's
+// (beyond 1e-9 of the largest) with the largest such difference (relative),
+// the largest difference of the RMS errors (relative) where both keep every
+// slot (the same fit: it tells that both sides did the whole work), and the
+// points our rule gives no share at all (a single slot left and clipped at 0;
+// their RMS error is that of the fit before the clip).
 void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
     const NNLSProblems& pr = problems(static_cast<int>(state.range(0)));
     const nnls::BasisSolver ours(pr.basis, pr.active);
-    const LawsonHanson peer(pr.basis, pr.active);
-    double fits = 0.0, differ = 0.0, largest = 0.0;
+    const VectorLawsonHanson peer(pr.basis, pr.active);
+    const LawsonHanson scalar(pr.basis, pr.active);
+    double fits = 0.0, differ = 0.0, largest = 0.0, rmsApart = 0.0, noShare = 0.0;
     for (const nnls::Wave& y : pr.waves) {
         const nnls::PointFit a = ours.fit(y, false);
         const LawsonHanson::Result b = peer.solve(y);
+        const LawsonHanson::Result c = scalar.solve(y);
         fits += a.fits;
-        double scale = 0.0, d = 0.0;
+        double scale = 0.0, d = 0.0, dc = 0.0;
         for (size_t k = 0; k < nnls::kSlots; ++k) scale = std::max(scale, std::fabs(b.x[k]));
-        for (size_t k = 0; k < nnls::kSlots; ++k)
+        for (size_t k = 0; k < nnls::kSlots; ++k) {
             d = std::max(d, std::fabs(a.C[k] - b.x[k]) / std::max(scale, 1e-300));
+            dc = std::max(dc, std::fabs(c.x[k] - b.x[k]) / std::max(scale, 1e-300));
+        }
+        if (dc > 1e-9) state.SkipWithError("the two Lawson-Hanson peers disagree");
         if (d > 1e-9) differ += 1.0, largest = std::max(largest, d);
+        bool every = b.rms > 0.0;
+        for (int k = 0; k < nnls::kSlots; ++k) every = every && (!pr.active[static_cast<size_t>(k)] || a.C[static_cast<size_t>(k)] > 0.0);
+        if (every) rmsApart = std::max(rmsApart, std::fabs(a.rms - b.rms) / b.rms);
+        if (a.C == std::array<double, nnls::kSlots>{}) noShare += 1.0;
     }
-    std::vector<double> ourCpu, peerCpu;
+    std::vector<double> ourCpu, peerCpu, scalarCpu;
     for (auto _ : state) {
         const auto wall = std::chrono::steady_clock::now();
         double c0 = benchsupport::threadCpuSeconds();
@@ -366,20 +551,28 @@ void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
         c0 = benchsupport::threadCpuSeconds();
         for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(peer.solve(y));
         peerCpu.push_back(benchsupport::threadCpuSeconds() - c0);
+        c0 = benchsupport::threadCpuSeconds();
+        for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(scalar.solve(y));
+        scalarCpu.push_back(benchsupport::threadCpuSeconds() - c0);
     }
-    state.counters["ryn_cpu_ms"] = 1e3 * benchsupport::median(ourCpu);
-    state.counters["lh_cpu_ms"] = 1e3 * benchsupport::median(peerCpu);
-    state.counters["ryn/lh_cpu"] = benchsupport::median(ourCpu) / benchsupport::median(peerCpu);
+    using benchsupport::median;
+    state.counters["ryn_cpu_ms"] = 1e3 * median(ourCpu);
+    state.counters["lh_cpu_ms"] = 1e3 * median(peerCpu);
+    state.counters["ryn/lh_cpu"] = median(ourCpu) / median(peerCpu);
+    state.counters["lh_scalar_cpu_ms"] = 1e3 * median(scalarCpu);
+    state.counters["ryn/lh_scalar_cpu"] = median(ourCpu) / median(scalarCpu);
     state.counters["points"] = static_cast<double>(pr.waves.size());
     state.counters["fits"] = fits;
     state.counters["points_differ"] = differ;
     state.counters["largest_difference"] = largest;
+    state.counters["rms_apart"] = rmsApart;
+    state.counters["points_no_share"] = noShare;
 }
 BENCHMARK(BM_NNLSAgainstLawsonHanson)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9)
+    ->Iterations(15)
     ->UseManualTime();
 
 void BM_Slab3DHundredBorings(benchmark::State& state) {

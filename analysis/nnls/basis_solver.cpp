@@ -19,6 +19,14 @@ constexpr double kMaxCondition = 1e6;
 // one is chosen.
 constexpr double kTie = 1e-12;
 
+// The residual of a fit by orthonormal columns is |y|^2 - |z|^2 (z the
+// projections), taken so while it is at least this part of |y|^2: the
+// rounding of the two sums (a few units in the last place of |y|^2) then
+// moves the error by about a tenth of a float's last place at most. Closer
+// fits (a waveform its fit nearly reproduces) have the residual summed over
+// the rows instead.
+constexpr double kCancellation = 1.0 / (1 << 20);
+
 double dot(const double* a, const double* b) {
     // Four running sums: the compiler may then keep them in vector registers.
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -33,6 +41,9 @@ double dot(const double* a, const double* b) {
     return (s0 + s1) + (s2 + s3);
 }
 
+using Columns = BasisSolver::Columns;
+using Square = std::array<std::array<double, kSlots>, kSlots>;
+
 // Two doubles side by side: the running sums (s0, s1) and (s2, s3) of dot()
 // for rows i, i + 1 and i + 2, i + 3, one vector operation each.
 using Pair = double __attribute__((vector_size(16)));
@@ -44,41 +55,97 @@ Pair loadPair(const double* p) {
 }
 
 // z[j] = q[j] . y for the first M columns in one pass over y, each sum taken
-// in the order dot() takes it (the same values to the last bit).
+// in the order dot() takes it (the same values to the last bit), and y . y in
+// the same pass.
 template <std::int32_t M>
-void project(const std::array<std::array<double, kFitRows>, kSlots>& q, const double* y, double* z) {
+double project(const Columns& q, const double* y, double* z) {
     Pair lo[M], hi[M];
     for (std::int32_t j = 0; j < M; ++j) lo[j] = hi[j] = Pair{0.0, 0.0};
+    Pair ylo{0.0, 0.0}, yhi{0.0, 0.0};
     std::int32_t i = 0;
     for (; i + 4 <= kFitRows; i += 4) {
         const Pair y01 = loadPair(y + i), y23 = loadPair(y + i + 2);
+        ylo += y01 * y01;
+        yhi += y23 * y23;
         for (std::int32_t j = 0; j < M; ++j) {
             const double* a = q[static_cast<std::size_t>(j)].data() + i;
             lo[j] += loadPair(a) * y01;
             hi[j] += loadPair(a + 2) * y23;
         }
     }
-    for (; i < kFitRows; ++i)
+    for (; i < kFitRows; ++i) {
+        ylo[0] += y[i] * y[i];
         for (std::int32_t j = 0; j < M; ++j)
             lo[j][0] += q[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] * y[i];
+    }
     for (std::int32_t j = 0; j < M; ++j) z[j] = (lo[j][0] + lo[j][1]) + (hi[j][0] + hi[j][1]);
+    return (ylo[0] + ylo[1]) + (yhi[0] + yhi[1]);
 }
 
-void projectAll(std::int32_t m, const std::array<std::array<double, kFitRows>, kSlots>& q, const double* y,
-                double* z) {
+double projectAll(std::int32_t m, const Columns& q, const double* y,
+                  double* z) {
     switch (m) {
         case 1:
-            project<1>(q, y, z);
-            break;
+            return project<1>(q, y, z);
         case 2:
-            project<2>(q, y, z);
-            break;
+            return project<2>(q, y, z);
         case 3:
-            project<3>(q, y, z);
-            break;
+            return project<3>(q, y, z);
         default:
-            project<4>(q, y, z);
-            break;
+            return project<4>(q, y, z);
+    }
+}
+
+
+// z[j] = sum over a of inAll[j][a] zAll[a], for the M columns of a subset and
+// the A of the whole set (the sizes fixed, so the loops unroll).
+template <std::int32_t M, std::int32_t A>
+void fromWholeSet(const Square& inAll, const std::array<double, kSlots>& zAll, std::array<double, kSlots>& z) {
+    for (std::size_t j = 0; j < M; ++j) {
+        double v = 0.0;
+        for (std::size_t a = 0; a < A; ++a) v += inAll[j][a] * zAll[a];
+        z[j] = v;
+    }
+}
+
+template <std::int32_t M>
+void fromWholeSet(std::int32_t a, const Square& inAll, const std::array<double, kSlots>& zAll,
+                  std::array<double, kSlots>& z) {
+    switch (a) {
+        case 1: return fromWholeSet<M, 1>(inAll, zAll, z);
+        case 2: return fromWholeSet<M, 2>(inAll, zAll, z);
+        case 3: return fromWholeSet<M, 3>(inAll, zAll, z);
+        default: return fromWholeSet<M, 4>(inAll, zAll, z);
+    }
+}
+
+void fromWholeSet(std::int32_t m, std::int32_t a, const Square& inAll, const std::array<double, kSlots>& zAll,
+                  std::array<double, kSlots>& z) {
+    switch (m) {
+        case 1: return fromWholeSet<1>(a, inAll, zAll, z);
+        case 2: return fromWholeSet<2>(a, inAll, zAll, z);
+        case 3: return fromWholeSet<3>(a, inAll, zAll, z);
+        default: return fromWholeSet<4>(a, inAll, zAll, z);
+    }
+}
+
+// R x = z for the upper triangle of the first M rows and columns of r.
+template <std::int32_t M>
+void backSubstitute(const Square& r, const std::array<double, kSlots>& z, std::array<double, kSlots>& x) {
+    for (std::size_t j = M; j-- > 0;) {
+        double s = z[j];
+        for (std::size_t k = j + 1; k < M; ++k) s -= r[j][k] * x[k];
+        x[j] = s / r[j][j];
+    }
+}
+
+void backSubstitute(std::int32_t m, const Square& r, const std::array<double, kSlots>& z,
+                    std::array<double, kSlots>& x) {
+    switch (m) {
+        case 1: return backSubstitute<1>(r, z, x);
+        case 2: return backSubstitute<2>(r, z, x);
+        case 3: return backSubstitute<3>(r, z, x);
+        default: return backSubstitute<4>(r, z, x);
     }
 }
 
@@ -122,7 +189,7 @@ BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array
         // orthonormal to working precision.
         bool finite = true;
         for (std::int32_t j = 0; j < f.m; ++j) {
-            auto& v = f.q[static_cast<std::size_t>(j)];
+            auto& v = q_[mask][static_cast<std::size_t>(j)];
             const Wave& a = basis_[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])];
             for (std::int32_t i = 0; i < kFitRows; ++i) {
                 v[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
@@ -130,7 +197,7 @@ BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array
             }
             for (int pass = 0; pass < 2; ++pass)
                 for (std::int32_t p = 0; p < j; ++p) {
-                    const auto& u = f.q[static_cast<std::size_t>(p)];
+                    const auto& u = q_[mask][static_cast<std::size_t>(p)];
                     const double d = dot(u.data(), v.data());
                     f.r[static_cast<std::size_t>(p)][static_cast<std::size_t>(j)] += d;
                     for (std::int32_t i = 0; i < kFitRows; ++i) v[static_cast<std::size_t>(i)] -= d * u[static_cast<std::size_t>(i)];
@@ -167,7 +234,7 @@ BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array
         for (std::int32_t j = 0; j < f.m; ++j)
             for (std::int32_t a = 0; a < all.m; ++a)
                 f.inAll[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)] =
-                    dot(f.q[static_cast<std::size_t>(j)].data(), all.q[static_cast<std::size_t>(a)].data());
+                    dot(q_[mask][static_cast<std::size_t>(j)].data(), q_[active_][static_cast<std::size_t>(a)].data());
         f.fromAll = true;
     }
 }
@@ -198,38 +265,31 @@ std::int32_t BasisSolver::solveByLibrary(unsigned mask, const Wave& y, std::arra
 }
 
 std::int32_t BasisSolver::solve(unsigned mask, const Wave& y, Projections& all, std::array<double, kSlots>& c,
-                                double& rms) const {
+                                double& rms, Explained& explained) const {
     const Factor& f = factors_[mask];
     if (!f.fast) return solveByLibrary(mask, y, c, rms);
     std::array<double, kSlots> z{};
     if (f.fromAll && all.known) {
-        for (std::int32_t j = 0; j < f.m; ++j) {
-            double v = 0.0;
-            for (std::int32_t a = 0; a < all.m; ++a)
-                v += f.inAll[static_cast<std::size_t>(j)][static_cast<std::size_t>(a)] *
-                     all.z[static_cast<std::size_t>(a)];
-            z[static_cast<std::size_t>(j)] = v;
-        }
+        fromWholeSet(f.m, all.m, f.inAll, all.z, z);
+        explained.yy = all.yy;
     } else {
-        projectAll(f.m, f.q, y.data(), z.data());
+        explained.yy = projectAll(f.m, q_[mask], y.data(), z.data());
         if (mask == active_) {
             all.known = true;
             all.m = f.m;
             all.z = z;
+            all.yy = explained.yy;
         }
     }
     for (std::int32_t j = 0; j < f.m; ++j)
         if (!std::isfinite(z[static_cast<std::size_t>(j)])) return solveByLibrary(mask, y, c, rms);
+    explained.zz = 0.0;
+    for (std::int32_t j = 0; j < f.m; ++j) explained.zz += z[static_cast<std::size_t>(j)] * z[static_cast<std::size_t>(j)];
     std::array<double, kSlots> x{};
-    for (std::int32_t j = f.m - 1; j >= 0; --j) {
-        double s = z[static_cast<std::size_t>(j)];
-        for (std::int32_t k = j + 1; k < f.m; ++k)
-            s -= f.r[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
-        x[static_cast<std::size_t>(j)] = s / f.r[static_cast<std::size_t>(j)][static_cast<std::size_t>(j)];
-    }
+    backSubstitute(f.m, f.r, z, x);
     c.fill(0.0);
     for (std::int32_t j = 0; j < f.m; ++j) c[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])] = x[static_cast<std::size_t>(j)];
-    rms = -1.0;  // not yet: only the fit that is kept needs it
+    rms = -1.0;  // not yet: only the fit that is kept needs it, from `explained`
     return 1;
 }
 
@@ -272,7 +332,8 @@ PointFit BasisSolver::fit(const Wave& y, bool recordDrops) const {
         }
         ++fit.fits;
         double rms = 0.0;
-        fit.info = solve(in, y, all, fit.C, rms);
+        Explained explained;
+        fit.info = solve(in, y, all, fit.C, rms, explained);
         if (fit.info != 1) {
             fit.C.fill(0.0);
             return fit;
@@ -293,8 +354,15 @@ PointFit BasisSolver::fit(const Wave& y, bool recordDrops) const {
                 if (v < lowest - kTie * std::fabs(lowest)) drop = k;
             }
         if (drop < 0) {
-            // The fit kept: its error, then a single slot's coefficient clipped at 0.
-            fit.rms = rms >= 0.0 ? rms : residualRms(in, y, fit.C);
+            // The fit kept: its error (that of the fit itself, before a single slot's
+            // coefficient is clipped at 0).
+            if (rms < 0.0) {
+                const double squares = explained.yy - explained.zz;
+                rms = std::isfinite(explained.yy) && squares >= kCancellation * explained.yy
+                          ? std::sqrt(squares / kFitRows)
+                          : residualRms(in, y, fit.C);
+            }
+            fit.rms = rms;
             for (auto& v : fit.C)
                 if (v < 0.0) v = 0.0;
             return fit;

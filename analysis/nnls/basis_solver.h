@@ -2,14 +2,15 @@
 // The least-squares fits of the basis-waveform analysis: a waveform (rows
 // 0..kFitRows-1) as a mixture of a subset of the prepared basis waveforms.
 // Every subset of the loaded slots is factored once per run (a thin QR of its
-// columns), so a fit of a point is one pass over the waveform for its
-// projections on the orthonormal columns of the loaded slots, a triangular
-// solve per subset tried (a subset's projections follow from those of the
-// whole set by a small product), and one pass for the residual of the fit
-// that is kept. A subset whose columns are (nearly) dependent, and a waveform
-// the fast solve cannot take (values not finite), go to the general
-// least-squares routine of the numerical library, which also settles every
-// such case as before.
+// columns), so a fit of a point is one pass over the waveform for |y|^2 and
+// its projections on the orthonormal columns of the loaded slots, a
+// triangular solve per subset tried (a subset's projections follow from those
+// of the whole set by a small product), and the residual of the fit that is
+// kept from |y|^2 less the squares of its projections (with a pass over the
+// rows only where the two nearly cancel). A subset whose columns are (nearly)
+// dependent, and a waveform the fast solve cannot take (values not finite), go
+// to the general least-squares routine of the numerical library, which also
+// settles every such case as before.
 
 #include <array>
 #include <cstdint>
@@ -28,12 +29,17 @@ class BasisSolver {
     // slots left out are listed in `dropped` only when recordDrops is set.
     PointFit fit(const Wave& y, bool recordDrops = true) const;
 
+    // Columns of rows 0..kFitRows-1, each starting on a cache line (the row
+    // after them is 0).
+    using Columns = std::array<std::array<double, kBasisSamples>, kSlots>;
+
   private:
+    // The small part of a subset's factors (the orthonormal columns are in
+    // q_): what every fit of a point reads, kept together.
     struct Factor {
         bool fast = false;  // factored and well conditioned
         std::int32_t m = 0;
         std::array<std::int32_t, kSlots> cols{};
-        std::array<std::array<double, kFitRows>, kSlots> q{};  // orthonormal columns
         std::array<std::array<double, kSlots>, kSlots> r{};    // upper triangle
         // A subset of a well-conditioned whole set: its columns in terms of
         // the whole set's, inAll[j][a] = q_j . q_a of the whole set.
@@ -46,14 +52,22 @@ class BasisSolver {
         bool known = false;
         std::int32_t m = 0;
         std::array<double, kSlots> z{};
+        double yy = 0.0;  // y . y
+    };
+    // What a fast fit leaves for its error: y . y and the sum of squares of the
+    // waveform's projections on the fit's orthonormal columns.
+    struct Explained {
+        double yy = 0.0;
+        double zz = 0.0;
     };
 
     // One least-squares fit by the slots of `mask`: completion code (1 when
     // solved), coefficients by slot (0 outside the mask) and RMS error, or -1
-    // for an error left to residualRms. The fit of the whole set records its
-    // projections in `all`; a subset's fit takes its own from them.
+    // for an error still to be had from `explained` (or residualRms). The fit
+    // of the whole set records its projections in `all`; a subset's fit takes
+    // its own from them.
     std::int32_t solve(unsigned mask, const Wave& y, Projections& all, std::array<double, kSlots>& c,
-                       double& rms) const;
+                       double& rms, Explained& explained) const;
     double residualRms(unsigned mask, const Wave& y, const std::array<double, kSlots>& c) const;
     std::int32_t solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c,
                                 double& rms) const;
@@ -61,6 +75,7 @@ class BasisSolver {
     std::array<Wave, kSlots> basis_;
     unsigned active_ = 0;
     std::array<Factor, 1u << kSlots> factors_{};
+    alignas(64) std::array<Columns, 1u << kSlots> q_{};  // each subset's orthonormal columns
 };
 
 }  // namespace nnls

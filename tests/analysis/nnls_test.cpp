@@ -248,6 +248,29 @@ TEST(NNLSFit, SyntheticMixturesRecoverTheirWeightsAndSharesAddUpToTheSignal) {
     }
 }
 
+// The RMS error of a fit that reproduces its waveform is that of the residual
+// itself (rounding, far below 1e-10 of the waveform), not the rounding left when
+// the squares of the projections are taken from the waveform's; a looser fit
+// has the error of the library's routine.
+TEST(NNLSFit, RmsErrorOfExactAndLooseFits) {
+    const auto b = overlapping();
+    const Wave y = mix(b, {1.0, 2.0, 0.5, 0.25});
+    double yy = 0.0;
+    for (int i = 0; i < nnls::kFitRows; ++i) yy += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
+    const double scale = std::sqrt(yy / nnls::kFitRows);
+    for (const auto& on : {std::array<bool, 4>{true, true, true, true}, std::array<bool, 4>{true, true, true, false}}) {
+        const Wave w = on[3] ? y : mix(b, {1.0, 2.0, 0.5, 0.0});
+        const auto fit = nnls::FitPoint(b, on, w);
+        ASSERT_EQ(fit.info, 1);
+        EXPECT_LT(fit.rms, 1e-10 * scale) << on[3];
+    }
+    Wave loose = y;
+    for (std::size_t i = 0; i < loose.size(); ++i) loose[i] += 0.02 * scale * std::sin(0.9 * static_cast<double>(i));
+    const auto fit = nnls::FitPoint(b, {true, true, true, true}, loose);
+    const auto ref = libraryFitPoint(b, {true, true, true, true}, loose);
+    EXPECT_NEAR(fit.rms, ref.rms, 1e-9 * ref.rms);
+}
+
 TEST(NNLSFit, AgreesWithAnExhaustiveSubsetSearch) {
     std::mt19937 rng(27);
     std::uniform_real_distribution<double> weight(-1.0, 2.0), noise(-0.5, 0.5);
