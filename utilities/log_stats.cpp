@@ -11,7 +11,7 @@
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
-#include "core/ini_file.h"
+#include "core/codepage.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/regional.h"
@@ -68,26 +68,51 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-// The day-month order of the dates of one catalogue, from the machine that wrote it: a
+// The day-month order of a catalogue's dates, from the machine that wrote it: a
 // first field above 12 can only be a day, a second one only a day too. Nullopt when
 // every date reads both ways (the reader's own order is taken then).
-std::optional<core::DateOrder> writerDateOrder(const std::vector<std::string>& dates) {
-    for (const std::string& d : dates) {
-        const std::string t = trim(d);
-        if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) continue;
-        // "2008-01-15" and the like say nothing of the order of day and month.
-        std::size_t firstEnd = 0;
-        while (firstEnd < t.size() && std::isdigit(static_cast<unsigned char>(t[firstEnd]))) ++firstEnd;
-        if (firstEnd >= 3 || firstEnd >= t.size()) continue;
-        const char sep = t[firstEnd];
-        if (sep != '/' && sep != '.' && sep != '-') continue;
-        const int first = leadingDigits(t);
-        const int second = leadingDigits(std::string_view(t).substr(firstEnd + 1));
-        if (first < 0 || second < 0) continue;
-        if (first > 12 && second <= 12) return core::DateOrder::DMY;
-        if (second > 12 && first <= 12) return core::DateOrder::MDY;
-    }
+std::optional<core::DateOrder> writerDateOrder(std::string_view date) {
+    const std::string t = trim(date);
+    if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) return std::nullopt;
+    // "2008-01-15" and the like say nothing of the order of day and month.
+    std::size_t firstEnd = 0;
+    while (firstEnd < t.size() && std::isdigit(static_cast<unsigned char>(t[firstEnd]))) ++firstEnd;
+    if (firstEnd >= 3 || firstEnd >= t.size()) return std::nullopt;
+    const char sep = t[firstEnd];
+    if (sep != '/' && sep != '.' && sep != '-') return std::nullopt;
+    const int first = leadingDigits(t);
+    const int second = leadingDigits(std::string_view(t).substr(firstEnd + 1));
+    if (first < 0 || second < 0) return std::nullopt;
+    if (first > 12 && second <= 12) return core::DateOrder::DMY;
+    if (second > 12 && first <= 12) return core::DateOrder::MDY;
     return std::nullopt;
+}
+
+// The catalogue text as the INI reader sees it: blanks are spaces and tabs; a
+// line ends with LF (a CR before it, or at the very end, is no part of it).
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A key's value: trimmed, and without quotes that enclose it.
+std::string_view valueText(std::string_view raw) {
+    std::string_view v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool lessNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(core::asciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(core::asciiLower(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
 }
 
 std::string errorText(int number, const std::string& description) {
@@ -189,20 +214,88 @@ void LogStats::Stats_Compute(const std::string& folder, const std::vector<std::s
     std::erase_if(parsed_, [&listed](const auto& entry) { return !listed.contains(entry.first); });
 }
 
-LogStats::Entries LogStats::entriesOf(const core::IniDocument& doc) {
-    const std::vector<std::string> sections = doc.sectionNames();
+LogStats::Entries LogStats::entriesOf(std::string_view bytes) {
+    // One pass over the lines: each section with the first line of each key the
+    // figures read (raw Windows-1252 text, pointing into bytes).
+    enum Key { kStart, kDepth, kMode, kEmulate, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames{"Time_Start", "Depth_Max_Ft", "Mode", "Emulate"};
+    struct Section {
+        std::string_view name;
+        std::array<std::string_view, kKeys> value{};
+        unsigned found = 0;
+    };
+    std::vector<Section> sections;
+    sections.reserve(bytes.size() / 256 + 1);
+    Section* open = nullptr;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t nl = bytes.find('\n', pos);
+        const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+        std::string_view line = bytes.substr(pos, end - pos);
+        pos = nl == std::string_view::npos ? bytes.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trimBlanks(line);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            sections.push_back({trimBlanks(line.substr(1, close == std::string_view::npos ? close : close - 1)), {}, 0});
+            open = &sections.back();
+            continue;
+        }
+        if (open == nullptr || open->found == (1u << kKeys) - 1) continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = trimBlanks(line.substr(0, eq));
+        for (std::size_t k = 0; k < kKeys; ++k)
+            if ((open->found >> k & 1u) == 0 && core::asciiEqualNoCase(name, kNames[k])) {
+                open->value[k] = valueText(line.substr(eq + 1));
+                open->found |= 1u << k;
+                break;
+            }
+    }
+
+    // Of sections of one name, the first.
+    std::vector<std::uint32_t> order(sections.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&sections](std::uint32_t a, std::uint32_t b) {
+        const std::string_view x = sections[a].name, y = sections[b].name;
+        if (lessNoCase(x, y)) return true;
+        if (lessNoCase(y, x)) return false;
+        return a < b;
+    });
+    std::vector<bool> repeated(sections.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        repeated[order[i]] = core::asciiEqualNoCase(sections[order[i - 1]].name, sections[order[i]].name);
+
     Entries entries;
-    entries.reserve(sections.size());
-    for (const std::string& section : sections) {
+    std::size_t textBytes = 0;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (!repeated[i])
+            textBytes += sections[i].name.size() + sections[i].value[kStart].size() + sections[i].value[kDepth].size();
+    entries.text.reserve(textBytes);
+    entries.list.reserve(sections.size());
+    const auto keep = [&entries](std::string_view cp1252) {
+        Span s;
+        s.at = static_cast<std::uint32_t>(entries.text.size());
+        if (std::all_of(cp1252.begin(), cp1252.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            entries.text += cp1252;
+        else
+            entries.text += core::cp1252ToUtf8(cp1252);
+        s.size = static_cast<std::uint32_t>(entries.text.size() - s.at);
+        return s;
+    };
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (repeated[i]) continue;
+        const Section& sec = sections[i];
         Entry e;
-        e.section = section;
-        e.start = doc.value(section, "Time_Start").value_or("");
-        e.depth = doc.value(section, "Depth_Max_Ft").value_or("");
-        const std::string mode = doc.value(section, "Mode").value_or("");
-        for (std::size_t i = 0; i < kModeCaptions.size(); ++i)
-            if (mode == kModeCaptions[i]) e.mode = static_cast<std::int8_t>(i);
-        e.emulated = core::asciiLower(doc.value(section, "Emulate").value_or("")) == "true";
-        entries.push_back(std::move(e));
+        e.section = keep(sec.name);
+        e.start = keep(sec.value[kStart]);
+        e.depth = keep(sec.value[kDepth]);
+        // Windows-1252 and UTF-8 agree on ASCII, the captions' letters.
+        for (std::size_t m = 0; m < kModeCaptions.size(); ++m)
+            if (sec.value[kMode] == kModeCaptions[m]) e.mode = static_cast<std::int8_t>(m);
+        e.emulated = core::asciiEqualNoCase(sec.value[kEmulate], "true");
+        entries.list.push_back(e);
     }
     return entries;
 }
@@ -223,15 +316,15 @@ std::shared_ptr<const LogStats::Entries> LogStats::catalogue(const std::string& 
         prompter.info(errorText(53, "File not found: " + path), {}, core::MessageIcon::Exclamation);
         return nullptr;
     }
-    // The text and its parsed lines go once the entries are taken out.
-    auto entries = std::make_shared<const Entries>(entriesOf(core::IniDocument(bytes, true)));
+    // The text goes once the entries are taken out.
+    auto entries = std::make_shared<const Entries>(entriesOf(bytes));
     if (!ec) parsed_[path] = Parsed{size, modified, entries};
     return entries;
 }
 
 void LogStats::LogCatalog_Accumulate(std::string_view bytes, const std::string& name, const Filters& filters,
                                      float refusalDepth, core::Prompter& prompter) {
-    accumulate(entriesOf(core::IniDocument(bytes, true)), name, filters, refusalDepth, prompter);
+    accumulate(entriesOf(bytes), name, filters, refusalDepth, prompter);
 }
 
 void LogStats::accumulate(const Entries& entries, const std::string& name, const Filters& filters,
@@ -241,25 +334,26 @@ void LogStats::accumulate(const Entries& entries, const std::string& name, const
     // The catalogue may come from a machine with the other day-month order.
     std::optional<core::ScopedRegionalConvention> order;
     if (dated) {
-        std::vector<std::string> starts;
-        starts.reserve(entries.size());
-        for (const Entry& e : entries) starts.push_back(e.start);
-        if (const auto o = writerDateOrder(starts); o && *o != core::regional::current().dateOrder) {
+        std::optional<core::DateOrder> o;
+        for (const Entry& e : entries.list)
+            if ((o = writerDateOrder(entries[e.start]))) break;
+        if (o && *o != core::regional::current().dateOrder) {
             core::RegionalConvention c = core::regional::current();
             c.dateOrder = *o;
             order.emplace(c);
         }
     }
 
-    for (const Entry& e : entries) {
-        const auto fail = [&](const std::string& key, const std::string& text) {
-            prompter.info(errorText(13, "Type mismatch: " + name + ", [" + e.section + "] " + key + "=" + text), {},
-                          core::MessageIcon::Exclamation);
+    for (const Entry& e : entries.list) {
+        const auto fail = [&](const std::string& key, std::string_view text) {
+            prompter.info(errorText(13, "Type mismatch: " + name + ", [" + std::string(entries[e.section]) + "] " +
+                                            key + "=" + std::string(text)),
+                          {}, core::MessageIcon::Exclamation);
         };
         if (dated) {
-            const std::string iso = DateToIso(e.start);
+            const std::string iso = DateToIso(entries[e.start]);
             if (iso.empty()) {
-                fail("Time_Start", e.start);
+                fail("Time_Start", entries[e.start]);
                 return;
             }
             if (!DatePasses(iso, filters)) continue;
@@ -267,9 +361,9 @@ void LogStats::accumulate(const Entries& entries, const std::string& name, const
         if (filters.excludeEmulations && e.emulated) continue;
         if (e.mode < 0 || !filters.modes[static_cast<std::size_t>(e.mode)]) continue;
 
-        const auto depth = core::regional::parseNumber(e.depth);
+        const auto depth = core::regional::parseNumber(entries[e.depth]);
         if (!depth) {
-            fail("Depth_Max_Ft", e.depth);
+            fail("Depth_Max_Ft", entries[e.depth]);
             return;
         }
         const float d = static_cast<float>(*depth);

@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace core {
-class IniDocument;
 class Prompter;
 }
 
@@ -93,15 +92,24 @@ public:
 
 private:
     // What the figures need of one log of a catalogue: the texts the filters
-    // test and the depth, nothing else of its section.
+    // test and the depth, nothing else of its section. The texts lie one after
+    // the other in one string per catalogue.
+    struct Span {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
     struct Entry {
-        std::string section;    // its section name, for a message
-        std::string start;      // Time_Start
-        std::string depth;      // Depth_Max_Ft
+        Span section;           // its section name, for a message
+        Span start;             // Time_Start
+        Span depth;             // Depth_Max_Ft
         std::int8_t mode = -1;  // index of its Mode among kModeCaptions, -1 for none
         bool emulated = false;  // Emulate is "true" (any letter case)
     };
-    using Entries = std::vector<Entry>;
+    struct Entries {
+        std::string text;  // UTF-8
+        std::vector<Entry> list;
+        std::string_view operator[](Span s) const { return std::string_view(text).substr(s.at, s.size); }
+    };
     struct Parsed {
         std::uintmax_t size = 0;
         std::filesystem::file_time_type modified;
@@ -109,7 +117,10 @@ private:
     };
     std::map<std::string, Parsed> parsed_;  // by path
 
-    static Entries entriesOf(const core::IniDocument& doc);
+    // The entries of a catalogue's bytes, read by the rules of the INI reader
+    // (core::IniDocument over the whole text): of sections of one name (any
+    // letter case) the first, of keys of one name in it the first line.
+    static Entries entriesOf(std::string_view bytes);
     // The entries of the catalogue at path, read again when it changed; null
     // (with the message given) when it cannot be read.
     std::shared_ptr<const Entries> catalogue(const std::string& path, core::Prompter& prompter);
