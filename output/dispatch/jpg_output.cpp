@@ -81,21 +81,25 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
 std::string temporaryJpgPath() { return core::modTools::GetDataRoot() + "/temp.jpg"; }
 
 bool OutputDispatcher::savePicture(const std::string& fileName) {
-    // The image buffer is kept for the next picture of the same size and overwritten whole, so a
-    // many-page document does not take fresh memory for every page.
-    const QImage& picture = paper_->image();
-    cDIBSection& dib = *dib_;
-    if (dib.DIBSectionBitsPtr() && dib.WIDTH() == picture.width() && dib.Height() == picture.height())
-        dib.LoadPictureBlt(picture, 0, 0, -1, -1);
-    else
-        dib.CreateFromPicture(picture);
-    // The page picture is kept as well (each page clears it first). A page on its way into a PDF
+    // The encoder reads the page picture where it lies: a page is several megabytes, and a copy
+    // into an image buffer first took as much time again as a third of its encoding. The page
+    // picture is kept for the next page (each page clears it first). A page on its way into a PDF
     // is read back and deleted at once: only the files the user keeps are synced to the disk.
+    const QImage& picture = paper_->image();
     const bool scratch = scratchPictures || fileName == temporaryJpgPath();
-    const int32_t status =
-        writeJpegFile(dib, fileName, 80, scratch ? JpegDurability::Scratch : JpegDurability::Kept);
+    const JpegDurability durability = scratch ? JpegDurability::Scratch : JpegDurability::Kept;
+    int32_t status = kJpegOk;
+    int err = 0;
+    if (picture.format() == QImage::Format_RGB32) {
+        status = writeJpegFile(picture, fileName, 80, durability);
+        err = errno;
+    } else {
+        cDIBSection dib;
+        dib.CreateFromPicture(picture);
+        status = writeJpegFile(dib, fileName, 80, durability);
+        err = errno;
+    }
     if (status == kJpegOk) return true;
-    const int err = errno;
     lastFailure = {fileName, jpegFailureReason(status, err)};
     if (!holdFailureMessages)
         ctx_.prompter.info(jpegFailureMessage(status, fileName, err), core::cRYN_Waveform::kProgramTitle,

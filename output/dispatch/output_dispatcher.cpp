@@ -14,7 +14,6 @@
 #include "core/waveform.h"
 #include "display/draw/draw_layer.h"
 #include "display/plots/log_plot.h"
-#include "output/jpeg/dib_section.h"
 #include "output/page/log_page.h"
 
 #include <QCursor>
@@ -65,8 +64,7 @@ std::string printerNotStartedMessage(const std::string& printerName) {
 OutputDispatcher::OutputDispatcher(OutputContext context)
     : gBrowseFolder(context.browseFolder ? *context.browseFolder : ownBrowseFolder_),
       ctx_(std::move(context)),
-      paper_(std::make_unique<display::Canvas>(display::SurfaceKind::PagePicture, 10, 10)),
-      dib_(std::make_unique<cDIBSection>()) {
+      paper_(std::make_unique<display::Canvas>(display::SurfaceKind::PagePicture, 10, 10)) {
     if (!ctx_.preview) headlessPreview_ = std::make_unique<HeadlessPreview>();
     preview_ = ctx_.preview ? ctx_.preview : headlessPreview_.get();
     display::declareLogPlotControls(ctx_.settings);

@@ -39,7 +39,6 @@ struct LogPlotState;
 
 namespace output {
 
-class cDIBSection;
 class kqzPDF;
 
 namespace page {
@@ -280,14 +279,13 @@ private:
     std::string stamp() const;
     bool ftpTicked(const char* name) const;
     void upload(const std::string& path);
-    // Step 9 of the JPG save: the picture into the image buffer and the JPEG writer.
+    // Step 9 of the JPG save: the page picture through the JPEG writer.
     bool savePicture(const std::string& fileName);
     void endEarly();
 
     std::string ownBrowseFolder_;
     OutputContext ctx_;
     std::unique_ptr<display::Canvas> paper_;
-    std::unique_ptr<cDIBSection> dib_;
     std::unique_ptr<HeadlessPreview> headlessPreview_;
     PreviewTarget* preview_;
 };

@@ -5,10 +5,13 @@
 #include "core/waveform.h"
 #include "output/jpeg/dib_section.h"
 
+#include <QImage>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <filesystem>
@@ -41,9 +44,9 @@ extern "C" void onJpegError(j_common_ptr info) {
 
 extern "C" void quietJpegMessage(j_common_ptr) {}
 
-// Encodes the buffer into the open stream; a failed write gives kJpegWriteFailed with errno set.
+// Encodes the pixels into the open stream; a failed write gives kJpegWriteFailed with errno set.
 // Holds no object with a destructor across the jump.
-int32_t encode(const cDIBSection& buffer, std::FILE* out, int32_t quality) {
+int32_t encode(const JpegPixels& pixels, std::FILE* out, int32_t quality) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     err.writeErrno = 0;
@@ -58,19 +61,16 @@ int32_t encode(const cDIBSection& buffer, std::FILE* out, int32_t quality) {
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(buffer.WIDTH());
-    cinfo.image_height = static_cast<JDIMENSION>(buffer.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+    cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+    cinfo.input_components = pixels.bytesPerPixel;
+    cinfo.in_color_space = static_cast<J_COLOR_SPACE>(pixels.colourSpace);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    const uint8_t* bits = buffer.DIBSectionBitsPtr();
-    const size_t stride = static_cast<size_t>(buffer.BytesPerScanLine());
-    // The buffer is stored bottom-up: the top row of the picture is the last row in memory.
+    // Rows top to bottom, as they lie (an image buffer's bottom-up: its step is negative).
     while (cinfo.next_scanline < cinfo.image_height) {
-        const size_t memoryRow = static_cast<size_t>(buffer.Height()) - 1 - cinfo.next_scanline;
-        JSAMPROW row = const_cast<JSAMPROW>(bits + memoryRow * stride);
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.top + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * pixels.step);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -79,6 +79,28 @@ int32_t encode(const cDIBSection& buffer, std::FILE* out, int32_t quality) {
 }
 
 }  // namespace
+
+JpegPixels::JpegPixels(const cDIBSection& buffer) {
+    if (!buffer.DIBSectionBitsPtr() || buffer.WIDTH() <= 0 || buffer.Height() <= 0) return;
+    // The buffer is stored bottom-up: the top row of the picture is the last row in memory.
+    step = -static_cast<std::ptrdiff_t>(buffer.BytesPerScanLine());
+    top = buffer.DIBSectionBitsPtr() - step * (buffer.Height() - 1);
+    width = buffer.WIDTH();
+    height = buffer.Height();
+    bytesPerPixel = 3;
+    colourSpace = JCS_EXT_BGR;
+}
+
+JpegPixels::JpegPixels(const QImage& picture) {
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32) return;
+    // 0xffRRGGBB as a 32-bit word: blue first in memory on a little-endian machine.
+    top = picture.constBits();
+    step = static_cast<std::ptrdiff_t>(picture.bytesPerLine());
+    width = picture.width();
+    height = picture.height();
+    bytesPerPixel = 4;
+    colourSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+}
 
 std::string jpegFailureMessage(int32_t status) {
     return "IJL Error: " + std::to_string(status) + "\r\nFailed to save to JPG";
@@ -102,12 +124,12 @@ std::string jpegFailureMessage(int32_t status, const std::string& file, int err)
     return jpegFailureMessage(status) + "\r\n" + file + "\r\n" + jpegFailureReason(status, err);
 }
 
-int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
+int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t quality,
                       JpegDurability durability) {
     const bool sync = durability == JpegDurability::Kept;
     errno = 0;
     if (file.empty() || file.back() == '/') return kJpegBadName;
-    if (!buffer.DIBSectionBitsPtr() || buffer.WIDTH() <= 0 || buffer.Height() <= 0) return kJpegNoImage;
+    if (!buffer.top || buffer.width <= 0 || buffer.height <= 0) return kJpegNoImage;
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0;
@@ -167,7 +189,7 @@ int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_
     return status;
 }
 
-bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
+bool SaveJPG(const JpegPixels& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
              JpegDurability durability) {
     const int32_t status = writeJpegFile(buffer, file, quality, durability);
     if (status == kJpegOk) return true;

@@ -4,8 +4,11 @@
 // the same folder and renamed over the target once complete, so a failed save
 // keeps the file that was there; a replaced file's permissions and access and
 // modification times are given to the new one.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+class QImage;
 
 namespace core {
 class Prompter;
@@ -14,6 +17,23 @@ class Prompter;
 namespace output {
 
 class cDIBSection;
+
+// The pixels a JPEG is made of, read where they lie: those of an image buffer
+// (24 bits, rows bottom-up), or those of a drawn picture of the 32-bit format
+// 0xffRRGGBB (QImage::Format_RGB32, rows top-down; the page picture), which
+// then needs no copy into an image buffer first. A picture of another format,
+// or an empty one, holds no image.
+struct JpegPixels {
+    JpegPixels(const cDIBSection& buffer);  // NOLINT(google-explicit-constructor): every buffer is a source
+    JpegPixels(const QImage& picture);      // NOLINT(google-explicit-constructor)
+
+    const std::uint8_t* top = nullptr;  // the first byte of the picture's top row
+    std::ptrdiff_t step = 0;            // bytes from a row to the one below it
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bytesPerPixel = 3;
+    int colourSpace = 0;                // libjpeg's name of the byte order
+};
 
 // Status values of a failed save, shown in its message.
 enum JpegStatus : int32_t {
@@ -42,12 +62,12 @@ std::string jpegFailureMessage(int32_t status, const std::string& file, int err)
 // Writes the buffer to file at the quality (every caller passes 80). On failure shows the
 // message with the file and the reason through the prompter and returns false; the target
 // is then as it was.
-bool SaveJPG(const cDIBSection& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
+bool SaveJPG(const JpegPixels& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,
              JpegDurability durability = JpegDurability::Kept);
 
 // The encoder alone, without the message: kJpegOk or a status above. On failure errno holds
 // the system's reason, or 0 where the status says it all (no picture, no name, the encoder).
-int32_t writeJpegFile(const cDIBSection& buffer, const std::string& file, int32_t quality,
+int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t quality,
                       JpegDurability durability = JpegDurability::Kept);
 
 }  // namespace output

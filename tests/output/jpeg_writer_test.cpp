@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using output::cDIBSection;
 
@@ -209,6 +210,31 @@ TEST_F(JpegWriter, DecodesUprightAtEveryRowPadding) {
     }
     EXPECT_TRUE(prompter.messages().empty());
     EXPECT_EQ(fileCount(dir.path()), 4u);  // no temporary file left behind
+}
+
+// The page picture is encoded where it lies: the same bytes as through an
+// image buffer, at widths that pad the buffer's rows or not; a picture of
+// another format is no image.
+TEST_F(JpegWriter, APictureGivesTheBytesOfItsImageBuffer) {
+    for (int w : {1, 3, 4, 131}) {
+        QImage picture(w, 37, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < w; ++x)
+                picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (x ^ y) * 5 % 256));
+        cDIBSection dib;
+        dib.CreateFromPicture(picture);
+        const std::string viaBuffer = dir.file("buffer.jpg"), direct = dir.file("picture.jpg");
+        ASSERT_TRUE(output::SaveJPG(dib, viaBuffer, 80, prompter)) << w;
+        ASSERT_TRUE(output::SaveJPG(picture, direct, 80, prompter)) << w;
+        std::ifstream a(viaBuffer, std::ios::binary), b(direct, std::ios::binary);
+        const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_GT(bytesA.size(), 100u) << w;
+        EXPECT_EQ(bytesA, bytesB) << w;
+    }
+    const QImage other = halves(8, 8).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(output::writeJpegFile(other, dir.file("other.jpg"), 80), output::kJpegNoImage);
+    EXPECT_EQ(output::writeJpegFile(QImage(), dir.file("none.jpg"), 80), output::kJpegNoImage);
+    EXPECT_TRUE(prompter.messages().empty());
 }
 
 TEST_F(JpegWriter, ReplacingAFileKeepsItsModeAndTimes) {
