@@ -27,6 +27,11 @@ namespace table_memory {
 // (zeros, in huge pages where the system offers them, else made present in
 // one call) rather than from the heap.
 inline constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
+// A table that a read is about to fill whole (a log's waveform block) gets
+// such memory from this size on, so that the read is the first to write it:
+// neither a fill of zeros nor a fault per page comes before it. Smaller ones
+// come from the heap and are filled with zeros.
+inline constexpr std::size_t kFreshBytes = std::size_t{256} << 10;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes);
 // For tests: 1 takes the system to give huge pages when asked, 0 to give none
@@ -34,7 +39,7 @@ void freeLarge(void* p, std::size_t bytes);
 void useHugePagesForTesting(int on);
 
 // Readies the process heap for the smaller tables and texts of a log being
-// opened, once per process (later calls do nothing): blocks under kLargeBytes
+// opened or of headers read one after another, once per process (later calls do nothing): blocks under kLargeBytes
 // come from the heap rather than from mappings of their own, freed heap memory
 // is kept, and the heap grows by a stretch made present in one call. A fresh
 // process otherwise makes each heap page present with a fault of its own the
@@ -43,25 +48,37 @@ void useHugePagesForTesting(int on);
 // where either refuses, memory comes as before.
 void prepareHeap();
 
-// The tables' allocator: large tables as above; elements added without a value
-// are default-initialised (numbers are left as the memory holds them).
+// The tables' allocator: large tables as above, and every table of an
+// allocator made with fromSystem set (whatever its size); elements added
+// without a value are default-initialised (numbers are left as the memory
+// holds them). Memory keeps its allocator when a table is moved or swapped; a
+// copy is made with the default one.
 template <typename T>
 struct Allocator {
     using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using is_always_equal = std::false_type;
     Allocator() = default;
+    explicit Allocator(bool systemAlways) noexcept : fromSystem(systemAlways) {}
     template <typename U>
-    Allocator(const Allocator<U>&) noexcept {}
+    Allocator(const Allocator<U>& other) noexcept : fromSystem(other.fromSystem) {}
+    Allocator select_on_container_copy_construction() const noexcept { return {}; }
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
-        if (bytes >= kLargeBytes && alignof(T) <= 4096) return static_cast<T*>(allocateLarge(bytes));
+        if (systemMemory(bytes)) return static_cast<T*>(allocateLarge(bytes));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) >= kLargeBytes && alignof(T) <= 4096)
+        if (systemMemory(n * sizeof(T)))
             freeLarge(p, n * sizeof(T));
         else
             std::allocator<T>().deallocate(p, n);
+    }
+    bool systemMemory(std::size_t bytes) const noexcept {
+        return (fromSystem || bytes >= kLargeBytes) && alignof(T) <= 4096;
     }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
@@ -72,9 +89,11 @@ struct Allocator {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
     template <typename U>
-    bool operator==(const Allocator<U>&) const noexcept {
-        return true;
+    bool operator==(const Allocator<U>& other) const noexcept {
+        return fromSystem == other.fromSystem;
     }
+
+    bool fromSystem = false;
 };
 
 }  // namespace table_memory
@@ -155,15 +174,18 @@ class PointTable {
     }
     // New shape in memory of the table's own that nothing has used yet: the
     // old contents and memory are dropped first, and every element is T{}
-    // (large tables get that from the system without writing them).
+    // (tables of table_memory::kFreshBytes and more get that from the system
+    // without writing them).
     void assignFresh(std::int32_t items, std::int32_t points) {
         const std::size_t n = count(items, points);
-        Storage().swap(own_);
+        const bool system =
+            std::is_trivially_default_constructible_v<T> && n * sizeof(T) >= table_memory::kFreshBytes;
+        Storage(table_memory::Allocator<T>(system)).swap(own_);
         items_ = 0;
         points_ = 0;
         useOwn();
         own_.reserve(n);
-        if (std::is_trivially_default_constructible_v<T> && n * sizeof(T) >= table_memory::kLargeBytes)
+        if (system)
             own_.resize(n);  // already zeros
         else
             own_.assign(n, T{});

@@ -10,8 +10,10 @@ namespace core {
 // Shapes a waveform block (samples x points) that a load is about to
 // overwrite whole. A block of the same waveform length keeps its memory (a
 // spare one from an earlier log) and its contents; any other is shaped anew
-// in fresh memory, zeros (a large block from the system in one call, rather
-// than page by page as the zeros and then the file's bytes first touch it).
+// in fresh memory, zeros: from table_memory::kFreshBytes on, memory of its
+// own from the system, which the read is the first to write (not heap memory
+// filled with zeros first, faulting in page by page past what the open's
+// heap has made present).
 void shapeWaveBlock(PointTable<float>& block, std::int32_t samples, std::int32_t points);
 
 }  // namespace core

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/point_table.h"
 #include "core/wave_block.h"
@@ -83,6 +85,7 @@ TEST(LogArrays, ConductivityColumnByMode) {
 
 TEST(LogArrays, WaveBlockShapedForALoad) {
     // Fresh memory of a full-length block (prepared in one go): zeros of the asked shape.
+    std::vector<float> used;
     core::PointTable<float> block;
     core::shapeWaveBlock(block, 500, core::kMaxLogPoints);
     EXPECT_EQ(block.itemCount(), 500);
@@ -97,14 +100,52 @@ TEST(LogArrays, WaveBlockShapedForALoad) {
     EXPECT_EQ(block.data(), memory);
     EXPECT_EQ(block.pointCount(), 9000);
 
-    // Another waveform length, large or small, is shaped anew with zeros.
-    for (auto [samples, points] : {std::pair{2000, 1000}, std::pair{10, 3}, std::pair{0, 0}}) {
+    // Another waveform length, large or small, is shaped anew with zeros, even
+    // where the heap holds memory of that size that was used and given back
+    // (the read that follows may fill less than the whole block).
+    for (auto [samples, points] : {std::pair{2000, 1000}, std::pair{500, 2000}, std::pair{500, 300},
+                                   std::pair{100, 100}, std::pair{10, 3}, std::pair{0, 0}}) {
+        SCOPED_TRACE(std::to_string(samples) + " x " + std::to_string(points));
+        std::vector<float>(static_cast<size_t>(samples) * static_cast<size_t>(points), 7.0f).swap(used);
+        used = {};
         core::shapeWaveBlock(block, samples, points);
         EXPECT_EQ(block.itemCount(), samples);
         EXPECT_EQ(block.pointCount(), points);
         EXPECT_TRUE(std::ranges::all_of(block.elements(), [](float v) { return v == 0.0f; }));
     }
     EXPECT_THROW(core::shapeWaveBlock(block, -1, 3), std::invalid_argument);
+}
+
+TEST(LogArrays, FreshWaveBlockBehavesAsAValue) {
+    // Blocks in memory of their own (from the second size on) and from the heap.
+    for (auto [samples, points] : {std::pair{500, 2000}, std::pair{500, 300}, std::pair{100, 100}}) {
+        SCOPED_TRACE(std::to_string(samples) + " x " + std::to_string(points));
+        core::PointTable<float> block;
+        core::shapeWaveBlock(block, samples, points);
+        block(samples - 1, points - 1) = 5.0f;
+
+        core::PointTable<float> copy = block;
+        ASSERT_NE(copy.data(), block.data());
+        copy(0, 0) = 1.0f;
+        EXPECT_EQ(block(0, 0), 0.0f);
+        EXPECT_EQ(copy(samples - 1, points - 1), 5.0f);
+
+        // A longer log of the same waveform length: the points read before stay.
+        block.resizePoints(2 * points);
+        EXPECT_EQ(block(samples - 1, points - 1), 5.0f);
+        EXPECT_TRUE(std::ranges::all_of(block.elements().subspan(block.size() / 2), [](float v) { return v == 0.0f; }));
+
+        core::PointTable<float> moved = std::move(block);
+        EXPECT_TRUE(block.empty());
+        EXPECT_EQ(moved(samples - 1, points - 1), 5.0f);
+        moved = copy;  // over memory of its own
+        block = copy;  // into a table moved from
+        EXPECT_EQ(moved.pointCount(), points);
+        EXPECT_EQ(moved(0, 0), 1.0f);
+        EXPECT_EQ(block(0, 0), 1.0f);
+        std::swap(block, moved);
+        EXPECT_EQ(block(samples - 1, points - 1), 5.0f);
+    }
 }
 
 }  // namespace
