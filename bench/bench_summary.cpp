@@ -52,14 +52,7 @@ std::optional<std::pair<double, double>> runSummaryOnce(const std::string& args)
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec).parent_path() / "ryn_summary_once";
     if (ec || !fs::exists(exe)) return std::nullopt;
-    FILE* pipe = ::popen(("'" + exe.string() + "' " + args).c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    double cpu = 0.0, wall = 0.0;
-    const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
-    while (std::fgetc(pipe) != EOF) {
-    }
-    if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
-    return std::make_pair(cpu, wall);
+    return benchsupport::readCpuWall("'" + exe.string() + "' " + args);
 }
 
 void BM_SummaryAgainstPython(benchmark::State& state) {

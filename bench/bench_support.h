@@ -91,6 +91,19 @@ inline double median(std::vector<double> v) {
     return n % 2 != 0 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// Runs a command that prints its own CPU and wall seconds ("cpu wall"), and
+// returns them, or nothing when it failed or printed something else.
+inline std::optional<std::pair<double, double>> readCpuWall(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    double cpu = 0.0, wall = 0.0;
+    const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
+    while (std::fgetc(pipe) != EOF) {
+    }
+    if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
+    return std::make_pair(cpu, wall);
+}
+
 // A peer script of bench/peers run with the given arguments by the system's
 // Python (where scripts/install-deps --bench puts scipy; $RYN_BENCH_PYTHON
 // chooses another); the two numbers it prints (CPU and wall seconds of its own
@@ -103,14 +116,7 @@ inline std::optional<std::pair<double, double>> runPythonPeer(const std::string&
         python = "/usr/bin/python3";
     const std::string command =
         "'" + python + "' '" RYN_SOURCE_DIR "/bench/peers/" + script + "' " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    double cpu = 0.0, wall = 0.0;
-    const int got = std::fscanf(pipe, "%lf %lf", &cpu, &wall);
-    while (std::fgetc(pipe) != EOF) {
-    }
-    if (::pclose(pipe) != 0 || got != 2) return std::nullopt;
-    return std::make_pair(cpu, wall);
+    return readCpuWall(command);
 }
 
 // Peak resident set size of the process since the last resetPeakRss(), in MB.
