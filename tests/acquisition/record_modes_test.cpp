@@ -479,7 +479,7 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
         EXPECT_NEAR(a.gPresFlowTable(3, p), 0.0, 1e-3) << p;
         EXPECT_NEAR(a.gPresFlowTable(4, p), 250.0, 1e-3) << p;
     }
-    EXPECT_LE(a.gPresFlowTable(1, 0), a.gPresFlowTable(1, 2));  // elapsed time
+    EXPECT_LE(a.gPresFlowTable(1, 0), a.gPresFlowTable(1, 2));  // the time column never runs backwards
 }
 
 TEST(RecordModes, AutomaticPausePressesTheEmulationWindowsButton) {
