@@ -20,18 +20,25 @@
 
 namespace display {
 
-// Makes window's client area a scroll area and returns the widget to lay the controls out on.
-inline QWidget* scrolledContent(QWidget* window) {
+// Fills window's client area with a frameless scroll area holding content; a resizable one
+// stretches content to the area's size.
+inline QScrollArea* fillWithScrollArea(QWidget* window, QWidget* content, bool resizable) {
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window);
     scroll->setObjectName(QStringLiteral("scrollContent"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
+    scroll->setWidgetResizable(resizable);
     content->setObjectName(QStringLiteral("content"));
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    return scroll;
+}
+
+// Makes window's client area a scroll area and returns the widget to lay the controls out on.
+inline QWidget* scrolledContent(QWidget* window) {
+    auto* content = new QWidget;
+    fillWithScrollArea(window, content, true);
     return content;
 }
 
@@ -88,7 +95,6 @@ inline void centreOnScreen(QWidget* window) {
 // when there is room for it, so that one scroll bar reaches everything.
 inline void scrollFixedLayout(QWidget* window, QSize design) {
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("content"));
     for (QObject* o : window->children())
         if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && !w->isWindow()) {
             const bool shown = w->testAttribute(Qt::WA_WState_ExplicitShowHide);
@@ -97,13 +103,7 @@ inline void scrollFixedLayout(QWidget* window, QSize design) {
             if (shown) w->setHidden(hidden);
         }
     content->setFixedSize(design);
-    auto* outer = new QVBoxLayout(window);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(window);
-    scroll->setObjectName(QStringLiteral("scrollContent"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QScrollArea* scroll = fillWithScrollArea(window, content, false);
     const QSize room = screenRoom(window);
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     QSize size = design;
