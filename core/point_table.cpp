@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,7 @@ namespace {
 
 constexpr std::size_t kHuge = std::size_t{2} << 20;
 
-// The heap stretch made present for an open (the header text and its copies,
-// the DATA lists, the per-point tables of a full-length log), and the free
-// heap memory kept rather than given back to the system.
-constexpr std::size_t kHeapStretch = std::size_t{3} << 19;
+// The free heap memory kept rather than given back to the system.
 constexpr std::size_t kHeapKept = std::size_t{64} << 20;
 
 std::size_t mappedLength(std::size_t bytes) {
@@ -97,22 +95,29 @@ void freeLarge(void* p, std::size_t bytes) {
     if (p != nullptr) ::munmap(p, mappedLength(bytes));
 }
 
-void prepareHeap() {
+void prepareHeap(std::size_t stretch) {
     static std::once_flag once;
     std::call_once(once, [] {
 #if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
         (void)::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBytes));
         (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
 #endif
-        // Taken and given back at once: the stretch stays with the heap, present.
-        void* stretch = std::malloc(kHeapStretch);
-        if (stretch == nullptr) return;
-        const auto at = reinterpret_cast<std::uintptr_t>(stretch);
-        const std::uintptr_t begin = (at + 4095) & ~std::uintptr_t{4095};
-        const std::uintptr_t end = (at + kHeapStretch) & ~std::uintptr_t{4095};
-        if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        std::free(stretch);
     });
+    // A block of the stretch stays under the size that gets a mapping of its own.
+    stretch = std::min(stretch, kLargeBytes - (std::size_t{64} << 10));
+    static std::mutex grown;
+    static std::size_t present = 0;
+    const std::lock_guard lock(grown);
+    if (stretch <= present) return;
+    // Taken and given back at once: the stretch stays with the heap, present.
+    void* block = std::malloc(stretch);
+    if (block == nullptr) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (at + 4095) & ~std::uintptr_t{4095};
+    const std::uintptr_t end = (at + stretch) & ~std::uintptr_t{4095};
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    std::free(block);
+    present = stretch;
 }
 
 }  // namespace core::table_memory

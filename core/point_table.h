@@ -39,14 +39,18 @@ void freeLarge(void* p, std::size_t bytes);
 void useHugePagesForTesting(int on);
 
 // Readies the process heap for the smaller tables and texts of a log being
-// opened or of headers read one after another, once per process (later calls do nothing): blocks under kLargeBytes
-// come from the heap rather than from mappings of their own, freed heap memory
-// is kept, and the heap grows by a stretch made present in one call. A fresh
-// process otherwise makes each heap page present with a fault of its own the
-// first time it is written, which on virtual machines costs as much as
-// writing the page many times over. Only hints to the allocator and the system:
-// where either refuses, memory comes as before.
-void prepareHeap();
+// opened or of headers read one after another: blocks under kLargeBytes come
+// from the heap rather than from mappings of their own and freed heap memory
+// is kept (set once per process), and the heap grows by a stretch of about
+// `stretch` bytes made present in one call, when that is more than any stretch
+// made present before (the rest of a call then does nothing). A fresh process
+// otherwise makes each heap page present with a fault of its own the first
+// time it is written, which on virtual machines costs as much as writing the
+// page many times over; a stretch larger than the work needs costs as much
+// per page. Only hints to the allocator and the system: where either refuses,
+// memory comes as before.
+inline constexpr std::size_t kHeapStretch = std::size_t{3} << 19;
+void prepareHeap(std::size_t stretch = kHeapStretch);
 
 // The tables' allocator: large tables as above, and every table of an
 // allocator made with fromSystem set (whatever its size); elements added

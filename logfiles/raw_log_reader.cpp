@@ -77,13 +77,16 @@ Fit fitOf(std::optional<std::int64_t> points, std::optional<std::int64_t> sample
 // ends it is the one whose header counts make text, block and trailer fill
 // the file, as the block locator decides; in an HD-board log (no trailer) the
 // last one whose header reads as an HD log. nullopt when the first such line
-// is the one (every log our writer makes), or when none fits.
-std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
+// is the one (every log our writer makes), or when none fits. firstEnd: where
+// the first such line ends (0 without one).
+std::optional<std::int64_t> textEndAmongMarkers(const std::string& path, std::int64_t& firstEnd) {
+    firstEnd = 0;
     logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
     if (!file.isOpen()) return std::nullopt;
     const int64_t length = file.length();
     const std::optional<int64_t> first = logfiles::findTextEnd(file);
     if (!first) return std::nullopt;
+    firstEnd = *first;
     // The usual case, decided on the header alone: the counts written before
     // the first marker line fit the file. The block is not searched. The
     // counts stand near the start, ahead of the long DATA lists: a first
@@ -126,6 +129,16 @@ std::optional<std::int64_t> textEndAmongMarkers(const std::string& path) {
     }
     if (hd && *hd != ends.front()) return hd;
     return std::nullopt;
+}
+
+// The heap an open takes besides the waveform block, from the length of the
+// log's text part: the text and its copies, the DATA lists as numbers and the
+// per-point tables grow with it (about six times the text, measured on logs of
+// 300 to 10,001 points), beside a small fixed part.
+std::size_t openHeapBytes(std::int64_t textBytes) {
+    constexpr std::size_t kFixed = std::size_t{128} << 10;
+    const auto text = static_cast<std::size_t>(std::clamp<std::int64_t>(textBytes, 0, std::int64_t{1} << 30));
+    return kFixed + 6 * text;
 }
 
 // Clears the busy flag on every way out of a LIF load.
@@ -216,6 +229,10 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
     // boundaries, background, sample interval); a refused file must leave it
     // as the open log had it.
     const core::cRYN_Waveform processor = svc.wave;
+    // Where the text part ends, and a heap readied for what reading it takes.
+    std::int64_t firstEnd = 0;
+    const std::optional<std::int64_t> textEnd = textEndAmongMarkers(path, firstEnd);
+    core::table_memory::prepareHeap(openHeapBytes(textEnd.value_or(firstEnd)));
     // The fresh copy is built in the tables of the log the last load replaced:
     // their memory is mapped already, so neither the copy nor the reshaping
     // below faults in fresh pages.
@@ -257,7 +274,6 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
     fresh.gLogIni.setPath(path);
     // The header is read once: the watch tells whether it changed meanwhile.
     fresh.gLogIni.setHeld(true);
-    const std::optional<std::int64_t> textEnd = textEndAmongMarkers(path);
     fresh.gLogIni.setTextLength(path, textEnd ? static_cast<std::uint64_t>(*textEnd) : 0);
 
     bool ok = false;
@@ -453,9 +469,10 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
             ui.busyPointer();
             // The decay fits' threads start while the file is read (once per
             // process; the rest of the open runs on this thread), on a heap
-            // readied for the log's tables (once per process).
+            // readied for finding the text part and for a short log's tables;
+            // the read makes more ready once the text part's length is known.
             if (!color && m.gLifetimeOn) core::parallel::startThreads();
-            core::table_memory::prepareHeap();
+            core::table_memory::prepareHeap(openHeapBytes(0) * 2);
             if (!readInto(ctx, svc, path, ext, color, quiet)) {
                 ui.defaultPointer();
                 return kLoadRefused;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -49,6 +52,31 @@ TEST(PointTable, AReadiedHeapServesBlocksUnderTheLargeSizeItself) {
     const std::size_t heapBefore = mallinfo2().arena;
     block = {};
     EXPECT_GE(mallinfo2().arena, heapBefore);
+#endif
+}
+
+TEST(PointTable, ALargerStretchAskedForLaterIsMadePresentToo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#else
+    // A short log's open readies a small stretch; a longer log opened next in
+    // the same process gets the room its tables take, present, not the first
+    // log's.
+    core::table_memory::prepareHeap(std::size_t{64} << 10);
+    constexpr std::size_t kMore = std::size_t{3} << 20;
+    core::table_memory::prepareHeap(kMore);
+    // The stretch, taken again, has every page present already.
+    void* block = std::malloc(kMore);
+    ASSERT_NE(block, nullptr);
+    const std::size_t page = 4096;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + kMore) & ~(page - 1);
+    std::vector<unsigned char> present((end - begin) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, present.data()), 0);
+    const auto missing = std::count_if(present.begin(), present.end(), [](unsigned char p) { return (p & 1) == 0; });
+    std::free(block);
+    EXPECT_EQ(missing, 0);
 #endif
 }
 
