@@ -117,11 +117,13 @@ void ReadSection_INFO(Context& ctx) {
     auto& ini = ctx.gLogIni;
     ini::select(ini, "INFO");
 
-    const core::DateTime now = core::localNow();
-    d.Time_Start(now);
-    d.Time_Stop(now);
-    if (const auto t = core::regional::parseDate(ini::get(ini, "Time_Start"))) d.Time_Start(*t);
-    if (const auto t = core::regional::parseDate(ini::get(ini, "Time_Stop"))) d.Time_Stop(*t);
+    // A time the header lacks (or that does not read as one) is the moment of
+    // loading; the clock and the time zone are looked up only then.
+    const auto start = core::regional::parseDate(ini::get(ini, "Time_Start"));
+    const auto stop = core::regional::parseDate(ini::get(ini, "Time_Stop"));
+    const core::DateTime now = start && stop ? core::DateTime{} : core::localNow();
+    d.Time_Start(start.value_or(now));
+    d.Time_Stop(stop.value_or(now));
 
     d.TimeZone(ini::get(ini, "Time_Zone"));
     d.Site(ini::get(ini, "Site"));
