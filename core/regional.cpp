@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/ascii_text.h"
@@ -240,14 +241,27 @@ RegionalConvention current() {
 
 char decimalSign() { return current().decimal; }
 
+namespace {
+
+// A number written with "." in the regional form. The convention is looked up
+// only for a text that has a decimal point: the first lookup in a process
+// loads the locale's files (about half a millisecond), which a whole number
+// never needs.
+std::string regionalDecimal(std::string s) {
+    if (s.find('.') == std::string::npos) return s;
+    return withDecimal(std::move(s), decimalSign());
+}
+
+}  // namespace
+
 std::string formatNumber(double value, std::string_view pattern) {
-    return withDecimal(core::formatNumber(value, pattern), decimalSign());
+    return regionalDecimal(core::formatNumber(value, pattern));
 }
 std::string formatNumber(float value, std::string_view pattern) {
-    return withDecimal(core::formatNumber(value, pattern), decimalSign());
+    return regionalDecimal(core::formatNumber(value, pattern));
 }
-std::string formatGeneral(double value) { return withDecimal(core::formatGeneral(value), decimalSign()); }
-std::string formatGeneral(float value) { return withDecimal(core::formatGeneral(value), decimalSign()); }
+std::string formatGeneral(double value) { return regionalDecimal(core::formatGeneral(value)); }
+std::string formatGeneral(float value) { return regionalDecimal(core::formatGeneral(value)); }
 
 std::optional<double> parseNumber(std::string_view text) {
     std::string s(text);
