@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +504,53 @@ const NNLSProblems& problems(int set) {
     return set == 0 ? synthetic : example;
 }
 
+// With RYN_NNLS_DUMP naming a folder, the benchmark writes there, for each
+// log, its prepared problems ("nnls-problems-<arg>.bin": points, rows, slots,
+// the active flags, the basis and every waveform as doubles) and our fit of
+// every point with the dropped slots recorded ("nnls-fits-<arg>.bin": the bit
+// patterns of the coefficients and the RMS error, the completion code, the
+// fits made and the slots dropped), so that two builds' fits can be compared
+// byte for byte.
+void dumpFits(const std::string& folder, int set, const NNLSProblems& pr, const nnls::BasisSolver& solver) {
+    const auto name = [&](const char* what) {
+        return (std::filesystem::path(folder) / ("nnls-" + std::string(what) + "-" + std::to_string(set) + ".bin"))
+            .string();
+    };
+    std::ofstream problems(name("problems"), std::ios::binary);
+    const auto put = [](std::ofstream& out, const auto& v) { out.write(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(problems, static_cast<std::int32_t>(pr.waves.size()));
+    put(problems, static_cast<std::int32_t>(nnls::kBasisSamples));
+    put(problems, static_cast<std::int32_t>(nnls::kSlots));
+    for (const bool a : pr.active) put(problems, static_cast<std::int32_t>(a));
+    for (const nnls::Wave& w : pr.basis) put(problems, w);
+    for (const nnls::Wave& w : pr.waves) put(problems, w);
+    std::ofstream fits(name("fits"), std::ios::binary);
+    for (const nnls::Wave& y : pr.waves) {
+        const nnls::PointFit f = solver.fit(y, true);
+        put(fits, f.C);
+        put(fits, f.rms);
+        put(fits, f.info);
+        put(fits, f.fits);
+        std::array<std::int32_t, nnls::kSlots> dropped;
+        dropped.fill(-1);
+        std::copy(f.dropped.begin(), f.dropped.end(), dropped.begin());
+        put(fits, dropped);
+    }
+    if (set == 0) {
+        // The result file of a whole run on the synthetic log, as the window writes it.
+        BigLog& log = bigLog();
+        core::ScriptedPrompter prompter;
+        nnls::NNLSResults results;
+        if (nnls::RunNNLS(log.data, log.arrays, log.basis, nnls::Options{}, results, prompter) ==
+            nnls::RunResult::Done) {
+            std::error_code ec;
+            std::filesystem::copy_file(nnls::ResultPath(log.data.File_FullPath()),
+                                       std::filesystem::path(folder) / "nnls-result-0.txt",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+}
+
 // Our solver against Lawson-Hanson on the same prepared problems (every point
 // of a log with four slots, baseline taken off), in interleaved rounds on this
 // thread; CPU time of each side's fits alone. The headline peer is the
@@ -540,6 +588,8 @@ void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
         if (every) rmsApart = std::max(rmsApart, std::fabs(a.rms - b.rms) / b.rms);
         if (a.C == std::array<double, nnls::kSlots>{}) noShare += 1.0;
     }
+    if (const char* dump = std::getenv("RYN_NNLS_DUMP"); dump != nullptr && *dump != '\0')
+        dumpFits(dump, static_cast<int>(state.range(0)), pr, ours);
     std::vector<double> ourCpu, peerCpu, scalarCpu;
     for (auto _ : state) {
         const auto wall = std::chrono::steady_clock::now();

@@ -3,7 +3,6 @@
 #include <interpolation.h>
 #include <linalg.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -237,6 +236,14 @@ BasisSolver::BasisSolver(const std::array<Wave, kSlots>& basis, const std::array
                     dot(q_[mask][static_cast<std::size_t>(j)].data(), q_[active_][static_cast<std::size_t>(a)].data());
         f.fromAll = true;
     }
+    allAtOnce_ = true;
+    for (unsigned mask = 1; mask < factors_.size(); ++mask)
+        if ((mask & ~active_) == 0 && mask != active_) {
+            const Factor& f = factors_[mask];
+            allAtOnce_ = allAtOnce_ && f.fromAll;
+            for (const auto& row : f.inAll)
+                for (const double v : row) allAtOnce_ = allAtOnce_ && std::fabs(v) <= 2.0;
+        }
 }
 
 std::int32_t BasisSolver::solveByLibrary(unsigned mask, const Wave& y, std::array<double, kSlots>& c,
@@ -321,7 +328,119 @@ double BasisSolver::residualRms(unsigned mask, const Wave& y, const std::array<d
     return std::sqrt(sum / kFitRows);
 }
 
+namespace {
+
+// The most negative of x[0..M-1], or -1 when none is below 0. Of values
+// equally negative, the first: equal means equal to rounding, as two shares
+// that are the same in exact arithmetic come out a few units of the last place
+// apart. Taken over a subset's coefficients in the order of its columns, which
+// are its slots in ascending order, it chooses the slot it chooses over all
+// four (a slot outside the subset has 0, never a candidate). Without branches:
+// which one goes depends on the data, and a guess the processor gets wrong
+// costs more than the few comparisons made anyway.
+template <std::int32_t M>
+std::int32_t mostNegativeOf(const std::array<double, kSlots>& x) {
+    std::int32_t drop = -1;
+    double lowest = 0.0;
+    for (std::int32_t k = 0; k < M; ++k) {
+        const double v = x[static_cast<std::size_t>(k)];
+        const bool candidate = !(v >= 0.0);
+        const bool first = drop < 0;
+        const bool lower = v < lowest - kTie * std::fabs(lowest);
+        const bool take = candidate & (first | lower);
+        drop = take ? k : drop;
+        lowest = take ? v : lowest;
+    }
+    return drop;
+}
+
+bool manySlots(unsigned mask) { return (mask & (mask - 1)) != 0; }
+
+// A fit by a subset of M of the whole set's A slots: its projections z from
+// the whole set's, as solve() takes them, and its coefficients x (both by the
+// subset's columns; the entries past M are left as they are).
+template <std::int32_t M, std::int32_t A, typename F>
+void quickFit(const F& f, const std::array<double, kSlots>& zAll, std::array<double, kSlots>& z,
+              std::array<double, kSlots>& x) {
+    // Of the subsets, only the whole set has all A slots.
+    if constexpr (M == A)
+        z = zAll;
+    else
+        fromWholeSet<M, A>(f.inAll, zAll, z);
+    backSubstitute<M>(f.r, z, x);
+}
+
+// Projections of the whole set at most this large (and each entry of a
+// subset's inAll at most 2 in size: they are products of unit vectors) give
+// every subset finite projections, so that no fit needs to look at its own.
+constexpr double kSafeProjection = 1e300;
+
+}  // namespace
+
 PointFit BasisSolver::fit(const Wave& y, bool recordDrops) const {
+    if (!allAtOnce_) return fitInTurn(y, recordDrops);
+    switch (factors_[active_].m) {
+        case 1: return fitFromWhole<1>(y, recordDrops);
+        case 2: return fitFromWhole<2>(y, recordDrops);
+        case 3: return fitFromWhole<3>(y, recordDrops);
+        default: return fitFromWhole<4>(y, recordDrops);
+    }
+}
+
+template <std::int32_t A>
+PointFit BasisSolver::fitFromWhole(const Wave& y, bool recordDrops) const {
+    std::array<double, kSlots> zAll{};
+    const double yy = project<A>(q_[active_], y.data(), zAll.data());
+    bool safe = true;
+    for (std::size_t a = 0; a < A; ++a) safe = safe && std::fabs(zAll[a]) <= kSafeProjection;
+    if (!safe) return fitInTurn(y, recordDrops);
+    PointFit fit;
+    fit.info = 1;
+    unsigned in = active_;
+    for (;;) {
+        ++fit.fits;
+        const Factor& f = factors_[in];
+        // The subset's projections (taken from the whole set's as solve()
+        // takes them) and its coefficients, by the subset's columns.
+        std::array<double, kSlots> z, x;
+        std::int32_t drop = -1;
+        switch (f.m) {
+            case 1:
+                quickFit<1, A>(f, zAll, z, x);
+                break;
+            case 2:
+                quickFit<2, A>(f, zAll, z, x);
+                drop = mostNegativeOf<2>(x);
+                break;
+            case 3:
+                quickFit<3, A>(f, zAll, z, x);
+                drop = mostNegativeOf<3>(x);
+                break;
+            default:
+                quickFit<4, A>(f, zAll, z, x);
+                drop = mostNegativeOf<4>(x);
+                break;
+        }
+        if (drop < 0) {
+            // The fit kept: its error from |y|^2 less the squares of its
+            // projections (only this fit needs them).
+            double zz = 0.0;
+            for (std::int32_t j = 0; j < f.m; ++j) zz += z[static_cast<std::size_t>(j)] * z[static_cast<std::size_t>(j)];
+            for (std::int32_t j = 0; j < f.m; ++j)
+                fit.C[static_cast<std::size_t>(f.cols[static_cast<std::size_t>(j)])] = x[static_cast<std::size_t>(j)];
+            const double squares = yy - zz;
+            fit.rms = std::isfinite(yy) && squares >= kCancellation * yy ? std::sqrt(squares / kFitRows)
+                                                                       : residualRms(in, y, fit.C);
+            for (auto& v : fit.C) v = v < 0.0 ? 0.0 : v;
+            return fit;
+        }
+        const std::int32_t slot = f.cols[static_cast<std::size_t>(drop)];
+        in &= ~(1u << slot);
+        if (recordDrops) fit.dropped.push_back(slot);
+    }
+}
+
+PointFit BasisSolver::fitInTurn(const Wave& y, bool recordDrops) const {
     PointFit fit;
     unsigned in = active_;
     Projections all;
@@ -338,21 +457,7 @@ PointFit BasisSolver::fit(const Wave& y, bool recordDrops) const {
             fit.C.fill(0.0);
             return fit;
         }
-        // The most negative slot goes; of slots equally negative, the first.
-        // Equal means equal to rounding: two shares that are the same in
-        // exact arithmetic come out a few units of the last place apart.
-        std::int32_t drop = -1;
-        if (std::popcount(in) > 1)
-            for (std::int32_t k = 0; k < kSlots; ++k) {
-                const double v = fit.C[static_cast<std::size_t>(k)];
-                if (v >= 0.0) continue;
-                if (drop < 0) {
-                    drop = k;
-                    continue;
-                }
-                const double lowest = fit.C[static_cast<std::size_t>(drop)];
-                if (v < lowest - kTie * std::fabs(lowest)) drop = k;
-            }
+        const std::int32_t drop = manySlots(in) ? mostNegativeOf<kSlots>(fit.C) : -1;
         if (drop < 0) {
             // The fit kept: its error (that of the fit itself, before a single slot's
             // coefficient is clipped at 0).

@@ -29,6 +29,12 @@ class BasisSolver {
     // slots left out are listed in `dropped` only when recordDrops is set.
     PointFit fit(const Wave& y, bool recordDrops = true) const;
 
+    // The same fit by the general path: each least-squares fit through
+    // solve(), which also takes dependent columns and values the quick path
+    // cannot. Where fit() takes the quick path, its results are these to the
+    // last bit.
+    PointFit fitInTurn(const Wave& y, bool recordDrops = true) const;
+
     // Columns of rows 0..kFitRows-1, each starting on a cache line (the row
     // after them is 0).
     using Columns = std::array<std::array<double, kBasisSamples>, kSlots>;
@@ -61,6 +67,11 @@ class BasisSolver {
         double zz = 0.0;
     };
 
+    // The quick path of fit() for a whole set of A slots: the fits in turn
+    // with every subset's projections from the whole set's, no fit looking at
+    // its own or computing its error until it is the one kept.
+    template <std::int32_t A>
+    PointFit fitFromWhole(const Wave& y, bool recordDrops) const;
     // One least-squares fit by the slots of `mask`: completion code (1 when
     // solved), coefficients by slot (0 outside the mask) and RMS error, or -1
     // for an error still to be had from `explained` (or residualRms). The fit
@@ -74,6 +85,10 @@ class BasisSolver {
 
     std::array<Wave, kSlots> basis_;
     unsigned active_ = 0;
+    // fit() takes the quick path: the whole set and every subset of it are
+    // well conditioned, and each subset's projections follow from the whole
+    // set's.
+    bool allAtOnce_ = false;
     std::array<Factor, 1u << kSlots> factors_{};
     alignas(64) std::array<Columns, 1u << kSlots> q_{};  // each subset's orthonormal columns
 };

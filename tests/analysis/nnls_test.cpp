@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -16,6 +17,7 @@
 
 #include <interpolation.h>
 
+#include "analysis/nnls/basis_solver.h"
 #include "analysis/nnls/nnls.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -296,6 +298,49 @@ TEST(NNLSFit, AgreesWithAnExhaustiveSubsetSearch) {
         const auto fit = nnls::FitPoint(b, {true, true, true, true}, y);
         const auto ref = exhaustiveNNLS(b, {true, true, true, true}, y);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(fit.C[k], ref[k], 1e-6) << trial << " " << k;
+    }
+}
+
+// The quick path of a point's fit (every subset solved from the whole set's
+// projections) against the general one (each fit through its own solve): the
+// same coefficients, RMS error, fits and dropped slots to the last bit, on a
+// log whose basis shapes overlap strongly enough that points drop up to three
+// slots, for sets of four, three (not adjacent) and two slots.
+TEST(NNLSFit, QuickPathGivesTheGeneralPathsBits) {
+    testsupport::LogSession<> s;
+    constexpr std::int32_t kPoints = 1500;
+    modFileIO::FillExampleLog(s.ctx, s.wave, kPoints, 400);
+    const Wave base = nnls::CalcBaseline(s.data, s.arrays);
+    std::array<Wave, 4> basis{};
+    const std::array<std::int32_t, 4> from{80, 500, 900, 1400};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto wave = s.arrays.gWaveMatrix.point(from[k]);
+        for (std::size_t i = 0; i < nnls::kBasisSamples; ++i) basis[k][i] = static_cast<double>(wave[i]) - base[i];
+    }
+    const std::array<std::array<bool, 4>, 3> sets{{{true, true, true, true}, {true, false, true, true}, {false, true, false, true}}};
+    const auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const auto& on : sets) {
+        const nnls::BasisSolver solver(basis, on);
+        std::array<int, 5> byFits{};
+        for (std::int32_t p = 0; p < kPoints; ++p) {
+            Wave y{};
+            const auto wave = s.arrays.gWaveMatrix.point(p);
+            for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>(wave[i]) - base[i];
+            const nnls::PointFit quick = solver.fit(y), general = solver.fitInTurn(y);
+            ASSERT_EQ(quick.info, 1);
+            ASSERT_EQ(quick.fits, general.fits) << "point " << p;
+            ASSERT_EQ(quick.dropped, general.dropped) << "point " << p;
+            for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(bits(quick.C[k]), bits(general.C[k])) << "point " << p << " slot " << k;
+            ASSERT_EQ(bits(quick.rms), bits(general.rms)) << "point " << p;
+            ++byFits[static_cast<std::size_t>(quick.fits)];
+        }
+        const int most = static_cast<int>(std::count(on.begin(), on.end(), true));
+        for (int fits = 1; fits <= most; ++fits)
+            EXPECT_GT(byFits[static_cast<std::size_t>(fits)], 0) << most << " slots: no point took " << fits << " fits";
     }
 }
 
