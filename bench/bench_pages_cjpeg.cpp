@@ -173,6 +173,9 @@ void BM_JpgPageAgainstLibjpeg(benchmark::State& state) {
     modFileIO::FillExampleLog(pages.session.ctx, pages.session.wave, 10001, 200);
     pages.session.data.File_FullPath((pages.root / "X.lif.raw.bin").string());
     pages.session.data.File_Title_NoExt("X");
+    // The page of the log now loaded: its depth and value windows, as the output road sets them
+    // before every page. Made before the log was filled, the page would carry no curve.
+    pages.out->Output_PreparePage();
     const std::string jpg = (pages.root / "X.jpg").string();
     const auto page = [&] {
         std::string name = jpg;

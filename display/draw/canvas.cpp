@@ -256,24 +256,124 @@ void Canvas::line(double x1, double y1, double x2, double y2, int32_t colour) {
     currentY = y2;
 }
 
+void Canvas::lines(const std::vector<std::array<double, 4>>& ends, int32_t colour) {
+    if (ends.empty()) return;
+    if (!directPixels() || drawWidth > 1 || drawStyle != 0) {
+        for (const auto& e : ends) line(e[0], e[1], e[2], e[3], colour);
+        return;
+    }
+    // A solid pen one pixel wide is stroked line by line whether the lines come one to a call or
+    // all in one; the calls' own cost is what one call saves (thousands for a page's column).
+    applyPen(colour, drawWidth, drawStyle);
+    linesPx_.clear();
+    linesPx_.reserve(ends.size());
+    for (const auto& e : ends) linesPx_.emplace_back(toPx(e[0], e[1]), toPx(e[2], e[3]));
+    painter().drawLines(linesPx_.data(), static_cast<int>(linesPx_.size()));
+    currentX = ends.back()[2];
+    currentY = ends.back()[3];
+}
+
+bool Canvas::boxPixels(double x1, double y1, double x2, double y2, int32_t colour, PixelBox& out) const {
+    const QPointF a = toPx(x1, y1);
+    const QPointF b = toPx(x2, y2);
+    const double l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const double t = std::min(a.y(), b.y()), bo = std::max(a.y(), b.y());
+    constexpr double kFar = 1.0e6;
+    if (!(l >= -kFar && r <= kFar && t >= -kFar && bo <= kFar)) return false;
+    out = {static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)), static_cast<int>(std::lround(r)),
+           static_cast<int>(std::lround(bo)), toQColor(colour).rgb()};
+    return true;
+}
+
 void Canvas::box(double x1, double y1, double x2, double y2, int32_t colour, bool filled) {
-    QPainter& p = painter();
     QPointF a = toPx(x1, y1);
     QPointF b = toPx(x2, y2);
     const double l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
     const double t = std::min(a.y(), b.y()), bo = std::max(a.y(), b.y());
     if (filled) {
-        // The filled box covers both corner pixels, as the outline does.
-        const int il = static_cast<int>(std::lround(l)), ir = static_cast<int>(std::lround(r));
-        const int it = static_cast<int>(std::lround(t)), ib = static_cast<int>(std::lround(bo));
-        p.fillRect(QRect(QPoint(il, it), QPoint(ir, ib)), toQColor(colour));
+        // The filled box covers both corner pixels, as the outline does. On the picture itself it
+        // is written straight into the rows: the same pixels as the painter's fill of an opaque
+        // colour, without its cost per call (a page's colour column is thousands of thin boxes).
+        PixelBox px;
+        if (directPixels() && boxPixels(x1, y1, x2, y2, colour, px)) {
+            const int x0 = std::max(px.left, 0), xe = std::min(px.right, image_.width() - 1);
+            const int y0 = std::max(px.top, 0), ye = std::min(px.bottom, image_.height() - 1);
+            if (x0 <= xe && y0 <= ye) {
+                prepareDirect();
+                for (int y = y0; y <= ye; ++y) {
+                    uint32_t* row = pixelRow(y);
+                    std::fill(row + x0, row + xe + 1, px.argb);
+                }
+            }
+        } else {
+            const int il = static_cast<int>(std::lround(l)), ir = static_cast<int>(std::lround(r));
+            const int it = static_cast<int>(std::lround(t)), ib = static_cast<int>(std::lround(bo));
+            painter().fillRect(QRect(QPoint(il, it), QPoint(ir, ib)), toQColor(colour));
+        }
     } else {
+        QPainter& p = painter();
         applyPen(colour, drawWidth, drawStyle);
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(QPointF(l, t), QPointF(r, bo)));
     }
     currentX = x2;
     currentY = y2;
+}
+
+void Canvas::fillBoxes(const std::vector<FilledBox>& boxes) {
+    if (boxes.empty()) return;
+    bool direct = directPixels();
+    boxesPx_.clear();
+    if (direct) {
+        boxesPx_.reserve(boxes.size());
+        PixelBox px;
+        for (const FilledBox& b : boxes) {
+            if (!boxPixels(b.x1, b.y1, b.x2, b.y2, b.colour, px)) {
+                direct = false;
+                break;
+            }
+            boxesPx_.push_back(px);
+        }
+    }
+    bool fromLeft = false;
+    if (direct) {
+        const PixelBox& first = boxesPx_.front();
+        fromLeft = std::all_of(boxesPx_.begin(), boxesPx_.end(), [&](const PixelBox& p) { return p.left == first.left; });
+        const bool fromRight = !fromLeft && std::all_of(boxesPx_.begin(), boxesPx_.end(),
+                                                        [&](const PixelBox& p) { return p.right == first.right; });
+        direct = fromLeft || fromRight;
+    }
+    if (!direct) {
+        for (const FilledBox& b : boxes) box(b.x1, b.y1, b.x2, b.y2, b.colour, true);
+        return;
+    }
+    // Every box of the batch starts (or ends) at the same column, so what the boxes drawn after a
+    // box cover of its row is one run from that column: reach_ keeps, row by row, how far the
+    // later boxes reach. An earlier box puts only the pixels beyond that reach.
+    const int w = image_.width(), h = image_.height();
+    const int edge = fromLeft ? std::max(boxesPx_.front().left, 0) : std::min(boxesPx_.front().right, w - 1);
+    reach_.assign(static_cast<size_t>(h), fromLeft ? edge - 1 : edge + 1);
+    prepareDirect();
+    for (auto it = boxesPx_.rbegin(); it != boxesPx_.rend(); ++it) {
+        const int x0 = std::max(it->left, 0), xe = std::min(it->right, w - 1);
+        const int y0 = std::max(it->top, 0), ye = std::min(it->bottom, h - 1);
+        if (x0 > xe) continue;
+        for (int y = y0; y <= ye; ++y) {
+            int& reach = reach_[static_cast<size_t>(y)];
+            uint32_t* row = pixelRow(y);
+            if (fromLeft) {
+                if (xe <= reach) continue;
+                std::fill(row + std::max(x0, reach + 1), row + xe + 1, it->argb);
+                reach = xe;
+            } else {
+                if (x0 >= reach) continue;
+                std::fill(row + x0, row + std::min(xe, reach - 1) + 1, it->argb);
+                reach = x0;
+            }
+        }
+    }
+    currentX = boxes.back().x2;
+    currentY = boxes.back().y2;
 }
 
 void Canvas::pset(double x, double y) {

@@ -10,11 +10,13 @@
 // one drawing comes out the same on every machine; a printer uses its own dpi.
 #include <QFont>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -96,6 +98,9 @@ public:
     int drawStyle = 0;  // 0 solid, 1 dash, 2 dot
     int32_t backColor() const { return backColor_; }
     void setBackColor(int32_t colour);  // also clears, as a picture box does
+    // The back colour for the next clear or resize, leaving the picture as it is (for a caller
+    // that clears it next anyway: a page is megabytes).
+    void setBackColorOnly(int32_t colour) { backColor_ = colour; }
     double currentX = 0;
     double currentY = 0;
     bool autoRedraw = true;
@@ -119,7 +124,20 @@ public:
     // Operations in the surface's units.
     void cls();
     void line(double x1, double y1, double x2, double y2, int32_t colour);
+    // The lines one after the other as line() draws each, x1 y1 x2 y2 for each in the surface's
+    // units; the cursor ends at the last one's end. A thin solid pen on the picture strokes them all
+    // in one call (the same pixels: each line is stroked on its own).
+    void lines(const std::vector<std::array<double, 4>>& ends, int32_t colour);
     void box(double x1, double y1, double x2, double y2, int32_t colour, bool filled);
+    // Filled boxes one after the other, each as box(x1, y1, x2, y2, colour, true) draws it; the
+    // cursor ends at the last one's second corner. On the picture itself, boxes that all share
+    // their left (or all their right) pixel column are written from the last to the first, each
+    // pixel once: what a later box covers is left out of an earlier one.
+    struct FilledBox {
+        double x1, y1, x2, y2;
+        int32_t colour;
+    };
+    void fillBoxes(const std::vector<FilledBox>& boxes);
     void pset(double x, double y);
     // Prints at (currentX, currentY), the top of the text line; with a line end the cursor moves
     // to the left edge of the next line, otherwise right of the text.
@@ -207,6 +225,16 @@ private:
     QFont qfont_;
     std::function<void()> refreshHook_;
     std::vector<int> runMin_, runMax_;
+    std::vector<QLineF> linesPx_;
+    struct PixelBox {
+        int left, top, right, bottom;  // inclusive, device pixels
+        uint32_t argb;
+    };
+    // The pixels a filled box covers (both corners included); false when a corner lies too far
+    // off or is no number, for the painter to settle.
+    bool boxPixels(double x1, double y1, double x2, double y2, int32_t colour, PixelBox& out) const;
+    std::vector<PixelBox> boxesPx_;
+    std::vector<int> reach_;
 };
 
 // Rounds a device-pixel coordinate (halves to even), keeping far-away values within the device's

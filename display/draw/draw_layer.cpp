@@ -71,7 +71,11 @@ void DrawLayer::PreparePictureTarget(Canvas& picture, bool& landscape, float& lo
     const float passedLong = longSide;
     const float passedShort = shortSide;
     gTarget = &picture;
-    picture.setBackColor(gInverseColors ? kBlack : kWhite);
+    // Setting the back colour clears the picture; when it is cleared below anyway, once is enough.
+    if (keep)
+        picture.setBackColor(gInverseColors ? kBlack : kWhite);
+    else
+        picture.setBackColorOnly(gInverseColors ? kBlack : kWhite);
     if (landscape) std::swap(longSide, shortSide);
     // A picture of the same size keeps what is drawn on it.
     picture.resizeTwips(shortSide * 2500.0, longSide * 2500.0);
@@ -315,6 +319,36 @@ void DrawLayer::DrawLine(float x1, float y1, float x2, float y2, int32_t colour,
     t.line(x1, y1, x2, y2, colour);
     t.drawWidth = savedWidth;
     if (dashed) t.drawStyle = 0;
+}
+
+void DrawLayer::DrawLines(const std::vector<std::array<float, 4>>& lines, int32_t colour, int32_t width,
+                          float widthInches) {
+    if (!gTarget || lines.empty()) return;
+    Canvas& t = *gTarget;
+    if (gInverseColors) colour = kWhite;
+    const int savedWidth = t.drawWidth;
+    if (width >= 1)
+        t.drawWidth = width;
+    else if (width == -1)
+        t.drawWidth = std::max(1, vbRound(t.inchesToPx(widthInches)));
+    linesUnits_.clear();
+    linesUnits_.reserve(lines.size());
+    for (const auto& l : lines)
+        linesUnits_.push_back({static_cast<double>(l[0] + gOriginX), static_cast<double>(l[1] + gOriginY),
+                               static_cast<double>(l[2] + gOriginX), static_cast<double>(l[3] + gOriginY)});
+    t.lines(linesUnits_, colour);
+    t.drawWidth = savedWidth;
+}
+
+void DrawLayer::DrawFilledBoxes(const std::vector<FilledBox>& boxes) {
+    if (!gTarget || boxes.empty()) return;
+    boxesUnits_.clear();
+    boxesUnits_.reserve(boxes.size());
+    for (const FilledBox& b : boxes) {
+        const float x = b.x + gOriginX, y = b.y + gOriginY;
+        boxesUnits_.push_back({x, y, x + b.width, y + b.height, b.colour});
+    }
+    gTarget->fillBoxes(boxesUnits_);
 }
 
 void DrawLayer::DrawPoint(float x, float y, int32_t colour, int32_t width, bool absolute) {

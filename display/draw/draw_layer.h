@@ -7,6 +7,7 @@
 
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,15 +107,33 @@ public:
                  bool keepColours);
     void DrawLine(float x1, float y1, float x2, float y2, int32_t colour, int32_t width = 0, bool dashed = false,
                   float widthInches = 0);
+    // Solid lines of one colour and width, each as DrawLine draws it (x1, y1, x2, y2), in one call
+    // to the target.
+    void DrawLines(const std::vector<std::array<float, 4>>& lines, int32_t colour, int32_t width = 0,
+                   float widthInches = 0);
+    // Filled boxes, each as DrawBox(x, width, y, height, colour, true, false, false) draws it, in
+    // one call to the target.
+    struct FilledBox {
+        float x, width, y, height;
+        int32_t colour;
+    };
+    void DrawFilledBoxes(const std::vector<FilledBox>& boxes);
     void DrawPoint(float x, float y, int32_t colour, int32_t width, bool absolute);
     // Loads the picture from its file at each call; false when it cannot be loaded.
     bool DrawPicture(const std::string& fileName, float x, float y, float width, float height);
 
     // Shared vertex buffer of the plotters (device pixels).
     std::vector<QPoint> gPolyPoints = std::vector<QPoint>(8);
+    // Shared buffers of the page's colour column (its boxes, outline and values a step), kept from
+    // page to page.
+    std::vector<FilledBox> gStepBoxes;
+    std::vector<std::array<float, 4>> gStepLines;
+    std::vector<double> gStepValues;
 
 private:
     const core::Settings* settings_;
+    std::vector<std::array<double, 4>> linesUnits_;  // DrawLines' lines in the target's units, kept
+    std::vector<Canvas::FilledBox> boxesUnits_;      // DrawFilledBoxes' boxes in the target's units, kept
 };
 
 }  // namespace display

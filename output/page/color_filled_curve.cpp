@@ -5,6 +5,7 @@
 #include "display/draw/gdi_colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -87,7 +88,11 @@ void DrawColorFilledCurve(display::DrawLayer& layer, const ColourColumnData& dat
         return P;
     };
 
-    std::vector<double> values(static_cast<size_t>(N + 1), 0.0);
+    std::vector<double>& values = layer.gStepValues;
+    values.assign(static_cast<size_t>(N + 1), 0.0);
+    // The steps' boxes, drawn in one call after the loop (nothing else is drawn between them).
+    std::vector<display::DrawLayer::FilledBox>& boxes = layer.gStepBoxes;
+    boxes.clear();
     int64_t reached = N + 1;  // steps before this one were reached by the bands
     auto stepDepth = [&](int64_t i) { return static_cast<float>(depthTop + static_cast<double>(i) * s); };
     auto stepY = [&](int64_t i) { return static_cast<float>(top + 0.001 * static_cast<double>(i)); };
@@ -118,21 +123,24 @@ void DrawColorFilledCurve(display::DrawLayer& layer, const ColourColumnData& dat
         if (d >= firstDepth) {
             const float x = static_cast<float>(clampX(X(value)));
             if (rightToLeft)
-                layer.DrawBox(left + width, -x, stepY(i), -0.0012f, colour, true, false, false);
+                boxes.push_back({left + width, -x, stepY(i), -0.0012f, colour});
             else
-                layer.DrawBox(left, x, stepY(i), -0.0012f, colour, true, false, false);
+                boxes.push_back({left, x, stepY(i), -0.0012f, colour});
         }
     }
+    layer.DrawFilledBoxes(boxes);
 
+    // The outline, a short line a step, drawn in one call.
     auto base = [&](double x) { return static_cast<float>(rightToLeft ? left + width - x : left + x); };
+    std::vector<std::array<float, 4>>& outline = layer.gStepLines;
+    outline.clear();
     double previousX = 0;
     for (int64_t i = 0; i <= N; ++i) {
         const double x = i < reached ? clampX(X(values[static_cast<size_t>(i)])) : 0.0;
-        if (i >= 1 && stepDepth(i) >= firstDepth)
-            layer.DrawLine(base(previousX), stepY(i - 1), base(x), stepY(i), display::kBlack, lineWidth, false,
-                           0.005f);
+        if (i >= 1 && stepDepth(i) >= firstDepth) outline.push_back({base(previousX), stepY(i - 1), base(x), stepY(i)});
         previousX = x;
     }
+    layer.DrawLines(outline, display::kBlack, lineWidth, 0.005f);
 
     if (referenceValue != 0) {
         const double x = X(referenceValue);

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
 using namespace display;
 using testsupport::countColour;
 using testsupport::isColour;
@@ -284,6 +291,113 @@ TEST(Primitives, PointUsesWidthAndColourThenRestoresThem) {
     const int red = countColour(p.canvas.image(), qRgb(255, 0, 0));
     EXPECT_GE(red, 20);
     EXPECT_LE(red, 40);
+}
+
+// The same drawing on the page picture (whose filled boxes and thin solid lines are written into
+// its pixels or stroked in one call) and on an outside device (every call through the painter, one
+// by one) gives the same pixels.
+struct TwoSurfaces {
+    QImage outside{400, 400, QImage::Format_RGB32};
+    Canvas picture{SurfaceKind::PagePicture, 400, 400};
+    Canvas device{SurfaceKind::Picture, &outside, 96};
+    TwoSurfaces() {
+        outside.fill(Qt::white);
+        picture.setUserScale(4, 4);
+        device.setUserScale(4, 4);
+    }
+    // The painter's picture, finished.
+    const QImage& painted() {
+        device.flush();
+        return outside;
+    }
+};
+
+TEST(Primitives, FilledBoxesOnThePictureAreThePaintersPixels) {
+    // Corners in inches: inside, over each edge, wholly outside, one pixel, corners swapped, far
+    // off and no number (left to the painter).
+    const double nan = std::nan("");
+    const std::vector<Canvas::FilledBox> single = {
+        {0.5, 0.5, 1.25, 0.75, kRed},        {-0.3, 1.0, 0.2, 1.1, 0x00FF00}, {3.9, 2.0, 4.6, 2.2, 0xFF0000},
+        {1.0, -0.2, 1.2, 0.05, 0x808080},    {1.0, 3.97, 1.2, 4.5, 0x123456}, {5.0, 5.0, 6.0, 6.0, kBlack},
+        {2.0, 2.0, 2.0, 2.0, kBlack},        {2.7, 2.9, 2.3, 2.6, 0x00FFFF},  {-2.0e9, 3.0, 1.0, 3.1, 0x0000FF},
+        {nan, 3.2, 1.0, 3.3, 0x0000FF},      {0.004, 0.004, 0.006, 0.006, 0xFF00FF},
+    };
+    TwoSurfaces one;
+    for (const auto& b : single) {
+        one.picture.box(b.x1, b.y1, b.x2, b.y2, b.colour, true);
+        one.device.box(b.x1, b.y1, b.x2, b.y2, b.colour, true);
+    }
+    EXPECT_EQ(one.picture.image(), one.painted());
+
+    // Batches: thin boxes from one left edge (a column's steps), from one right edge, and boxes
+    // without a shared edge; later boxes cover earlier ones where they overlap.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> across(0.0, 2.5), down(0.0, 4.2);
+    std::uniform_int_distribution<int32_t> colour(0, 0xFFFFFF);
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<Canvas::FilledBox> boxes;
+        for (int i = 0; i < 3000; ++i) {
+            const double y = -0.1 + 0.0015 * i, w = across(random);
+            if (kind == 0) boxes.push_back({0.7, y, 0.7 + w, y - 0.0012, colour(random)});
+            if (kind == 1) boxes.push_back({3.6, y, 3.6 - w, y - 0.0012, colour(random)});
+            if (kind == 2) boxes.push_back({across(random), down(random), across(random), down(random), colour(random)});
+        }
+        TwoSurfaces s;
+        s.picture.fillBoxes(boxes);
+        for (const auto& b : boxes) s.device.box(b.x1, b.y1, b.x2, b.y2, b.colour, true);
+        EXPECT_EQ(s.picture.image(), s.painted()) << kind;
+        EXPECT_DOUBLE_EQ(s.picture.currentX, boxes.back().x2);
+        EXPECT_DOUBLE_EQ(s.picture.currentY, boxes.back().y2);
+    }
+}
+
+TEST(Primitives, LineBatchesOnThePictureAreThePaintersPixels) {
+    // A curve's outline of short steps, long lines in every direction and lines leaving the
+    // picture; one pixel wide (one call) and three pixels wide and dashed (line by line).
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> anywhere(-0.5, 4.5), wobble(-0.15, 0.15);
+    std::vector<std::array<double, 4>> lines;
+    double x = 2;
+    for (int i = 0; i < 2500; ++i) {
+        const double nx = std::clamp(x + wobble(random), 0.5, 3.5);
+        lines.push_back({x, 0.2 + 0.0015 * i, nx, 0.2 + 0.0015 * (i + 1)});
+        x = nx;
+    }
+    for (int i = 0; i < 200; ++i) lines.push_back({anywhere(random), anywhere(random), anywhere(random), anywhere(random)});
+    lines.push_back({1.0, 1.0, 1.0, 1.0});
+    for (const auto& [width, style] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{1, 1}}) {
+        TwoSurfaces s;
+        s.picture.drawWidth = s.device.drawWidth = width;
+        s.picture.drawStyle = s.device.drawStyle = style;
+        s.picture.lines(lines, 0x3366CC);
+        for (const auto& l : lines) s.device.line(l[0], l[1], l[2], l[3], 0x3366CC);
+        EXPECT_EQ(s.picture.image(), s.painted()) << width << " " << style;
+        EXPECT_DOUBLE_EQ(s.picture.currentX, lines.back()[2]);
+    }
+}
+
+TEST(Primitives, BatchedBoxesAndLinesKeepTheOriginColoursAndWidth) {
+    Page p;
+    p.layer.gOriginX = 0.5f;
+    p.layer.gOriginY = 0.25f;
+    p.canvas.drawWidth = 2;
+    // Boxes from (1.0, 0.75) in: 1 x 0.5 in red, then 0.75 x 0.25 in green over its top left.
+    p.layer.DrawFilledBoxes({{0.5f, 1.0f, 0.5f, 0.5f, kRed}, {0.5f, 0.75f, 0.5f, 0.25f, 0x00FF00}});
+    p.layer.DrawLines({{0.0f, 2.0f, 2.0f, 2.0f}}, kBlack, 1);
+    const QImage& img = p.canvas.image();
+    EXPECT_TRUE(isColour(img, 110, 85, qRgb(0, 255, 0)));
+    EXPECT_TRUE(isColour(img, 110, 110, qRgb(255, 0, 0)));
+    EXPECT_TRUE(isColour(img, 180, 90, qRgb(255, 0, 0)));
+    // The line from (0.5, 2.25) in to (2.5, 2.25) in, one pixel wide as asked.
+    EXPECT_EQ(countColour(img, kBlackPx, QRect(60, 225, 181, 1)), 181);
+    EXPECT_EQ(countColour(img, kBlackPx, QRect(0, 224, 400, 1)), 0);
+    EXPECT_EQ(countColour(img, kBlackPx, QRect(0, 226, 400, 1)), 0);
+    EXPECT_EQ(p.canvas.drawWidth, 2);
+
+    p.canvas.box(0, 3.0, 4, 3.5, kBlack, true);
+    p.layer.SetInverseColors(true);
+    p.layer.DrawLines({{0.0f, 3.0f, 1.0f, 3.0f}}, kBlack, 1);
+    EXPECT_TRUE(isColour(p.canvas.image(), 100, 325, kWhitePx)) << "inverse colours draw lines white";
 }
 
 }  // namespace

@@ -146,6 +146,36 @@ TEST(ColourColumn, LineWidthSelectorIsSetByTheTarget) {
     printer.flush();
 }
 
+TEST(ColourColumn, PictureAndPainterDrawTheSameColumn) {
+    // A long zigzag log with changing colours and cut points, on the page picture (its steps'
+    // boxes written into the pixels, the outline stroked in one call) and on an outside device
+    // (every box and line through the painter): the same pixels, from either edge.
+    for (const bool rightToLeft : {false, true}) {
+        Column c;
+        for (int i = 0; i < 3000; ++i) {
+            const float signal = 0.45f + 0.4f * std::sin(0.37f * static_cast<float>(i)) + (i % 97 == 0 ? 0.5f : 0.0f);
+            c.point(0.2f + 0.0031f * static_cast<float>(i), signal, rgb(i % 256, (7 * i) % 256, 255 - i % 256));
+            if (i % 211 == 5) c.cuts.back() = true;
+        }
+        QImage outside(400, 400, QImage::Format_RGB32);
+        outside.fill(Qt::white);
+        Canvas device(display::SurfaceKind::Picture, &outside, 96);
+        device.setUserScale(4, 4);
+        for (Canvas* target : {&c.canvas, &device}) {
+            c.layer.SetTarget(*target);
+            int32_t width = -666;
+            DrawColorFilledCurve(c.layer, c.data(), 0.5f, 0.5f, 3, 2, c.scale, 0.5f, width, false, rightToLeft, 4.0f,
+                                 3.5f);
+        }
+        device.flush();
+        EXPECT_EQ(c.canvas.image(), outside) << rightToLeft;
+        EXPECT_GT(std::count_if(outside.constBits(), outside.constBits() + outside.sizeInBytes(),
+                                [](uchar b) { return b != 255; }),
+                  100000)
+            << "the column is drawn";
+    }
+}
+
 TEST(ColourColumn, EmptyWindowsDrawNothing) {
     for (int which = 0; which < 2; ++which) {
         Column c;
