@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "core/codepage.h"
 #include "core/file_system.h"
@@ -305,44 +307,53 @@ const cInifile::Loaded& cInifile::load() {
     if (stamp.exists && fixed > 0) {
         // The text part is the first `fixed` bytes, whatever lines it holds.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks_ ? 0 : O_NOFOLLOW));
-        std::string buf;
+        // Read into memory that is not cleared first: the lines are copied out of it.
+        std::unique_ptr<char[]> buf;
+        size_t got = 0;
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             static_cast<std::uint64_t>(st.st_size) >= fixed) {
-            buf.resize(static_cast<size_t>(fixed));
-            size_t got = 0;
-            while (got < buf.size()) {
-                const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            const auto want = static_cast<size_t>(fixed);
+            buf.reset(new char[want]);
+            while (got < want) {
+                const ssize_t n = ::read(fd, buf.get() + got, want - got);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
-            buf.resize(got);
         }
         if (fd >= 0) ::close(fd);
-        fresh.doc = IniDocument(buf, true);
-        fresh.textLength = buf.size();
+        fresh.doc = IniDocument(std::string_view(buf.get(), got), true);
+        fresh.textLength = got;
     } else if (stamp.exists) {
         // Read until the line that ends the text part, or to the end of the file.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks_ ? 0 : O_NOFOLLOW));
-        std::string buf;
+        // Read in chunks into memory that is not cleared first (the lines are
+        // copied out of it), grown by doubling.
+        std::unique_ptr<char[]> buf;
+        size_t size = 0, room = 0;
         size_t scanFrom = 0;
         size_t textEnd = std::string::npos;
         if (fd >= 0) {
             constexpr size_t kChunk = 1 << 16;
             while (textEnd == std::string::npos) {
-                const size_t old = buf.size();
-                buf.resize(old + kChunk);
-                const ssize_t got = ::read(fd, buf.data() + old, kChunk);
+                if (room - size < kChunk) {
+                    const size_t grown = std::max(room * 2, size + kChunk);
+                    std::unique_ptr<char[]> larger(new char[grown]);
+                    if (size > 0) std::memcpy(larger.get(), buf.get(), size);
+                    buf = std::move(larger);
+                    room = grown;
+                }
+                const ssize_t got = ::read(fd, buf.get() + size, kChunk);
                 if (got <= 0) {
-                    buf.resize(old);
                     if (got < 0 && errno == EINTR) continue;
                     break;
                 }
-                buf.resize(old + static_cast<size_t>(got));
+                size += static_cast<size_t>(got);
+                const std::string_view read(buf.get(), size);
                 size_t nl;
-                while ((nl = buf.find('\n', scanFrom)) != std::string::npos) {
-                    const std::string_view line(buf.data() + scanFrom, nl + 1 - scanFrom);
+                while ((nl = read.find('\n', scanFrom)) != std::string_view::npos) {
+                    const std::string_view line(buf.get() + scanFrom, nl + 1 - scanFrom);
                     scanFrom = nl + 1;
                     if (line.find('=') != std::string_view::npos && IniDocument::isTerminatorLine(line)) {
                         textEnd = scanFrom;
@@ -352,9 +363,8 @@ const cInifile::Loaded& cInifile::load() {
             }
             ::close(fd);
         }
-        if (textEnd == std::string::npos) textEnd = buf.size();
-        buf.resize(textEnd);
-        fresh.doc = IniDocument(buf);
+        if (textEnd == std::string::npos) textEnd = size;
+        fresh.doc = IniDocument(std::string_view(buf.get(), textEnd));
         fresh.textLength = textEnd;
     }
     cache_ = std::move(fresh);
