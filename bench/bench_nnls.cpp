@@ -625,6 +625,65 @@ BENCHMARK(BM_NNLSAgainstLawsonHanson)
     ->Iterations(15)
     ->UseManualTime();
 
+// The same fits with each waveform in the cache, as a run has it (a run makes
+// every point's waveform in one buffer that stays in the first-level cache):
+// the points are taken in blocks of 128 (400 KiB), each block read once from
+// memory before the three sides fit it in turn (the first side rotating from
+// block to block and round to round), and each side's CPU time summed over the
+// blocks. Above, the 10,001 prepared waveforms (32 MB) come from main memory
+// for every side in every round, and the ratio is as much that of the stream
+// from memory as that of the fits.
+void BM_NNLSAgainstLawsonHansonCached(benchmark::State& state) {
+    const NNLSProblems& pr = problems(static_cast<int>(state.range(0)));
+    const nnls::BasisSolver ours(pr.basis, pr.active);
+    const VectorLawsonHanson peer(pr.basis, pr.active);
+    const LawsonHanson scalar(pr.basis, pr.active);
+    constexpr std::size_t kBlock = 128;
+    std::vector<double> ourCpu, peerCpu, scalarCpu;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const auto wall = std::chrono::steady_clock::now();
+        std::array<double, 3> cpu{};
+        for (std::size_t first = 0, block = 0; first < pr.waves.size(); first += kBlock, ++block) {
+            const std::size_t last = std::min(first + kBlock, pr.waves.size());
+            double touch = 0.0;
+            for (std::size_t p = first; p < last; ++p)
+                for (const double v : pr.waves[p]) touch += v;
+            benchmark::DoNotOptimize(touch);
+            for (std::size_t turn = 0; turn < 3; ++turn) {
+                const std::size_t side = (round + block + turn) % 3;
+                const double c0 = benchsupport::threadCpuSeconds();
+                for (std::size_t p = first; p < last; ++p) {
+                    if (side == 0)
+                        benchmark::DoNotOptimize(ours.fit(pr.waves[p], false));
+                    else if (side == 1)
+                        benchmark::DoNotOptimize(peer.solve(pr.waves[p]));
+                    else
+                        benchmark::DoNotOptimize(scalar.solve(pr.waves[p]));
+                }
+                cpu[side] += benchsupport::threadCpuSeconds() - c0;
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        ourCpu.push_back(cpu[0]);
+        peerCpu.push_back(cpu[1]);
+        scalarCpu.push_back(cpu[2]);
+        ++round;
+    }
+    using benchsupport::median;
+    state.counters["ryn_cpu_ms"] = 1e3 * median(ourCpu);
+    state.counters["lh_cpu_ms"] = 1e3 * median(peerCpu);
+    state.counters["ryn/lh_cpu"] = median(ourCpu) / median(peerCpu);
+    state.counters["lh_scalar_cpu_ms"] = 1e3 * median(scalarCpu);
+    state.counters["ryn/lh_scalar_cpu"] = median(ourCpu) / median(scalarCpu);
+}
+BENCHMARK(BM_NNLSAgainstLawsonHansonCached)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseManualTime();
+
 void BM_Slab3DHundredBorings(benchmark::State& state) {
     const auto folder = benchsupport::dataRoot("slab3d");
     slab3d::BoringSet set;

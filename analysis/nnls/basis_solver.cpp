@@ -335,21 +335,17 @@ namespace {
 // that are the same in exact arithmetic come out a few units of the last place
 // apart. Taken over a subset's coefficients in the order of its columns, which
 // are its slots in ascending order, it chooses the slot it chooses over all
-// four (a slot outside the subset has 0, never a candidate). Without branches:
-// which one goes depends on the data, and a guess the processor gets wrong
-// costs more than the few comparisons made anyway.
+// four (a slot outside the subset has 0, never a candidate).
 template <std::int32_t M>
 std::int32_t mostNegativeOf(const std::array<double, kSlots>& x) {
     std::int32_t drop = -1;
-    double lowest = 0.0;
+    double below = 0.0;  // what a later value must be under to take the place
     for (std::int32_t k = 0; k < M; ++k) {
         const double v = x[static_cast<std::size_t>(k)];
-        const bool candidate = !(v >= 0.0);
-        const bool first = drop < 0;
-        const bool lower = v < lowest - kTie * std::fabs(lowest);
-        const bool take = candidate & (first | lower);
-        drop = take ? k : drop;
-        lowest = take ? v : lowest;
+        if (!(v >= 0.0) && (drop < 0 || v < below)) {
+            drop = k;
+            below = v - kTie * std::fabs(v);
+        }
     }
     return drop;
 }
