@@ -175,6 +175,8 @@ void Canvas::setFont(const FontSpec& font) {
     if (font == font_ && qfont_.pixelSize() > 0) return;
     font_ = font;
     qfont_ = qfont(font_);
+    fontKey_ = font_.name + QChar(u'|') + QString::number(font_.size, 'g', 17) + QChar(font_.bold ? u'b' : u'-') +
+               QChar(font_.italic ? u'i' : u'-') + QChar(u'|');
     if (painter_) painter_->setFont(qfont_);
 }
 
@@ -395,8 +397,31 @@ void Canvas::pset(double x, double y) {
     currentY = y;
 }
 
+namespace {
+// Texts measured in one font are kept up to this many before the lists start again.
+constexpr qsizetype kMeasuredTexts = 4096;
+}  // namespace
+
+double Canvas::advancePx(const QString& text) const {
+    const QString key = fontKey_ + text;
+    if (const auto it = advances_.constFind(key); it != advances_.constEnd()) return *it;
+    if (advances_.size() >= kMeasuredTexts) advances_.clear();
+    const double w = QFontMetricsF(qfont_).horizontalAdvance(text);
+    advances_.insert(key, w);
+    return w;
+}
+
+QRectF Canvas::tightPx(const QString& text) const {
+    const QString key = fontKey_ + text;
+    if (const auto it = tightRects_.constFind(key); it != tightRects_.constEnd()) return *it;
+    if (tightRects_.size() >= kMeasuredTexts) tightRects_.clear();
+    const QRectF r = QFontMetricsF(qfont_).tightBoundingRect(text);
+    tightRects_.insert(key, r);
+    return r;
+}
+
 double Canvas::textWidth(const QString& text) const {
-    return fromPxX(QFontMetricsF(qfont_).horizontalAdvance(text));
+    return fromPxX(advancePx(text));
 }
 
 double Canvas::textHeight() const { return fromPxY(QFontMetricsF(qfont_).height()); }
@@ -404,7 +429,7 @@ double Canvas::textHeight() const { return fromPxY(QFontMetricsF(qfont_).height(
 Canvas::Ink Canvas::textInk(const QString& text) const {
     const QFontMetricsF fm(qfont_);
     if (text.isEmpty()) return {};
-    const QRectF r = fm.tightBoundingRect(text);
+    const QRectF r = tightPx(text);
     // A pixel either way: the glyphs are drawn without smoothing onto whole pixels.
     return {fromPxY(std::max(0.0, fm.ascent() + r.top() - 1)), fromPxY(fm.ascent() + r.bottom() + 1),
             fromPxX(r.left() - 1), fromPxX(r.right() + 1)};
@@ -423,7 +448,7 @@ void Canvas::print(const QString& text, bool lineEnd) {
         currentX = 0;
         currentY += fromPxY(fm.height());
     } else {
-        currentX += fromPxX(fm.horizontalAdvance(text));
+        currentX += fromPxX(advancePx(text));
     }
 }
 

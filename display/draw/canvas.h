@@ -9,10 +9,12 @@
 // fixed 15 twips per pixel (96 pixels per inch) whatever the screen's dpi, so
 // one drawing comes out the same on every machine; a printer uses its own dpi.
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 
 #include <algorithm>
@@ -226,6 +228,13 @@ private:
     std::function<void()> refreshHook_;
     std::vector<int> runMin_, runMax_;
     std::vector<QLineF> linesPx_;
+    // Widths and ink boxes of texts in the current font (device pixels), measured once: a page
+    // measures its labels several times over, and the same labels page after page.
+    double advancePx(const QString& text) const;
+    QRectF tightPx(const QString& text) const;
+    QString fontKey_;  // the current font's name, size and style, before each text of the lists
+    mutable QHash<QString, double> advances_;
+    mutable QHash<QString, QRectF> tightRects_;
     struct PixelBox {
         int left, top, right, bottom;  // inclusive, device pixels
         uint32_t argb;

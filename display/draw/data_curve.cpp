@@ -188,9 +188,11 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
     const double widthPx = t.toPxX(a.width);
     const int curveWidth = t.isPrinter() ? a.lineWidth + 1 : a.lineWidth - 1;
 
+    // The target's scale, read once for the thousands of points (toPxX and toPxY multiply by it).
+    const double pxPerX = t.pxPerUnitX(), pxPerY = t.pxPerUnitY();
     auto yPx = [&](int row) {
         const double d = static_cast<double>(table.at(a.depthColumn, row)) + a.depthOffset - scale.gDepthTop;
-        return t.toPxY(a.top + d * vScale) + oyPx;
+        return (a.top + d * vScale) * pxPerY + oyPx;
     };
     auto xPx = [&](int row) {
         if (a.colourBand) return R;
@@ -203,7 +205,7 @@ void DrawDataCurve(DrawLayer& layer, const TableView& table, const CurveLog& log
         } else {
             x = a.left + (v - vmin) * hScale;
         }
-        return t.toPxX(x) + oxPx;
+        return x * pxPerX + oxPx;
     };
 
     std::vector<QPoint>& buf = layer.gPolyPoints;

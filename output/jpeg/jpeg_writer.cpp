@@ -21,8 +21,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-// After jpeglib.h, which it needs.
-#include <jerror.h>
 
 namespace output {
 
@@ -31,36 +29,69 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    int writeErrno;  // the system's reason when the file could not take the bytes
 };
 
 extern "C" void onJpegError(j_common_ptr info) {
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    // The stream's write failed (a full disk, a file size limit): its errno is still the one
-    // the write left.
-    if (info->err->msg_code == JERR_FILE_WRITE) err->writeErrno = errno != 0 ? errno : EIO;
     std::longjmp(err->jump, 1);
 }
 
 extern "C" void quietJpegMessage(j_common_ptr) {}
 
-// Encodes the pixels into the open stream; a failed write gives kJpegWriteFailed with errno set.
+// The encoded file, in memory until it is complete: it then goes to the file in one write, not
+// in the encoder's 4 KiB pieces. The memory is kept for the next picture of this thread.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    std::vector<JOCTET>* bytes;
+    std::size_t used;
+};
+
+std::vector<JOCTET>& encodedBytes() {
+    thread_local std::vector<JOCTET> bytes;
+    return bytes;
+}
+
+extern "C" void startMemory(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    if (d->bytes->size() < (std::size_t{64} << 10)) d->bytes->resize(std::size_t{64} << 10);
+    d->pub.next_output_byte = d->bytes->data();
+    d->pub.free_in_buffer = d->bytes->size();
+}
+
+// The memory is full: twice as much, the bytes so far kept.
+extern "C" boolean growMemory(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const std::size_t full = d->bytes->size();
+    d->bytes->resize(2 * full);
+    d->pub.next_output_byte = d->bytes->data() + full;
+    d->pub.free_in_buffer = d->bytes->size() - full;
+    return TRUE;
+}
+
+extern "C" void endMemory(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    d->used = d->bytes->size() - d->pub.free_in_buffer;
+}
+
+// Encodes the pixels into memory; bytes receives how many of encodedBytes() make the file.
 // Holds no object with a destructor across the jump.
-int32_t encode(const JpegPixels& pixels, std::FILE* out, int32_t quality) {
+int32_t encode(const JpegPixels& pixels, std::size_t& bytes, int32_t quality) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    err.writeErrno = 0;
+    MemoryDestination dest{};
+    dest.bytes = &encodedBytes();
+    dest.pub.init_destination = startMemory;
+    dest.pub.empty_output_buffer = growMemory;
+    dest.pub.term_destination = endMemory;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = onJpegError;
     err.pub.output_message = quietJpegMessage;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        if (err.writeErrno == 0) return kJpegEncodeFailed;
-        errno = err.writeErrno;
-        return kJpegWriteFailed;
+        return kJpegEncodeFailed;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
+    cinfo.dest = &dest.pub;
     cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
     cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
     cinfo.input_components = pixels.bytesPerPixel;
@@ -75,7 +106,23 @@ int32_t encode(const JpegPixels& pixels, std::FILE* out, int32_t quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    bytes = dest.used;
     return kJpegOk;
+}
+
+// Writes all the bytes to the file; false with errno set when the file does not take them.
+bool writeAll(int fd, const JOCTET* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -150,31 +197,24 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return kJpegCreateFailed;
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        errno = err;
-        return kJpegCreateFailed;
-    }
 
     // The first failure's reason is kept: what follows it (closing, removing) may set errno anew.
     errno = 0;
-    int32_t status = encode(buffer, out, quality);
-    int err = status == kJpegWriteFailed ? errno : 0;
+    std::size_t size = 0;
+    int32_t status = encode(buffer, size, quality);
+    int err = 0;
     auto failed = [&](int32_t why) {
         if (status != kJpegOk) return;
         status = why;
         err = errno != 0 ? errno : EIO;
     };
-    if (status == kJpegOk && (std::fflush(out) != 0 || std::ferror(out) || (sync && ::fsync(fd) != 0)))
+    if (status == kJpegOk && (!writeAll(fd, encodedBytes().data(), size) || (sync && ::fsync(fd) != 0)))
         failed(kJpegWriteFailed);
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.
         if (replacing) ::fchmod(fd, old.st_mode & 07777);
     }
-    if (std::fclose(out) != 0) failed(kJpegWriteFailed);
+    if (::close(fd) != 0) failed(kJpegWriteFailed);
     if (status == kJpegOk && replacing) {
         const timespec times[2] = {old.st_atim, old.st_mtim};
         ::utimensat(AT_FDCWD, tempName.c_str(), times, 0);
