@@ -275,15 +275,16 @@ void Canvas::lines(const std::vector<std::array<double, 4>>& ends, int32_t colou
     currentY = ends.back()[3];
 }
 
-bool Canvas::boxPixels(double x1, double y1, double x2, double y2, int32_t colour, PixelBox& out) const {
-    const QPointF a = toPx(x1, y1);
-    const QPointF b = toPx(x2, y2);
-    const double l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
-    const double t = std::min(a.y(), b.y()), bo = std::max(a.y(), b.y());
+bool Canvas::boxPixels(double x1, double y1, double x2, double y2, double pxPerX, double pxPerY, PixelBox& out) {
+    const double ax = x1 * pxPerX, ay = y1 * pxPerY, bx = x2 * pxPerX, by = y2 * pxPerY;  // as toPx
+    const double l = std::min(ax, bx), r = std::max(ax, bx);
+    const double t = std::min(ay, by), bo = std::max(ay, by);
     constexpr double kFar = 1.0e6;
     if (!(l >= -kFar && r <= kFar && t >= -kFar && bo <= kFar)) return false;
-    out = {static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)), static_cast<int>(std::lround(r)),
-           static_cast<int>(std::lround(bo)), toQColor(colour).rgb()};
+    out.left = static_cast<int>(std::lround(l));
+    out.top = static_cast<int>(std::lround(t));
+    out.right = static_cast<int>(std::lround(r));
+    out.bottom = static_cast<int>(std::lround(bo));
     return true;
 }
 
@@ -297,7 +298,8 @@ void Canvas::box(double x1, double y1, double x2, double y2, int32_t colour, boo
         // is written straight into the rows: the same pixels as the painter's fill of an opaque
         // colour, without its cost per call (a page's colour column is thousands of thin boxes).
         PixelBox px;
-        if (directPixels() && boxPixels(x1, y1, x2, y2, colour, px)) {
+        if (directPixels() && boxPixels(x1, y1, x2, y2, pxPerUnitX(), pxPerUnitY(), px)) {
+            px.argb = toQColor(colour).rgb();
             const int x0 = std::max(px.left, 0), xe = std::min(px.right, image_.width() - 1);
             const int y0 = std::max(px.top, 0), ye = std::min(px.bottom, image_.height() - 1);
             if (x0 <= xe && y0 <= ye) {
@@ -328,11 +330,17 @@ void Canvas::fillBoxes(const std::vector<FilledBox>& boxes) {
     boxesPx_.clear();
     if (direct) {
         boxesPx_.reserve(boxes.size());
-        PixelBox px;
+        const double pxPerX = pxPerUnitX(), pxPerY = pxPerUnitY();
+        PixelBox px{0, 0, 0, 0, toQColor(boxes.front().colour).rgb()};
+        int32_t colour = boxes.front().colour;
         for (const FilledBox& b : boxes) {
-            if (!boxPixels(b.x1, b.y1, b.x2, b.y2, b.colour, px)) {
+            if (!boxPixels(b.x1, b.y1, b.x2, b.y2, pxPerX, pxPerY, px)) {
                 direct = false;
                 break;
+            }
+            if (b.colour != colour) {  // neighbouring steps mostly share their colour
+                colour = b.colour;
+                px.argb = toQColor(colour).rgb();
             }
             boxesPx_.push_back(px);
         }
@@ -356,13 +364,15 @@ void Canvas::fillBoxes(const std::vector<FilledBox>& boxes) {
     const int edge = fromLeft ? std::max(boxesPx_.front().left, 0) : std::min(boxesPx_.front().right, w - 1);
     reach_.assign(static_cast<size_t>(h), fromLeft ? edge - 1 : edge + 1);
     prepareDirect();
+    uchar* const bits = image_.bits();
+    const qsizetype bytesPerLine = image_.bytesPerLine();
     for (auto it = boxesPx_.rbegin(); it != boxesPx_.rend(); ++it) {
         const int x0 = std::max(it->left, 0), xe = std::min(it->right, w - 1);
         const int y0 = std::max(it->top, 0), ye = std::min(it->bottom, h - 1);
         if (x0 > xe) continue;
         for (int y = y0; y <= ye; ++y) {
             int& reach = reach_[static_cast<size_t>(y)];
-            uint32_t* row = pixelRow(y);
+            uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * bytesPerLine);
             if (fromLeft) {
                 if (xe <= reach) continue;
                 std::fill(row + std::max(x0, reach + 1), row + xe + 1, it->argb);

@@ -239,9 +239,10 @@ private:
         int left, top, right, bottom;  // inclusive, device pixels
         uint32_t argb;
     };
-    // The pixels a filled box covers (both corners included); false when a corner lies too far
-    // off or is no number, for the painter to settle.
-    bool boxPixels(double x1, double y1, double x2, double y2, int32_t colour, PixelBox& out) const;
+    // The pixels a filled box covers (both corners included; its colour is left as it was), at
+    // the given pixels per unit; false when a corner lies too far off or is no number, for the
+    // painter to settle.
+    static bool boxPixels(double x1, double y1, double x2, double y2, double pxPerX, double pxPerY, PixelBox& out);
     std::vector<PixelBox> boxesPx_;
     std::vector<int> reach_;
 };

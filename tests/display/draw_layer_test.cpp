@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -398,6 +400,31 @@ TEST(Primitives, BatchedBoxesAndLinesKeepTheOriginColoursAndWidth) {
     p.layer.SetInverseColors(true);
     p.layer.DrawLines({{0.0f, 3.0f, 1.0f, 3.0f}}, kBlack, 1);
     EXPECT_TRUE(isColour(p.canvas.image(), 100, 325, kWhitePx)) << "inverse colours draw lines white";
+}
+
+TEST(Primitives, TextWidthsAreThoseOfTheirOwnFont) {
+    // Widths are measured once per font and text: the same text in another size or style is
+    // measured anew, and each answer is the font's own.
+    Canvas c(SurfaceKind::PagePicture, 400, 400);
+    c.setUserScale(4, 4);
+    const QString text = QStringLiteral("Client / Job: EX-001");
+    std::vector<double> widths;
+    for (const auto& [size, bold] : {std::pair{10.0, false}, std::pair{10.0, true}, std::pair{14.0, false},
+                                     std::pair{10.0, false}}) {
+        Canvas::FontSpec f;
+        f.size = size;
+        f.bold = bold;
+        c.setFont(f);
+        QFont q(Canvas::installedFace(f.name));
+        q.setPixelSize(static_cast<int>(std::lround(size * 96 / 72.0)));
+        q.setBold(bold);
+        q.setStyleStrategy(QFont::NoAntialias);
+        widths.push_back(c.textWidth(text));
+        EXPECT_DOUBLE_EQ(widths.back(), c.fromPxX(QFontMetricsF(q).horizontalAdvance(text))) << size << bold;
+    }
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[0], widths[2]);
+    EXPECT_DOUBLE_EQ(widths[3], widths[0]);
 }
 
 }  // namespace
