@@ -47,6 +47,7 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
     struct Case {
         const char* depths;
         bool damaged;  // some piece unreadable: read as 0, with the message
+        const char* reads = nullptr;  // the text the header gives back, when not depths itself
     };
     const Case cases[] = {
         {"1.000,-2.125,3.5,0", false},
@@ -59,6 +60,11 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
         {"1.5,-,3,4", true},
         {"1.5,2,3,1e39", true},  // beyond a float
         {"inf,2,nan,4", true},
+        // Quoted, with a character beyond ASCII, with a line break: the list
+        // is the text the header reads back.
+        {"'1.5,2,3,4'", false, "1.5,2,3,4"},
+        {"1.5,2,3,4\u00b5", true},
+        {"1.5,2,3\r,4", true, "1.5,2,3\r\n,4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depths);
@@ -67,9 +73,9 @@ TEST(DataLists, EveryFormReadsAsTheSharedParserReadsIt) {
         ASSERT_NO_FATAL_FAILURE(loadWithDepths(r, dir, 4, c.depths));
 
         std::vector<float> expected;
-        if (!core::modTools::SplitToSingles(c.depths, expected, ",")) {
+        const std::string text = c.reads != nullptr ? c.reads : c.depths;
+        if (!core::modTools::SplitToSingles(text, expected, ",")) {
             expected.clear();
-            std::string text = c.depths;
             size_t at = 0;
             for (;;) {
                 const size_t comma = text.find(',', at);
