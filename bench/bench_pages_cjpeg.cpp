@@ -213,7 +213,7 @@ const std::vector<std::string>& batchLogs(Pages& pages) {
         for (int i = 0; i < 2000; ++i) {
             v.push_back((pages.root / "logs" / ("B" + std::to_string(1000 + i) + ".lif.raw.bin")).string());
             if (i < 100)
-                utiltest::writeLog(v.back(), utiltest::LogSpec{}.pts(1001).samplesOf(100).by(0.02f));
+                utiltest::writeLog(v.back(), utiltest::LogSpec{}.pts(1001).samplesOf(200).by(0.02f));
             else
                 fs::copy_file(v[static_cast<size_t>(i % 100)], v.back(), fs::copy_options::overwrite_existing);
         }
