@@ -71,10 +71,10 @@ ParsedLine parseLine(std::string_view raw) {
     return p;
 }
 
-std::string_view readValue(std::string_view raw) {
+std::string readValue(std::string_view raw) {
     std::string_view v = trim(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    return v;
+    return std::string(v);
 }
 
 }  // namespace
@@ -151,12 +151,6 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     const auto at = findKey(section, key);
     if (!at) return std::nullopt;
     return cp1252ToUtf8(readValue(parseLine(lines_[*at]).value));
-}
-
-std::optional<std::string_view> IniDocument::rawValue(std::string_view section, std::string_view key) const {
-    const auto at = findKey(section, key);
-    if (!at) return std::nullopt;
-    return readValue(parseLine(lines_[*at]).value);
 }
 
 bool IniDocument::hasSection(std::string_view section) const { return findSection(section).has_value(); }
@@ -549,16 +543,6 @@ std::string cInifile::value() {
             decoded.push_back(c);
     }
     return decoded;
-}
-
-std::optional<std::string_view> cInifile::plainValue() {
-    if (path_.empty()) return std::nullopt;
-    const auto v = load().doc.rawValue(section_, key_);
-    if (!v || std::any_of(v->begin(), v->end(), [](char c) {
-            return static_cast<unsigned char>(c) >= 0x80 || c == '\x03';
-        }))
-        return std::nullopt;
-    return v;
 }
 
 void cInifile::setValue(std::string_view sValue) {

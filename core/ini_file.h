@@ -44,9 +44,6 @@ public:
 
     // The value of section/key: trimmed, quotes removed, UTF-8. nullopt when absent.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    // The same value as the stored Windows-1252 bytes, trimmed and quotes
-    // removed, without a copy: valid until the document changes.
-    std::optional<std::string_view> rawValue(std::string_view section, std::string_view key) const;
     // Writes section/key = value (UTF-8; written as given, no trimming or encoding).
     // Returns false when the text did not change (the same value was there).
     bool setValue(std::string_view section, std::string_view key, std::string_view value);
@@ -144,12 +141,6 @@ public:
 
     // Reads Section/Key: Default when absent; each character of code 3 becomes CR LF.
     std::string value();
-    // The same without a copy where that gives the same bytes: the stored
-    // value when it is plain ASCII and holds no character of code 3 (a list of
-    // numbers, say). nullopt otherwise, and for an absent key (value() then
-    // reads it, or gives Default). The view holds until the file is read
-    // again or written.
-    std::optional<std::string_view> plainValue();
     // Writes Section/Key: "" is stored as " ", NUL and LF are removed, CR becomes code 3.
     void setValue(std::string_view sValue);
 

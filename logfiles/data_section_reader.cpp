@@ -84,7 +84,7 @@ bool parsePlainList(std::string_view text, std::vector<float>& out) {
 
 // A comma list of the DATA section. A list that does not parse whole is read
 // piece by piece, unreadable pieces as 0, and `damaged` is set.
-std::vector<float> parseList(std::string_view text, bool& damaged) {
+std::vector<float> parseList(const std::string& text, bool& damaged) {
     std::vector<float> out;
     if (text.empty()) return out;
     if (parsePlainList(text, out)) return out;
@@ -95,23 +95,12 @@ std::vector<float> parseList(std::string_view text, bool& damaged) {
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
         const std::string_view piece(text.data() + at,
-                                     (comma == std::string_view::npos ? text.size() : comma) - at);
+                                     (comma == std::string::npos ? text.size() : comma) - at);
         out.push_back(core::parseSingle(piece).value_or(0.0f));
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string::npos) break;
         at = comma + 1;
     }
     return out;
-}
-
-// A key of the current section as ini::get reads it: a view into the header
-// as read for the open where its bytes need no conversion (a list of numbers
-// is plain ASCII), else the value read into `keep`. The view holds until the
-// next read of the header.
-std::string_view listText(core::cInifile& ini, const std::string& key, std::string& keep) {
-    ini.setKey(key);
-    if (const auto plain = ini.plainValue()) return *plain;
-    keep = ini.value();
-    return keep;
 }
 
 // Elements 0.. of the list into one column (item) of a table; the rest keep their zero.
@@ -319,8 +308,7 @@ bool ReadSection_DATA(Context& ctx) {
     bool damaged = false;
 
     // RE
-    std::string reKeep;
-    const std::string_view reText = listText(ini, "RE", reKeep);
+    const std::string reText = ini::get(ini, "RE");
     if (!reText.empty()) {
         a.gREWave = parseList(reText, damaged);
         if (bc) SubtractEarlyMean(a.gREWave);
@@ -340,8 +328,7 @@ bool ReadSection_DATA(Context& ctx) {
     }
 
     // Background
-    std::string blankKeep;
-    const std::string_view blankText = listText(ini, "BLANK", blankKeep);
+    const std::string blankText = ini::get(ini, "BLANK");
     if (!blankText.empty()) {
         a.gBlankWave = parseList(blankText, damaged);
         if (bc) SubtractEarlyMean(a.gBlankWave);
@@ -355,15 +342,12 @@ bool ReadSection_DATA(Context& ctx) {
     }
     ctx.hooks.processBlank(a.gBlankWave);
 
-    std::string rateKeep;
-    const std::string_view rateText = listText(ini, "RATE", rateKeep);
-    const bool hasRates = !rateText.empty();
+    const std::string rateText = ini::get(ini, "RATE");
     std::vector<float> rates = parseList(rateText, damaged);
 
     if (!m.gHDMode) {
         // Depths: the offset and the unit change apply in memory only.
-        std::string depthKeep;
-        std::vector<float> depths = parseList(listText(ini, "DEPTH", depthKeep), damaged);
+        std::vector<float> depths = parseList(ini::get(ini, "DEPTH"), damaged);
         if (ctx.settings.checked("AdvOptions", "chkDepthOffset")) {
             const auto offset =
                 static_cast<float>(core::leadingNumber(ctx.settings.text("AdvOptions", "txtDepthOffset")));
@@ -382,7 +366,7 @@ bool ReadSection_DATA(Context& ctx) {
         setColumn(a.gDataTable, core::kColDepth, depths);
         setColumn(a.gBlowTable, 0, depths);
 
-        if (hasRates) {
+        if (!rateText.empty()) {
             if (m.gUnitsConverted) {
                 for (float& r : rates) {
                     if (m.gMetric)
@@ -396,8 +380,7 @@ bool ReadSection_DATA(Context& ctx) {
             if (ctx.settings.checked("AdvOptions", "chkFlow")) d.PresFlow(true);
         }
 
-        std::string condKeep;
-        const std::string_view condText = listText(ini, "COND", condKeep);
+        const std::string condText = ini::get(ini, "COND");
         if (!condText.empty()) {
             const std::vector<float> cond = parseList(condText, damaged);
             setColumn(a.gDataTable, m.dravlin() ? 7 : 4, cond);
@@ -405,8 +388,7 @@ bool ReadSection_DATA(Context& ctx) {
         }
 
         if (m.gO2Mode) {
-            std::string o2Keep;
-            const std::string_view o2Text = listText(ini, "O2", o2Keep);
+            const std::string o2Text = ini::get(ini, "O2");
             if (!o2Text.empty()) {
                 const std::vector<float> o2 = parseList(o2Text, damaged);
                 setColumn(a.gDataTable, core::kColSignal, o2);
@@ -418,8 +400,7 @@ bool ReadSection_DATA(Context& ctx) {
             }
         }
 
-        std::string blowKeep;
-        const std::string_view blowText = listText(ini, "BLOWCOUNTS", blowKeep);
+        const std::string blowText = ini::get(ini, "BLOWCOUNTS");
         if (blowText.empty()) {
             applyBlowCounts(ctx, nullptr, true);
         } else {
@@ -427,15 +408,14 @@ bool ReadSection_DATA(Context& ctx) {
             applyBlowCounts(ctx, &blows, true);
         }
 
-        std::string presKeep;
-        const std::string_view presUp = listText(ini, "PRES_UP", presKeep);
+        const std::string presUp = ini::get(ini, "PRES_UP");
         if (!presUp.empty()) {
             a.gPresFlowTable.assign(5, points);
             d.PresFlow(true);
             setColumn(a.gPresFlowTable, 2, parseList(presUp, damaged));
-            setColumn(a.gPresFlowTable, 1, parseList(listText(ini, "TIME", presKeep), damaged));
-            setColumn(a.gPresFlowTable, 3, parseList(listText(ini, "PRES_DOWN", presKeep), damaged));
-            setColumn(a.gPresFlowTable, 4, parseList(listText(ini, "FLOW_UP", presKeep), damaged));
+            setColumn(a.gPresFlowTable, 1, parseList(ini::get(ini, "TIME"), damaged));
+            setColumn(a.gPresFlowTable, 3, parseList(ini::get(ini, "PRES_DOWN"), damaged));
+            setColumn(a.gPresFlowTable, 4, parseList(ini::get(ini, "FLOW_UP"), damaged));
             // 0.708 ft, in the unit the depths are in now.
             const float offset = m.gMetric ? 0.2157984f : 0.708f;
             for (std::int32_t i = 0; i < points; ++i)
@@ -462,7 +442,7 @@ bool ReadSection_DATA(Context& ctx) {
             return fail(ctx, path, "The waveform block cannot be read.", showFailure);
         }
     } else {
-        Load_AppendedStream(ctx, records, hasRates ? &rates : nullptr);
+        Load_AppendedStream(ctx, records, rateText.empty() ? nullptr : &rates);
     }
     ini::setBigMode(ini, wasBig);
 

@@ -152,36 +152,6 @@ TEST_F(IniFixture, ReadingRulesOfTheProfileFunctions) {
     EXPECT_EQ(get("First", "B"), "");
 }
 
-TEST_F(IniFixture, AValueReadWithoutACopyIsTheValueItself) {
-    writeFile(path, std::string("[DATA]\r\nPlain= 1.00,2.00 \r\nQuoted=\"1,2\"\r\nAccent=d\xE9p\xF4t\r\n") +
-                        "Lines=a\x03" "b\r\nEmpty=\r\n" + rawLogText().substr(rawLogText().find("DATA=Binary")));
-    ini.setPath(path);
-    ini.setHeld(true);
-    ini.setDefault("fallback");
-    ini.setSection("DATA");
-    struct Case {
-        const char* key;
-        bool viewed;  // given without a copy; otherwise value() is the one to read it
-    };
-    for (const Case& c : {Case{"Plain", true}, Case{"Quoted", true}, Case{"Empty", true}, Case{"Accent", false},
-                          Case{"Lines", false}, Case{"Absent", false}}) {
-        SCOPED_TRACE(c.key);
-        ini.setKey(c.key);
-        const auto view = ini.plainValue();
-        EXPECT_EQ(view.has_value(), c.viewed);
-        if (view) {
-            EXPECT_EQ(std::string(*view), ini.value());
-        }
-    }
-    ini.setKey("Accent");
-    EXPECT_EQ(ini.value(), "dépôt");
-    ini.setKey("Absent");
-    EXPECT_EQ(ini.value(), "fallback");
-    ini.setPath("");
-    ini.setKey("Plain");
-    EXPECT_FALSE(ini.plainValue().has_value());
-}
-
 TEST_F(IniFixture, WritesChangeOnlyTheirLines) {
     const std::string original = "; header comment\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
     writeFile(path, original);
