@@ -551,6 +551,17 @@ void dumpFits(const std::string& folder, int set, const NNLSProblems& pr, const 
     }
 }
 
+// The medians of each side's CPU times and our ratios to both peers.
+void reportAgainstLawsonHanson(benchmark::State& state, const std::vector<double>& ourCpu,
+                               const std::vector<double>& peerCpu, const std::vector<double>& scalarCpu) {
+    using benchsupport::median;
+    state.counters["ryn_cpu_ms"] = 1e3 * median(ourCpu);
+    state.counters["lh_cpu_ms"] = 1e3 * median(peerCpu);
+    state.counters["ryn/lh_cpu"] = median(ourCpu) / median(peerCpu);
+    state.counters["lh_scalar_cpu_ms"] = 1e3 * median(scalarCpu);
+    state.counters["ryn/lh_scalar_cpu"] = median(ourCpu) / median(scalarCpu);
+}
+
 // Our solver against Lawson-Hanson on the same prepared problems (every point
 // of a log with four slots, baseline taken off), in interleaved rounds on this
 // thread; CPU time of each side's fits alone. The headline peer is the
@@ -605,12 +616,7 @@ void BM_NNLSAgainstLawsonHanson(benchmark::State& state) {
         for (const nnls::Wave& y : pr.waves) benchmark::DoNotOptimize(scalar.solve(y));
         scalarCpu.push_back(benchsupport::threadCpuSeconds() - c0);
     }
-    using benchsupport::median;
-    state.counters["ryn_cpu_ms"] = 1e3 * median(ourCpu);
-    state.counters["lh_cpu_ms"] = 1e3 * median(peerCpu);
-    state.counters["ryn/lh_cpu"] = median(ourCpu) / median(peerCpu);
-    state.counters["lh_scalar_cpu_ms"] = 1e3 * median(scalarCpu);
-    state.counters["ryn/lh_scalar_cpu"] = median(ourCpu) / median(scalarCpu);
+    reportAgainstLawsonHanson(state, ourCpu, peerCpu, scalarCpu);
     state.counters["points"] = static_cast<double>(pr.waves.size());
     state.counters["fits"] = fits;
     state.counters["points_differ"] = differ;
@@ -670,12 +676,7 @@ void BM_NNLSAgainstLawsonHansonCached(benchmark::State& state) {
         scalarCpu.push_back(cpu[2]);
         ++round;
     }
-    using benchsupport::median;
-    state.counters["ryn_cpu_ms"] = 1e3 * median(ourCpu);
-    state.counters["lh_cpu_ms"] = 1e3 * median(peerCpu);
-    state.counters["ryn/lh_cpu"] = median(ourCpu) / median(peerCpu);
-    state.counters["lh_scalar_cpu_ms"] = 1e3 * median(scalarCpu);
-    state.counters["ryn/lh_scalar_cpu"] = median(ourCpu) / median(scalarCpu);
+    reportAgainstLawsonHanson(state, ourCpu, peerCpu, scalarCpu);
 }
 BENCHMARK(BM_NNLSAgainstLawsonHansonCached)
     ->Arg(0)

@@ -16,6 +16,14 @@ namespace {
 
 int vbRound(double v) { return static_cast<int>(std::nearbyint(v)); }
 
+// A line's pen: `width` pixels, or for -1 `widthInches` on the target (at least a pixel); any
+// other width keeps the target's own.
+int penWidth(const Canvas& t, int32_t width, float widthInches) {
+    if (width >= 1) return width;
+    if (width == -1) return std::max(1, vbRound(t.inchesToPx(widthInches)));
+    return t.drawWidth;
+}
+
 // The font of a text block on the target: Arial unless named, the size scaled for screen-like
 // targets (larger) and the print preview (smaller).
 Canvas::FontSpec textFont(const Canvas& t, const std::string& fontName, int32_t size, bool bold,
@@ -311,10 +319,7 @@ void DrawLayer::DrawLine(float x1, float y1, float x2, float y2, int32_t colour,
     y2 += gOriginY;
     if (gInverseColors) colour = kWhite;
     const int savedWidth = t.drawWidth;
-    if (width >= 1)
-        t.drawWidth = width;
-    else if (width == -1)
-        t.drawWidth = std::max(1, vbRound(t.inchesToPx(widthInches)));
+    t.drawWidth = penWidth(t, width, widthInches);
     if (dashed) t.drawStyle = 1;
     t.line(x1, y1, x2, y2, colour);
     t.drawWidth = savedWidth;
@@ -327,10 +332,7 @@ void DrawLayer::DrawLines(const std::vector<std::array<float, 4>>& lines, int32_
     Canvas& t = *gTarget;
     if (gInverseColors) colour = kWhite;
     const int savedWidth = t.drawWidth;
-    if (width >= 1)
-        t.drawWidth = width;
-    else if (width == -1)
-        t.drawWidth = std::max(1, vbRound(t.inchesToPx(widthInches)));
+    t.drawWidth = penWidth(t, width, widthInches);
     linesUnits_.clear();
     linesUnits_.reserve(lines.size());
     for (const auto& l : lines)
