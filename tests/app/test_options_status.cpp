@@ -49,14 +49,14 @@ struct FakeSources : app::StatusSources {
     int displayInits = 0, depthRefreshes = 0;
 
     bool scopeOK() override { return scope; }
-    // The instruments' default addresses, only recorded and compared here: this
-    // double answers the pings itself and nothing is sent.
-    std::string scopeAddress() override { return "192.168.250.252"; }
-    std::string unitAddress() override { return "192.168.250.250"; }
+    // Two loopback addresses standing for the oscilloscope's and the unit's: this
+    // double answers the pings itself and records them; nothing is sent.
+    std::string scopeAddress() override { return "127.0.0.2"; }
+    std::string unitAddress() override { return "127.0.0.3"; }
     bool ping(const std::string& address) override {
         std::lock_guard<std::mutex> lock(m);
         pinged.push_back(address);
-        return address == "192.168.250.252" ? scopeAnswers : unitAnswers;
+        return address == "127.0.0.2" ? scopeAnswers : unitAnswers;
     }
     bool acquiring() override { return recording; }
     void displayInit() override { ++displayInits; }
@@ -132,7 +132,7 @@ TEST(StatusLogic, NetworkCheckColours) {
         EXPECT_EQ(r.colour(StatusLogic::kLanUnit), c.unitLan);
         EXPECT_EQ(r.logic.txtNet_Scp, c.scp);
         EXPECT_EQ(r.logic.txtNet_ED, c.ed);
-        EXPECT_EQ(r.src.pinged, (std::vector<std::string>{"192.168.250.252", "192.168.250.250"}));
+        EXPECT_EQ(r.src.pinged, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
     }
 }
 
