@@ -70,6 +70,15 @@ struct EndToEnd : apptest::MainRig {
         QAbstractButton* b = button(name);
         return b != nullptr && b->isVisibleTo(&ryn.commandWindow()) && b->isEnabled();
     }
+    // F1 on the emitter, then F2 in the dark, each waited for: whether both came to their end.
+    bool takeReferences() {
+        push.emitter();
+        key(Qt::Key_F1);
+        if (!runUntil([&] { return !ryn.references().running(); })) return false;
+        push.dark();
+        key(Qt::Key_F2);
+        return runUntil([&] { return !ryn.references().running(); });
+    }
 };
 
 TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
@@ -152,12 +161,7 @@ TEST(MainEndToEnd, OpenTakeReferencesAndPushThroughTheWindow) {
 TEST(MainEndToEnd, SpaceDuringAnEmulatedPushPausesAndAcquiresAndNeverEndsIt) {
     EndToEnd e;
     fCH& hub = e.ryn.hub();
-    e.push.emitter();
-    e.key(Qt::Key_F1);
-    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
-    e.push.dark();
-    e.key(Qt::Key_F2);
-    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    ASSERT_TRUE(e.takeReferences());
     const std::string log = (e.folder.path() + "/SPACE-01.lif.raw.bin").toStdString();
     e.prompter.answerText(log);
     e.push.push(e.ryn);
@@ -244,12 +248,7 @@ TEST(MainEndToEnd, PushWithTheDepthBoardWaitsForTheZeroDepthQuestion) {
     depth.send();
     ASSERT_TRUE(runUntil([&] { return hub.cDepth().StatusOK(); })) << e.prompter.lastMessage();
 
-    e.push.emitter();
-    e.key(Qt::Key_F1);
-    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
-    e.push.dark();
-    e.key(Qt::Key_F2);
-    ASSERT_TRUE(runUntil([&] { return !e.ryn.references().running(); }));
+    ASSERT_TRUE(e.takeReferences());
     ASSERT_TRUE(e.shown("cmdRecordLog(0)"));
 
     // F3: the log is named and the display switched, then the start waits on the question.
