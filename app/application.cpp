@@ -194,6 +194,10 @@ void Application::buildWindows() {
     };
     a.onQueryUnload = [this] { return queryUnload(); };
     bindWindowOpeners();
+    // Placed before anything makes its window (a start-up message box has it as owner): the window
+    // is then made to be placed by its frame, and the desktop keeps its title bar on the screen. Made
+    // first and placed after, it would be placed by its client area, the title bar above the screen.
+    placeMainWindow();
 }
 
 void Application::bindNeighbours() {

@@ -276,6 +276,9 @@ class Application : public QObject {
     void showGraphs();
 
     void buildWindows();
+    // The main window at 1024 x 715, as far as the screen's free area leaves room for it (a laptop's
+    // screen at 125 % or 150 %), in the middle of the screen.
+    void placeMainWindow();
     // The windows the menus open, bound by name (main_window/window_openers.cpp).
     void bindWindowOpeners();
     // The processing and advanced options: their logic on the store, hooks and openers.

@@ -77,13 +77,16 @@ void Application::applySwitchesAfterHandOver() {
 
 // ---------------------------------------------------------------------------
 
+void Application::placeMainWindow() {
+    window().resize(QSize(1024, 715).boundedTo(display::screenFreeRoom(&window())));
+    display::centreOnScreen(&window());
+}
+
 void Application::MyLoad(const std::string& logPath, bool dravlinMode) {
     gLoading = true;
     if (window().windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
         window().setWindowState(Qt::WindowNoState);
-    // 1024 x 715, as far as the screen's free area leaves room for it (a laptop's screen at 125 % or 150 %).
-    window().resize(QSize(1024, 715).boundedTo(display::screenFreeRoom(&window())));
-    display::centreOnScreen(&window());
+    placeMainWindow();
     gLoading = false;
     GUI_Init(dravlinMode);
     if (dravlinMode) settings.select("Tab", "optMode", 1);
