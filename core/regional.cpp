@@ -302,7 +302,10 @@ std::string formatGeneralDate(const DateTime& dt) {
     const bool midnight = dt.hour == 0 && dt.minute == 0 && dt.second == 0;
     const bool zeroDate = dt.year == 1899 && dt.month == 12 && dt.day == 30;
     if (zeroDate && !midnight) return formatLongTime(dt);
-    if (midnight) return formatShortDate(dt);
+    // A date at midnight keeps its time: a "/" date alone with two two-digit fields
+    // ("11/10/2014") has no form that tells whether the day or the month comes first,
+    // and a reader would take it in its own machine's order; with the time ("11/10/2014
+    // 12:00:00 AM", "10/11/2014 00:00:00") every reader tells the order by its form.
     return formatShortDate(dt) + " " + formatLongTime(dt);
 }
 

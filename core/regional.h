@@ -87,8 +87,8 @@ std::string formatGeneral(float value);
 // blanks around are allowed. nullopt for anything else.
 std::optional<double> parseNumber(std::string_view text);
 
-// The general date form: date and time, the date alone when the time is midnight,
-// the time alone for the zero date (1899-12-30).
+// The general date form: date and time (also at midnight, so that the text reads back
+// as the same day on every machine), the time alone for the zero date (1899-12-30).
 std::string formatGeneralDate(const DateTime& dt);
 std::string formatShortDate(const DateTime& dt);
 std::string formatLongTime(const DateTime& dt);

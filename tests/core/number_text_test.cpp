@@ -211,7 +211,7 @@ TEST(Regional, GeneralDateWritesAndReadsInEachConvention) {
         EXPECT_EQ(regional::parseDate(c.text), dt) << c.text;
     }
     ScopedRegionalConvention us(RegionalConvention::us());
-    EXPECT_EQ(regional::formatGeneralDate(DateTime{2026, 3, 7}), "3/7/2026");
+    EXPECT_EQ(regional::formatGeneralDate(DateTime{2026, 3, 7}), "3/7/2026 12:00:00 AM");
     EXPECT_EQ(regional::formatGeneralDate(DateTime{1899, 12, 30, 0, 0, 1}), "12:00:01 AM");
     // Forms written elsewhere still read.
     EXPECT_EQ(regional::parseDate("2026-03-07T18:05:09"), dt);
@@ -340,6 +340,49 @@ TEST(Regional, WhatEachLocaleWritesReadsBackOnEveryMachine) {
                 EXPECT_EQ(regional::parseDate(text), d) << "read on " << readerName;
             }
         }
+}
+
+// A date at midnight keeps its time, so that every reader tells its order by its form: written
+// as the date alone, "11/10/2014" (10 November on a month-first machine) read as 11 October on a
+// day-first one. Every day and month of 1 to 12, from each writer to each reader.
+TEST(Regional, MidnightDatesReadAsTheSameDayOnEveryMachine) {
+    RegionalConvention british = RegionalConvention::german();
+    british.decimal = '.';
+    british.dateSeparator = '/';
+    RegionalConvention india = british;  // day first with a 12-hour clock
+    india.dateSeparator = '-';
+    india.twelveHour = true;
+    RegionalConvention slashIso = RegionalConvention::iso();
+    slashIso.dateSeparator = '/';
+    std::vector<std::pair<std::string, RegionalConvention>> machines = {
+        {"US", RegionalConvention::us()}, {"German", RegionalConvention::german()}, {"ISO", RegionalConvention::iso()},
+        {"British", british},            {"India", india},                         {"ISO with /", slashIso}};
+    for (const char* name : {"en_GB.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8", "ja_JP.UTF-8", testsupport::kHindi}) {
+        locale_t probe = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+        if (probe == static_cast<locale_t>(nullptr)) continue;  // not on this machine
+        freelocale(probe);
+        machines.emplace_back(name, RegionalConvention::fromLocale(name));
+    }
+    for (const auto& [writerName, writer] : machines)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 12; ++day) {
+                const DateTime d{2014, month, day};
+                std::string text;
+                {
+                    ScopedRegionalConvention w(writer);
+                    text = regional::formatGeneralDate(d);
+                }
+                for (const auto& [readerName, reader] : machines) {
+                    ScopedRegionalConvention r(reader);
+                    EXPECT_EQ(regional::parseDate(text), d) << writerName << " wrote " << text << ", read on " << readerName;
+                }
+            }
+    // What older files hold still reads: a date alone in a form that tells its order, and one
+    // that does not in this machine's order.
+    ScopedRegionalConvention us(RegionalConvention::us());
+    EXPECT_EQ(regional::parseDate("11/10/2014"), (DateTime{2014, 11, 10}));
+    EXPECT_EQ(regional::parseDate("3/7/2014"), (DateTime{2014, 3, 7}));
+    EXPECT_EQ(regional::parseDate("10.11.2014"), (DateTime{2014, 11, 10}));
 }
 
 TEST(Regional, SerialDates) {

@@ -89,6 +89,43 @@ TEST(InfoSection, UnitsUnitNameTimesVersionAndEmulate) {
     }
 }
 
+// A log stamped at midnight on a day that also reads as a month reads back as the same day
+// on a machine with another date order, and the date alone of an older header still reads.
+TEST(InfoSection, MidnightTimesReadAsTheSameDayOnAnotherMachine) {
+    testsupport::TempDir dir;
+    core::RegionalConvention british = core::RegionalConvention::german();
+    british.decimal = '.';
+    british.dateSeparator = '/';
+    const std::pair<const char*, core::RegionalConvention> machines[] = {
+        {"US", core::RegionalConvention::us()}, {"British", british}, {"German", core::RegionalConvention::german()}};
+    const core::DateTime start{2014, 11, 10}, stop{2014, 12, 11};
+    for (const auto& [writerName, writer] : machines)
+        for (const auto& [readerName, reader] : machines) {
+            SCOPED_TRACE(std::string(writerName) + " to " + readerName);
+            const std::string path = dir.file(std::string(writerName) + readerName + ".lif.raw.bin");
+            {
+                core::ScopedRegionalConvention on(writer);
+                Session w;
+                w.data.Time_Start(start);
+                w.data.Time_Stop(stop);
+                w.ctx.gLogIni.setPath(path);
+                w.ctx.gLogIni.BeginUpdate();
+                modFileIO::WriteSection_INFO(w.ctx);
+                ASSERT_TRUE(w.ctx.gLogIni.EndUpdate());
+            }
+            core::ScopedRegionalConvention on(reader);
+            Session r;
+            readAll(r, path);
+            EXPECT_EQ(r.data.Time_Start(), start) << slurp(path);
+            EXPECT_EQ(r.data.Time_Stop(), stop);
+        }
+    core::ScopedRegionalConvention on(core::RegionalConvention::us());
+    Session r;
+    readAll(r, header(dir, "[INFO]\r\nTime_Start=3/7/2014\r\nTime_Stop=07.03.2014\r\n"));
+    EXPECT_EQ(r.data.Time_Start(), (core::DateTime{2014, 3, 7}));
+    EXPECT_EQ(r.data.Time_Stop(), (core::DateTime{2014, 3, 7}));
+}
+
 TEST(InfoSection, NotesWithLineBreaksAndTimesRoundTrip) {
     testsupport::TempDir dir;
     core::ScopedRegionalConvention german(core::RegionalConvention::german());
