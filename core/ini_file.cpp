@@ -133,16 +133,17 @@ const IniDocument::Index& IniDocument::index() const {
     return *index_;
 }
 
+// A name is looked up as the reader takes it from a line: blanks at either end are not part of it.
 std::optional<IniDocument::SectionSpan> IniDocument::findSection(std::string_view section) const {
     const auto& sections = index().sections;
-    const auto it = sections.find(asciiLower(utf8ToCp1252(section)));
+    const auto it = sections.find(asciiLower(utf8ToCp1252(trim(section))));
     if (it == sections.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<size_t> IniDocument::findKey(std::string_view section, std::string_view key) const {
     const auto& keys = index().keys;
-    const auto it = keys.find(asciiLower(utf8ToCp1252(section)) + '\n' + asciiLower(utf8ToCp1252(key)));
+    const auto it = keys.find(asciiLower(utf8ToCp1252(trim(section))) + '\n' + asciiLower(utf8ToCp1252(trim(key))));
     if (it == keys.end()) return std::nullopt;
     return it->second;
 }
@@ -170,15 +171,30 @@ void IniDocument::insertLine(size_t at, std::string line) {
         ++terminator_;
 }
 
+bool IniDocument::canHold(std::string_view section, std::string_view key) {
+    // "[name]" reads back as the name up to the first "]"; "name=value" as a key unless the
+    // line starts as a comment or a section; a line ending ends either.
+    const std::string_view s = trim(section), k = trim(key);
+    if (s.empty() || s.find_first_of("]\r\n") != std::string_view::npos) return false;
+    if (k.empty() || k.find_first_of("=\r\n") != std::string_view::npos || k.front() == '[' || k.front() == ';')
+        return false;
+    return true;
+}
+
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string k = utf8ToCp1252(key);
+    if (!canHold(section, key) || value.find('\n') != std::string_view::npos) return false;
+    const std::string k = utf8ToCp1252(trim(key));
     const std::string v = utf8ToCp1252(value);
     const auto span = findSection(section);
     if (span) {
         if (const auto at = findKey(section, key)) {
             std::string& line = lines_[*at];
             const std::string name(parseLine(line).name);
-            std::string updated = name + "=" + v + std::string(ending(line));
+            // A value that ends with CR keeps it only ahead of a CR LF (a read takes a CR before
+            // the line feed, or at the end of the text, as part of the line ending).
+            std::string_view end = ending(line);
+            if (v.ends_with('\r') && (end == "\n" || end.empty())) end = "\r\n";
+            std::string updated = name + "=" + v + std::string(end);
             if (updated == line) return false;
             line = std::move(updated);
             if (static_cast<long>(*at) == terminator_ || (terminator_ < 0 && isTerminatorLine(line)))
@@ -206,7 +222,7 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
                 break;
             }
     }
-    insertLine(at, "[" + utf8ToCp1252(section) + "]\r\n");
+    insertLine(at, "[" + utf8ToCp1252(trim(section)) + "]\r\n");
     insertLine(at + 1, k + "=" + v + "\r\n");
     return true;
 }
@@ -385,6 +401,8 @@ bool cInifile::applyTo(IniDocument& doc, const Op& op) {
 bool cInifile::apply(const Op& op) {
     if (path_.empty() || op.section.empty()) return false;
     if (op.kind != OpKind::DeleteSection && op.key.empty()) return false;
+    // A name the file cannot hold would be written where no read finds it again.
+    if (op.kind == OpKind::Set && !IniDocument::canHold(op.section, op.key)) return false;
     load();
     // Nothing changes (a same-value write, a delete of what is absent): no write, success.
     if (!applyTo(cache_->doc, op)) return true;
@@ -568,6 +586,10 @@ std::string cInifile::INISection() {
         out.push_back('\0');
     }
     return out;
+}
+
+bool cInifile::SectionExists() {
+    return !path_.empty() && load().doc.hasSection(section_);
 }
 
 void cInifile::setINISection(std::string_view /*sSection*/) { DeleteSection(); }

@@ -5,6 +5,7 @@
 // Rules (those of the Windows profile functions):
 //  - "[Section]" lines start sections; "Key=Value" lines are keys. Section and key
 //    names match without regard to letter case; the first section / key of a name wins.
+//    Blanks at either end of a name are not part of it, in the file or in a look-up.
 //  - A value reads as the text after the first "=", blanks trimmed and one pair of
 //    enclosing quotes (' or ") removed. Values are read whole, however long.
 //  - Writing an existing key replaces its line; a new key goes after the last line of
@@ -44,8 +45,14 @@ public:
 
     // The value of section/key: trimmed, quotes removed, UTF-8. nullopt when absent.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    // Writes section/key = value (UTF-8; written as given, no trimming or encoding).
-    // Returns false when the text did not change (the same value was there).
+    // Whether a section and key of these names can be written so that a read finds them
+    // again: not blank, no line ending, no "]" in a section name, no "=" in a key name,
+    // and a key name that does not start as a section ("[") or a comment (";").
+    static bool canHold(std::string_view section, std::string_view key);
+    // Writes section/key = value (UTF-8; the value written as given, no trimming or
+    // encoding; the names without blanks at either end). Returns false when the text did
+    // not change (the same value was there, or the names or a value holding a line feed
+    // cannot be held).
     bool setValue(std::string_view section, std::string_view key, std::string_view value);
     // Remove a key's line, or a section's header with all its lines. False when absent.
     bool removeKey(std::string_view section, std::string_view key);
@@ -142,10 +149,14 @@ public:
     // Reads Section/Key: Default when absent; each character of code 3 becomes CR LF.
     std::string value();
     // Writes Section/Key: "" is stored as " ", NUL and LF are removed, CR becomes code 3.
+    // Names the file cannot hold (IniDocument::canHold) fail the write.
     void setValue(std::string_view sValue);
 
     void DeleteKey();
+    // Removes the first section named Section (a file edited by hand may hold more).
     void DeleteSection();
+    // Whether the file holds a section named Section.
+    bool SectionExists();
 
     // The key names of Section, each followed by a NUL ("" for a missing section).
     std::string INISection();

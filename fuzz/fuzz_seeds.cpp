@@ -61,6 +61,8 @@ void logs() {
         seed("infoedit", "big" + name, "1e38;1e38;3.4e38;0;1e308\n" + bytes);
         const std::size_t end = bytes.find("DATA=Binary Appended");
         seed("ini", "header" + name, bytes.substr(0, end == std::string::npos ? bytes.size() : end + 22));
+        seed("inivalue", "header" + name,
+             std::string("INFO\0Site \0 \"North yard\"\r\0", 26) + bytes.substr(0, end == std::string::npos ? 0 : end));
 
         // Its plot scheme, as the callout window saves it.
         w.data.Callout_Index(0, 0, 1);
@@ -75,7 +77,15 @@ void logs() {
         seed("plotscheme", "saved" + name, slurp(fuzzsupport::scratch() / "Seed_001.lif.plt"));
         fs::remove(fuzzsupport::scratch() / "Seed_001.lif.plt");
     }
-    seed("ini", "options", "[RYN]\r\nInitDir=/home/crew/Data\r\n[Tab]\r\ntxtAutoEnd = \"25\"\r\n\r\n[tab]\r\nx=2\r\n");
+    seed("inivalue", "options", std::string("tab\0 txtAutoEnd\0'30'\0", 21) +
+                                    "[RYN]\r\nInitDir=/home/crew/Data\r\n[Tab]\r\ntxtAutoEnd = \"25\"\r\n\r\n[tab]\r\nx=2\n");
+    // A month's catalogue with an entry split into a section per key, as a name with a blank
+    // at an end was once written, and one entry whole.
+    std::string catalogue = "[ZN_001]\r\nTime_Start=3/7/2014 2:25:30 PM\r\nSite=North yard\r\nData_Points=301\r\n";
+    for (const char* key : {"Time_Start", "Site", "Client", "Mode"}) catalogue += "[PUSH07 ]\r\n" + std::string(key) + "= \r\n";
+    seed("catalogue", "split", std::string("PUSH07 \0", 8) + catalogue);
+    seed("catalogue", "brackets", std::string(" [A]=;b \0", 9) + catalogue);
+"[RYN]\r\nInitDir=/home/crew/Data\r\n[Tab]\r\ntxtAutoEnd = \"25\"\r\n\r\n[tab]\r\nx=2\r\n");
     seed("plotscheme", "two",
          "[PLOT_1]\r\nTime=t1\r\nLabel=Field\r\nRange C0=1,2\r\nNote C0=a\r\n"
          "[PLOT_2]\r\nTime=t2\r\nLabel=later one\r\nRange C0=3,4\r\nNote C0=b\r\n"

@@ -74,7 +74,10 @@ void writeCommon(Context& ctx, bool color) {
     ini::setPath(ctx.gLogIni, path);
     ini::select(ctx.gLogIni, section);
     ctx.gLogIni.BeginUpdate();
-    ini::deleteSection(ctx.gLogIni);
+    // The entry is replaced whole. A catalogue may hold a title more than once (edited by
+    // hand, or from a version that split a title with a blank at an end into one section
+    // per key); every one goes, so the new entry is the one that is read.
+    while (ctx.gLogIni.SectionExists()) ini::deleteSection(ctx.gLogIni);
     put(ctx, "Time_Start", core::regional::formatGeneralDate(d.Time_Start()));
     put(ctx, "Site", d.Site());
     put(ctx, "Client", d.Client());

@@ -190,6 +190,53 @@ TEST_F(IniFixture, WritesChangeOnlyTheirLines) {
     EXPECT_EQ(readFile(path), "[A]\r\nx=1\r\ny=2\r\n");
 }
 
+// A name is what a read takes from its line, so a write under a name with blanks at an end
+// finds the section and key it wrote before; a name no line can hold back is refused.
+TEST_F(IniFixture, NamesAreLookedUpAsTheyReadBack) {
+    ini.setPath(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        put("PUSH07 ", "Site", "a");
+        put(" PUSH07", " Client ", "b");
+        put("\tpush07\t", "Mode", "c");
+    }
+    EXPECT_EQ(readFile(path), "[PUSH07]\r\nSite=a\r\nClient=b\r\nMode=c\r\n");
+    EXPECT_EQ(get("PUSH07", "Client"), "b");
+    ini.setSection("PUSH07  ");
+    EXPECT_TRUE(ini.SectionExists());
+    ini.DeleteSection();
+    EXPECT_FALSE(ini.SectionExists());
+    EXPECT_EQ(readFile(path), "");
+    // Written by hand (or by another program): blanks inside the brackets and around the key.
+    writeFile(path, "[ Old ]\r\n Key =1\r\n");
+    EXPECT_EQ(get("Old ", " Key"), "1");
+    put(" Old", "Key ", "2");
+    EXPECT_EQ(readFile(path), "[ Old ]\r\nKey=2\r\n");
+
+    // Names that would read back as something else, or not at all.
+    const std::string before = readFile(path);
+    const std::pair<const char*, const char*> refused[] = {
+        {"a]b", "k"}, {"  ", "k"}, {"a\nb", "k"}, {"a\rb", "k"}, {"S", "a=b"}, {"S", "[k"},
+        {"S", ";k"},  {"S", " "},   {"S", "k\n"}, {"", "k"},     {"S", ""}};
+    for (const auto& [section, key] : refused) {
+        ini.setSection(section);
+        ini.setKey(key);
+        ini.setValue("x");
+        EXPECT_FALSE(ini.Success()) << section << "/" << key;
+        EXPECT_FALSE(core::IniDocument::canHold(section, key)) << section << "/" << key;
+    }
+    EXPECT_EQ(readFile(path), before);
+    // What a name may hold besides: "=", ";", "[" inside a section name, "]" in a key.
+    for (const auto& [section, key] : {std::pair{"a=b;c[d", "k]"}, std::pair{";x", "x;y"}, std::pair{"[y", "v[1]"}})
+        put(section, key, section);
+    for (const auto& [section, key] : {std::pair{"a=b;c[d", "k]"}, std::pair{";x", "x;y"}, std::pair{"[y", "v[1]"}}) {
+        EXPECT_EQ(get(section, key), section);
+        cInifile fresh;
+        fresh.setPath(path);
+        fresh.setSection(section);
+        EXPECT_EQ(fresh.EnumerateCurrentSection(), std::vector<std::string>{key}) << section;
+    }
+}
+
 TEST_F(IniFixture, FailedWritesLeaveTheFileAndReportZero) {
     ini.setPath(dir.file("no/such/folder/x.ini"));
     ini.setSection("A");

@@ -352,6 +352,53 @@ TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
     EXPECT_EQ(ctext.find("Emulate"), std::string::npos);
 }
 
+// Whatever a log's name holds, its entry is one section with every key, replaced whole by a
+// later push of that name; a catalogue holding a name split into a section per key (as a name
+// with a blank at an end used to be written) is mended by the next push of that name.
+TEST(LogCatalogue, AnyNameIsOneSectionReplacedByTheNextPush) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
+    const std::string root = std::getenv("RYN_DATA_ROOT");
+    std::filesystem::create_directories(root + "/log");
+    const std::string catalogue = modFileIO::LogCatalogPath("NameUnit", core::localNow(), false);
+    const std::vector<std::string> keys = {"Time_Start",   "Site",        "Client",       "Mode",
+                                           "Emulate",      "Signal_MaxValue", "Signal_MaxDepth_Ft",
+                                           "Signal_MaxDepth_M", "Depth_Max_Ft", "Depth_Max_M", "RE_Area",
+                                           "Background_Area", "Latitude",  "Longitude",    "CoordSystem",
+                                           "Data_Points"};
+    std::string damaged;
+    for (const std::string& key : keys) damaged += "[PUSH08 ]\r\n" + key + "=old\r\n";
+    spit(catalogue, damaged);
+
+    struct Case {
+        const char* title;
+        const char* section;  // the name the entry is read under
+    };
+    const Case cases[] = {{"PUSH07 ", "PUSH07"}, {" PUSH09", "PUSH09"}, {"  PUSH10  ", "PUSH10"},
+                          {"PUSH08 ", "PUSH08"}, {"A=B", "A=B"},       {";C", ";C"},
+                          {"D;E", "D;E"},        {"[F]", "_F_"},       {"G]H", "G_H"},
+                          {"Zürich é", "Zürich é"}, {"x\ty", "x_y"}};
+    Session w;
+    rawlogtest::fillLog(w, rawlogtest::Kind::Standard, 3, 6);
+    w.data.RYN_Unit("NameUnit");
+    for (const char* site : {"first", "second"})
+        for (const Case& c : cases) {
+            w.data.File_Title_NoExt(std::string(c.title) + ".lif.raw.bin");
+            w.data.Site(site);
+            modFileIO::WriteLogCatalog_LIF(w.ctx);
+            ASSERT_TRUE(w.prompter.records().empty()) << w.prompter.lastMessage();
+        }
+    const std::string text = slurp(catalogue);
+    const core::IniDocument doc(text);
+    EXPECT_EQ(doc.sectionNames().size(), std::size(cases)) << text;
+    size_t headers = 0;
+    for (size_t at = 0; (at = text.find("\r\n[", at)) != std::string::npos; ++at) ++headers;
+    EXPECT_EQ(headers + (text.starts_with("[") ? 1 : 0), std::size(cases)) << text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(doc.keyNames(c.section), keys) << c.title;
+        EXPECT_EQ(doc.value(c.section, "Site"), "second") << c.title;
+    }
+}
+
 // The data root's folders are made at start, the catalogues' "log" among them; a catalogue entry
 // that still cannot be written is reported with its path and the reason, and the log stays saved.
 TEST(LogCatalogue, DataFoldersAtStartAndAnEntryThatCannotBeWrittenIsReported) {
