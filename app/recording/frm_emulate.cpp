@@ -1,12 +1,17 @@
 #include "app/recording/frm_emulate.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <algorithm>
 
 #include "acquisition/emulate_logic.h"
@@ -31,6 +36,19 @@ int keyCode(int qtKey) {
         default:
             return 0;
     }
+}
+
+// Whether Space typed into w is text: an editable line, text box, spin box or combo box (or a part of
+// one, such as a combo box's line). A read-only box takes no text.
+bool takesText(const QWidget* w) {
+    for (; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+        if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+        if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+        if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    }
+    return false;
 }
 
 }  // namespace
@@ -165,9 +183,11 @@ bool frmEmulate::pushKeyFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Space || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
-    // A box or dialog (the zero-depth question among them) takes its Space as usual.
+    // A box or dialog (the zero-depth question among them) takes its Space as usual, and so does a box
+    // being typed in (the log's notes, its site name): a space there is text, also where the box
+    // leaves its key release to the widgets around it.
     if (QApplication::activeModalWidget() != nullptr || qobject_cast<QDialog*>(target->window()) != nullptr ||
-        !pushRunning())
+        takesText(QApplication::focusWidget()) || !pushRunning())
         return false;
     // Only F3 or a click ends a push: Space never presses an End button, wherever the focus has gone.
     // With the emulated depth it acquires and pauses, as this window says, whatever has the focus.

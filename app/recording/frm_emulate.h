@@ -60,6 +60,7 @@ class frmEmulate : public QWidget {
     // The command window's End button is shown and enabled: a log is being recorded.
     bool pushRunning() const;
     // Space while a push runs (the program's every window, through the application): true when taken.
+    // A box that takes text keeps its Space.
     bool pushKeyFilter(QObject* watched, QEvent* event);
     void sync();
     void keyUp(int qtKey, bool onWindow);
