@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static fuzzsupport::Session s;
     static const bool filled = [] {
-        modFileIO::FillExampleLog(s.ctx, s.wave, 3, 20);
+        modFileIO::FillExampleLog(s.ctx, s.wave, 3, 200);
         s.data.RYN_Unit("FZ");
         return true;
     }();

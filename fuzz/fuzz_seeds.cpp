@@ -85,7 +85,7 @@ void logs() {
     for (const char* key : {"Time_Start", "Site", "Client", "Mode"}) catalogue += "[PUSH07 ]\r\n" + std::string(key) + "= \r\n";
     seed("catalogue", "split", std::string("PUSH07 \0", 8) + catalogue);
     seed("catalogue", "brackets", std::string(" [A]=;b \0", 9) + catalogue);
-"[RYN]\r\nInitDir=/home/crew/Data\r\n[Tab]\r\ntxtAutoEnd = \"25\"\r\n\r\n[tab]\r\nx=2\r\n");
+    seed("ini", "options", "[RYN]\r\nInitDir=/home/crew/Data\r\n[Tab]\r\ntxtAutoEnd = \"25\"\r\n\r\n[tab]\r\nx=2\r\n");
     seed("plotscheme", "two",
          "[PLOT_1]\r\nTime=t1\r\nLabel=Field\r\nRange C0=1,2\r\nNote C0=a\r\n"
          "[PLOT_2]\r\nTime=t2\r\nLabel=later one\r\nRange C0=3,4\r\nNote C0=b\r\n"
