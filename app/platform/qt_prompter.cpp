@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 
 namespace app {
 
@@ -35,6 +38,8 @@ QWidget* activeOwner(QWidget* fallback, QWidget* recent) {
     if (canOwn(recent, fallback)) return recent;
     return fallback;
 }
+
+QtPrompter::~QtPrompter() { delete fileDialog_.data(); }
 
 QWidget* QtPrompter::parentWindow() {
     // Right after a dialog has closed, the window manager has not yet given the keyboard back to
@@ -102,36 +107,72 @@ std::optional<std::string> QtPrompter::input(const std::string& prompt, const st
     return text.toStdString();
 }
 
+QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string& initialPath,
+                                    const std::string& filter, int mode) {
+    // One dialog, asked again for each file: a dialog made anew for each question makes its icons
+    // anew, and Qt keeps what it draws of each icon in its pixmap cache after the icon is gone,
+    // until that cache is full (10 MB) - some 20 to 35 KB held for good by every log opened.
+    QWidget* parent = parentWindow();
+    if (fileDialog_.isNull())
+        fileDialog_ = new QFileDialog(parent);
+    else if (fileDialog_->parentWidget() != parent)
+        fileDialog_->setParent(parent, fileDialog_->windowFlags());
+    QFileDialog& d = *fileDialog_;
+    const auto fileMode = static_cast<QFileDialog::FileMode>(mode);
+    d.setWindowTitle(QString::fromStdString(title));
+    d.setOptions(fileMode == QFileDialog::Directory ? QFileDialog::ShowDirsOnly : QFileDialog::Options());
+    d.setAcceptMode(fileMode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(fileMode);
+    d.setNameFilter(filter.empty() ? QFileDialog::tr("All Files (*)") : QString::fromStdString(filter));
+    // Where the question starts: a folder, or a file (selected) in its folder; none, where the
+    // last question ended. The name typed for the last question is not offered again.
+    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    const QString start = QString::fromStdString(initialPath);
+    const QFileInfo info(start);
+    if (!start.isEmpty() && info.isDir()) {
+        d.setDirectory(start);
+    } else if (!start.isEmpty()) {
+        d.setDirectory(info.absolutePath());
+        d.selectFile(info.fileName());
+    }
+    return d;
+}
+
+namespace {
+QStringList askFiles(QFileDialog& d) {
+    const bool accepted = d.exec() == QDialog::Accepted;
+    // Even the one dialog makes icons anew as it draws (its list's header does on every paint);
+    // what Qt drew of them stays in its pixmap cache, which holds nothing that cannot be drawn
+    // again, so it is emptied once the question is answered.
+    QPixmapCache::clear();
+    if (!accepted) return {};
+    return d.selectedFiles();
+}
+}  // namespace
+
 std::optional<std::string> QtPrompter::openPath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QString path =
-        QFileDialog::getOpenFileName(parentWindow(), QString::fromStdString(title),
-                                     QString::fromStdString(initialPath), QString::fromStdString(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    const QStringList paths = askFiles(fileDialog(title, initialPath, filter, QFileDialog::ExistingFile));
+    if (paths.isEmpty() || paths.front().isEmpty()) return std::nullopt;
+    return paths.front().toStdString();
 }
 
 std::vector<std::string> QtPrompter::openPaths(const std::string& title, const std::string& initialPath,
                                                const std::string& filter) {
-    return toStd(QFileDialog::getOpenFileNames(parentWindow(), QString::fromStdString(title),
-                                               QString::fromStdString(initialPath),
-                                               QString::fromStdString(filter)));
+    return toStd(askFiles(fileDialog(title, initialPath, filter, QFileDialog::ExistingFiles)));
 }
 
 std::optional<std::string> QtPrompter::savePath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QString path =
-        QFileDialog::getSaveFileName(parentWindow(), QString::fromStdString(title),
-                                     QString::fromStdString(initialPath), QString::fromStdString(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    const QStringList paths = askFiles(fileDialog(title, initialPath, filter, QFileDialog::AnyFile));
+    if (paths.isEmpty() || paths.front().isEmpty()) return std::nullopt;
+    return paths.front().toStdString();
 }
 
 std::optional<std::string> QtPrompter::pickFolder(const std::string& title, const std::string& initialPath) {
-    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), QString::fromStdString(title),
-                                                             QString::fromStdString(initialPath));
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    const QStringList folders = askFiles(fileDialog(title, initialPath, "", QFileDialog::Directory));
+    if (folders.isEmpty() || folders.front().isEmpty()) return std::nullopt;
+    return folders.front().toStdString();
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 // of its tool windows, else the window given. So it opens over that window, and when it
 // closes the window manager hands the keyboard back to it.
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,9 @@ namespace app {
 class QtPrompter : public core::Prompter {
   public:
     explicit QtPrompter(QWidget* owner = nullptr) : owner_(owner) {}
+    ~QtPrompter() override;
+    QtPrompter(const QtPrompter&) = delete;
+    QtPrompter& operator=(const QtPrompter&) = delete;
     void setOwner(QWidget* owner) { owner_ = owner; }
 
     void info(const std::string& text, const std::string& title, core::MessageIcon icon) override;
@@ -36,6 +40,10 @@ class QtPrompter : public core::Prompter {
 
   private:
     int box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons, int defaultButton);
+    // The file dialog, set up for one question (mode: a QFileDialog::FileMode).
+    QFileDialog& fileDialog(const std::string& title, const std::string& initialPath, const std::string& filter,
+                            int mode);
+    QPointer<QFileDialog> fileDialog_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> recent_;  // the tool window the last box belonged to
 };

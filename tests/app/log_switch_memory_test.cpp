@@ -1,0 +1,98 @@
+// Opening one log after another holds no more memory than the log open now.
+#include <malloc.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/platform/qt_prompter.h"
+#include "app_rig.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::int64_t heapInUse() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
+
+// The operator at the keyboard: answers the next file dialog with `path` once it has been on
+// screen for a moment (typed into its name box, Enter), and closes any message box, keeping
+// its text.
+struct Operator {
+    QString path;
+    int shownFor = 0;
+    std::vector<std::string> boxes;
+    QTimer timer;
+    Operator() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { step(); });
+        timer.start();
+    }
+    void step() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes.push_back(box->text().toStdString());
+            box->reject();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || !dialog->isVisible() || path.isEmpty()) return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        if (++shownFor == 2) name->setText(path);
+        if (shownFor < 20) return;  // drawn, with its list and the name's completions
+        QTest::keyClick(name, Qt::Key_Return);
+        path.clear();
+        shownFor = 0;
+    }
+};
+
+// Log after log opened with File > Open Log, its file dialog and the load: after the first few (fonts,
+// caches of the windows), the memory in use does not grow with the number of logs opened.
+TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
+    testsupport::TempDir dir;
+    std::vector<std::string> logs;
+    for (int i = 0; i < 40; ++i) {
+        logs.push_back(dir.file("PUSH" + std::to_string(100 + i) + ".lif.raw.bin"));
+        std::filesystem::copy_file(apptest::kExampleLog, logs.back());
+    }
+    apptest::MainRig::noOptions();
+    app::QtPrompter boxes;
+    core::RecordingDesktop desktop;
+    app::Application ryn(boxes, desktop, app::parseCommandLine({"/F"}));
+    Operator op;
+    ryn.applyStartSwitches();
+    ryn.MyLoad("", false);
+    boxes.setOwner(&ryn.window());
+    ryn.window().activateWindow();
+    // File > Open Log (Ctrl+O).
+    auto* openItem = ryn.window().findChild<QAction*>(QStringLiteral("mnuFileOpen"));
+    ASSERT_NE(openItem, nullptr);
+    auto open = [&](const std::string& log) {
+        op.path = QString::fromStdString(log);
+        openItem->trigger();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(ryn.hub().cData().File_FullPath(), log) ;
+    };
+    for (size_t i = 0; i < 10; ++i) open(logs[i]);
+    const std::int64_t before = heapInUse();
+    const size_t opened = logs.size() - 10;
+    for (size_t i = 10; i < logs.size(); ++i) open(logs[i]);
+    const std::int64_t grown = heapInUse() - before;
+    // Some slack for what the allocator and Qt keep on their own; a dialog's icons held for good
+    // were 20 KB an open.
+    EXPECT_LT(grown, static_cast<std::int64_t>(opened) * 4096) << grown / static_cast<std::int64_t>(opened)
+                                                               << " bytes an open";
+    RecordProperty("bytes_an_open", std::to_string(grown / static_cast<std::int64_t>(opened)));
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+}
+
+}  // namespace
