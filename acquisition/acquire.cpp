@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
+#include "core/ascii_text.h"
 #include "core/log_record.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
@@ -25,6 +27,8 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/recovery_stream.h"
 #include "logfiles/reference_files.h"
 
 namespace acq {
@@ -362,6 +366,10 @@ bool Recorder::startSteps() {
                   " to " + std::to_string(kMaxRecordWavePoints) + " points");
         return false;
     }
+    if (!roomForLog(dataSets, length)) {
+        abandonStart();
+        return false;
+    }
     hub_.arrays.allocateForRecording(dataSets, length, m.gPresFlowOn, m.gColorMode);
     hub_.arrays.gIntervalAvg.assign(2, 1);
     data.ZeroData();
@@ -389,6 +397,25 @@ bool Recorder::startSteps() {
     }
     continueStart(ZeroAnswer::Yes);
     return busy();  // false when the rest of the start failed
+}
+
+bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length) {
+    const std::uint64_t need =
+        modFileIO::LogSpaceNeeded(dataSets, length, hub_.modes.gPresFlowOn, hub_.modes.gHDMode);
+    for (;;) {
+        const std::string folder = std::filesystem::path(hub_.cData().File_FullPath()).parent_path().string();
+        const std::string problem = modFileIO::FolderRoomProblem(folder.empty() ? "." : folder, need);
+        if (problem.empty()) return true;
+        prompter_.info(problem + kChooseAnotherFolderForLog, "", core::MessageIcon::Exclamation);
+        if (recordFiles_.chooseRawLog() == 2) return false;
+        // The HD record stream follows the log to its new folder.
+        if (hdStreamOpened_) {
+            modFileIO::HDStream_Close(files_);
+            std::remove(files_.gHDPath.c_str());
+            hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+            if (!hdStreamOpened_) return false;
+        }
+    }
 }
 
 void Recorder::continueStart(ZeroAnswer answer) {
@@ -476,6 +503,7 @@ void Recorder::AcquireLoop() {
     firstPassDone_ = false;
     hdWaiting_ = false;
     hdAppendFailed_ = false;
+    streamFailureTold_ = false;
     recordFiles_.tempOpen();
     // Priming wait; its result is not used.
     if (!noLaser()) {
@@ -557,14 +585,7 @@ void Recorder::pass() {
         lastDepth_ = current;
         StoreStep(true, tRel);
         ++hub_.arrays.gDataIndex;
-        if (m.gHDMode) {
-            if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
-                hdAppendFailed_ = true;
-                prompter_.info(std::string(kHdStreamWriteMessage) + files_.gHDPath, "");
-            }
-        } else {
-            recordFiles_.tempAppend();
-        }
+        appendStep();
         stepStored();
     } else {
         StoreStep(false, 0.0f);
@@ -580,6 +601,21 @@ void Recorder::pass() {
         if (d > stopDepth_) RequestStop();
     }
     schedulePass();
+}
+
+void Recorder::appendStep() {
+    std::string why;
+    if (hub_.modes.gHDMode) {
+        if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
+            hdAppendFailed_ = true;
+            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
+        }
+    } else if (!recordFiles_.tempAppend()) {
+        why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
+    }
+    if (why.empty() || streamFailureTold_) return;
+    streamFailureTold_ = true;
+    ui_.recordingNotice(why + kStreamWriteGoesOn);
 }
 
 void Recorder::afterLoop() {
@@ -623,20 +659,13 @@ void Recorder::RecordLog_End() {
             lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
                                         : modFileIO::SaveRaw_LIF(files_, path);
         });
-        // The recovery stream stays for a log that could not be written.
+        // A log that cannot be written where it was named goes to another folder the operator
+        // chooses; given up, the stream beside it stays and the message says what it holds.
         if (!lastWriteOk_) {
-            // Say what is really on disk.
-            if (m.gHDMode) {
-                prompter_.info(hdAppendFailed_ ? std::string(kHdStreamKeptMessage) +
-                                                     " It lacks the records from the first one that could not "
-                                                     "be written on."
-                                               : std::string(kHdStreamKeptMessage),
-                               "");
-            } else {
-                prompter_.info(
-                    recoveryKeptMessage(recordFiles_.tempPointsKept(), points, recordFiles_.tempFailure()), "");
-            }
+            step([&] { lastWriteOk_ = saveElsewhere(); });
+            if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
         }
+        if (m.gHDMode) modFileIO::HDStream_Forget(files_);
     } else {
         recordFiles_.tempDelete();
     }
@@ -675,6 +704,52 @@ void Recorder::RecordLog_End() {
     // Only now, with the log on disk, is the operator told why it ended by itself.
     tellEndNotice();
     emit logEnded();
+}
+
+bool Recorder::saveElsewhere() {
+    auto& data = hub_.cData();
+    const bool color = hub_.modes.gColorMode;
+    const std::string firstPath = data.File_FullPath();
+    const modFileIO::RawFileDialog dialog = modFileIO::SetupRawFileDialog(files_);
+    const std::string& ext = dialog.extension;
+    std::string proposal = firstPath;
+    for (;;) {
+        const auto chosen = prompter_.savePath(kSaveElsewhereTitle, proposal, dialog.filter);
+        if (!chosen || chosen->empty()) {
+            const std::int64_t points = hub_.arrays.gDataIndex;
+            std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
+                                   " points are then lost when the program closes or the next log starts.";
+            if (hub_.modes.gHDMode) question += std::string("\r\n") + kHdStreamNotALog;
+            if (prompter_.yesNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation)) {
+                // Given up: the log record names the place it was meant for again.
+                modFileIO::SetLogPath(files_, firstPath, ext);
+                return false;
+            }
+            continue;
+        }
+        std::string path = *chosen;
+        if (!core::asciiEndsWithNoCase(path, ext)) path += ext;
+        proposal = path;
+        modFileIO::SetLogPath(files_, path, ext);
+        const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
+        if (!written) continue;  // the writer said why; the dialog comes again
+        // The log is whole in its new place: the streams beside the first name are not needed.
+        if (path != firstPath) {
+            std::error_code ec;
+            std::filesystem::remove(modFileIO::TempStreamPath(firstPath), ec);
+            if (hub_.modes.gHDMode && !color) std::filesystem::remove(modFileIO::HDStreamPath(firstPath), ec);
+        }
+        return true;
+    }
+}
+
+std::string Recorder::givenUpMessage(std::int64_t points) const {
+    if (!hub_.modes.gHDMode) return recoveryKeptMessage(recordFiles_.tempPointsKept(), points, recordFiles_.tempFailure());
+    std::string text = kHdStreamKeptMessage;
+    if (!files_.hdStreamError.empty())
+        text += " It holds only the board's first " + std::to_string(files_.hdStreamRecords) +
+                " records; the others could not be written (" + files_.hdStreamError + ").";
+    return text + "\r\n" + kHdStreamNotALog;
 }
 
 bool Recorder::waitForEnd(int timeoutMs) {

@@ -44,8 +44,27 @@ inline constexpr const char* kRecoveryKeptMessage =
 // HD mode: the board's record stream (".hd") is what the raw log is written from.
 inline constexpr const char* kHdStreamKeptMessage =
     "The log could not be written. Its records are kept in the HD record file beside it (\".hd\").";
-inline constexpr const char* kHdStreamWriteMessage =
-    "The HD record file cannot be written; the points from now on will be missing from the log:\r\n";
+// What that file is good for: it is the log's data block, not a log.
+inline constexpr const char* kHdStreamNotALog =
+    "The HD record file is not a log: neither the program nor Temp File Recovery can open it, so a log "
+    "cannot be got back from it. The log can be written only from the points the program holds: "
+    "choose a folder on another disk (a USB stick) or free space on this one and save it there.";
+// Told once, without stopping the push, when a stream beside the log cannot be written (the reason
+// follows the first part, the second part ends the message).
+inline constexpr const char* kRecoveryWriteMessage = "The recovery file cannot be written: ";
+inline constexpr const char* kHdStreamWriteMessage = "The HD record file cannot be written: ";
+inline constexpr const char* kStreamWriteGoesOn =
+    "\r\nThe push goes on: every point is kept in memory and the log is written at its end "
+    "(in another folder if this one cannot take it).";
+
+// The end: the log could not be written where it was named; another place is asked for until it is
+// written or the operator gives it up.
+inline constexpr const char* kSaveElsewhereTitle = "Save the log in another folder";
+// The question when the operator cancels the save dialog (what is lost and what is on disk follows).
+inline constexpr const char* kGiveUpQuestion = "Give up saving this log?";
+
+// Said after why the log's folder cannot take a whole log; the file dialog follows.
+inline constexpr const char* kChooseAnotherFolderForLog = " Choose another folder for the log.";
 
 // Message of a start that failed (the reason follows); everything the start had set up is undone.
 inline constexpr const char* kStartFailedMessage = "The log could not be started: ";
@@ -189,6 +208,17 @@ class Recorder : public QObject {
     // The log's position into the header at the start, as the control panel's transfer option says.
     void positionToHeader();
     void RecordLog_End();
+    // Appends the stored step to the recovery stream (or the HD stream in HD mode); the first
+    // failure is told without stopping the push.
+    void appendStep();
+    // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
+    // the free space) and asked for another folder until one can, or the start is cancelled (false).
+    bool roomForLog(std::int32_t dataSets, std::int32_t length);
+    // The log could not be written where it was named: the save dialog, again and again, until it
+    // is written or the operator confirms giving it up. True when it was written.
+    bool saveElsewhere();
+    // What is on disk of a log given up, and how to get it back.
+    std::string givenUpMessage(std::int64_t points) const;
     // The log ends at once; why it ended is told only once it has been written (tellEndNotice).
     void stopWithNotice(std::string notice, core::MessageIcon icon = core::MessageIcon::Information);
     void tellEndNotice();
@@ -215,6 +245,7 @@ class Recorder : public QObject {
     QElapsedTimer hdWait_;
     bool hdWaiting_ = false;
     bool hdAppendFailed_ = false;
+    bool streamFailureTold_ = false;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;
     // The start closed the GPS port: the end opens it again whatever the GPS side file.

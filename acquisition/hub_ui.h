@@ -32,6 +32,9 @@ class HubUi {
     // The depth units chosen on the control panel applied quietly (flag, unit labels) at the start of a log.
     virtual void depthUnitsApply() {}
     virtual void beep() {}
+    // A notice that must not hold the recording up (no modal box): shown beside the windows while
+    // the passes go on.
+    virtual void recordingNotice(const std::string& /*text*/) {}
 
     // --- zero-depth question (modeless): answer is called once, later or at once ---
     virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) {

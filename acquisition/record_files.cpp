@@ -18,11 +18,11 @@ std::int32_t HubFileHooks::o2ToColor(float oxygen) { return hub_.cO2().O2toColor
 
 bool StreamRecordFiles::tempAppend() {
     if (modFileIO::TempStream_Append(ctx_, stream_)) return true;
-    // The push goes on (the points stay in memory and are written at the end); the operator is told once.
+    // The push goes on (the points stay in memory, a later append catches up, the log is written at
+    // the end); the recording tells the operator once, without holding the passes up.
     if (!appendFailed_) {
         appendFailed_ = true;
         failure_ = ctx_.lastError;
-        ctx_.prompter.info("The recovery file cannot be written: " + ctx_.lastError, "");
     }
     return false;
 }

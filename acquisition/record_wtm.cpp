@@ -245,6 +245,7 @@ void Recorder::AcquireLoopWTM() {
     depth.setDepth_Current_Ft(wtmWavelength_);
     hub_.modes.gLoopRunning = true;
     firstPassDone_ = false;
+    streamFailureTold_ = false;
     recordFiles_.tempOpen();
     if (result != 1) {
         // Nothing may be stored at a wavelength the monochromator has not reached.
@@ -296,7 +297,7 @@ void Recorder::passWTM() {
 
     if (hub_.arrays.gDataIndex < core::kMaxLogPoints && StoreStep(true, 0.0f)) {
         ++hub_.arrays.gDataIndex;
-        recordFiles_.tempAppend();
+        appendStep();
     }
     UpdateStepDisplays();
     io::pauseMs(0);

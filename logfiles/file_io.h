@@ -113,6 +113,15 @@ struct Context {
     // HD record stream of the log being recorded.
     std::string gHDPath;
     logfiles::HdStreamWriter hdStream;
+    // The records of the HD stream, kept in memory as well while the log is recorded: the log is
+    // written from them, so records the stream could not take (a full disk) are not lost, and
+    // the log can be saved in another folder. Valid while hdKeptValid.
+    logfiles::HdRecords hdKept;
+    bool hdKeptValid = false;
+    // The first failed append of the HD stream, with the system's reason ("" while none failed).
+    // The stream takes no record after it, so what is on disk stays whole records.
+    std::string hdStreamError;
+    std::int64_t hdStreamRecords = 0;  // records in the stream on disk
     bool gBaselineAutoLoad = false;
 
     // Field side files.
@@ -185,6 +194,9 @@ RawFileDialog SetupRawFileDialog(const Context& ctx);
 // stream and the HD record stream are removed only then. False on failure,
 // with a message shown and ctx.lastError set; the old file is kept.
 bool SaveRaw_LIF(Context& ctx, std::string& path);
+// Names the log record's file: File_FullPath = path, File_Title its file name and File_Title_NoExt
+// that name less ext (the raw log's extension, e.g. ".lif.raw.bin").
+void SetLogPath(Context& ctx, const std::string& path, const std::string& ext);
 
 // Removes what an interrupted save of our own left in a folder, each by its exact pattern:
 // "<log>.part" of a raw log ("<title>_Recovered.lif.raw.bin.part" of a recovery among them) or
@@ -200,9 +212,13 @@ bool WriteSection_DATA(Context& ctx);
 bool WriteSection_DATA_Color(Context& ctx);
 
 // HD record stream of the log being recorded.
+// Open also starts the records kept in memory; PutRecord keeps the latest records in memory
+// and appends them to the stream (false when the stream could not take them: hdStreamError).
 bool HDStream_Open(Context& ctx);
 bool HDStream_PutRecord(Context& ctx);
 void HDStream_Close(Context& ctx);
+// Forgets the records kept in memory (once the log is written or given up).
+void HDStream_Forget(Context& ctx);
 // The HD stream's path for a raw log: the trailing "bin" replaced by "hd".
 std::string HDStreamPath(const std::string& rawPath);
 

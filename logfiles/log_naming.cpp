@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +47,22 @@ std::string two(int v) {
 // Why a new log cannot be written into folder ("" when it can): the recovery stream and the raw
 // log go there, so the folder must exist and take a new file. Tried with a hidden file, removed at once.
 std::string folderProblem(const std::string& folder) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec)) {
+        // The nearest part of the path that is there says why: a file where a folder should be.
+        for (fs::path p(folder); !p.empty(); p = p.parent_path()) {
+            const auto type = fs::status(p, ec).type();
+            if (type == fs::file_type::not_found) {
+                if (p == p.parent_path()) break;
+                continue;
+            }
+            if (type != fs::file_type::directory)
+                return "The folder \"" + folder + "\" cannot be used: \"" + p.string() + "\" is a file, not a folder.";
+            break;
+        }
         return "The folder \"" + folder + "\" does not exist.";
+    }
     const std::string probe = core::modTools::HiddenTempName(folder + "/RYN write check", ::getpid(), 0);
     const int fd = core::modTools::CreateNewFile(probe, 0600);
     if (fd < 0) {
@@ -61,7 +76,45 @@ std::string folderProblem(const std::string& folder) {
     return {};
 }
 
+// "12.3 MB" (binary megabytes, one decimal, "." whatever the language).
+std::string megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + (std::uint64_t{1} << 19)) >> 20;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
 }  // namespace
+
+std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd) {
+    const std::uint64_t row = static_cast<std::uint64_t>(std::max(dataSets, 0)) + 1 + (presFlow ? 5 : 0);
+    const std::uint64_t record = 4 * (row + static_cast<std::uint64_t>(std::max(wavePoints, 0)) + 1);
+    // The recovery stream and the raw log (written whole before the stream goes) hold a record each,
+    // the log's text lists and its export about 32 characters a column; an HD log also carries the
+    // board's records of each point twice (stream and log).
+    const std::uint64_t perPoint = 2 * record + 32 * row * 2 + (hd ? kHdBytesPerPoint : 0);
+    return static_cast<std::uint64_t>(core::kMaxLogPoints) * perPoint + kSideFilesBytes;
+}
+
+std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes) {
+    if (std::string problem = folderProblem(folder); !problem.empty()) return problem;
+    const std::string need = " A log of 10,001 points needs about " + megabytes(bytes) + ".";
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) == 0) {
+        const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+        if (free < bytes) return "The folder \"" + folder + "\" has only " + megabytes(free) + " free." + need;
+    }
+    // The space reported is not always what a file may take (quotas, limits): it is taken for real
+    // once and given back.
+    const std::string probe = core::modTools::HiddenTempName(folder + "/RYN space check", ::getpid(), 0);
+    const int fd = core::modTools::CreateNewFile(probe, 0600);
+    if (fd < 0) return {};  // the folder check above found it writable
+    // No emulation by writing: a file system without reservations is taken at its free space.
+    const int err = ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (err == 0 || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) return {};
+    return "The folder \"" + folder + "\" cannot take a whole log: " + core::modTools::SystemErrorText(err) + "." +
+           need;
+}
 
 std::string RawLogExtension(const core::Modes& m) {
     if (m.gO2Mode) return kO2Ext;

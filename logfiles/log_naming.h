@@ -60,6 +60,16 @@ inline constexpr std::int32_t kNamingCancelled = 2;
 // modFileIO.SaveRawLog_Dialog: 1 a file was chosen and recorded; 2 the log must not start.
 std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks);
 
+// The bytes a log of 10,001 points takes in its folder while it is recorded and written: the
+// recovery stream (or HD record stream), the raw log, its text export and side files.
+inline constexpr std::uint64_t kHdBytesPerPoint = 2048;
+inline constexpr std::uint64_t kSideFilesBytes = 1u << 20;
+std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd);
+// Why folder cannot take a new log of `bytes` ("" when it can): a missing folder, a file in the
+// path, a folder that takes no file, too little free space (said with the free space), or a
+// reservation of that size that the system refuses (made for real and removed at once).
+std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes);
+
 // Removes the plot-scheme file of an earlier log of the same title once the
 // new log has been saved (saved false: it is kept). Failures are ignored.
 void PlotScheme_RemoveStale(NamingState& state, bool saved);

@@ -1,7 +1,10 @@
 // Writing raw logs: the whole file of a LIF, oxygen or colour log, the DATA
 // section with the waveform block and trailer, and the HD record stream.
+#include <cerrno>
 #include <filesystem>
 
+#include "core/ascii_text.h"
+#include "core/file_system.h"
 #include "core/number_text.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
@@ -78,6 +81,15 @@ bool appendBlock(Context& ctx) {
 
 bool appendHdRecords(Context& ctx) {
     ctx.hdStream.close();
+    std::string error;
+    // The records of the log being recorded are in memory, whatever the stream could take.
+    if (ctx.hdKeptValid && ctx.hdKept.records > 0) {
+        if (!logfiles::appendHdBlock(ini::path(ctx.gLogIni), ctx.hdKept, &error)) {
+            ctx.lastError = error;
+            return false;
+        }
+        return true;
+    }
     const std::string stream = HDStreamPath(rawLogPath(ctx));
     logfiles::HdRecords records = logfiles::readHdRecords(stream, 0);
     if (records.status == logfiles::HdRecords::Status::CannotOpen ||
@@ -87,7 +99,6 @@ bool appendHdRecords(Context& ctx) {
     }
     // A header without fields or without a whole record still goes in: the
     // reader then reports the block as unreadable, and nothing was there to lose.
-    std::string error;
     if (!logfiles::appendHdBlock(ini::path(ctx.gLogIni), records, &error)) {
         ctx.lastError = error;
         return false;
@@ -206,6 +217,16 @@ bool SaveRaw_LIF(Context& ctx, std::string& path) {
     return saveRaw(ctx, path, ctx.modes.gO2Mode ? kO2Ext : kLifExt, false);
 }
 
+void SetLogPath(Context& ctx, const std::string& path, const std::string& ext) {
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    ctx.data.File_FullPath(path);
+    ctx.data.File_Title(fileName);
+    ctx.data.File_Title_NoExt(fileName.size() > ext.size() && core::asciiEndsWithNoCase(fileName, ext)
+                                  ? fileName.substr(0, fileName.size() - ext.size())
+                                  : fileName);
+}
+
 bool SaveRaw_Color(Context& ctx, std::string& path) {
     return saveRaw(ctx, path, kColorExt, true);
 }
@@ -279,6 +300,13 @@ bool HDStream_Open(Context& ctx) {
     if (ctx.hooks.hdStat() > 0) header += 16384;
     ctx.gHDPath = HDStreamPath(ctx.data.File_FullPath());
     std::string error;
+    ctx.hdKept = logfiles::HdRecords{};
+    ctx.hdKept.header = header;
+    ctx.hdKept.fields = logfiles::hdFieldCount(header);
+    ctx.hdKept.status = logfiles::HdRecords::Status::NoRecord;
+    ctx.hdKeptValid = ctx.hdKept.fields > 0;
+    ctx.hdStreamError.clear();
+    ctx.hdStreamRecords = 0;
     if (!ctx.hdStream.open(ctx.gHDPath, header, &error)) {
         ctx.lastError = error;
         ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {},
@@ -290,11 +318,35 @@ bool HDStream_Open(Context& ctx) {
 
 bool HDStream_PutRecord(Context& ctx) {
     const auto& r = ctx.arrays.gHDRecords;
-    return ctx.hdStream.append(r.data(), r.size());
+    if (ctx.hdKeptValid) {
+        if (r.itemCount() == ctx.hdKept.fields) {
+            ctx.hdKept.values.insert(ctx.hdKept.values.end(), r.data(), r.data() + r.size());
+            ctx.hdKept.records += r.pointCount();
+            if (ctx.hdKept.records > 0) ctx.hdKept.status = logfiles::HdRecords::Status::Ok;
+        } else {
+            ctx.hdKeptValid = false;  // not the stream's layout: the stream on disk is the log
+        }
+    }
+    if (!ctx.hdStreamError.empty()) return false;
+    errno = 0;
+    if (ctx.hdStream.append(r.data(), r.size())) {
+        ctx.hdStreamRecords += r.pointCount();
+        return true;
+    }
+    const int err = errno;
+    ctx.hdStreamError = "the HD record file " + ctx.gHDPath + " could not be written: " +
+                        (err != 0 ? logfiles::systemError(err) : std::string("the stream is not open"));
+    ctx.hdStream.close();
+    return false;
 }
 
 void HDStream_Close(Context& ctx) {
     ctx.hdStream.close();
+}
+
+void HDStream_Forget(Context& ctx) {
+    ctx.hdKept = logfiles::HdRecords{};
+    ctx.hdKeptValid = false;
 }
 
 }  // namespace modFileIO

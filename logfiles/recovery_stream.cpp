@@ -16,6 +16,7 @@
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
+#include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
 namespace modFileIO {
@@ -60,6 +61,21 @@ class BusyPointer {
   private:
     FileIOHooks& hooks_;
 };
+
+// How many points before `point` the stream lacks and can take from the log's tables: those
+// after its last whole record, when the stream holds the log from its first point and the
+// tables have the layout of the record being appended.
+std::int64_t catchUpCount(const Context& ctx, const TempStream& stream, std::int64_t point) {
+    const auto& a = ctx.arrays;
+    if (!stream.everFailed || stream.records >= point || stream.records < 0) return 0;
+    const bool presFlow = ctx.modes.gPresFlowOn;
+    const bool layout =
+        a.gDataTable.pointCount() >= point && a.gWaveMatrix.pointCount() >= point &&
+        static_cast<size_t>(a.gDataTable.itemCount()) == a.gDataRow.size() &&
+        static_cast<size_t>(a.gWaveMatrix.itemCount()) == a.gWave.size() &&
+        (!presFlow || (a.gPresFlowTable.itemCount() == 5 && a.gPresFlowTable.pointCount() >= point));
+    return layout ? point - stream.records : 0;
+}
 
 }  // namespace
 
@@ -126,7 +142,7 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     auto& a = ctx.arrays;
     const std::int64_t point = std::max<std::int64_t>(0, std::int64_t{a.gDataIndex} - 1);
     auto failed = [&](const std::string& why) {
-        if (!stream.everFailed) stream.firstMissing = point;
+        if (stream.firstMissing < 0) stream.firstMissing = stream.records;
         stream.everFailed = true;
         ctx.lastError = why;
         return false;
@@ -143,7 +159,22 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
         stream.torn = false;
     }
     std::vector<float> record;
-    record.reserve(a.gDataRow.size() + 5 + a.gWave.size());
+    // Points that an earlier append could not write (a full disk) go first, from the log's
+    // tables, so the stream holds every point in order again once there is room.
+    const std::int64_t missed = catchUpCount(ctx, stream, point);
+    const size_t perPoint = a.gDataRow.size() + (ctx.modes.gPresFlowOn ? 5 : 0) + a.gWave.size();
+    record.reserve(perPoint * static_cast<size_t>(missed + 1));
+    for (std::int64_t k = point - missed; k < point; ++k) {
+        const auto i = static_cast<std::int32_t>(k);
+        const auto row = a.gDataTable.point(i);
+        record.insert(record.end(), row.begin(), row.end());
+        if (ctx.modes.gPresFlowOn) {
+            const auto pf = a.gPresFlowTable.point(i);
+            record.insert(record.end(), pf.begin(), pf.end());
+        }
+        const auto wave = a.gWaveMatrix.point(i);
+        record.insert(record.end(), wave.begin(), wave.end());
+    }
     record.insert(record.end(), a.gDataRow.begin(), a.gDataRow.end());
     if (ctx.modes.gPresFlowOn) record.insert(record.end(), a.gPresFlowRow.begin(), a.gPresFlowRow.begin() + 5);
     record.insert(record.end(), a.gWave.begin(), a.gWave.end());
@@ -168,7 +199,8 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
                       core::modTools::SystemErrorText(err));
     }
     stream.wholeBytes += static_cast<std::int64_t>(record.size() * sizeof(float));
-    ++stream.records;
+    stream.records += missed + 1;
+    if (stream.records == point + 1) stream.firstMissing = -1;  // nothing is missing any more
     // On disk at least once a second (or at every point): a power cut loses at most that.
     const std::int64_t now = steadyNs();
     if (stream.syncIntervalMs <= 0 || now - stream.lastSyncNs >= std::int64_t{stream.syncIntervalMs} * 1000000) {
@@ -285,16 +317,32 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     d.DataPoints(r - 1);
 
     std::string out = tempPath.substr(0, tempPath.size() - kStreamTail.size()) + "_Recovered.lif.raw.bin";
-    // The record names the recovered log from here on, so its save writes the
-    // recovered log's catalogue entry, never over the complete log's.
-    {
+    // The recovered log goes beside the stream; when that folder cannot take it (read-only, full),
+    // the operator is asked for another one until it is written or he cancels.
+    const std::uint64_t need = static_cast<std::uint64_t>(records * recordBytes) * 2 + (1u << 20);
+    for (;;) {
         std::string fileName, folder;
         core::modTools::SplitPath(out, fileName, folder);
-        d.File_FullPath(out);
-        d.File_Title(fileName);
-        d.File_Title_NoExt(fileName.substr(0, fileName.size() - std::string_view(".lif.raw.bin").size()));
+        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, need);
+        if (problem.empty()) {
+            // The record names the recovered log from here on, so its save writes the
+            // recovered log's catalogue entry, never over the complete log's.
+            SetLogPath(ctx, out, kLifExt);
+            if (SaveRaw_LIF(ctx, out)) break;
+        } else {
+            ctx.prompter.info(problem + "\r\nChoose another folder for the recovered log.", {},
+                              core::MessageIcon::Exclamation);
+        }
+        const auto other = ctx.prompter.pickFolder("Folder for the recovered log " + fileName, folder);
+        if (!other || other->empty()) {
+            ctx.lastError = "the recovered log was not written";
+            ctx.prompter.info("The recovered log was not written. The recovery stream is kept as it is:\r\n" +
+                                  tempPath,
+                              {}, core::MessageIcon::Exclamation);
+            return {};
+        }
+        out = *other + "/" + fileName;
     }
-    if (!SaveRaw_LIF(ctx, out)) return {};  // the writer has said why
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
 
     // The maximum signal and its depth over the reprocessed points.

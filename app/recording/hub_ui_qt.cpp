@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "app/main_window/frm_a.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/main_procedures.h"
+#include "core/waveform.h"
 #include "display/windows/frm_wave.h"
 
 namespace app {
@@ -46,6 +48,15 @@ void QtHubUi::displayRecordStop() {
         app_.windows.displayRecordStop();
     else
         recordEndPair(app_.commandWindow(), false);
+}
+
+void QtHubUi::recordingNotice(const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(core::cRYN_Waveform::kProgramTitle),
+                                QString::fromStdString(text), QMessageBox::Ok, &app_.commandWindow());
+    box->setObjectName(QStringLiteral("msgRecordingNotice"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void QtHubUi::secondaryPlotsInit() {

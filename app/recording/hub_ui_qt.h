@@ -24,6 +24,8 @@ class QtHubUi : public acq::HubUi {
     void busy(bool on) override;
     void depthUnitsApply() override;
     void beep() override;
+    // A box that is not modal ("msgRecordingNotice"): the passes go on while it is shown.
+    void recordingNotice(const std::string& text) override;
     void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
     void closeZeroDepth() override;
     void showEmulation() override;

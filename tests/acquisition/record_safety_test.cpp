@@ -92,14 +92,21 @@ TEST(RecordEnd, MessageSaysWhatTheRecoveryFileReallyHolds) {
             r.hub.cData().File_FullPath(path);
             return 1;
         });
-        acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};
+        // The disk fills once the start has found room for the log, before the first point.
+        struct Ui : recordtest::TestUi {
+            std::function<void()> onEmulation;
+            void showEmulation() override { onEmulation(); }
+        } ui;
+        acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, ui, files};
         rec.gFirstPushDone = rec.gREFresh = true;
-        r.ui.rec = &rec;
-        r.ui.stopAt = 5;
+        ui.rec = &rec;
+        ui.stopAt = 5;
         std::uintmax_t record = 0;
         std::unique_ptr<FullDisk> full;
-        if (fullAfter == 0) full = std::make_unique<FullDisk>(16);
-        r.ui.onStored = [&](int stored) {
+        ui.onEmulation = [&] {
+            if (fullAfter == 0) full = std::make_unique<FullDisk>(16);
+        };
+        ui.onStored = [&](int stored) {
             record = 4 * (r.hub.arrays.gDataRow.size() + r.hub.arrays.gWave.size());
             // Half a point of room left once two are in the stream.
             if (stored == fullAfter && !full) full = std::make_unique<FullDisk>(2 * record + record / 2);

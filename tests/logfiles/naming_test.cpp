@@ -162,7 +162,7 @@ TEST(Naming, AFolderThatCannotTakeTheLogIsRefusedAndAnotherAskedFor) {
     rawlogtest::spit(dir.file("notes.txt"), "x");
     const std::pair<std::string, std::string> bad[] = {
         {dir.file("no such folder"), "does not exist"},
-        {dir.file("notes.txt"), "does not exist"},
+        {dir.file("notes.txt"), "is a file, not a folder"},
         {"/proc", "cannot be written"},
     };
     for (const auto& [folder, why] : bad) {

@@ -6,6 +6,7 @@
 
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -163,6 +164,72 @@ TEST(RecoveryStream, RefusedStreamsWriteNothing) {
     EXPECT_EQ(s.data.DataPoints(), 10000);
     for (const char* gone : {"short_Recovered.lif.raw.bin", "long_Recovered.lif.raw.bin"})
         EXPECT_FALSE(std::filesystem::exists(dir.file(gone))) << gone;
+}
+
+TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    std::string completePath = dir.file("ZN_004.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+
+    // The folder picker, with the operator's other disk plugged in as it is shown the second time.
+    struct Picker : core::ScriptedPrompter {
+        int picks = 0;
+        std::function<void(int)> onPick;
+        std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override {
+            ++picks;
+            if (onPick) onPick(picks);
+            return ScriptedPrompter::pickFolder(title, initial);
+        }
+    };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "another folder");
+        disktest::SmallDisk disk(dir.file(cancel ? "stick2" : "stick"), std::size_t{1} << 20);
+        Session rec;
+        rec.data.File_FullPath(disk.file("ZN_003.lif.raw.bin"));
+        rec.modes.gPresFlowOn = true;
+        {
+            modFileIO::TempStream ts;
+            for (std::int32_t p = 0; p < 3; ++p) {
+                storePoint(rec, p);
+                ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+            }
+        }
+        std::string tempPath = disk.file("ZN_003.lif.raw.bin.temp");
+        disk.fill();
+
+        Session s;
+        Picker picker;
+        modFileIO::Context ctx{s.data, s.arrays, s.modes, s.settings, picker, s.hooks};
+        if (!cancel) {
+            picker.answerText(disk.folder());  // the same full disk: asked again
+            picker.answerText(dir.path().string());
+            picker.onPick = [&](int n) {
+                if (n == 2 && !disk.real()) disk.free();  // the limit is the whole process's
+            };
+        }
+        const std::string out =
+            modFileIO::TempRecovery(ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); });
+        SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+        ASSERT_FALSE(picker.records().empty());
+        const std::string told = picker.records().front().text;
+        EXPECT_NE(told.find(disk.real() ? "free" : disk.reason()), std::string::npos) << told;
+        EXPECT_NE(told.find("Choose another folder"), std::string::npos) << told;
+        EXPECT_TRUE(std::filesystem::exists(tempPath));
+        EXPECT_FALSE(std::filesystem::exists(disk.file("ZN_003_Recovered.lif.raw.bin")));
+        if (cancel) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(picker.picks, 1);
+            EXPECT_NE(picker.lastMessage().find("The recovered log was not written"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(picker.picks, 2);
+        ASSERT_EQ(out, dir.file("ZN_003_Recovered.lif.raw.bin")) << picker.lastMessage();
+        EXPECT_EQ(s.data.DataPoints(), 2);
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, 2), 6.0f);
+        EXPECT_EQ(s.data.File_FullPath(), out);
+    }
 }
 
 TEST(RecoveryStream, RecoveredLogOpensWithTheProgramsLoader) {

@@ -1,0 +1,298 @@
+// A push whose disk is full before it starts, fills in its middle, or cannot take the log at its
+// end: the push goes on, the operator is told why without a box that holds the passes up, the
+// recovery stream catches up once there is room, and every point reaches a folder the operator
+// chooses. The disk is a small tmpfs where the test may mount one, else the file-size limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "acquisition/record_files.h"
+#include "core/file_system.h"
+#include "instruments/hd/cls_hd.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/raw_log_file.h"
+#include "logfiles/recovery_stream.h"
+#include "record_rig.h"
+#include "sim/hd_sim.h"
+#include "support/small_disk.h"
+
+namespace {
+
+using recordtest::Rig;
+
+// The windows of the rig, with the notices that must not hold the passes up.
+struct DiskUi : recordtest::TestUi {
+    std::vector<std::string> notices;
+    void recordingNotice(const std::string& text) override { notices.push_back(text); }
+};
+
+// The boxes, with a hook on each save dialog (the operator plugging in another disk, say).
+struct DiskPrompter : recordtest::WatchedPrompter {
+    int saves = 0;
+    std::function<void(int)> onSave;
+    std::optional<std::string> savePath(const std::string& title, const std::string& initial,
+                                        const std::string& filter) override {
+        ++saves;
+        if (onSave) onSave(saves);
+        return ScriptedPrompter::savePath(title, initial, filter);
+    }
+    int infos() const {
+        return static_cast<int>(std::count_if(records().begin(), records().end(),
+                                              [](const Record& r) { return r.kind == Kind::Info; }));
+    }
+};
+
+// A push on the rig's devices whose files are the program's own (recovery stream, writer).
+struct DiskPush {
+    Rig& r;
+    DiskUi ui;
+    DiskPrompter prompter;
+    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
+    std::vector<std::string> chosen;  // the naming dialog's answers, in turn
+    int named = 0;
+    std::function<void(int)> onNamed;  // before the n-th name is taken
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this]() -> std::int32_t {
+                                      if (named >= static_cast<int>(chosen.size())) return 2;
+                                      if (onNamed) onNamed(named + 1);
+                                      modFileIO::SetLogPath(files, chosen[static_cast<size_t>(named++)],
+                                                            modFileIO::kLifExt);
+                                      return 1;
+                                  }};
+    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
+    explicit DiskPush(Rig& rig, std::vector<std::string> paths) : r(rig), chosen(std::move(paths)) {
+        rec.gFirstPushDone = rec.gREFresh = true;
+        ui.rec = &rec;
+        stream.setSyncInterval(0);
+    }
+    std::uintmax_t recordBytes() const {
+        return 4 * (r.hub.arrays.gDataRow.size() + r.hub.arrays.gWave.size());
+    }
+};
+
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The written log holds exactly the points of the push, as recorded.
+void expectLogHoldsThePush(Rig& r, const std::string& path, int points) {
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(path)) << back.ctx.lastError;
+    ASSERT_EQ(back.data.DataPoints() + 1, points);
+    for (int p = 0; p < points; ++p) {
+        EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p)) << p;
+        EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
+    }
+}
+
+constexpr std::size_t kDiskBytes = std::size_t{64} << 20;
+
+TEST(RecordDisk, AFullDiskNeverHoldsThePushUpAndTheStreamCatchesUpWhenThereIsRoom) {
+    Rig r;
+    r.sim.dataStop = 400;
+    disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    const std::string path = disk.file("PUSH1.lif.raw.bin");
+    DiskPush push(r, {path});
+    push.ui.stopAt = 12;
+    std::vector<std::uintmax_t> streamAt(13, 0);
+    int infosDuringPush = 0;
+    push.ui.onStored = [&](int n) {
+        streamAt[static_cast<size_t>(n)] = sizeOf(path + ".temp");
+        if (n == 3) disk.fill();
+        if (n == 8) disk.free();
+        infosDuringPush = push.prompter.infos();
+    };
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+
+    // No box during the push; one notice, with the reason.
+    EXPECT_EQ(infosDuringPush, 0) << push.prompter.lastMessage();
+    ASSERT_EQ(push.ui.notices.size(), 1u);
+    EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kRecoveryWriteMessage)) << push.ui.notices[0];
+    EXPECT_NE(push.ui.notices[0].find(disk.reason()), std::string::npos) << push.ui.notices[0];
+    // Every pass of the full disk stored its step; the stream stood still, then caught up.
+    EXPECT_EQ(r.hub.arrays.gDataIndex, 12);
+    const std::uintmax_t record = push.recordBytes();
+    // (What the disk's last block still had room for took a point or two more.)
+    EXPECT_EQ(streamAt[3], 3 * record);
+    EXPECT_LT(streamAt[7], 7 * record);
+    EXPECT_EQ(streamAt[7], streamAt[6]);
+    EXPECT_EQ(streamAt[7] % record, 0u);
+    EXPECT_EQ(streamAt[9], 9 * record);
+    EXPECT_EQ(streamAt[12], 12 * record);
+    // Room at the end: the log is where it was named, whole.
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    expectLogHoldsThePush(r, path, 12);
+    EXPECT_EQ(push.prompter.saves, 0);
+}
+
+TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
+    Rig r;
+    r.sim.dataStop = 400;
+    disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    const std::string path = disk.file("PUSH1.lif.raw.bin");
+    const std::string elsewhere = r.dir.file("PUSH_ELSE");
+    DiskPush push(r, {path});
+    push.ui.stopAt = 6;
+    push.ui.onStored = [&](int n) {
+        if (n == 2) disk.fill();
+    };
+    // The operator tries the full stick again, cancels, says he does not give up, and takes another disk.
+    push.prompter.answerText(disk.file("AGAIN.lif.raw.bin"));
+    push.prompter.answerText(std::nullopt);
+    push.prompter.answerBool(false);
+    push.prompter.answerText(elsewhere);  // typed without the extension
+    push.prompter.onSave = [&](int n) {
+        if (n == 3 && !disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
+    };
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+
+    EXPECT_EQ(push.prompter.saves, 3);
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    const std::string written = elsewhere + ".lif.raw.bin";
+    expectLogHoldsThePush(r, written, 6);
+    EXPECT_EQ(r.hub.cData().File_FullPath(), written);
+    EXPECT_EQ(r.hub.cData().File_Title_NoExt(), "PUSH_ELSE");
+    // The stream beside the first name went once the log was whole elsewhere.
+    EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+    const std::string catalogue =
+        slurp(modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false));
+    EXPECT_NE(catalogue.find("[PUSH_ELSE]"), std::string::npos) << catalogue;
+    // Each place that could not take it was said, with the reason.
+    int notSaved = 0;
+    for (const auto& m : push.prompter.messages())
+        if (m.starts_with("The log could not be saved")) {
+            ++notSaved;
+            EXPECT_NE(m.find(disk.reason()), std::string::npos) << m;
+        }
+    EXPECT_EQ(notSaved, 2);
+    EXPECT_FALSE(push.prompter.saw(acq::kRecoveryKeptMessage));
+}
+
+TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
+    Rig r;
+    r.sim.dataStop = 400;
+    disktest::SmallDisk disk(r.dir.file("stick"), std::size_t{1} << 20);
+    if (!disk.real()) disk.fill();
+    const std::string good = r.dir.file("PUSH2.lif.raw.bin");
+    {
+        // Refused, then another folder: the push records there.
+        DiskPush push(r, {disk.file("PUSH1.lif.raw.bin"), good});
+        push.ui.stopAt = 3;
+        push.onNamed = [&](int n) {
+            if (n == 2 && !disk.real()) disk.free();  // the limit is the whole process's
+        };
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        ASSERT_FALSE(push.prompter.records().empty());
+        const std::string told = push.prompter.records().front().text;
+        EXPECT_NE(told.find(disk.real() ? "has only 1.0 MB free" : disk.reason()), std::string::npos) << told;
+        EXPECT_NE(told.find(acq::kChooseAnotherFolderForLog), std::string::npos) << told;
+        EXPECT_EQ(push.named, 2);
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_TRUE(std::filesystem::exists(good));
+        EXPECT_FALSE(std::filesystem::exists(disk.file("PUSH1.lif.raw.bin.temp")));
+    }
+    if (!disk.real()) disk.fill();
+    {
+        // Refused and cancelled: nothing starts, nothing is left in the folder.
+        DiskPush push(r, {disk.file("PUSH3.lif.raw.bin")});
+        EXPECT_FALSE(push.rec.RecordLog_Start());
+        EXPECT_FALSE(push.rec.busy());
+        EXPECT_TRUE(push.ui.recordEnabled);
+        EXPECT_TRUE(std::filesystem::is_empty(disk.folder()));
+    }
+    disk.free();
+    // A path through a file is told as such.
+    std::ofstream(r.dir.file("notafolder")) << "x";
+    const std::string problem = modFileIO::FolderRoomProblem(r.dir.file("notafolder") + "/sub", 1);
+    EXPECT_NE(problem.find("\"" + r.dir.file("notafolder") + "\" is a file, not a folder"), std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find("does not exist"), std::string::npos) << problem;
+}
+
+// The board simulator as the HD record tests set it up.
+void useBoard(Rig& r, sim::HdSim& board) {
+    instruments::declareHdControls(r.settings);
+    r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+    for (int i = 0; i < 4; ++i)
+        r.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+    r.hub.modes.gHDMode = true;
+    r.hub.cWave().HD(true);
+    ASSERT_TRUE(r.hub.cHD().Init());
+    board.recordAt = [](int n) {
+        sim::HdSim::Record rec;
+        rec.time = n * 1000;
+        for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        rec.analog = {2048, 0, 1000, 0};
+        return sim::HdSim::encodeRecord(1439, true, rec);
+    };
+    board.streamIntervalMs = 10;
+}
+
+TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "given up" : "saved elsewhere");
+        Rig r(false);
+        sim::HdSim board;
+        useBoard(r, board);
+        disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+        const std::string path = disk.file("PUSH1.lif.raw.bin");
+        const std::string elsewhere = r.dir.file("PUSH_HD.lif.raw.bin");
+        DiskPush push(r, {path});
+        std::int64_t total = 0;
+        // The board's records are small: the disk's last block takes a few more before the stream
+        // fails; the push goes on three steps after that.
+        push.ui.onStored = [&](int n) {
+            total += r.hub.arrays.gHDRecords.pointCount();
+            if (n == 2) disk.fill();
+            if (push.ui.stopAt < 0 && (!push.ui.notices.empty() || n >= 400)) push.ui.stopAt = n + 3;
+        };
+        if (!giveUp) {
+            push.prompter.answerText(elsewhere);
+            push.prompter.onSave = [&](int) {
+                if (!disk.real()) disk.free();
+            };
+        }
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+
+        ASSERT_EQ(push.ui.notices.size(), 1u);
+        EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kHdStreamWriteMessage)) << push.ui.notices[0];
+        EXPECT_NE(push.ui.notices[0].find(disk.reason()), std::string::npos) << push.ui.notices[0];
+        if (giveUp) {
+            EXPECT_FALSE(push.rec.lastWriteOk());
+            const std::string end = push.prompter.lastMessage();
+            EXPECT_TRUE(end.starts_with(acq::kHdStreamKeptMessage)) << end;
+            EXPECT_NE(end.find(acq::kHdStreamNotALog), std::string::npos) << end;
+            EXPECT_NE(end.find(disk.reason()), std::string::npos) << end;
+            EXPECT_TRUE(std::filesystem::exists(modFileIO::HDStreamPath(path)));
+            continue;
+        }
+        ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(elsewhere)) << back.ctx.lastError;
+        EXPECT_TRUE(back.modes.gHDMode);
+        EXPECT_EQ(back.data.DataPoints() + 1, total);
+        EXPECT_FALSE(std::filesystem::exists(modFileIO::HDStreamPath(path)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// A small disk under a test's folder: a tmpfs of a given size mounted there in a mount namespace
+// of the test's own thread (the recording's files are all written from that thread), where the
+// process may mount one; elsewhere the file-size limit stands in for a disk with no room left.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace disktest {
+
+class SmallDisk {
+  public:
+    SmallDisk(std::string folder, std::size_t bytes) : folder_(std::move(folder)) {
+        std::filesystem::create_directories(folder_);
+        ::getrlimit(RLIMIT_FSIZE, &limit_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        home_ = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) return;
+        inOwnNamespace_ = true;
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        // Private first, so nothing mounted here is seen outside.
+        tmpfs_ = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        if (!tmpfs_) leaveNamespace();
+    }
+    ~SmallDisk() {
+        free();
+        if (tmpfs_) ::umount2(folder_.c_str(), MNT_DETACH);
+        leaveNamespace();
+        if (home_ >= 0) ::close(home_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // A real size-limited file system (else the file-size limit stands in).
+    bool real() const { return tmpfs_; }
+    const std::string& folder() const { return folder_; }
+    std::string file(const std::string& name) const { return folder_ + "/" + name; }
+    // What a full disk answers a write: "No space left on device", or the limit's "File too large".
+    std::string reason() const { return std::strerror(tmpfs_ ? ENOSPC : EFBIG); }
+
+    // No room left from here on.
+    void fill() {
+        if (!tmpfs_) {
+            rlimit none = limit_;
+            none.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            return;
+        }
+        const int fd = ::open(file(".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        const std::vector<char> block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+    // The room is back.
+    void free() {
+        if (tmpfs_) {
+            ::unlink(file(".filler").c_str());
+        } else {
+            ::setrlimit(RLIMIT_FSIZE, &limit_);
+        }
+    }
+
+  private:
+    void leaveNamespace() {
+        if (inOwnNamespace_ && home_ >= 0) ::setns(home_, CLONE_NEWNS);
+        inOwnNamespace_ = false;
+    }
+    std::string folder_;
+    rlimit limit_{};
+    void (*previous_)(int) = nullptr;
+    int home_ = -1;
+    bool inOwnNamespace_ = false;
+    bool tmpfs_ = false;
+};
+
+}  // namespace disktest
