@@ -513,9 +513,12 @@ void frmLSF::cmdRun_Click(int index) {
     while (!files.empty() && files.back().empty()) files.pop_back();
     const auto n = static_cast<int>(files.size());
     setBusy(true);
+    // Closed (and deleted) while the batch lets events through: the batch ends there.
+    const QPointer<frmLSF> self(this);
     for (int i = 1; i <= n; ++i) {
         lblBatch->setText(QString("%1 / %2").arg(i).arg(n));
         QCoreApplication::processEvents();
+        if (!self) return;
         if (!host_.load || host_.load(files[static_cast<std::size_t>(i - 1)]) != 1) continue;
         if (i == 1) {
             SaveBasisSet();

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/file_pick.h"
@@ -94,7 +95,12 @@ void frmWaveSlab::cmdOutput_Click() {
     lblStatus[0]->show();
     lblStatus[1]->show();
     waveslab::RunHost host = host_;
-    host.progress = [this](const std::string& t) { lblStatus[1]->setText(QString::fromStdString(t)); };
+    // The window may be closed (and deleted) while the run lets events through: the run goes on
+    // without it.
+    const QPointer<frmWaveSlab> self(this);
+    host.progress = [self](const std::string& t) {
+        if (self) self->lblStatus[1]->setText(QString::fromStdString(t));
+    };
     host.yield = [] { QCoreApplication::processEvents(); };
     // The buttons stay off while the run lets events through between logs.
     for (auto* b : {cmdOutput[4], cmdOutput_Multiple[4], cmdOutput_Multiple_Clear[4]}) b->setEnabled(false);
@@ -102,6 +108,7 @@ void frmWaveSlab::cmdOutput_Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     waveslab::ExportWaveSlab(listText(), data_, arrays_, prompter_, host);
     QApplication::restoreOverrideCursor();
+    if (!self) return;
     txtFilelist[4]->setReadOnly(false);
     for (auto* b : {cmdOutput[4], cmdOutput_Multiple[4], cmdOutput_Multiple_Clear[4]}) b->setEnabled(true);
 }

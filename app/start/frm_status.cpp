@@ -1,5 +1,6 @@
 #include "app/start/frm_status.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -259,10 +260,34 @@ frmStatus::~frmStatus() {
     if (pings_.valid()) pings_.wait();
 }
 
+frmStatus::Running::~Running() {
+    if (--w_.running_ == 0 && w_.deleteWhenIdle_) {
+        w_.deleteWhenIdle_ = false;
+        w_.deleteLater();
+    }
+}
+
+void frmStatus::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    Timer1_.stop();
+    Timer2_.stop();
+    pingPoll_.stop();
+    // Closed from the event loop one of the handlers runs: deleted once it is over, never under it.
+    if (running_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenIdle_ = true;
+    }
+    event->accept();
+}
+
 QLineEdit* frmStatus::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
 void frmStatus::Timer2_Timer() {
+    if (closed_) return;
+    Running running(*this);
     if (!logic_.beginNetworkCheck()) return;
+    // Closed while the A/D loop finished: no pings are started (the window goes).
+    if (closed_) return;
     setCursor(Qt::BusyCursor);
     const std::string scope = sources_.scopeAddress();
     const std::string unit = sources_.unitAddress();
@@ -276,6 +301,7 @@ void frmStatus::Timer2_Timer() {
 }
 
 void frmStatus::pollPings() {
+    Running running(*this);
     if (!pings_.valid() || pings_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     pingPoll_.stop();
     const auto [scope, unit] = pings_.get();
@@ -283,7 +309,11 @@ void frmStatus::pollPings() {
     logic_.finishNetworkCheck(scope, unit);
 }
 
-void frmStatus::Timer1_Timer() { logic_.ADLoop(); }
+void frmStatus::Timer1_Timer() {
+    if (closed_) return;
+    Running running(*this);
+    logic_.ADLoop();
+}
 
 void frmStatus::showLogic() {
     const auto put = [&](const char* name, const std::string& text) {
@@ -301,6 +331,8 @@ void frmStatus::showLogic() {
 
 frmStatus& showStatusWindow(QPointer<frmStatus>& holder, fCH& hub, core::Settings& settings, TabLogic& tab,
                             core::Pinger& pinger, QWidget* owner) {
+    // One closed but not deleted yet (a loop of it still ends) is left to go.
+    if (holder && holder->closed()) holder = nullptr;
     if (!holder) {
         auto sources = std::make_unique<HubStatusSources>(hub, settings, tab, pinger);
         // There is no serial device server driver file on this platform.

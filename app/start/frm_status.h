@@ -5,7 +5,10 @@
 // re-opens the remote display and the depth interface, every second (Timer1)
 // the A/D loop shows the string pot, the conductivity and the hammer counts.
 // The pings run beside the event loop, so the window never freezes on a dead
-// address; the A/D loop waits while they run. Closing the window ends it.
+// address; the A/D loop waits while they run. Closing the window stops both
+// timers and the ping poll at once; a loop under way at that moment (its port
+// re-opening runs the event loop, where the close arrives) ends first, on a
+// live window, and the window is deleted after it.
 
 #include <QPointer>
 #include <QTimer>
@@ -61,10 +64,28 @@ class frmStatus : public QWidget {
     void Timer2_Timer();
     void Timer1_Timer();
 
+    // Closed (it is deleted as soon as no handler of it runs).
+    bool closed() const { return closed_; }
+
     // The sources this window owns (the program's); tests pass their own and keep them.
     void own(std::unique_ptr<StatusSources> sources) { owned_ = std::move(sources); }
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    // Marks one of the window's own handlers as running; the last to end deletes a window closed
+    // meanwhile.
+    class Running {
+      public:
+        explicit Running(frmStatus& w) : w_(w) { ++w_.running_; }
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+      private:
+        frmStatus& w_;
+    };
     void pollPings();
     void showLogic();
 
@@ -74,6 +95,9 @@ class frmStatus : public QWidget {
     StatusDiagram* diagram_ = nullptr;
     QTimer Timer1_, Timer2_, pingPoll_;
     std::future<std::pair<bool, bool>> pings_;
+    int running_ = 0;            // own handlers under way (each may run the event loop)
+    bool closed_ = false;        // closed: no loop starts again
+    bool deleteWhenIdle_ = false;  // closed during a handler: deleted when the last one ends
 };
 
 // The version text "major.minor.revision" of the program.

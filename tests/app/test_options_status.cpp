@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "acquisition/fch.h"
 #include "app/application.h"
@@ -47,6 +52,10 @@ struct FakeSources : app::StatusSources {
     std::mutex m;
     std::vector<std::string> pinged;
     int displayInits = 0, depthRefreshes = 0;
+    // Run inside the re-opening of the display's port and the depth refresh (as the port waits do).
+    std::function<void()> whileDisplayInit, whileDepthRefresh;
+    // Holds every ping until it is let go.
+    std::atomic<bool> holdPings{false};
 
     bool scopeOK() override { return scope; }
     // Two loopback addresses standing for the oscilloscope's and the unit's: this
@@ -54,13 +63,20 @@ struct FakeSources : app::StatusSources {
     std::string scopeAddress() override { return "127.0.0.2"; }
     std::string unitAddress() override { return "127.0.0.3"; }
     bool ping(const std::string& address) override {
+        while (holdPings) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::lock_guard<std::mutex> lock(m);
         pinged.push_back(address);
         return address == "127.0.0.2" ? scopeAnswers : unitAnswers;
     }
     bool acquiring() override { return recording; }
-    void displayInit() override { ++displayInits; }
-    void depthPanelRefresh() override { ++depthRefreshes; }
+    void displayInit() override {
+        ++displayInits;
+        if (whileDisplayInit) whileDisplayInit();
+    }
+    void depthPanelRefresh() override {
+        ++depthRefreshes;
+        if (whileDepthRefresh) whileDepthRefresh();
+    }
     void processEvents() override {}
     bool depthOK() override { return depthStatus; }
     int depthMode() override { return mode; }
@@ -294,6 +310,65 @@ TEST(StatusWindow, OpensWithOneCheckAndRunsTheLoops) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// The operator's close arrives while the event loop runs for about `ms` (as a port's wait runs it).
+void closeDuringWait(QWidget* w, int ms = 60) {
+    QMetaObject::invokeMethod(w, "close", Qt::QueuedConnection);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Closed while one of its own loops is under way (a port re-opened, the depth refreshed, the pings
+// out), and with its timers due: the window goes once that loop is over, nothing of it runs after,
+// and the check's last steps still run on a live window.
+TEST(StatusWindow, ClosedWhileItsLoopsRunItGoesAfterThem) {
+    enum class When { DisplayInit, DepthRefresh, Pings, TimersDue };
+    for (const When when : {When::DisplayInit, When::DepthRefresh, When::Pings, When::TimersDue}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        FakeSources src;
+        src.holdPings = when == When::Pings;
+        QPointer<app::frmStatus> w = new app::frmStatus(src, "", nullptr);
+        w->show();
+        bool closedInside = false;
+        const auto closeNow = [&] {
+            if (closedInside || w.isNull()) return;
+            closedInside = true;
+            closeDuringWait(w);
+        };
+        if (when == When::DisplayInit) src.whileDisplayInit = closeNow;
+        if (when == When::DepthRefresh) src.whileDepthRefresh = closeNow;
+        std::thread letGo;
+        if (when == When::Pings) {
+            // The pings end a while after the close (the window waits for them as it goes).
+            letGo = std::thread([&src] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                src.holdPings = false;
+            });
+            closeDuringWait(w);
+        }
+        if (when == When::TimersDue) {
+            waitForCheck(*w);
+            w->Timer1().setInterval(1);
+            w->Timer2().setInterval(1);
+            closeDuringWait(w, 5);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!w.isNull() && t.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(closedInside || when == When::Pings || when == When::TimersDue);
+        // Nothing of the window runs after it went.
+        const int inits = src.displayInits;
+        const auto ended = QDeadlineTimer(100);
+        while (!ended.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(src.displayInits, inits);
+        if (letGo.joinable()) letGo.join();
+    }
 }
 
 // A pinger that answers every address it is given, from any thread.
