@@ -46,6 +46,9 @@ struct FileUtilitiesServices {
     std::string optionsPath;             // the options file ([FileUtilities]); empty: not kept
     bool metric = false;                 // the program runs in metric units
     std::function<void(const std::string&)> logShown;  // a log became the current one (the main window redraws)
+    // A log's file was rewritten in place (its header edited): the main window opens it again when
+    // it is the log it shows, so that its Info tab and its pages hold what the file now holds.
+    std::function<void(const std::string&)> logRewritten;
     output::OutputDispatcher* outputs = nullptr;      // the page output (batch pages); null: tab 5 makes nothing
     // The classification chart window (batch pages): whether chart pages are
     // made, and its print command (index 0: ".lif.cls.jpg" beside the log,

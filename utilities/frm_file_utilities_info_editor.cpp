@@ -242,6 +242,10 @@ void frmFileUtilities::InfoEdit_Save() {
     chkModify_DO->setChecked(v.depthOffset);
     chkModify_DM->setChecked(v.depthMultiplier);
     chkEditDay->setChecked(v.editDay);
+    if (s_.logRewritten) {
+        for (const auto& path : out.edited) s_.logRewritten(path);
+        for (const auto& [path, why] : out.partly) s_.logRewritten(path);
+    }
     if (!out.cutoffLogs.empty()) logShown(out.cutoffLogs.back());
 }
 
@@ -262,8 +266,10 @@ void frmFileUtilities::cmdEdit_Admin_Click() {
         return;
     }
     setBusy(true);
-    IniRewrite_Apply(src.front(), targets, *s_.prompter, *s_.desktop);
+    const auto out = IniRewrite_Apply(src.front(), targets, *s_.prompter, *s_.desktop);
     setBusy(false);
+    if (s_.logRewritten)
+        for (const auto& path : out.done) s_.logRewritten(path);
 }
 
 }  // namespace utilities

@@ -130,6 +130,14 @@ void Application::bindWindowOpeners() {
                      s.desktop = &desktop;
                      s.log = log.get();
                      s.beep = [] { QApplication::beep(); };
+                     // The log shown, its header edited in place: opened again as F5 does.
+                     s.logRewritten = [this](const std::string& path) {
+                         const std::string shown = hub_->cData().File_FullPath();
+                         std::error_code ec;
+                         if (shown.empty() || hub_->modes.gAcquiring || !std::filesystem::equivalent(shown, path, ec))
+                             return;
+                         loadLog(shown);
+                     };
                      s.optionsPath = modIni::OptionsPath();
                      s.metric = hub_->modes.gMetric;
                      s.outputs = dispatcher_.get();
