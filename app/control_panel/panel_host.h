@@ -46,6 +46,8 @@ class PanelHost {
     virtual int reVScale() const { return 50; }
     // The spectrometer answers (status lamp of the acquisition device).
     virtual bool spectrometerStatusOK() const { return false; }
+    // The spectrometer opened was unplugged and has not been found again (the lamp turns red).
+    virtual bool spectrometerLost() const { return false; }
 
     // Loaders and the remembered data folder.
     virtual void loadRawLog(const std::string& /*path*/) {}

@@ -43,7 +43,12 @@ class Application::PanelHostImpl : public PanelHost {
     void setGpsLog(bool on) override { app_.recorder().gGPSLog = on; }
     void clearKeepLastTitle() override { app_.naming().gKeepLastTitle = false; }
     int reVScale() const override { return app_.recorder_->gREVScale; }
-    bool spectrometerStatusOK() const override { return app_.hub_->cOcean().StatusOK(); }
+    bool spectrometerStatusOK() const override {
+        return app_.hub_->cOcean().StatusOK() && !app_.hub_->cOcean().disconnected();
+    }
+    bool spectrometerLost() const override {
+        return app_.hub_->cOcean().StatusOK() && app_.hub_->cOcean().disconnected();
+    }
     void loadRawLog(const std::string& path) override { app_.loadLog(path); }
     void loadRawLogColor(const std::string& path) override { app_.loadLog(path); }
     void setInitDir(const std::string& folder) override {

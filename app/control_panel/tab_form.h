@@ -35,6 +35,7 @@ class Lamp : public QWidget {
         update();
     }
     bool solid() const { return solid_; }
+    int colour() const { return bgr_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {

@@ -212,7 +212,12 @@ void TabLogic::tmrUpdate_Timer() {
         host_.presFlowReadouts(core::regional::formatNumber(flow, "#0.0"), core::regional::formatNumber(pres, "#0.00"),
                                core::regional::formatNumber(presDown, "#0.00"), presDown);
     }
-    lampSolid_[0] = hub_.cScope().StatusOK() || host_.spectrometerStatusOK() || hub_.cHD().StatusOK();
+    // The acquisition device: red while the spectrometer is known to be unplugged, green again once
+    // it is found.
+    const bool spectrometerLost = host_.spectrometerLost();
+    lampSolid_[0] =
+        hub_.cScope().StatusOK() || host_.spectrometerStatusOK() || hub_.cHD().StatusOK() || spectrometerLost;
+    lampColour_[0] = spectrometerLost ? kLampRed : kLampGreen;
     if (depth.StatusOK()) {
         if (depth.DepthMode() == 0) {
             lampColour_[1] = kLampYellow;

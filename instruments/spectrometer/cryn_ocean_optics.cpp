@@ -66,7 +66,7 @@ void cRYN_OceanOptics::Ocean_Init() {
         if (!backend_) throw OceanError(0, "no spectrometer driver");
         const std::int32_t n = backend_->spectrometerCount();
         if (n == 0) {
-            prompter_.info(kNotFound, "");
+            prompter_.info(std::string(kNotFound) + "\r\n" + kStartAgain, "");
             return;
         }
         openFirst(n);
@@ -74,7 +74,7 @@ void cRYN_OceanOptics::Ocean_Init() {
     } catch (const OceanError& e) {
         if (e.number() == OceanError::kNotFound) {
             // Nothing could be opened: the usual message, with the reason (and what to do) below it.
-            prompter_.info(std::string(kNotFound) + "\r\n" + e.what(), "");
+            prompter_.info(std::string(kNotFound) + "\r\n" + e.what() + "\r\n" + kStartAgain, "");
         } else {
             reportInitError(e.number(), e.what());
         }
@@ -134,7 +134,7 @@ OceanScanParameters cRYN_OceanOptics::scanParameters() const {
 
 void cRYN_OceanOptics::reportInitError(std::int32_t number, const std::string& description) {
     prompter_.info("Number: " + std::to_string(number) + "\r\nDescription: " + description +
-                       "\r\nLastDllError: 0\r\nErl: 0",
+                       "\r\nLastDllError: 0\r\nErl: 0\r\n" + kStartAgain,
                    "");
     statusOK_ = false;
     waveform_.assign(static_cast<std::size_t>(recordLength_) + 1, 0.0f);

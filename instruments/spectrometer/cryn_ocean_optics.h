@@ -12,7 +12,9 @@
 // spectrometer is busy, at most integration time x averages + 5 s. A
 // spectrometer unplugged after it opened is looked for again by the next
 // Ocean_Update_ScanParameters: found (at whatever device address), it is
-// opened, its band map made again and the scan parameters sent to it.
+// opened, its band map made again and the scan parameters sent to it. One
+// that Ocean_Init did not open (none attached, or a failed opening) is not
+// looked for again: the message says to start the program again.
 
 #include <array>
 #include <cstdint>
@@ -41,6 +43,10 @@ class cRYN_OceanOptics {
     // After "The spectrometer was disconnected" and why it is not found again.
     static constexpr const char* kPlugInAgain =
         "Plug it in again: it is looked for at the next color reference or Manual Save.";
+    // Below every message of a start that opened no spectrometer: nothing looks for one later.
+    static constexpr const char* kStartAgain =
+        "Color references, Manual Save and color logs need it: attach the spectrometer and start the "
+        "program again.";
 
     // Waits until done() or timeoutMs passed while events run; returns done().
     using Waiter = std::function<bool(const std::function<bool()>& done, int timeoutMs)>;

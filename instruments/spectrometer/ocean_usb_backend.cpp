@@ -404,15 +404,17 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
             if (t.status == UsbStatus::Pipe) {
                 transport_->clearHalt(part.endpoint);
             }
-            drain();
-            // The answer to this request may still come: the next read-out drops one scan first.
-            discardNext_ = true;
+            // Nothing of the answer was read (none came in time, or the endpoint stalled first): it
+            // may still come, as late as the scan under way can end once more. It is waited for
+            // here, so that the next request is answered by the next spectrum read; a request of
+            // our own would stay one answer behind for good.
+            const bool owed = part.offset + t.transferred == 0;
+            drain(owed ? part.endpoint : 0, owed ? timeoutMs : kDrainTimeoutMs);
             throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
         }
     }
     if (data.back() != kSync) {
         drain();
-        discardNext_ = true;
         throw OceanError(OceanError::kTransfer,
                          "A spectrum did not end with the sync byte (" + hexByte(data.back()) +
                              "): the transfer was out of step. The spectrum was discarded.");
@@ -422,14 +424,16 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
     return counts;
 }
 
-void OceanUsbBackend::drain() {
+void OceanUsbBackend::drain(std::uint8_t lateOn, int lateWaitMs) {
     std::vector<std::uint8_t> buffer(kMaxPacket);
     std::vector<std::uint8_t> endpoints{kSpectrumIn};
     if (model_->product == kUsb4000 && highSpeed_) endpoints.insert(endpoints.begin(), kSpectrumFirstIn);
     for (const std::uint8_t ep : endpoints) {
         // Bounded: a device that keeps sending is not waited on for ever.
         for (int k = 0; k < 64; ++k) {
-            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, kDrainTimeoutMs);
+            // The first packet of a late answer is waited for; what follows it is already on its way.
+            const int wait = ep == lateOn && k == 0 ? lateWaitMs : kDrainTimeoutMs;
+            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, wait);
             if (t.status == UsbStatus::NoDevice) {
                 lost_ = true;
                 return;

@@ -17,13 +17,17 @@
 // then checks the sync byte at the very end (never searched for in the data:
 // pixel bytes may equal it). A short, lost or stale packet, a wrong last
 // byte, a time-out or an unplugged device is an OceanError, never a spectrum;
-// the data endpoints are then drained so that the next read-out starts clean,
-// and that read-out discards one scan first (the late answer to the failed
-// request may still come). The device has no command for averaging, boxcar
-// smoothing or electrical dark correction: they are done here, in that order
-// (dark: the mean of the optical-black pixels is taken off every pixel;
-// boxcar: each pixel becomes the mean of itself and up to `boxcar` neighbours
-// on either side).
+// the data endpoints are then drained so that the next read-out starts clean.
+// When nothing of the answer was read (a time-out, or a stall before it),
+// the drain waits for it as long again as the read did (2 x the longest time
+// the scan may have + 1 s): a late answer is dropped there, so every later
+// request is answered by its own scan (the protocol has no tags; a request
+// sent to make room would leave each later read-out one answer behind).
+// The device has no command for
+// averaging, boxcar smoothing or electrical dark correction: they are done
+// here, in that order (dark: the mean of the optical-black pixels is taken off
+// every pixel; boxcar: each pixel becomes the mean of itself and up to
+// `boxcar` neighbours on either side).
 //
 // The detector runs free and answers a request with the scan under way, which
 // keeps the integration time it began with. So after a change of the time
@@ -137,7 +141,9 @@ class OceanUsbBackend : public OceanBackend {
     std::vector<double> readSpectrum(int timeoutMs);
     // The wait for one spectrum: 2 x the longest time the scan under way may have + 1 s.
     int spectrumTimeoutMs() const;
-    void drain();
+    // Reads and drops what is left on the data endpoints; an answer that may still come on
+    // `lateOn` is waited for lateWaitMs.
+    void drain(std::uint8_t lateOn = 0, int lateWaitMs = 0);
     [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
     void requireOpen() const;
 

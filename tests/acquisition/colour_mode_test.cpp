@@ -411,7 +411,8 @@ TEST(ColourMode, StartUpReadsTheReferencesAndAppliesThePanel) {
         ColourRig c(false);
         c.spec->noneFound = true;
         EXPECT_FALSE(acq::ColorStartup(c.r.hub, c.r.files, c.settings, c.r.prompter));
-        EXPECT_EQ(c.r.prompter.lastMessage(), cRYN_OceanOptics::kNotFound);
+        EXPECT_EQ(c.r.prompter.lastMessage(),
+                  std::string(cRYN_OceanOptics::kNotFound) + "\r\n" + cRYN_OceanOptics::kStartAgain);
         EXPECT_EQ(c.spec->scanParameterCalls(), 0);
     }
     {

@@ -22,6 +22,7 @@ class RecordingHost : public app::PanelHost {
   public:
     std::vector<std::string> calls;
     bool spectrometerOK = false;
+    bool spectrometerGone = false;
 
     int count(const std::string& call) const {
         int n = 0;
@@ -48,6 +49,7 @@ class RecordingHost : public app::PanelHost {
     void setGpsLog(bool on) override { calls.push_back(on ? "gps log on" : "gps log off"); }
     void clearKeepLastTitle() override { calls.push_back("keep title off"); }
     bool spectrometerStatusOK() const override { return spectrometerOK; }
+    bool spectrometerLost() const override { return spectrometerGone; }
     void loadRawLog(const std::string& p) override { calls.push_back("load " + p); }
     void loadRawLogColor(const std::string& p) override { calls.push_back("load colour " + p); }
     void setInitDir(const std::string& f) override { calls.push_back("init dir " + f); }

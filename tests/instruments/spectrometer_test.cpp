@@ -167,7 +167,7 @@ TEST(Spectrometer, NoSpectrometerOrFailedInitTakesNothing) {
     Rig r(std::move(backend));
     r.initAt(100);
     EXPECT_FALSE(r.ocean.StatusOK());
-    EXPECT_EQ(r.prompter.lastMessage(), "Spectrometer not found");
+    EXPECT_EQ(r.prompter.lastMessage(), std::string("Spectrometer not found\r\n") + cRYN_OceanOptics::kStartAgain);
     EXPECT_EQ(r.ocean.Ocean_Wave_Acq(), cRYN_OceanOptics::kNotInitialised);
     EXPECT_EQ(r.ocean.Waveform(), std::vector<float>(131, 0.0f));
     EXPECT_EQ(r.sim->scanParameterCalls(), 0);

@@ -223,7 +223,7 @@ TEST(SpectrometerUsb, SpectrometerThatCannotBeOpenedIsNotFound) {
         EXPECT_FALSE(r.ocean.StatusOK());
         const std::string m = r.prompter.lastMessage();
         if (c.says.empty()) {
-            EXPECT_EQ(m, "Spectrometer not found");
+            EXPECT_EQ(m, std::string("Spectrometer not found\r\n") + cRYN_OceanOptics::kStartAgain);
         } else {
             EXPECT_EQ(m.rfind("Spectrometer not found\r\n", 0), 0u) << m;
             for (const char* s : c.says) EXPECT_NE(m.find(s), std::string::npos) << s << " in " << m;

@@ -24,6 +24,8 @@
 #include "acquisition/spectrometer_settings.h"
 #include "app/application.h"
 #include "app/control_panel/frm_tab.h"
+#include "app/control_panel/tab_form.h"
+#include "app/control_panel/tab_logic.h"
 #include "app/start/command_line.h"
 #include "app/start/program_start.h"
 #include "core/color_waveform.h"
@@ -127,6 +129,15 @@ struct UsbColourRun {
                }) &&
                !refs.gColorRefBlack.empty();
     }
+    // The Hardware tab's lamp of the acquisition device after the panel's one-second update: red
+    // (an app::TabLogic lamp colour) while the spectrometer is known to be gone, green while it answers.
+    int lamp() {
+        ryn->tab().tmrUpdate_Timer();
+        QCoreApplication::processEvents();
+        auto* l = ryn->tabWindow().findChild<app::Lamp*>("shpHarware(0)");
+        if (l == nullptr || !l->solid()) return -1;
+        return l->colour();
+    }
     // libusb has heard of the plug or the unplug.
     bool spectrometersBecome(int n) {
         auto* backend = ryn->hub().cOcean().backend();
@@ -189,6 +200,7 @@ TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
     ASSERT_TRUE(e.start->handedOver());
     auto& hub = e.ryn->hub();
     ASSERT_TRUE(hub.cOcean().StatusOK()) << e.prompter.lastMessage();
+    EXPECT_EQ(e.lamp(), app::TabLogic::kLampGreen);
     hub.cData().Spec_WaveMax(45000.0f);  // a Spectralon's: the black is dark enough
     ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
     EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
@@ -210,6 +222,7 @@ TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
     EXPECT_NE(said.find("The spectrometer was disconnected during a read-out."), std::string::npos) << said;
     EXPECT_NE(said.find(instruments::cRYN_OceanOptics::kPlugInAgain), std::string::npos) << said;
     EXPECT_EQ(e.prompter.messages().size(), 1u);
+    EXPECT_EQ(e.lamp(), app::TabLogic::kLampRed);
     hub.arrays.gColorRefBlack = blackRef;  // e.black() cleared it to see a new one come
     EXPECT_EQ(fileText(modFileIO::ColorReferencePath()), saved);
     EXPECT_TRUE(e.ryn->window().isVisible());
@@ -219,8 +232,10 @@ TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
     ASSERT_TRUE(e.spectrometersBecome(0));
     const int address = e.usb.plug(usbemu::EmulatedSpectrometer{});
     ASSERT_TRUE(e.spectrometersBecome(1));
+    EXPECT_EQ(e.lamp(), app::TabLogic::kLampRed);  // not found again until it is looked for
     ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
     EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+    EXPECT_EQ(e.lamp(), app::TabLogic::kLampGreen);
     const auto back = e.usb.device(address);
     EXPECT_EQ(back.commands.front(), usbemu::hexBytes("01"));
     EXPECT_EQ(back.integrationUs, 130'000u);  // the panel's time, sent again

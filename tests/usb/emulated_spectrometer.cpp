@@ -84,6 +84,7 @@ void EmulatedSpectrometer::reset() {
     lamp = 0;
     trigger = 0;
     requests = 0;
+    leaving.clear();
     queued.clear();
 }
 
@@ -93,7 +94,11 @@ void EmulatedSpectrometer::advance(Clock::time_point to) {
     while (scanEnd() <= now) {
         if (requests > 0) {
             --requests;
-            queueSpectrum(scanUs);
+            // After the answers asked for before it, and later still when it is held back.
+            auto at = scanEnd() + std::chrono::milliseconds(lateAnswerMs);
+            lateAnswerMs = 0;
+            if (!leaving.empty()) at = std::max(at, leaving.back().first);
+            leaving.emplace_back(at, scanUs);
         }
         scanStart = scanEnd();
         scanUs = integrationUs;
@@ -102,6 +107,10 @@ void EmulatedSpectrometer::advance(Clock::time_point to) {
             const auto scan = std::chrono::microseconds(scanUs);
             scanStart += scan * ((now - scanStart) / scan);
         }
+    }
+    while (!leaving.empty() && leaving.front().first <= now) {
+        queueSpectrum(leaving.front().second);
+        leaving.pop_front();
     }
 }
 
@@ -114,16 +123,12 @@ void EmulatedSpectrometer::command(const Bytes& b) {
     if (b.empty()) return;
     const auto arg16 = [&] { return b.size() >= 3 ? (b[1] | (b[2] << 8)) : -1; };
     switch (b[0]) {
-        case 0x01: {
-            // Initialise: back to the power-up settings; data already queued, and spectra asked
-            // for, are kept.
-            auto kept = queued;
-            const int asked = requests;
-            reset();
-            queued = kept;
-            requests = asked;
+        case 0x01:
+            // Initialise: lamp and trigger as at power-up. The time set stays, the scan under way
+            // runs on, and data queued or asked for is kept.
+            lamp = 0;
+            trigger = 0;
             break;
-        }
         case 0x02:
             if (b.size() == 5) {
                 const std::uint32_t us =

@@ -12,8 +12,14 @@
 // changes still has the old time, and a request waits at most for one scan of
 // the longest time recently set. Pixel i of a scan reads 1000 + i + the scan's
 // integration time in ms, so a test can tell at which time a scan was taken.
-// Initialising (01) and a bus reset bring back the power-up state (6 ms, lamp
-// off, normal trigger) and begin a new scan at that time.
+// Answers leave in the order they were asked for; one may be held back
+// (lateAnswerMs), and those after it wait behind it.
+//
+// Initialising (01) brings back the lamp off and the normal trigger; the
+// integration time a program set stays (one left by an earlier program is what
+// the status reply reports at the next opening), and the scan under way runs
+// to its end. A bus reset (which the host does when it closes the device)
+// brings back the power-up state (6 ms) and begins a new scan at that time.
 //
 // Faults are set on the object; UsbTestbed (usb_testbed.h) applies the ones
 // that belong to the bus (stalls, claim refused, removal).
@@ -52,7 +58,9 @@ struct EmulatedSpectrometer {
     std::uint32_t scanUs = kPowerUpUs;  // the time of the scan in progress
     Clock::time_point scanStart = Clock::now();
     Clock::time_point now = scanStart;  // as far as the device has run
-    int requests = 0;                   // spectra asked for and not yet sent
+    int requests = 0;                   // spectra asked for whose scan has not ended yet
+    // Spectra whose scan has ended, each with the time it leaves (in the order asked for).
+    std::deque<std::pair<Clock::time_point, std::uint32_t>> leaving;
     int lamp = 0;
     int trigger = 0;
     std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
@@ -68,6 +76,10 @@ struct EmulatedSpectrometer {
     int unplugAfterPackets = -1;            // unplugged after this many packets of a spectrum:
     int spectraBeforeUnplug = 0;            // the next one, or the one after this many whole ones
     bool unplugWhenDrained = false;         // the bed pulls it out once the cut spectrum is read
+    int lateAnswerMs = 0;                   // the next spectrum leaves this long after its scan ends
+
+    // Spectra asked for and not sent yet: 0 when every request has had its answer.
+    int answersOwed() const { return requests + static_cast<int>(leaving.size()); }
 
     int pixels() const { return product == kUsb4000 ? 3840 : 2048; }
     int packetSize() const { return highSpeed ? 512 : 64; }
@@ -83,8 +95,9 @@ struct EmulatedSpectrometer {
     Clock::time_point scanEnd() const { return scanStart + std::chrono::microseconds(scanUs); }
     // The host wrote these bytes to 0x01 (the device has run until now).
     void command(const Bytes& bytes);
-    // The power-up state (also after a bus reset): a new scan begins at the power-up time.
+    // The power-up state (after a bus reset): a new scan begins at the power-up time.
     void reset();
+
     // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
     std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us) const;
     // The counts the host should decode from one spectrum integrated for us microseconds.

@@ -5,7 +5,8 @@
 // on each endpoint and the device initialised again after a stalled command,
 // an unplug in the middle of a read-out and the spectrometer found again at a
 // new address, two spectrometers attached, the scan of the old integration
-// time after any change (however long that time), and the calibration texts.
+// time after any change (however long that time, one an earlier program left
+// included), an answer later than its time-out, and the calibration texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +110,8 @@ TEST(SpectrometerLibusb, EachModelAtEachSpeedOpensAndReadsWholeSpectra) {
         for (int n = 0; n < 2; ++n) {
             const auto counts = b.backend->readOut();
             EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000)) << "read-out " << n;
+            // Each request had its own answer: none is owed that a later request would be given.
+            EXPECT_EQ(b.usb.device().answersOwed(), 0) << "read-out " << n;
         }
     }
 }
@@ -162,26 +165,66 @@ TEST(SpectrometerLibusb, AfterAChangeOfTimeTheFirstScanReadHasTheNewTimeWhatever
     }
 }
 
+// An earlier program left the unit at 3 s and did not reset it: the opening's initialise keeps that
+// time and the scan under way runs on at it. The status reply tells it, and the first read-out waits
+// for that scan, drops it and gives one of the time set.
+TEST(SpectrometerLibusb, AUnitLeftAtALongTimeIsWaitedForAtTheOpening) {
+    Bed b;
+    auto d = spectrometer();
+    d.integrationUs = d.scanUs = 3'000'000;
+    ASSERT_TRUE(b.ready(d));
+    std::vector<double> counts;
+    ASSERT_NO_THROW(counts = b.backend->readOut());
+    EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000));
+    EXPECT_EQ(b.usb.device().spectrumTimesUs, (std::vector<std::uint32_t>{3'000'000, 100'000}));
+}
+
+// One answer comes 1.6 s after its 50 ms scan, past its time-out: that read-out fails, the late
+// answer is waited for and dropped, and every later request is answered by its own scan, so the
+// first read-out after a change of time has only scans of the new one.
+TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
+    Bed b;
+    ASSERT_TRUE(b.ready());
+    b.set(50, 1);
+    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(50'000));
+    b.usb.configure([](auto& d) { d.lateAnswerMs = 1600; });
+    const std::string what = b.failure([&] { b.backend->readOut(); });
+    EXPECT_NE(what.find("sent 0 of 4097 bytes of a spectrum within 1100 ms"), std::string::npos) << what;
+    EXPECT_EQ(b.usb.device().answersOwed(), 0);
+    struct Step {
+        std::int16_t ms, average;
+    };
+    for (const Step s : {Step{200, 2}, Step{50, 1}, Step{50, 1}}) {
+        SCOPED_TRACE(std::to_string(s.ms) + " ms");
+        b.set(s.ms, s.average);
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        EXPECT_EQ(counts, b.usb.device().expectedCounts(static_cast<std::uint32_t>(s.ms) * 1000));
+        EXPECT_EQ(b.usb.device().answersOwed(), 0);
+    }
+}
+
 TEST(SpectrometerLibusb, ASpectrometerThatCannotBeOpenedIsSaidWhy) {
     struct Case {
         const char* what;
         std::function<void(Bed&)> setUp;
         std::string says;
     };
+    const std::string again = cRYN_OceanOptics::kStartAgain;
     const Case cases[] = {
-        {"none attached", [](Bed&) {}, cRYN_OceanOptics::kNotFound},
+        {"none attached", [](Bed&) {}, std::string(cRYN_OceanOptics::kNotFound) + "\r\n" + again},
         {"no permission",
          [](Bed& b) {
              b.usb.plug(spectrometer());
              b.usb.denyAccess(true);
          },
-         std::string(cRYN_OceanOptics::kNotFound) + "\r\n" + OceanUsbBackend::kAccessHelp},
+         std::string(cRYN_OceanOptics::kNotFound) + "\r\n" + OceanUsbBackend::kAccessHelp + "\r\n" + again},
         {"held by another program",
          [](Bed& b) {
              b.usb.plug(spectrometer());
              b.usb.claimBusy(true);
          },
-         std::string(cRYN_OceanOptics::kNotFound) + "\r\nThe spectrometer is in use by another program."},
+         std::string(cRYN_OceanOptics::kNotFound) + "\r\nThe spectrometer is in use by another program.\r\n" + again},
         {"answers nothing",
          [](Bed& b) {
              auto d = spectrometer();
@@ -190,14 +233,14 @@ TEST(SpectrometerLibusb, ASpectrometerThatCannotBeOpenedIsSaidWhy) {
          },
          "Number: -1002\r\nDescription: The spectrometer did not answer command FE "
          "(time-out).\r\nLastDllError: "
-         "0\r\nErl: 0"},
+         "0\r\nErl: 0\r\n" + again},
         {"reply endpoint stalled",
          [](Bed& b) {
              b.usb.plug(spectrometer());
              b.usb.stallNext(0x81);
          },
          "Number: -1002\r\nDescription: The spectrometer did not answer command FE (endpoint stalled).\r\n"
-         "LastDllError: 0\r\nErl: 0"},
+         "LastDllError: 0\r\nErl: 0\r\n" + again},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +307,8 @@ TEST(SpectrometerLibusb, TransferFaultsAreReportedAndTheNextReadOutIsWhole) {
             std::vector<double> counts;
             ASSERT_NO_THROW(counts = b.backend->readOut()) << "read-out " << n;
             EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000)) << "read-out " << n;
+            // Each request had its own answer: none is owed that a later request would be given.
+            EXPECT_EQ(b.usb.device().answersOwed(), 0) << "read-out " << n;
         }
     }
 }
