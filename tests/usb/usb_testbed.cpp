@@ -26,6 +26,26 @@ extern std::atomic<bool> gDenyNodes;
 namespace {
 constexpr const char* kHubPath = "/devices/pci0000:00/0000:00:14.0/usb1";
 constexpr const char* kProbe = "/sys/devices/ryn-umockdev-probe/emulated";
+
+// umockdev's testbed puts its folder into the environment (UMOCKDEV_DIR) when it is made and takes
+// it out when it goes, and the preload library reads that variable in every file call of every
+// thread. Made while a test runs, that setenv raced the getenv of the threads Qt and GLib had
+// started by then (a test once died at its start). So the process has one testbed, made before
+// main() starts any thread and kept to the end; each UsbTestbed adds its devices to it and takes
+// them out again.
+struct SharedTestbed {
+    UMockdevTestbed* bed = nullptr;
+    SharedTestbed() {
+        bed = umockdev_testbed_new();
+        // A device no USB library looks at, whose attribute only the emulated sysfs has.
+        g_free(umockdev_testbed_add_device(bed, "platform", "ryn-umockdev-probe", nullptr, "emulated", "1", nullptr,
+                                           nullptr));
+    }
+    ~SharedTestbed() { g_object_unref(bed); }
+    SharedTestbed(const SharedTestbed&) = delete;
+    SharedTestbed& operator=(const SharedTestbed&) = delete;
+};
+SharedTestbed gShared;
 }  // namespace
 
 struct UsbTestbed::Urb {
@@ -62,25 +82,24 @@ struct UsbTestbed::Port {
     std::vector<std::shared_ptr<Urb>> completed;
 };
 
-UsbTestbed::UsbTestbed() {
-    testbed_ = umockdev_testbed_new();
-    // A device no USB library looks at, whose attribute only the emulated sysfs has.
-    g_free(umockdev_testbed_add_device(testbed_, "platform", "ryn-umockdev-probe", nullptr, "emulated", "1",
-                                       nullptr, nullptr));
-}
+UsbTestbed::UsbTestbed() : testbed_(gShared.bed) {}
 
 UsbTestbed::~UsbTestbed() {
     gDenyNodes = false;
     for (const auto& p : ports_) {
+        bool present = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
             p->pending.clear();
             p->completed.clear();
+            present = p->present;
+            p->present = false;
         }
         umockdev_testbed_detach_ioctl(testbed_, p->node.c_str(), nullptr);
         g_object_unref(p->handler);
+        // The next bed of this process finds the bus empty.
+        if (present) umockdev_testbed_remove_device(testbed_, p->syspath.c_str());
     }
-    g_object_unref(testbed_);
 }
 
 std::string UsbTestbed::emulationProblem() {
@@ -139,6 +158,7 @@ int UsbTestbed::plug(const EmulatedSpectrometer& device) {
         g_error_free(error);
         throw std::runtime_error("the emulated spectrometer cannot be added: " + what);
     }
+    std::lock_guard<std::mutex> hold(lock_);
     added.syspath = "/sys" + added.syspath;
     return added.address;
 }

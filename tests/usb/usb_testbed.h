@@ -19,7 +19,9 @@
 // does not.
 //
 // umockdev answers the requests on a thread of its own: the devices are only
-// touched under the bed's lock (configure()).
+// touched under the bed's lock (configure()). All beds of a process share one
+// umockdev testbed, made before main() (see usb_testbed.cpp); a bed takes its
+// devices out when it goes, and the next one numbers its devices afresh.
 
 #include <functional>
 #include <map>
