@@ -16,12 +16,13 @@
 #include "instruments/hd/hd_clock.h"
 #include "instruments/io/event_wait.h"
 #include "instruments/io/serial_port.h"
+#include "quick_hd_clock.h"
 #include "sim/depth_board_sim.h"
 #include "sim/display_sim.h"
 #include "sim/foreign_lock.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
-#include "quick_hd_clock.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Hub {
     std::vector<std::pair<std::string, bool>> replies;
     Hub() {
         hub.setDeviceResolver(
-            [this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent"); });
+            [this](int n) { return devices.count(n) ? devices[n] : testsupport::absentPort(); });
         auto& s = hub.services;
         s.RequestStop = [this] { ++stops; };
         s.zeroDepthQuestionOpen = [this] { return questionOpen; };

@@ -26,6 +26,7 @@
 #include "sim/depth_board_sim.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
 TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
     Rig r;
     sim::Ad4Sim ad4;
-    r.hub.setDeviceResolver([&](int n) { return n == 8 ? ad4.slaveName() : QStringLiteral("/nonexistent"); });
+    r.hub.setDeviceResolver([&](int n) { return n == 8 ? ad4.slaveName() : testsupport::absentPort(); });
     auto& depth = r.hub.cDepth();
     depth.setAD4_CountsPerFt(1000.0f);
     depth.Init(2, 8, false);
@@ -302,8 +303,7 @@ TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
 TEST(RecordModes, PushStartingAwayFromThePotsTopKeepsItsOwnDeepestDepth) {
     Rig r;
     sim::BoardSim board;
-    r.hub.setDeviceResolver(
-        [&](int n) { return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent"); });
+    r.hub.setDeviceResolver([&](int n) { return n == 5 ? board.slaveName() : testsupport::absentPort(); });
     auto& depth = r.hub.cDepth();
     depth.setInt_CalVal(10.0f);  // 0.05 V per inch: 0.6 V per foot of pot travel from its top
     depth.setRodLength_Ft(4.0f);
@@ -373,8 +373,7 @@ TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
         SCOPED_TRACE(c.name);
         Rig r;
         sim::GpsSim rx;
-        r.hub.setDeviceResolver(
-            [&](int n) { return n == 7 ? rx.slaveName() : QStringLiteral("/nonexistent"); });
+        r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : testsupport::absentPort(); });
         r.hub.cGPS().Init(7);
         ASSERT_TRUE(r.hub.cGPS().PortOpen());
         rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");

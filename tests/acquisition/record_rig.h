@@ -24,9 +24,10 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
-#include "sim/scope_sim.h"
-#include "support/temp_dir.h"
 #include "quick_hd_clock.h"
+#include "sim/scope_sim.h"
+#include "support/absent_port.h"
+#include "support/temp_dir.h"
 
 namespace recordtest {
 
@@ -151,7 +152,7 @@ struct Rig {
 
     explicit Rig(bool scope = true) {
         // No serial device of the machine is ever opened; tests attach their simulators.
-        hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent"); });
+        hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
         ui.rec = &rec;
         recFiles.hub = &hub;
         recFiles.path = dir.file("PUSH1.lif.raw.bin");

@@ -21,6 +21,7 @@
 #include "instruments/io/event_wait.h"
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
+#include "support/absent_port.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,9 +49,8 @@ struct PotRig {
     std::vector<std::pair<acq::PotPoint, acq::PotPoint>> red, black;
 
     PotRig() {
-        hub.setDeviceResolver([this](int n) {
-            return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port");
-        });
+        hub.setDeviceResolver(
+            [this](int n) { return n == 5 ? board.slaveName() : testsupport::absentPort(); });
         pot.setSegmentSink([this](acq::PotPoint a, acq::PotPoint b, std::int32_t colour) {
             (colour == acq::kPotCaptureColour ? red : black).push_back({a, b});
         });

@@ -15,6 +15,7 @@
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/absent_port.h"
 
 namespace apptest {
 
@@ -71,7 +72,7 @@ struct PanelRig {
 
     PanelRig() {
         hub.setDeviceResolver(
-            [this](int n) { return devices.count(n) ? devices[n] : QStringLiteral("/nonexistent/ryn-port"); });
+            [this](int n) { return devices.count(n) ? devices[n] : testsupport::absentPort(); });
         state.gGuiReady = true;
     }
     std::string text(const char* name, int index = -1) const { return settings.text("Tab", name, index); }

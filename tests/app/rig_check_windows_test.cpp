@@ -12,10 +12,10 @@
 
 #include "acquisition/fch.h"
 #include "app/application.h"
-#include "app/start/command_line.h"
 #include "app/field_checks/frm_eccal.h"
-#include "app/field_checks/frm_ppdt.h"
 #include "app/field_checks/frm_pot.h"
+#include "app/field_checks/frm_ppdt.h"
+#include "app/start/command_line.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/regional.h"
@@ -23,11 +23,12 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "display/draw/plot_picture.h"
+#include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/event_wait.h"
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
-#include "display/windows/frm_wave.h"
+#include "support/absent_port.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(PotCheckWindow, ACaptureAtTwoPointSevenFiveVoltsDrawsRedAcrossHalfThePlot) 
     core::ScriptedPrompter prompter;
     fCH hub{settings, prompter};
     sim::BoardSim board;
-    hub.setDeviceResolver([&](int n) { return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port"); });
+    hub.setDeviceResolver([&](int n) { return n == 5 ? board.slaveName() : testsupport::absentPort(); });
     QPointer<app::frmPot> holder;
     app::frmPot& w = app::showStringPotCheck(holder, hub, prompter, RYN_TEST_DATA_DIR "/../../data", nullptr);
     EXPECT_EQ(&app::showStringPotCheck(holder, hub, prompter, RYN_TEST_DATA_DIR "/../../data", nullptr), &w);

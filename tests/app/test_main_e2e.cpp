@@ -23,11 +23,11 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
+#include "app/control_panel/panels_bind.h"
+#include "app/main_push_rig.h"
 #include "app/main_window/frm_a.h"
 #include "app/recording/frm_emulate.h"
-#include "app/control_panel/panels_bind.h"
 #include "app/recording/hub_ui_qt.h"
-#include "app/main_push_rig.h"
 #include "app/start/program_start.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
@@ -37,6 +37,7 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/serial_port.h"
 #include "sim/depth_board_sim.h"
+#include "support/absent_port.h"
 #include "support/log_session.h"
 
 namespace {
@@ -219,9 +220,8 @@ struct BoardPush {
     void connect(app::Application& ryn) {
         fCH& hub = ryn.hub();
         const int port = hub.Comm(fCH::kCommDepth).commPort();
-        hub.setDeviceResolver([this, port](int n) {
-            return n == port ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port");
-        });
+        hub.setDeviceResolver(
+            [this, port](int n) { return n == port ? board.slaveName() : testsupport::absentPort(); });
         hub.cDepth().setCommandPauseMs(1);
         ryn.settings.setText("Tab", "txtUniMeasCal", "10");
         ryn.settings.select("Tab", "optDepthType", 1);

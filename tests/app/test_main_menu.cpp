@@ -3,7 +3,6 @@
 // opener table, help and folders, the repair script and the wavelength box.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +12,7 @@
 #include "app/main_window/openers.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ struct MenuRig {
     bool graphs = false;
     bool acton = true;
     bool startOk = true;
-    std::string root = QDir::tempPath().toStdString() + "/ryn-menu-root";
+    testsupport::TempDir rootFolder;  // the data root: a folder of this test's own, not yet made
+    std::string root = rootFolder.file("root");
     std::unique_ptr<MenuLogic> menu;
 
     explicit MenuRig(std::string programFolder = app::kInstallFolder) {

@@ -12,10 +12,11 @@
 
 #include "app/app_rig.h"
 #include "app/application.h"
+#include "app/control_panel/tab_logic.h"
+#include "app/field_checks/frm_wtm.h"
 #include "app/main_window/frm_a.h"
 #include "app/options/frm_color_conv.h"
-#include "app/field_checks/frm_wtm.h"
-#include "app/control_panel/tab_logic.h"
+#include "support/absent_port.h"
 #include "utilities/frm_file_utilities.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 struct Running : apptest::MainRig {
     explicit Running(std::vector<std::string> args) : MainRig(std::move(args)) {
         // Serial ports lead nowhere: the monochromator does not answer.
-        ryn.hub().setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ryn-port"); });
+        ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
         ryn.MyLoad("", false);
         settle();
     }

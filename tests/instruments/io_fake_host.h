@@ -10,6 +10,7 @@
 #include "instruments/io/device_host.h"
 #include "instruments/io/serial_port.h"
 #include "sim/pty_device.h"
+#include "support/absent_port.h"
 
 namespace testsupport {
 
@@ -20,7 +21,8 @@ class FakeHost : public io::DeviceHost {
             p = std::make_unique<io::SerialPort>();
             p->setDeviceResolver([this](int n) {
                 auto it = devices_.find(n);
-                return it == devices_.end() ? QStringLiteral("/nonexistent/ttyRYN%1").arg(n) : it->second;
+                return it == devices_.end() ? testsupport::absentPort(QStringLiteral("ttyRYN%1").arg(n))
+                                            : it->second;
             });
         }
         for (auto& t : timers_) t = std::make_unique<QTimer>();

@@ -1,10 +1,9 @@
 // The serial line layer over a real QSerialPort on a pseudo-terminal.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,7 @@
 #include "instruments/io/serial_port.h"
 #include "sim/foreign_lock.h"
 #include "sim/pty_device.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(SerialPortSettings, AcceptsLineSettingsAndRefusesMalformedOnes) {
 
 TEST(SerialPortLine, OpenFailureIsReportedAndLeavesThePortClosed) {
     io::SerialPort port;
-    port.setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ttyRYN"); });
+    port.setDeviceResolver([](int) { return testsupport::absentPort(); });
     EXPECT_FALSE(port.setPortOpen(true));
     EXPECT_FALSE(port.portOpen());
     EXPECT_FALSE(port.output("x"));
@@ -125,7 +125,7 @@ TEST(SerialPortLine, TalksToADeviceOnAPseudoTerminal) {
     sim::PtyDevice dev;
     ASSERT_TRUE(dev.ok());
     io::SerialPort port;
-    port.setDeviceResolver([&](int n) { return n == 5 ? dev.slaveName() : QStringLiteral("/nonexistent"); });
+    port.setDeviceResolver([&](int n) { return n == 5 ? dev.slaveName() : testsupport::absentPort(); });
     ASSERT_TRUE(port.setCommPort(5));
     ASSERT_TRUE(port.setSettings("115200,n,8,1"));
     port.setRThreshold(1);

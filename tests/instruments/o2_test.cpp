@@ -12,6 +12,7 @@
 #include "instruments/io/serial_port.h"
 #include "instruments/o2/cryn_o2.h"
 #include "sim/o2_sim.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -159,9 +160,11 @@ TEST(O2ReplySource, APortThatCannotBeOpenedIsReported) {
     core::Settings settings;
     settings.setText("O2", "txtO2_Comm", "3");
     cRYN_O2 o2(&settings);
-    o2.port().setDeviceResolver([](int) { return QStringLiteral("/nonexistent/o2"); });
+    o2.port().setDeviceResolver([](int) { return testsupport::absentPort(QStringLiteral("o2")); });
     EXPECT_FALSE(o2.O2_Init());
-    EXPECT_NE(o2.lastError().find("/nonexistent/o2"), std::string::npos) << o2.lastError();
+    EXPECT_NE(o2.lastError().find(testsupport::absentPort(QStringLiteral("o2")).toStdString()),
+              std::string::npos)
+        << o2.lastError();
     EXPECT_FALSE(o2.port().portOpen());
 }
 

@@ -2,14 +2,11 @@
 // after a notation that is not in the table) and the column of a colour log
 // recorded on the simulated spectrometer: references, then a push through
 // twenty soils.
-#include "render_registry.h"
-
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +27,8 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "instruments/spectrometer/ocean_sim_backend.h"
+#include "render_registry.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ bool renderLogColumn(const QString& folder) {
         core::Settings settings;
         core::ScriptedPrompter prompter;
         fCH hub(settings, prompter);
-        hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent"); });
+        hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
         hub.cColorWave().Init(kTables);
         auto backend = std::make_unique<instruments::OceanSimBackend>();
         backend->busyScale = 0.0;

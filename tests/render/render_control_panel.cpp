@@ -1,7 +1,5 @@
 // Renders the control panel's six tabs, the collapsed panel, "Comm Setup" and
 // "HD Control" to PNG files, with the read-outs of a rig in the field.
-#include "render_registry.h"
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,6 +19,8 @@
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "render_registry.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ RYN_RENDER(control_panel) {
     app::PanelHost host;
     app::AppState state;
     fCH hub(settings, prompter);
-    hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ryn-port"); });
+    hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
     app::TabLogic logic(settings, hub, prompter, desktop, host, state);
     state.gGuiReady = true;
 

@@ -3,25 +3,24 @@
 // push recorded against the oscilloscope simulator on 127.0.0.1 (and just
 // after it), and the graph screen of that push; the example log with decay
 // fitting on, and the colour and HD-board panels.
-#include "render_logs.h"
-#include "render_registry.h"
-
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <string>
 
 #include "app/app_rig.h"
 #include "app/application.h"
+#include "app/control_panel/tab_logic.h"
+#include "app/main_push_rig.h"
 #include "app/main_window/frm_a.h"
 #include "app/main_window/frm_graphs.h"
-#include "app/main_push_rig.h"
-#include "app/control_panel/tab_logic.h"
-#include "display/cursor/depth_cursor.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"
+#include "display/cursor/depth_cursor.h"
+#include "render_logs.h"
+#include "render_registry.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ RYN_RENDER(main_window) {
         core::ScriptedPrompter prompter;
         core::RecordingDesktop desktop;
         app::Application ryn(prompter, desktop, app::parseCommandLine({"/W"}));
-        ryn.hub().setDeviceResolver([](int) { return QStringLiteral("/nonexistent/ryn-port"); });
+        ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
         ryn.applyStartSwitches();
         ryn.MyLoad("", false);
         ok = grab(ryn.window(), folder + "/main_wavelength_series.png") && ok;

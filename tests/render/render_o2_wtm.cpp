@@ -1,8 +1,6 @@
 // Renders the oxygen window after an oxygen push recorded on the sensor
 // simulator, and the wavelength-series window connected to the monochromator
 // simulator, to PNG files.
-#include "render_registry.h"
-
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -21,7 +19,9 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/o2/cryn_o2.h"
 #include "logfiles/file_io.h"
+#include "render_registry.h"
 #include "sim/acton_sim.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ RYN_RENDER(o2_wtm) {
         core::Settings settings;
         core::ScriptedPrompter prompter;
         fCH hub(settings, prompter);
-        hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent"); });
+        hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
         hub.modes.gO2Mode = true;
         acq::HubFileHooks hooks(hub);
         modFileIO::Context files(hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks);

@@ -1,8 +1,6 @@
 // Renders the checks run at the rig: the string-pot check after a capture on the
 // board simulator, the pore-pressure test freshly opened and after 12 intervals
 // (default scales and a 2-minute time scale), and the conductivity calibration complete.
-#include "render_registry.h"
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,8 +11,8 @@
 
 #include "acquisition/fch.h"
 #include "app/field_checks/frm_eccal.h"
-#include "app/field_checks/frm_ppdt.h"
 #include "app/field_checks/frm_pot.h"
+#include "app/field_checks/frm_ppdt.h"
 #include "core/desktop.h"
 #include "core/log_record.h"
 #include "core/regional.h"
@@ -24,7 +22,9 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/io/event_wait.h"
 #include "logfiles/file_io.h"
+#include "render_registry.h"
 #include "sim/depth_board_sim.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ RYN_RENDER(rig_checks) {
     // String-pot check with a capture from the board simulator.
     {
         sim::BoardSim board;
-        hub.setDeviceResolver(
-            [&](int n) { return n == 5 ? board.slaveName() : QStringLiteral("/nonexistent/ryn-port"); });
+        hub.setDeviceResolver([&](int n) { return n == 5 ? board.slaveName() : testsupport::absentPort(); });
         auto& depth = hub.cDepth();
         depth.setCommandPauseMs(1);
         depth.setInt_A0_Enable(true);
