@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/file_system.h"
@@ -404,6 +405,56 @@ bool before(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+struct timespec addNanoseconds(struct timespec t, long ns) {
+    t.tv_nsec += ns;
+    while (t.tv_nsec >= 1'000'000'000L) {
+        t.tv_nsec -= 1'000'000'000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+// A digest of every byte of the open file and of its length, read through fd from its start to
+// its end. False when it cannot be read.
+bool digestOf(int fd, uint64_t& out) {
+    constexpr size_t kChunk = size_t{1} << 20;
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kChunk]);
+    if (!buffer) return false;
+    uint64_t h = 0x243F6A8885A308D3ULL;
+    uint64_t total = 0;
+    for (bool end = false; !end;) {
+        // Whole chunks, however the system splits the reads, so that the same bytes give the same digest.
+        size_t bytes = 0;
+        while (bytes < kChunk) {
+            const ssize_t n = ::pread(fd, buffer.get() + bytes, kChunk - bytes, static_cast<off_t>(total + bytes));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            bytes += static_cast<size_t>(n);
+        }
+        size_t at = 0;
+        for (; at + 8 <= bytes; at += 8) {
+            uint64_t w;
+            std::memcpy(&w, buffer.get() + at, 8);
+            h = std::rotl((h ^ w) * kMul, 29);
+        }
+        if (at < bytes) {
+            uint64_t tail = 0;
+            std::memcpy(&tail, buffer.get() + at, bytes - at);
+            h = std::rotl((h ^ tail ^ (static_cast<uint64_t>(bytes - at) << 56)) * kMul, 29);
+        }
+        total += bytes;
+    }
+    h ^= total;
+    h *= kMul;
+    out = h ^ (h >> 32);
+    return true;
+}
+
 struct timespec systemClock() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -470,8 +521,10 @@ bool FileWatch::open(const std::string& path) {
     end();
     path_ = path;
     stamp_ = FileStamp{};
-    written_ = false;
+    heldOpen_ = false;
+    busy_ = false;
     settled_ = false;
+    digested_ = false;
     if (!PathIsWhole(path)) {
         errno = EINVAL;
         return false;
@@ -495,11 +548,11 @@ bool FileWatch::open(const std::string& path) {
             leased_ = true;
             settled_ = true;
         } else if (errno == EAGAIN) {
-            // Open for writing by someone: whatever is read may be half written.
-            written_ = true;
+            heldOpen_ = true;
         }
     }
-    if (!leased_ && !written_) {
+    const auto clock = options_.clock ? options_.clock : systemClock;
+    if (!leased_) {
         // A change made after `now` was read carries a time of `now` or later,
         // so a file last changed before it is stamped for good. A margin more
         // keeps out a write that was still under way when its time was set. A
@@ -507,7 +560,6 @@ bool FileWatch::open(const std::string& path) {
         // taken once its stamp held for the whole wait.
         constexpr long kSettleNs = 10'000'000;
         constexpr int kTries = 30;
-        const auto clock = options_.clock ? options_.clock : systemClock;
         const FileStamp first = stampOf(st);
         bool steady = true;
         for (int tries = 0;; ++tries) {
@@ -519,13 +571,7 @@ bool FileWatch::open(const std::string& path) {
                 return false;
             }
             steady = steady && stampOf(st) == first;
-            struct timespec settledBy = st.st_ctim;
-            settledBy.tv_nsec += kSettleNs;
-            if (settledBy.tv_nsec >= 1'000'000'000L) {
-                settledBy.tv_nsec -= 1'000'000'000L;
-                ++settledBy.tv_sec;
-            }
-            settled_ = before(settledBy, now) || (tries == kTries && steady);
+            settled_ = before(addNanoseconds(st.st_ctim, kSettleNs), now) || (tries == kTries && steady);
             if (settled_ || tries == kTries) break;
             struct timespec pause {};
             pause.tv_nsec = 1000000;
@@ -538,17 +584,32 @@ bool FileWatch::open(const std::string& path) {
         return false;
     }
     stamp_ = stampOf(st);
+    if (heldOpen_) {
+        // Changed within the last two seconds by a program that still holds it open for writing: it
+        // is being written, and whatever stands in it now may be half of what it writes.
+        constexpr long kQuietNs = 2'000'000'000;
+        const struct timespec now = clock();
+        busy_ = !before(now, st.st_ctim) && before(now, addNanoseconds(st.st_ctim, kQuietNs));
+    }
+    if (!leased_ && settled_ && !busy_) digested_ = digestOf(fd_, digest_);
     return true;
 }
 
 bool FileWatch::unchanged() const {
-    if (fd_ < 0 || written_ || !settled_) return false;
+    if (fd_ < 0 || busy_ || !settled_) return false;
     // A lease broken by a writer's open or a cut reads as F_UNLCK.
     if (leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) return false;
     struct stat held {};
     struct stat named {};
     return ::fstat(fd_, &held) == 0 && stampOf(held) == stamp_ && ::stat(path_.c_str(), &named) == 0 &&
            stampOf(named) == stamp_;
+}
+
+bool FileWatch::confirm() const {
+    if (!unchanged()) return false;
+    if (leased_) return true;
+    uint64_t now = 0;
+    return digested_ && digestOf(fd_, now) && now == digest_ && unchanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -153,11 +153,15 @@ struct LoadingFlag {
 // The prompter of one attempt at reading a log. Its messages wait until the
 // attempt counts: a log that another program changed while it was read is
 // read again, and what the torn read had to say is dropped. A question is put
-// to the user once; a later attempt gets the same answer.
+// to the user once; a later attempt gets the same answer. While the user
+// answers, the file is given back, so that no other program waits to write it
+// until then; the attempt then counts as one that did not see the file whole,
+// and the next one reads it again with the answer known.
 class AttemptPrompter final : public core::Prompter {
   public:
     using Answers = std::map<std::string, bool>;
-    AttemptPrompter(core::Prompter& user, Answers& answers) : user_(user), answers_(answers) {}
+    AttemptPrompter(core::Prompter& user, Answers& answers, logfiles::FileWatch& watch)
+        : user_(user), answers_(answers), watch_(watch) {}
 
     void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         held_.push_back({text, title, icon});
@@ -191,6 +195,9 @@ class AttemptPrompter final : public core::Prompter {
         return user_.pickFolder(title, initialPath);
     }
 
+    // A question was put while the attempt held the file's lease: the lease was given back.
+    bool askedWithoutFile() const { return askedWithoutFile_; }
+
     // Shows the messages held so far.
     void release() {
         for (const Held& m : held_) user_.info(m.text, m.title, m.icon);
@@ -206,13 +213,19 @@ class AttemptPrompter final : public core::Prompter {
     bool once(const std::string& key, Ask&& ask) {
         const auto known = answers_.find(key);
         if (known != answers_.end()) return known->second;
+        if (watch_.leased()) {
+            watch_.end();
+            askedWithoutFile_ = true;
+        }
         const bool answer = ask();
         answers_.emplace(key, answer);
         return answer;
     }
     core::Prompter& user_;
     Answers& answers_;
+    logfiles::FileWatch& watch_;
     std::vector<Held> held_;
+    bool askedWithoutFile_ = false;
 };
 
 enum class Attempt { Taken, Refused, Changed };
@@ -300,7 +313,7 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
     }
     // A file that changed while it was read may hold a mix of two files, or
     // fail to read for that alone: either way what was read is not the log.
-    const bool steady = watch.unchanged();
+    const bool steady = watch.confirm();
     if (!ok || !steady) {
         svc.wave = processor;
         svc.spare = std::move(arrays);
@@ -331,15 +344,18 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
 
 // Reads path into a fresh copy of the log and takes it over only when
 // everything could be read from the file as it stood at one moment. A file
-// that another program holds open for writing, or changes while it is read
-// (cuts, rewrites, replaces, appends to), is read again, a few times at most
-// and a moment apart; then refused. False (with a message unless quiet, and
-// ctx.lastError) when the file cannot be read.
+// that another program is writing (holds open for writing and changed a moment
+// ago), or changes while it is read (cuts, rewrites, replaces, appends to), is
+// read again, a few times at most and a moment apart; then refused. An attempt
+// that gave the file back while the user answered a question does not count.
+// False (with a message unless quiet, and ctx.lastError) when the file cannot
+// be read.
 bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const std::string& ext, bool color,
               bool quiet) {
     constexpr int kReadAttempts = 3;
     const bool baselineAutoLoad = ctx.gBaselineAutoLoad;
     AttemptPrompter::Answers answers;
+    bool beingWritten = false;
     for (int attempt = 1;; ++attempt) {
         logfiles::FileWatch watch(svc.watch);
         if (!watch.open(path)) {
@@ -347,18 +363,34 @@ bool readInto(Context& ctx, OpenServices& svc, const std::string& path, const st
             if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
             return false;
         }
-        // A file open for writing as the read begins is not read at all.
+        beingWritten = watch.busy();
+        // A file being written as the read begins is not read at all.
+        bool asked = false;
         if (watch.unchanged()) {
-            AttemptPrompter prompter(ctx.prompter, answers);
+            AttemptPrompter prompter(ctx.prompter, answers, watch);
             const Attempt result = readOnce(ctx, svc, path, ext, color, quiet, prompter, baselineAutoLoad, watch);
             if (result != Attempt::Changed) return result == Attempt::Taken;
+            asked = prompter.askedWithoutFile();
         }
         watch.end();
+        if (asked) {
+            --attempt;
+            continue;
+        }
         if (attempt == kReadAttempts) break;
         // A moment for the other program to finish.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ctx.gBaselineAutoLoad = false;
+    if (beingWritten) {
+        ctx.lastError = "the file is held open for writing by another program";
+        if (!quiet)
+            ctx.prompter.info("The log is held open for writing by another program, which has just changed it:\r\n" +
+                                  path + "\r\nIt has not been opened. Open it again once the other program is done "
+                                         "with it.",
+                              {}, core::MessageIcon::Exclamation);
+        return false;
+    }
     ctx.lastError = "the file was changed by another program while it was read";
     if (!quiet)
         ctx.prompter.info(

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/point_table.h"
+#include "core/scripted_prompter.h"
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
@@ -250,7 +251,9 @@ TEST(BlockRead, ALogChangedWhileItIsReadGivesOneWholeVersionOrARefusal) {
             other.join();
             const Outcome outcome = outcomeOf(result, s, v, path, openWaves, open);
             const std::string message = s.prompter.lastMessage();
-            const bool refusedAsChanged = outcome == Outcome::Refused && message.find(kChanged) != std::string::npos;
+            const bool refusedAsChanged =
+                outcome == Outcome::Refused && (message.find(kChanged) != std::string::npos ||
+                                                message.find("held open for writing") != std::string::npos);
             if (c.opensForWriting && kind.options.lease && refusedAsChanged) continue;
             EXPECT_EQ(outcome, c.expected);
             if (c.expected == Outcome::Refused)
@@ -261,9 +264,9 @@ TEST(BlockRead, ALogChangedWhileItIsReadGivesOneWholeVersionOrARefusal) {
     }
 }
 
-// A writer that holds the log open has written the first half of the new version and writes
-// the second half later: the log is refused while the writer holds it, never taken half old,
-// half new; once the writer is done it opens whole.
+// A writer that holds the log open has just written the first half of the new version and
+// writes the second half later: the log is refused as held open while the writer holds it,
+// never taken half old, half new; once the writer is done it opens whole.
 TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
     testsupport::TempDir dir;
     const std::string path = dir.file("H_001.lif.raw.bin");
@@ -293,7 +296,7 @@ TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
     });
     halfWritten.get_future().wait();
     EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::Refused);
-    EXPECT_NE(s.prompter.lastMessage().find("changed by another program while it was read"), std::string::npos)
+    EXPECT_NE(s.prompter.lastMessage().find("held open for writing by another program"), std::string::npos)
         << s.prompter.lastMessage();
     goOn.set_value();
     writer.join();
@@ -303,44 +306,113 @@ TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
     EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
 }
 
+template <int Seconds>
+struct timespec clockAhead() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    now.tv_sec += Seconds;
+    return now;
+}
+
 // Another program holds the log mapped shared and writable, its pages written once already (so
-// that further changes through the mapping set no time), and changes the block through it while
-// the log is read: the log is refused while it is mapped, and opens whole once it is not.
+// that further changes through the mapping set no time), and puts the other version in through
+// it while the log is read: the change the file's stamp does not show. Just after its pages
+// were written the log is being written and refused as held open; a while later (this machine's
+// clock moved on) it is read, with or without a lease, and never taken as a mix of the two.
 TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("M_001.lif.raw.bin");
-    const std::string open = dir.file("O_001.lif.raw.bin");
-    const TwoVersions v = twoVersions(path);
-    opentest::writeExampleLog(open, kPoints / 3, kSamples);
-    {
-        logfiles::FileWatch probe;
-        ASSERT_TRUE(probe.open(path));
-        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a mapping's writes are not seen";
+    struct Case {
+        const char* what;
+        logfiles::FileWatch::Options watch;
+        Outcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"leased, its pages just written", {nullptr, true}, Outcome::Refused},
+        {"leased, its pages written a while ago", {clockAhead<5>, true}, Outcome::VersionB},
+        {"by its stamp (as on a network disk)", {nullptr, false}, Outcome::VersionB},
+        {"by its stamp, its pages written a while ago", {clockAhead<5>, false}, Outcome::VersionB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string path = dir.file("M_001.lif.raw.bin");
+        const std::string open = dir.file("O_001.lif.raw.bin");
+        const TwoVersions v = twoVersions(path);
+        opentest::writeExampleLog(open, kPoints / 3, kSamples);
+        if (c.watch.lease) {
+            logfiles::FileWatch probe;
+            ASSERT_TRUE(probe.open(path));
+            if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a mapping is not seen";
+        }
+        OpenSession s;
+        s.svc.watch = c.watch;
+        ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
+        const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
+
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* map = ::mmap(nullptr, v.a.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(map, MAP_FAILED);
+        auto* bytes = static_cast<char*>(map);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        for (size_t at = 0; at < v.a.size(); at += static_cast<size_t>(page)) bytes[at] = v.a[at];
+        // Once the header is read, the whole other version (its site and its block).
+        s.procHooks.onHeaderRead = [&] { std::memcpy(bytes, v.b.data(), v.b.size()); };
+        EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), c.expected);
+        if (c.expected == Outcome::Refused)
+            EXPECT_NE(s.prompter.lastMessage().find("held open for writing by another program"), std::string::npos)
+                << s.prompter.lastMessage();
+        else
+            EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
+        s.procHooks.onHeaderRead = nullptr;
+        ASSERT_EQ(::munmap(map, v.a.size()), 0);
     }
-    OpenSession s;
-    ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
-    const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
+}
 
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    void* map = ::mmap(nullptr, v.a.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    ASSERT_NE(map, MAP_FAILED);
-    auto* bytes = static_cast<char*>(map);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    for (size_t at = 0; at < v.a.size(); at += static_cast<size_t>(page)) bytes[at] = v.a[at];
-    const size_t blockAt = v.a.size() - 4 - v.wavesB.size() * sizeof(float);
-    s.procHooks.onHeaderRead = [&] { std::memcpy(bytes + blockAt, v.wavesB.data(), v.wavesB.size() * sizeof(float)); };
-    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::Refused);
-    EXPECT_NE(s.prompter.lastMessage().find("changed by another program while it was read"), std::string::npos)
-        << s.prompter.lastMessage();
-    s.procHooks.onHeaderRead = nullptr;
-    ASSERT_EQ(::munmap(map, v.a.size()), 0);
-
-    // The file as the mapping left it is one version whole (the change never came: the log was
-    // not read while it was mapped).
-    s.prompter.clear();
-    EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), Outcome::VersionA);
+// A program that holds the log open for writing and writes nothing (a backup or sync tool, an
+// editor): the log opens, with a lease where the system gives one and by its stamp where it
+// does not. The same program having just written it, the log is refused as held open, not as
+// changed.
+TEST(BlockRead, ALogAnotherProgramMerelyHoldsOpenOpens) {
+    struct Case {
+        const char* what;
+        logfiles::FileWatch::Options watch;
+        Outcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"written a while ago", {clockAhead<5>, true}, Outcome::VersionA},
+        {"written a while ago, by its stamp", {clockAhead<5>, false}, Outcome::VersionA},
+        {"written just now", {nullptr, true}, Outcome::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string path = dir.file("K_001.lif.raw.bin");
+        const TwoVersions v = twoVersions(path);
+        bool leases = false;
+        {
+            logfiles::FileWatch probe;
+            ASSERT_TRUE(probe.open(path));
+            leases = probe.leased();
+        }
+        // Without leases a program holding the file open is not seen.
+        if (c.expected == Outcome::Refused && !leases) continue;
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        OpenSession s;
+        s.svc.watch = c.watch;
+        const Outcome outcome = outcomeOf(s.load(path), s, v, path, {}, {});
+        ::close(writer);
+        EXPECT_EQ(outcome, c.expected);
+        if (c.expected == Outcome::Refused) {
+            EXPECT_EQ(s.prompter.lastMessage(),
+                      "The log is held open for writing by another program, which has just changed it:\r\n" + path +
+                          "\r\nIt has not been opened. Open it again once the other program is done with it.");
+            EXPECT_EQ(s.pctx.lastError, "the file is held open for writing by another program");
+        } else {
+            EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
+        }
+    }
 }
 
 // A log whose times lie ahead of this machine's clock (a clock set back, a share whose server
@@ -431,6 +503,44 @@ TEST(BlockRead, TheSameLogWithOrWithoutHugePages) {
         channels[huge] = s.arrays.gChannelTable.values();
     }
     EXPECT_EQ(channels[0], channels[1]);
+}
+
+// As the operator is asked whether to take the log's stored baseline, another program opens the
+// log for writing: it gets the file at once, not once the operator has answered. The log then
+// opens with the answer given, asked once.
+TEST(BlockRead, NoProgramWaitsToWriteTheLogWhileTheOperatorAnswers) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Q_001.lif.raw.bin");
+    opentest::writeExampleLog(path, kPoints / 3, kSamples);
+    spit(dir.file("Q_001.lif.plt"), "[DATA_INFO]\r\nBASELINE=1.00,2.00\r\n");
+    {
+        logfiles::FileWatch probe;
+        ASSERT_TRUE(probe.open(path));
+        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: no writer ever waits";
+    }
+    struct WriterAtQuestion : core::ScriptedPrompter {
+        std::string log;
+        std::vector<int> opens;  // 0: opened at once; else errno
+        bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            opens.push_back(fd >= 0 ? 0 : errno);
+            if (fd >= 0) ::close(fd);
+            return ScriptedPrompter::yesNo(text, title, icon);
+        }
+    } asker;
+    asker.log = path;
+    asker.answerBool(true);
+    OpenSession s;
+    modFileIO::Context ctx{s.data, s.arrays, s.modes, s.settings, asker, s.procHooks};
+    std::string p = path, exportPath;
+    bool quiet = false, plan = false;
+    ASSERT_EQ(modFileIO::LoadRawLog(ctx, s.svc, p, quiet, exportPath, plan), modFileIO::kLoadDone)
+        << asker.lastMessage();
+    EXPECT_EQ(asker.opens, std::vector<int>{0});
+    ASSERT_EQ(asker.records().size(), 1u) << asker.lastMessage();
+    EXPECT_NE(asker.lastMessage().find("Load baseline?"), std::string::npos);
+    EXPECT_TRUE(s.modes.gBaselineOn);
+    EXPECT_EQ(s.data.File_FullPath(), path);
 }
 
 }  // namespace
