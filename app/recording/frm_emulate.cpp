@@ -7,10 +7,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QHideEvent>
+#include <QMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -165,11 +168,93 @@ void frmEmulate::loadAndPlace(QWidget& commandWindow, bool inside) {
         raise();
         return;
     }
-    show();
+    // Placed by its frame, hidden: the window is shown once, when the push starts (a window shown and
+    // hidden at once, then shown again, could stay unmapped under some window managers).
+    QWidget* main = commandWindow.window();
+    const QMargins margins = frameMargins(*main);
+    // The panel the push is run from: a mode's panel standing over the command window's lower half
+    // (oxygen, water table), else the command window.
+    QWidget* panel = &commandWindow;
+    if (QWidget* client = commandWindow.parentWidget(); client != nullptr)
+        for (const char* name : {"frmO2", "frmWTM"})
+            if (QWidget* p = client->findChild<QWidget*>(name); p != nullptr && p->isVisibleTo(main) &&
+                                                                p->findChild<QWidget*>("cmdPrint(0)") != nullptr)
+                panel = p;
+    if (panel != &commandWindow) jpg = panel->findChild<QWidget*>("cmdPrint(0)");
+    const QRect anchor = jpg != nullptr ? QRect(jpg->mapToGlobal(QPoint(0, 0)), jpg->size())
+                                        : QRect(commandWindow.mapToGlobal(QPoint(0, 0)), QSize(1, 1));
+    QRect room(main->mapToGlobal(QPoint(0, 0)), main->size());
+    if (QScreen* screen = main->screen(); screen != nullptr) room &= screen->availableGeometry();
+    // Kept clear: the Record and End buttons and the live read-outs.
+    std::vector<QRect> keepClear;
+    for (QWidget* holder : {static_cast<QWidget*>(&commandWindow), panel})
+        for (QWidget* w : holder->findChildren<QWidget*>()) {
+            const bool needed = w->objectName().startsWith(QLatin1String("cmdRecordLog(")) ||
+                                (qobject_cast<QLineEdit*>(w) != nullptr && w->objectName().startsWith("txt"));
+            // What the panel covers of the command window is not seen.
+            const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+            const bool covered = holder != panel && QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()).contains(r);
+            if (needed && !covered && w->isVisibleTo(main)) keepClear.push_back(r);
+        }
+    const QSize outer(width() + margins.left() + margins.right(), height() + margins.top() + margins.bottom());
+    const QRect frame = emulateFramePlace(outer, anchor, room, keepClear);
+    setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), size()));
     hide();
-    const QPoint at =
-        jpg != nullptr ? jpg->mapToGlobal(QPoint(0, 0)) : commandWindow.mapToGlobal(QPoint(0, 0));
-    move(at);
+}
+
+QMargins frmEmulate::frameMargins(const QWidget& main) {
+    // The frame the window manager draws around the main window, or around this window where it has
+    // been seen larger: a tool window's is seldom larger than the main window's.
+    const auto around = [](const QWidget& w) {
+        const QRect outer = w.frameGeometry(), inner = w.geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    const QMargins m = around(main);
+    return QMargins(std::max({m.left(), seenMargins_.left(), 0}), std::max({m.top(), seenMargins_.top(), 0}),
+                    std::max({m.right(), seenMargins_.right(), 0}), std::max({m.bottom(), seenMargins_.bottom(), 0}));
+}
+
+void frmEmulate::noteFrame() {
+    if (!isWindow() || !isVisible()) return;
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+    if (!m.isNull()) seenMargins_ = m;
+}
+
+void frmEmulate::moveEvent(QMoveEvent* event) {
+    noteFrame();
+    QWidget::moveEvent(event);
+}
+
+void frmEmulate::hideEvent(QHideEvent* event) {
+    noteFrame();
+    QWidget::hideEvent(event);
+}
+
+QRect emulateFramePlace(QSize frame, const QRect& anchor, const QRect& room, const std::vector<QRect>& keepClear) {
+    // Kept inside room, as far as room holds it: the left and top edges win where it is too small.
+    const auto within = [&](QPoint p) {
+        p.setX(std::max(room.left(), std::min(p.x(), room.right() + 1 - frame.width())));
+        p.setY(std::max(room.top(), std::min(p.y(), room.bottom() + 1 - frame.height())));
+        return QRect(p, frame);
+    };
+    const auto clear = [&](const QRect& r) {
+        return std::none_of(keepClear.begin(), keepClear.end(), [&](const QRect& k) { return r.intersects(k); });
+    };
+    // Over the anchor first, then below the controls it would cover (over the waveform plot, which
+    // the push needs least), then beside or above them.
+    std::vector<QPoint> tries{anchor.topLeft(), QPoint(anchor.right() + 1 - frame.width(), anchor.top())};
+    for (const QRect& k : keepClear) tries.emplace_back(anchor.left(), k.bottom() + 1);
+    for (const QRect& k : keepClear) {
+        tries.emplace_back(k.left() - frame.width(), anchor.top());
+        tries.emplace_back(k.right() + 1, anchor.top());
+        tries.emplace_back(anchor.left(), k.top() - frame.height());
+    }
+    for (const QPoint& p : tries)
+        if (const QRect r = within(p); clear(r)) return r;
+    return within(anchor.topLeft());
 }
 
 bool frmEmulate::pushRunning() const {

@@ -5,10 +5,13 @@
 // states reach its buttons by their object names: a button they enable, disable
 // or show is told to the logic, so the logic and the window never disagree.
 
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -41,8 +44,10 @@ class frmEmulate : public QWidget {
     // The recording loop's automatic pause: the pause button pressed, so the buttons follow the depth.
     void pressEmulatePause(const std::function<void()>& toggle);
 
-    // Loaded at record start: shown and hidden at once, then placed over the command window's
-    // JPG button (screen coordinates), which is disabled while a log is recorded. Where the desktop
+    // Loaded at record start, hidden: its frame (title bar and all) placed over the JPG button of the
+    // command window (or of the oxygen or water-table panel over it), which is disabled while a log is
+    // recorded, inside the main window and the screen, clear of the Record and End buttons and the
+    // live read-outs (emulateFramePlace). It is shown once, by the push. Where the desktop
     // places windows itself (natively on Wayland) it would lie where the desktop likes, over the live
     // read-outs: there (inside) the panel lies in the main window, over the same button.
     void loadAndPlace(QWidget& commandWindow);
@@ -55,6 +60,8 @@ class frmEmulate : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     // The command window's End button is shown and enabled: a log is being recorded.
@@ -62,6 +69,10 @@ class frmEmulate : public QWidget {
     // Space while a push runs (the program's every window, through the application): true when taken.
     // A box that takes text keeps its Space.
     bool pushKeyFilter(QObject* watched, QEvent* event);
+    // The frame's room around the client area, as far as it can be known before the window is shown.
+    QMargins frameMargins(const QWidget& main);
+    // Keeps the frame the window manager drew around this window, once it is known.
+    void noteFrame();
     void sync();
     void keyUp(int qtKey, bool onWindow);
 
@@ -72,6 +83,11 @@ class frmEmulate : public QWidget {
     QLabel* count_ = nullptr;
     QLabel* fixed_ = nullptr;
     bool syncing_ = false;
+    QMargins seenMargins_;
 };
+
+// Where a window of the outer (frame) size goes, in screen coordinates: over anchor, inside room,
+// clear of every rectangle of keepClear; where no such place is found, over anchor inside room.
+QRect emulateFramePlace(QSize frame, const QRect& anchor, const QRect& room, const std::vector<QRect>& keepClear);
 
 }  // namespace app
