@@ -1,5 +1,10 @@
 #include "app/platform/platform_choice.h"
 
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace app {
 
 namespace {
@@ -7,6 +12,24 @@ namespace {
 bool isSet(const EnvLookup& env, const char* name) {
     const char* v = env(name);
     return v != nullptr && *v != '\0';
+}
+
+std::string valueOr(const EnvLookup& env, const char* name, const char* otherwise) {
+    return isSet(env, name) ? std::string(env(name)) : std::string(otherwise);
+}
+
+QtMessageHandler g_previous = nullptr;
+
+void watchStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Qt's words when none of the plugins asked for could start on a window system.
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        const std::string line = noWindowSystemMessage([](const char* name) { return std::getenv(name); });
+        std::fprintf(stderr, "RYN: %s\n", line.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_previous != nullptr) g_previous(type, context, message);
+    else qt_message_output(type, context, message);
 }
 
 }  // namespace
@@ -17,12 +40,34 @@ std::string chosenPlatform(const EnvLookup& env, const std::vector<std::string>&
         if (a == "-platform" || a == "--platform") return {};
     const char* session = env("XDG_SESSION_TYPE");
     const bool wayland = isSet(env, "WAYLAND_DISPLAY") || (session != nullptr && std::string(session) == "wayland");
-    if (wayland && isSet(env, "DISPLAY")) return "xcb";
+    if (wayland && isSet(env, "DISPLAY")) return "xcb;wayland";
     return {};
 }
 
 bool windowsCannotBePlaced(const std::string& platformName) {
     return platformName.rfind("wayland", 0) == 0;
+}
+
+std::string noWindowSystemMessage(const EnvLookup& env) {
+    const std::string x = isSet(env, "DISPLAY") ? "the X display \"" + std::string(env("DISPLAY")) + "\" could not be opened"
+                                                : "no X display is named (DISPLAY is not set)";
+    const char* session = env("XDG_SESSION_TYPE");
+    const bool waylandSession =
+        isSet(env, "WAYLAND_DISPLAY") || (session != nullptr && std::string(session) == "wayland");
+    const std::string wayland = waylandSession ? "the Wayland desktop \"" + valueOr(env, "WAYLAND_DISPLAY", "wayland-0") +
+                                                     "\" could not be opened either (Qt's Wayland plugin is needed there)"
+                                               : "no Wayland desktop is named (WAYLAND_DISPLAY is not set)";
+    return "No window system to show the program on: " + x + ", and " + wayland +
+           ". Start RYN from the desktop, or set DISPLAY (or WAYLAND_DISPLAY) to a running one.";
+}
+
+WindowSystemStartWatch::WindowSystemStartWatch() : previous_(qInstallMessageHandler(watchStart)) {
+    g_previous = previous_;
+}
+
+WindowSystemStartWatch::~WindowSystemStartWatch() {
+    qInstallMessageHandler(previous_);
+    g_previous = nullptr;
 }
 
 }  // namespace app

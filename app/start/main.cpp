@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
         app::chosenPlatform([](const char* name) { return std::getenv(name); }, std::vector<std::string>(argv, argv + argc));
     if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     app::chooseFacesForEnglish();
+    // Where no window system can be opened, a line that says so, not Qt's abort.
+    auto watch = std::make_unique<app::WindowSystemStartWatch>();
     QApplication qapp(argc, argv);
+    watch.reset();
     // The platform's start-up may leave the upper vector registers in use;
     // threads started from here on begin clean.
     core::clearUpperVectorState();

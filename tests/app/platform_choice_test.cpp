@@ -25,11 +25,12 @@ struct PlatformCase {
     const char* expected;
 };
 
+// X11 where the desktop offers it, Wayland where its X display cannot be opened (Qt tries the list in turn).
 TEST(PlatformChoice, X11WhereAWaylandDesktopOffersItAndTheUsersChoiceStands) {
     const std::vector<PlatformCase> cases = {
-        {"Wayland with XWayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn"}, "xcb"},
+        {"Wayland with XWayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn"}, "xcb;wayland"},
         {"Wayland session named only by its type",
-         {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, {"ryn", "/F"}, "xcb"},
+         {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, {"ryn", "/F"}, "xcb;wayland"},
         {"Wayland without X11", {{"WAYLAND_DISPLAY", "wayland-0"}}, {"ryn"}, ""},
         {"Wayland with an empty DISPLAY", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}}, {"ryn"}, ""},
         {"X11 desktop", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, {"ryn"}, ""},
@@ -37,13 +38,13 @@ TEST(PlatformChoice, X11WhereAWaylandDesktopOffersItAndTheUsersChoiceStands) {
         {"the user's platform",
          {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "wayland"}}, {"ryn"}, ""},
         {"an empty QT_QPA_PLATFORM is no choice",
-         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", ""}}, {"ryn"}, "xcb"},
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", ""}}, {"ryn"}, "xcb;wayland"},
         {"-platform on the command line",
          {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn", "-platform", "wayland"}, ""},
         {"--platform on the command line",
          {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn", "--platform", "wayland"}, ""},
         {"a log named like an option is a log",
-         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn", "/home/x/-platform.lif.raw.bin"}, "xcb"},
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, {"ryn", "/home/x/-platform.lif.raw.bin"}, "xcb;wayland"},
     };
     for (const PlatformCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,95 @@
+// The program started where no window system can be reached: a line that says so on the error
+// output and the exit code 1, not Qt's abort; and the words of that line.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/platform/platform_choice.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(PlatformStart, TheMessageNamesTheDisplaysItLookedFor) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"a dead X display, no Wayland",
+         {{"DISPLAY", ":93"}},
+         {"the X display \":93\" could not be opened", "no Wayland desktop is named"}},
+        {"a dead X display and Wayland", {{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         {"the X display \":1\" could not be opened", "the Wayland desktop \"wayland-1\""}},
+        {"a Wayland session without its socket's name", {{"XDG_SESSION_TYPE", "wayland"}},
+         {"DISPLAY is not set", "the Wayland desktop \"wayland-0\""}},
+        {"nothing", {}, {"DISPLAY is not set", "WAYLAND_DISPLAY is not set"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto env = [&c](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        const std::string message = app::noWindowSystemMessage(env);
+        for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message;
+        EXPECT_NE(message.find("set DISPLAY"), std::string::npos) << message;
+    }
+}
+
+// An X display number no server on this machine listens on.
+std::string deadDisplay() {
+    for (int n = 4093;; ++n)
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+}
+
+TEST(PlatformStart, NoReachableWindowSystemIsSaidNotAborted) {
+    const QString program = QStringLiteral(RYN_PROGRAM_DATA_DIR "/../ryn");
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    testsupport::TempDir dir;
+    const std::string display = deadDisplay();
+    struct Case {
+        const char* what;
+        std::map<QString, QString> env;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a dead X display", {}, "no Wayland desktop is named"},
+        // The desktop's Wayland socket is not there either (nor, maybe, Qt's Wayland plugin).
+        {"a dead X display on a Wayland desktop that is gone", {{"WAYLAND_DISPLAY", "ryn-gone"}},
+         "the Wayland desktop \"ryn-gone\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"})
+            env.remove(name);
+        env.insert("DISPLAY", QString::fromStdString(display));
+        env.insert("RYN_DATA_ROOT", QString::fromStdString(dir.path().string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path().string()));
+        for (const auto& [name, value] : c.env) env.insert(name, value);
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(program, {"/F"});
+        ASSERT_TRUE(run.waitForStarted());
+        const bool ended = run.waitForFinished(60000);
+        if (!ended) run.kill();
+        ASSERT_TRUE(ended);
+        const std::string err = run.readAllStandardError().toStdString();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(run.exitCode(), 1) << err;
+        EXPECT_NE(err.find("RYN: No window system to show the program on: the X display \"" + display +
+                           "\" could not be opened"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}
+
+}  // namespace
