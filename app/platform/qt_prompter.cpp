@@ -93,6 +93,10 @@ bool QtPrompter::yesNo(const std::string& text, const std::string& title, core::
     return box(text, title, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool QtPrompter::yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon) {
+    return box(text, title, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool QtPrompter::retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) {
     return box(text, title, icon, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry) ==
            QMessageBox::Retry;

@@ -4,12 +4,17 @@
 #include <QLockFile>
 #include <QString>
 #include <QSysInfo>
+#include <QThread>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/platform/qt_prompter.h"
 #include "app/start/address_check.h"
 #include "core/ascii_text.h"
 #include "core/file_system.h"
@@ -203,13 +208,45 @@ std::string notWritableReason(QLockFile::LockError error, int savedErrno) {
 
 }  // namespace
 
+namespace {
+
+// What stands at the lock's name when it is not a file the lock can be kept in ("" when it is
+// one, or nothing is there). Nothing is opened: a FIFO would hold the start up for good. A link
+// to nothing (left by a copy of the folder) is removed, as the lock it stood for is gone.
+std::string notALockFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0 && errno == ENOENT) {
+            ::unlink(path.c_str());
+            return {};
+        }
+        return "a link";
+    }
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
+}
+
+}  // namespace
+
 bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
     lock.setStaleLockTime(0);  // a lock left by a crashed run is taken over (its process is gone)
+    const std::string path = lock.fileName().toStdString();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string what = notALockFile(path);
+    if (!what.empty()) {
+        prompter.info("The lock file of the data folder is not a file but " + what + ", load cancelled:\r\n" +
+                          path + "\r\nRemove or rename it, then start RYN again.",
+                      "", core::MessageIcon::Exclamation);
+        return false;
+    }
     errno = 0;
     if (lock.tryLock(0)) return true;
     const int savedErrno = errno;
-    const std::string path = lock.fileName().toStdString();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
     if (lock.error() != QLockFile::LockFailedError) {
         prompter.info("The data folder cannot be written, load cancelled:\r\n" + folder + "\r\n" +
                           notWritableReason(lock.error(), savedErrno),
@@ -218,23 +255,31 @@ bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
     }
     qint64 pid = 0;
     QString host, program;
-    if (lock.getLockInfo(&pid, &host, &program)) {
-        const bool thisComputer = host.isEmpty() || host == QSysInfo::machineHostName();
-        // A lock naming this process was left by an earlier process with the same number.
-        // Removing it fails while anything holds the file's lock (so also when this process does).
-        if (thisComputer && pid == QCoreApplication::applicationPid() && lock.removeStaleLockFile() &&
-            lock.tryLock(0))
-            return true;
-        if (!thisComputer) {
-            const std::string text =
-                "The data folder is in use by RYN on another computer:\r\n" + path + "\r\nheld by process " +
-                std::to_string(pid) + (program.isEmpty() ? "" : " (" + program.toStdString() + ")") +
-                " on computer \"" + host.toStdString() +
-                "\".\r\n\r\nIf RYN no longer runs there (the disk was moved after a crash), take the lock "
-                "over and go on?\r\nTwo programs writing one data folder can spoil its logs.";
-            if (!prompter.yesNo(text, "", core::MessageIcon::Exclamation)) return false;
-            if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
-        }
+    bool known = lock.getLockInfo(&pid, &host, &program);
+    if (!known) {
+        // A starting program writes its lock's information right after it made the file.
+        QThread::msleep(200);
+        known = lock.getLockInfo(&pid, &host, &program);
+    }
+    const bool thisComputer = !known || host.isEmpty() || host == QSysInfo::machineHostName();
+    if (thisComputer) {
+        // A lock whose holder is gone, or that tells no holder (cut short by a crash or a power
+        // cut, garbled), is taken over unless a process holds the file's lock; this one's own
+        // lock also counts. A lock naming a live RYN is held by it.
+        if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
+    } else {
+        const std::string text =
+            "The data folder is in use by RYN on another computer:\r\n" + path + "\r\nheld by process " +
+            std::to_string(pid) + (program.isEmpty() ? "" : " (" + program.toStdString() + ")") + " on computer \"" +
+            host.toStdString() +
+            "\".\r\n\r\nIf RYN no longer runs there (the disk was moved after a crash), take the lock "
+            "over and go on?\r\nTwo programs writing one data folder can spoil its logs.";
+        // Yes takes a lock that may be in use: the program's box answers No to Enter.
+        auto* box = dynamic_cast<QtPrompter*>(&prompter);
+        const bool takeOver = box ? box->yesNoDefaultNo(text, "", core::MessageIcon::Exclamation)
+                                  : prompter.yesNo(text, "", core::MessageIcon::Exclamation);
+        if (!takeOver) return false;
+        if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
     }
     prompter.info(kSecondInstance, "", core::MessageIcon::None);
     return false;

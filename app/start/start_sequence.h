@@ -134,11 +134,14 @@ std::string resourceHost(const std::string& resource);
 // - a live RYN on this computer holds it: kSecondInstance;
 // - the folder cannot be written (a read-only disk, no permission, a full disk): that, why, and
 //   the folder;
+// - something that is no file stands at its name (a folder, a FIFO, a link to something): its
+//   name and what to do, at once (it is never opened, so a FIFO cannot hold the start up);
 // - RYN on another computer wrote it (a data disk moved after a crash): the lock file and its
-//   holder, and a Yes/No to take it over.
-// A lock left behind by a process that is gone is taken over without a word, also when it names
-// this very process (process numbers repeat where the program starts at boot, in a container or
-// a sandbox). The file system's lock on the file still keeps a live holder's lock.
+//   holder, and a Yes/No to take it over, No by default.
+// A lock that no process holds is taken over without a word when it names a process that is gone
+// or this very process (process numbers repeat where the program starts at boot, in a container or
+// a sandbox), or tells no process at all (empty, cut short or garbled by a crash or a power cut);
+// so is a link to a missing file. The file system's lock on the file keeps a live holder's lock.
 inline constexpr const char* kSecondInstance = "Previous instance of RYN running already, load cancelled";
 bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter);
 // "<data root>/ryn.lock".

@@ -1,9 +1,11 @@
 // One running program per data root: the lock file "ryn.lock". A live program on this computer
 // keeps it; a lock left behind is taken over, also one that names this very process (process
 // numbers repeat at boot and in containers); a folder that cannot be written and a lock written
-// on another computer are said as what they are.
+// on another computer are said as what they are. What a crash or a power cut leaves (an empty or
+// garbled lock, a link to nothing) is taken over; what is no file at all is refused, never opened.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -11,17 +13,29 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/platform/qt_prompter.h"
 #include "app/start/start_sequence.h"
 #include "core/file_system.h"
 #include "core/scripted_prompter.h"
@@ -79,6 +93,133 @@ TEST(InstanceLock, ALockLeftUnderThisProcessNumberIsTakenOver) {
     EXPECT_TRUE(app::holdInstanceLock(lock, prompter));
     EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
     EXPECT_TRUE(lock.isLocked());
+}
+
+// Starts the program in viewer mode on the data root `root` after `prepare` ran in the shell that
+// becomes the program (exec keeps its process number). True when the program came to hold the
+// lock file with its own information within a minute; the program is ended either way.
+bool programTakesTheLock(const std::string& root, const std::string& prepare, std::string* seen = nullptr) {
+    const QString program = QStringLiteral(RYN_PROGRAM_DATA_DIR "/../ryn");
+    EXPECT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    const std::string path = root + "/ryn.lock";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RYN_DATA_ROOT", QString::fromStdString(root));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start("sh", {"-c", QString::fromStdString(prepare) + "; exec \"$0\" /F", program});
+    if (!run.waitForStarted()) return false;
+    const qint64 pid = run.processId();
+    const std::string own = std::to_string(pid) + "\n";
+    // Taken over: the program writes its own lock (with this computer's and boot's identities).
+    // Refused: it shows its message and waits for OK, the lock as it was.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string now;
+    bool taken = false;
+    while (std::chrono::steady_clock::now() < until && run.state() == QProcess::Running) {
+        now = fs::is_regular_file(path) && fs::file_size(path) < 4096 ? slurp(path) : std::string();
+        if (now.rfind(own, 0) == 0 && now.size() > own.size() + 5 + QSysInfo::machineHostName().size() + 1) {
+            taken = holderOf(path) == pid;
+            break;
+        }
+        QThread::msleep(50);
+    }
+    const bool running = run.state() == QProcess::Running;
+    run.kill();
+    run.waitForFinished();
+    EXPECT_TRUE(running) << run.readAllStandardError().toStdString();
+    if (seen) *seen = now;
+    return taken;
+}
+
+// What a run killed (or a power cut) right after it made its lock leaves, and what a damaged disk
+// holds in its place: the program starts over each.
+TEST(InstanceLock, TheProgramStartsOverADamagedLockThatNoOneHolds) {
+    struct Case {
+        const char* what;
+        const char* prepare;  // shell lines, in the data root
+    };
+    const Case cases[] = {
+        {"empty", ": > ryn.lock"},
+        {"garbled text", "printf 'ry\\n\\n#x\\n%s' 'n0t a pid' > ryn.lock"},
+        {"4 KiB of binary", "head -c 4096 /dev/urandom > ryn.lock"},
+        {"64 MiB", "head -c 67108864 /dev/zero > ryn.lock"},
+        {"a process that is gone", "printf '999999999\\nryn\\n%s\\n' \"$(uname -n)\" > ryn.lock"},
+        {"a link to a missing file", "ln -s gone.lock ryn.lock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::string seen;
+        EXPECT_TRUE(programTakesTheLock(dir.path().string(),
+                                        std::string("cd \"$RYN_DATA_ROOT\" && ") + c.prepare, &seen))
+            << seen;
+        EXPECT_FALSE(fs::is_symlink(dir.path() / "ryn.lock"));
+    }
+}
+
+// A lock that is not a file: refused at once with the name to remove, never opened (a FIFO would
+// wait for a writer for good, a folder can hold no lock).
+TEST(InstanceLock, ALockThatIsNoFileIsNamedAndNeverOpened) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link", [](const std::string& p) { fs::create_directory_symlink(fs::path(p).parent_path(), p); }},
+        {"a socket",
+         [](const std::string& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.size(), sizeof address.sun_path);
+             std::strcpy(address.sun_path, p.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string path = dir.file("ryn.lock");
+        c.make(path);
+        // A reader stuck on the FIFO would never come back: the child ends itself.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            core::ScriptedPrompter prompter;
+            QLockFile lock(QString::fromStdString(path));
+            const bool held = app::holdInstanceLock(lock, prompter);
+            const std::string expected = "The lock file of the data folder is not a file but " + std::string(c.what) +
+                                         ", load cancelled:\r\n" + path +
+                                         "\r\nRemove or rename it, then start RYN again.";
+            _exit(held ? 1 : prompter.messages() != std::vector<std::string>{expected} ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the start hung on the lock";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the lock was taken, 2: another message";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+    }
+}
+
+// A starting program holds its lock before it has written its information into it: the empty
+// file it holds keeps a second start out.
+TEST(InstanceLock, AnEmptyLockThatIsHeldIsAnInstanceStarting) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("ryn.lock");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    core::ScriptedPrompter prompter;
+    QLockFile lock(QString::fromStdString(path));
+    EXPECT_FALSE(app::holdInstanceLock(lock, prompter));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{app::kSecondInstance});
+    EXPECT_EQ(fs::file_size(path), 0u);
+    ::close(fd);
 }
 
 // The same through the program's own start: the lock names the process the program then runs in.
@@ -182,6 +323,30 @@ TEST(InstanceLock, ALockFromAnotherComputerIsTakenOverWhenTheOperatorSaysSo) {
     EXPECT_TRUE(app::holdInstanceLock(lock, prompter));
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{question});
     EXPECT_EQ(holderOf(path), QCoreApplication::applicationPid());
+}
+
+// Yes takes a lock that may be in use: the box's Enter answers No.
+TEST(InstanceLock, TheQuestionForAnotherComputersLockDefaultsToNo) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("ryn.lock");
+    writeLock(path, 4242, "ryn", "field-laptop-7");
+    const std::string written = slurp(path);
+    app::QtPrompter prompter;
+    bool defaultNo = false;
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        press.stop();
+        defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    press.start();
+    QLockFile lock(QString::fromStdString(path));
+    EXPECT_FALSE(app::holdInstanceLock(lock, prompter));
+    EXPECT_TRUE(defaultNo);
+    EXPECT_EQ(slurp(path), written);
 }
 
 }  // namespace

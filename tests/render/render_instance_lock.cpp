@@ -1,6 +1,7 @@
 // The start's boxes about the data root's lock file, with the texts the start itself gives:
 // a RYN running on this computer, a lock written by RYN on another computer (the question),
-// a data folder that cannot be written.
+// a data folder that cannot be written, a folder standing where the lock file belongs.
+#include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -33,14 +34,22 @@ RYN_RENDER(instance_lock) {
         QLockFile readOnly(QStringLiteral("/sys/ryn.lock"));
         app::holdInstanceLock(readOnly, prompter);
     }
-    const char* const files[] = {"second_instance", "another_computer", "folder_not_writable"};
-    bool ok = prompter.records().size() == 3;
-    for (size_t i = 0; i < prompter.records().size() && i < 3; ++i) {
+    {
+        QTemporaryDir other;
+        const QString folderLock = other.path() + "/ryn.lock";
+        QDir().mkpath(folderLock);
+        QLockFile notAFile(folderLock);
+        app::holdInstanceLock(notAFile, prompter);
+    }
+    const char* const files[] = {"second_instance", "another_computer", "folder_not_writable", "lock_not_a_file"};
+    bool ok = prompter.records().size() == 4;
+    for (size_t i = 0; i < prompter.records().size() && i < 4; ++i) {
         const auto& r = prompter.records()[i];
         const bool question = r.kind == core::ScriptedPrompter::Kind::YesNo;
         const QMessageBox::Icon icon = i == 0 ? QMessageBox::NoIcon : QMessageBox::Warning;
         QMessageBox box(icon, app::boxTitle(r.title), app::boxText(r.text),
                         question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+        if (question) box.setDefaultButton(QMessageBox::No);
         box.show();
         ok = box.grab().save(folder + "/" + QString::fromLatin1(files[i]) + ".png") && ok;
         box.hide();
