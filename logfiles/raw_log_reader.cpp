@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -228,6 +230,15 @@ class AttemptPrompter final : public core::Prompter {
     bool askedWithoutFile_ = false;
 };
 
+// What the user is told of a log there is not enough memory for.
+std::string notEnoughMemory(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    char size[64] = "";
+    if (!ec) std::snprintf(size, sizeof size, " of %.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return std::string("there is not enough memory to open this log") + size;
+}
+
 enum class Attempt { Taken, Refused, Changed };
 
 // One attempt at reading the header sections and DATA of path into a fresh
@@ -306,6 +317,10 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
             if (ok) reported = !(ok = ReadSection_DATA(fresh));
         }
         why = fresh.lastError;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        reported = false;
+        why = notEnoughMemory(path);
     } catch (const std::exception& e) {
         ok = false;
         reported = false;
@@ -505,7 +520,15 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
             // the read makes more ready once the text part's length is known.
             if (!color && m.gLifetimeOn) core::parallel::startThreads();
             core::table_memory::prepareHeap(openHeapBytes(0) * 2);
-            if (!readInto(ctx, svc, path, ext, color, quiet)) {
+            bool read = false;
+            try {
+                read = readInto(ctx, svc, path, ext, color, quiet);
+            } catch (const std::bad_alloc&) {
+                // Before the read had its own copy of the log to build: the open log is as it was.
+                ctx.lastError = notEnoughMemory(path);
+                if (!quiet) ctx.prompter.info("The log cannot be opened:\r\n" + path + "\r\n" + ctx.lastError);
+            }
+            if (!read) {
                 ui.defaultPointer();
                 return kLoadRefused;
             }

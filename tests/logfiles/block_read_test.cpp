@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -413,6 +416,37 @@ TEST(BlockRead, ALogAnotherProgramMerelyHoldsOpenOpens) {
             EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
         }
     }
+}
+
+// An open that runs out of memory says so, with the log's size, and keeps the open log. Run in a
+// program of its own whose address space is cut to a little more than it holds after a first log.
+TEST(BlockRead, AnOpenOutOfMemorySaysSoWithTheLogsSize) {
+    testsupport::TempDir dir;
+    const std::string big = dir.file("Big_001.lif.raw.bin");
+    const std::string small = dir.file("S_001.lif.raw.bin");
+    opentest::writeExampleLog(big, 8000, 500);  // 16 MB of block
+    opentest::writeExampleLog(small, 100, kSamples);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(big)) / (1024.0 * 1024.0);
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f", megabytes);
+    const auto openOutOfMemory = [&] {
+        OpenSession s;
+        if (s.load(small) != modFileIO::kLoadDone) _exit(2);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (6u << 20);
+        const struct rlimit cut {limit, limit};
+        if (::setrlimit(RLIMIT_AS, &cut) != 0) _exit(3);
+        const int result = s.load(big);
+        std::fprintf(stderr, "[%d] %s | %s\n", result, s.prompter.lastMessage().c_str(),
+                     s.data.File_FullPath().c_str());
+        _exit(result == modFileIO::kLoadRefused && s.data.File_FullPath() == small ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(openOutOfMemory(), ::testing::ExitedWithCode(0),
+                std::string("The log cannot be opened:\r\n.*Big_001\\.lif\\.raw\\.bin\r\nthere is not enough memory to open "
+                    "this log of ") +
+            size + " MB");
 }
 
 // A log whose times lie ahead of this machine's clock (a clock set back, a share whose server
