@@ -129,8 +129,9 @@ QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string&
     d.setFileMode(fileMode);
     d.setNameFilter(filter.empty() ? QFileDialog::tr("All Files (*)") : QString::fromStdString(filter));
     // Where the question starts: a folder, or a file (selected) in its folder; none, where the
-    // last question ended. The name typed for the last question is not offered again.
-    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    // last question ended. The name typed for the last question is not offered again, nor kept
+    // in its box's undo history (clear() would add to that history; setText empties it).
+    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QString());
     const QString start = QString::fromStdString(initialPath);
     const QFileInfo info(start);
     if (!start.isEmpty() && info.isDir()) {

@@ -47,7 +47,7 @@ struct Operator {
         if (dialog == nullptr || !dialog->isVisible() || path.isEmpty()) return;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name == nullptr) return;
-        if (++shownFor == 2) name->setText(path);
+        if (++shownFor == 2) QTest::keyClicks(name, path);
         if (shownFor < 20) return;  // drawn, with its list and the name's completions
         QTest::keyClick(name, Qt::Key_Return);
         path.clear();
