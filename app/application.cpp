@@ -192,6 +192,18 @@ void Application::buildWindows() {
     a.onResize = [this] {
         if (!gLoading && !closing_) Display_Refresh(false);
     };
+    // A frame shown or hidden in the waveform window can make it need its scroll bar, or no longer:
+    // the column is laid out again for it, once the window has settled.
+    frmWave_->onLeastHeightChanged = [this] {
+        const bool wants = frmWave_->height() < frmWave_->leastHeight();
+        const bool wide = layout_.waveWidth > display::frmWave::kWidth * kTwipsPerPixel;
+        if (wants == wide || relayoutQueued_) return;
+        relayoutQueued_ = true;
+        QTimer::singleShot(0, frmA_.data(), [this] {
+            relayoutQueued_ = false;
+            if (!gLoading && !closing_) Display_Refresh(false);
+        });
+    };
     a.onQueryUnload = [this] { return queryUnload(); };
     bindWindowOpeners();
     // Placed before anything makes its window (a start-up message box has it as owner): the window

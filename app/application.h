@@ -387,6 +387,7 @@ class Application : public QObject {
     DisplayLayout layout_;
     bool closeWhenEnded_ = false;
     bool closing_ = false;
+    bool relayoutQueued_ = false;  // the main window's layout again, after a waveform frame's change
 };
 
 }  // namespace app

@@ -72,8 +72,11 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
         l->setSpacing(4);
         l->setContentsMargins(6, 4, 6, 4);
     }
+    const int grown = fitTabsToPages();
     const int taller = placeAdmin();
-    display::scrollFixedLayout(this, QSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip + taller));
+    display::scrollFixedLayout(this, QSize(8745 / kTwip, (7320 + 3135 + 120) / kTwip + grown + taller));
+    // Grown for its pages, it opens as high as the screen's free area allows.
+    if (grown > 0) resize(maximumSize().boundedTo(display::screenFreeRoom(this)));
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
     // Form_Load
@@ -84,6 +87,28 @@ frmFileUtilities::frmFileUtilities(FileUtilitiesServices services, QWidget* pare
 }
 
 frmFileUtilities::~frmFileUtilities() = default;
+
+int frmFileUtilities::fitTabsToPages() {
+    // What the tab control takes around a page: its minimum less its fullest page's minimum.
+    QSize pagesMin;
+    for (int i = 0; i < SSTab1->count(); ++i) pagesMin = pagesMin.expandedTo(SSTab1->widget(i)->minimumSizeHint());
+    const QSize chrome = SSTab1->minimumSizeHint() - pagesMin;
+    const int pageWidth = SSTab1->width() - chrome.width();
+    // The height each page's rows need at the page's width, wrapped captions included.
+    int need = 0;
+    for (int i = 0; i < SSTab1->count(); ++i)
+        if (QLayout* l = SSTab1->widget(i)->layout()) {
+            l->activate();
+            need = std::max(need, l->hasHeightForWidth() ? l->totalHeightForWidth(pageWidth)
+                                                         : l->totalMinimumSize().height());
+        }
+    const int grown = std::max(0, need - (SSTab1->height() - chrome.height()));
+    if (grown == 0) return 0;
+    SSTab1->resize(SSTab1->width(), SSTab1->height() + grown);
+    for (QWidget* below : {static_cast<QWidget*>(Frame10), static_cast<QWidget*>(fraAdmin)})
+        below->move(below->x(), below->y() + grown);
+    return grown;
+}
 
 QWidget* frmFileUtilities::listFrame(int index, const QString& caption) {
     auto* box = new QGroupBox(caption);

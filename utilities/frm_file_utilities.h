@@ -178,6 +178,9 @@ private:
     void buildAdmin();
     // Fits the admin frame to its rows once the window's layouts are set; how
     // much taller the window must be for it (0 when it fits as drawn).
+    // The tab control as high as its fullest page needs in the window's fonts, with the frames
+    // under it moved down as far; returns how much higher it became.
+    int fitTabsToPages();
     int placeAdmin();
     void buildTab1(QWidget* tab);
     void buildTab2(QWidget* tab);

@@ -92,8 +92,9 @@ void frmFileUtilities::buildTab5(QWidget* tab) {
     right->addWidget(opts);
     right->addLayout(status);
     right->addStretch(1);
-    outer->addWidget(list, 1);
-    outer->addLayout(right, 1);
+    // The output choices take the wider part, so that their notes keep to one line each.
+    outer->addWidget(list, 2);
+    outer->addLayout(right, 3);
     optBatchOutput[0]->setChecked(true);
     optBatchJPGName[0]->setChecked(true);
     chkPDFBookmark->setChecked(true);

@@ -15,6 +15,7 @@
 #include "core/file_system.h"
 #include "core/prompter.h"
 #include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 #include "logfiles/log_open.h"
 
 namespace utilities {
@@ -45,7 +46,8 @@ frmLogStats::frmLogStats(core::Prompter& prompter, const std::string& folder, QW
     setWindowTitle("Log Browser");
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* outer = new QGridLayout(this);
+    // The frames on a sheet that scrolls where the screen is lower than the window.
+    auto* outer = new QGridLayout(display::scrolledContent(this));
 
     // Log folder.
     auto* frame2 = new QGroupBox("Log Folder");
@@ -189,6 +191,8 @@ frmLogStats::frmLogStats(core::Prompter& prompter, const std::string& folder, QW
     txtPath->setText(QString::fromStdString(folder_));
     Folder_Scan();
     Stats_Compute();
+    display::fitToScreen(this);
+    display::centreOnScreen(this);
 }
 
 bool frmLogStats::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,12 @@ DisplayLayout layoutDisplay(const LayoutInput& in) {
     if (in.minimized) return out;
     if (in.commandHeight + 1 > in.scaleHeight) return out;
     out.laidOut = true;
+    // A waveform window too low for its rows scrolls them: the column takes the scroll bar beside
+    // its rows, and the main log window gives up that much.
+    if (in.scaleHeight - in.commandHeight - 1 < in.waveLeastHeight) {
+        out.commandWidth += in.scrollBarWidth;
+        out.waveWidth += in.scrollBarWidth;
+    }
 
     out.tab = {in.tabLeft, 0, in.tabWidth, in.scaleHeight};
     out.command = {in.tabLeft + in.tabWidth, 0, out.commandWidth, in.commandHeight};

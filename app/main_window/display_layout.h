@@ -29,6 +29,10 @@ struct LayoutInput {
     int tabLeft = 0;       // the settings panel's current Left and Width
     int tabWidth = 3405;
     int commandHeight = 0;  // the command window's current Height
+    // The waveform window's least height for its rows (twips); a window given less scrolls its
+    // rows, and the column is then wider by the scroll bar's breadth (twips).
+    int waveLeastHeight = 0;
+    int scrollBarWidth = 0;
 };
 
 // The design places of the main plot picture and of the secondary pictures.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_state.h"
@@ -37,6 +38,21 @@ int px(int twips) {
 
 // The panels stand 75 twips apart; each value scale starts that far left of its panel.
 constexpr int kScaleMargin = 5;
+
+// The read-out column's lower part: the "Plot on/off" frame and the waveform at their design places,
+// and where the window is too low for that, the frame right under the end-of-log summary's boxes
+// and the waveform under it, at least kWaveLeastHeight high.
+constexpr int kFrame1Top = 456;
+constexpr int kFrame1Height = 42;
+constexpr int kWaveTop = 508;
+constexpr int kWaveHeight = 187;
+constexpr int kEndHeight = 330;
+constexpr int kFrame1CompactTop = 108 + kEndHeight + 2;
+constexpr int kWaveCompactTop = kFrame1CompactTop + kFrame1Height + 4;
+constexpr int kWaveLeastHeight = 80;
+constexpr int kWaveMargin = 4;  // under the waveform
+// A waveform lower than this at its design place moves up.
+constexpr int kWaveLowHeight = 120;
 
 constexpr int kPlotLefts[5] = {4500, 6720, 8940, 11160, 13380};
 constexpr const char* kBanners[5] = {"Signal", "Scatter", "Fluorescence", "Rate", "Conductivity"};
@@ -84,34 +100,41 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     f.setPointSizeF(8.0);
     setFont(f);
     setAutoFillBackground(true);
+    // On a screen lower than the least layout below, the window scrolls.
+    content_ = display::scrolledContent(this);
+    content_->setMinimumHeight(kWaveCompactTop + kWaveLeastHeight + kWaveMargin);
+    content_->installEventFilter(this);
+    content_->parentWidget()->installEventFilter(this);  // the scroll area's view
 
     // Read-out column.
-    text(this, "Depth", 8, 34, 120, 16);
-    txtCurrDepth_ = bigBox(this, "txtCurrDepth", 8, 52, 259, 56, 36);
-    text(this, "ft", 220, 34, 47, 16, "lblUnit_Depth(0)");
-    text(this, "Signal", 8, 118, 120, 16, "lblSignal(0)");
-    txtSignal_ = bigBox(this, "txtSignal", 8, 136, 259, 56, 36);
-    text(this, "%RE", 220, 118, 47, 16, "lblSignal(1)");
-    text(this, "Rate", 8, 206, 120, 16);
-    txtRate_ = bigBox(this, "txtRate", 8, 224, 259, 56, 36);
-    text(this, "in/s", 220, 206, 47, 16, "lblUnit_Rate");
-    text(this, "Hammer", 8, 298, 120, 16);
-    txtHammer_ = bigBox(this, "txtHammer", 8, 316, 129, 35, 21.75);
-    text(this, "hmr/in", 142, 326, 60, 16, "lblUnit_Hammer");
-    text(this, "Cond.", 8, 358, 120, 16);
-    txtCond_ = bigBox(this, "txtCond", 8, 376, 129, 35, 21.75);
-    text(this, "mS/m", 142, 386, 60, 16, "Label2");
+    text(content_, "Depth", 8, 34, 120, 16);
+    txtCurrDepth_ = bigBox(content_, "txtCurrDepth", 8, 52, 259, 56, 36);
+    text(content_, "ft", 220, 34, 47, 16, "lblUnit_Depth(0)");
+    text(content_, "Signal", 8, 118, 120, 16, "lblSignal(0)");
+    txtSignal_ = bigBox(content_, "txtSignal", 8, 136, 259, 56, 36);
+    text(content_, "%RE", 220, 118, 47, 16, "lblSignal(1)");
+    text(content_, "Rate", 8, 206, 120, 16);
+    txtRate_ = bigBox(content_, "txtRate", 8, 224, 259, 56, 36);
+    text(content_, "in/s", 220, 206, 47, 16, "lblUnit_Rate");
+    text(content_, "Hammer", 8, 298, 120, 16);
+    txtHammer_ = bigBox(content_, "txtHammer", 8, 316, 129, 35, 21.75);
+    text(content_, "hmr/in", 142, 326, 60, 16, "lblUnit_Hammer");
+    text(content_, "Cond.", 8, 358, 120, 16);
+    txtCond_ = bigBox(content_, "txtCond", 8, 376, 129, 35, 21.75);
+    text(content_, "mS/m", 142, 386, 60, 16, "Label2");
 
-    auto* frame1 = new QGroupBox("Plot on/off", this);
+    auto* frame1 = new QGroupBox("Plot on/off", content_);
     frame1->setObjectName("Frame1");
-    frame1->setGeometry(8, 456, 259, 42);  // its right edge clear of the depth scale at 268
+    frame1->setGeometry(8, kFrame1Top, 259, kFrame1Height);  // its right edge clear of the depth scale at 268
+    frame1_ = frame1;
     const struct {
         int index;
         const char* caption;
         int left;
     } checks[] = {{1, "Rate", 8}, {2, "Cond", 60}, {0, "Scat && Fluor", 112}};
     for (const auto& c : checks) {
-        auto* box = new QCheckBox(QString(c.caption).replace("&&", "&"), frame1);
+        // The caption as written: Qt too shows "&&" as one "&" (a single "&" would mark a mnemonic).
+        auto* box = new QCheckBox(QString::fromLatin1(c.caption), frame1);
         box->setObjectName(QString("chkPlot(%1)").arg(c.index));
         box->setGeometry(c.left, 18, c.index == 0 ? 140 : 50, 18);
         box->setChecked(true);
@@ -120,38 +143,38 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     }
 
     // Waveform.
-    picScaleWav_ = new display::PlotPicture(this);
+    picScaleWav_ = new display::PlotPicture(content_);
     picScaleWav_->setObjectName("picScaleWav");
-    picScaleWav_->setGeometry(4, 508, 24, 187);
-    picWav_ = new display::PlotPicture(this);
+    picScaleWav_->setGeometry(4, kWaveTop, 24, kWaveHeight);
+    picWav_ = new display::PlotPicture(content_);
     picWav_->setObjectName("picWav");
-    picWav_->setGeometry(28, 508, 238, 187);
-    picHD_ = new display::PlotPicture(this);
+    picWav_->setGeometry(28, kWaveTop, 238, kWaveHeight);
+    picHD_ = new display::PlotPicture(content_);
     picHD_->setObjectName("picHD");
     picHD_->setGeometry(108, 512, 238, 187);
 
     // Depth logs.
-    picScaleV_ = new display::PlotPicture(this);
+    picScaleV_ = new display::PlotPicture(content_);
     picScaleV_->setObjectName("picScaleV");
     picScaleV_->setGeometry(268, px(360), 32, px(9495));
     for (int i = 0; i < 5; ++i) {
         auto* banner =
-            text(this, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
+            text(content_, kBanners[i], px(kPlotLefts[i]), 4, px(2085), 18, QString("imgBanner(%1)").arg(i));
         banner->setAlignment(Qt::AlignCenter);
         QFont bf = banner->font();
         bf.setBold(true);
         banner->setFont(bf);
         banner->setStyleSheet("background: #1f3f6f; color: white;");
         imgBanner_[static_cast<size_t>(i)] = banner;
-        auto* plot = new display::PlotPicture(this);
+        auto* plot = new display::PlotPicture(content_);
         plot->setObjectName(QString("picPlot(%1)").arg(i));
         plot->setGeometry(px(kPlotLefts[i]), px(420), px(2085), px(9285));
         picPlot_[static_cast<size_t>(i)] = plot;
-        auto* scale = new display::PlotPicture(this);
+        auto* scale = new display::PlotPicture(content_);
         scale->setObjectName(QString("picScaleH(%1)").arg(i));
         scale->setGeometry(px(kPlotLefts[i]), px(9690), px(2085), px(500));
         picScaleH_[static_cast<size_t>(i)] = scale;
-        auto* line = new QFrame(this);
+        auto* line = new QFrame(content_);
         line->setObjectName(QString("Line1(%1)").arg(i));
         line->setFrameShape(QFrame::VLine);
         line->setGeometry(px(kPlotLefts[i]) - 3, px(420), 2, px(9285));
@@ -159,9 +182,10 @@ frmGraphs::frmGraphs(const core::Modes& modes, AppState& state, QWidget* parent)
     }
 
     // End-of-log summary, hidden until a log is loaded or recorded.
-    fraEnd_ = new QFrame(this);
+    fraEnd_ = new QFrame(content_);
     fraEnd_->setObjectName("fraEnd");
-    fraEnd_->setGeometry(px(4320), px(1620), px(3975), px(5295));
+    // As high as its boxes: the "Plot on/off" frame may stand right under them.
+    fraEnd_->setGeometry(px(4320), px(1620), px(3975), kEndHeight);
     text(fraEnd_, "Log Name", 0, 0, 200, 16);
     auto* name = new QLineEdit(fraEnd_);
     name->setObjectName("txtLogName");
@@ -282,14 +306,37 @@ void frmGraphs::PlacePanel(int i, int left, int width, int height) {
     imgBanner_[k]->resize(px(width), imgBanner_[k]->height());
     picPlot_[k]->setGeometry(px(left), top, px(width), px(height));
     // The value scale reaches into the gap before its panel, so the label of the first tick is whole.
-    picScaleH_[k]->setGeometry(px(left) - kScaleMargin, top + px(height) - 1, px(width) + kScaleMargin,
-                               picScaleH_[k]->height());
+    // It ends at the window's bottom edge.
+    const int scaleTop = top + px(height) - 1;
+    picScaleH_[k]->setGeometry(px(left) - kScaleMargin, scaleTop, px(width) + kScaleMargin,
+                               std::min(px(500), shownHeight() - scaleTop));
+}
+
+int frmGraphs::shownHeight() const {
+    // Where the window is lower than its read-out column, the logs keep to the height in view.
+    const QWidget* view = content_->parentWidget();
+    return view != nullptr ? std::min(view->height(), content_->height()) : content_->height();
+}
+
+void frmGraphs::PlaceWave() {
+    const int h = content_->height();
+    int frameTop = kFrame1Top, top = kWaveTop;
+    if (h - kWaveMargin - top < kWaveLowHeight) {
+        frameTop = kFrame1CompactTop;
+        top = kWaveCompactTop;
+    }
+    const int waveHeight = std::clamp(h - kWaveMargin - top, kWaveLeastHeight, kWaveHeight);
+    frame1_->move(frame1_->x(), frameTop);
+    picScaleWav_->setGeometry(picScaleWav_->x(), top, picScaleWav_->width(), waveHeight);
+    picWav_->setGeometry(picWav_->x(), top, picWav_->width(), waveHeight);
+    picHD_->setGeometry(picWav_->geometry());
 }
 
 void frmGraphs::Form_Resize() {
     if (isMinimized()) return;
+    PlaceWave();
     const GraphLayout g =
-        graphLayout(width() * kTwips, height() * kTwips, chkPlot_[0]->isChecked(), chkPlot_[1]->isChecked(),
+        graphLayout(content_->width() * kTwips, shownHeight() * kTwips, chkPlot_[0]->isChecked(), chkPlot_[1]->isChecked(),
                     chkPlot_[2]->isChecked(), modes_.gProcessMode, modes_.gCondOn);
     for (int i = 1; i < 5; ++i) ShowPanel(i, g.panels[static_cast<size_t>(i)].visible);
     picScaleV_->resize(picScaleV_->width(), px(g.scaleVHeight));
@@ -348,8 +395,9 @@ void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewSta
     axis.refresh();
 }
 
-void frmGraphs::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool frmGraphs::eventFilter(QObject* watched, QEvent* event) {
+    const bool content = watched == content_ || watched == content_->parentWidget();
+    if (!content || event->type() != QEvent::Resize) return QWidget::eventFilter(watched, event);
     Form_Resize();
     // Resized pictures are blank: the logs are drawn again once the window has its size.
     if (redraw && !redrawQueued_) {
@@ -359,6 +407,7 @@ void frmGraphs::resizeEvent(QResizeEvent* event) {
             if (!unloaded_ && redraw) redraw();
         });
     }
+    return false;
 }
 
 void frmGraphs::keyPressEvent(QKeyEvent* event) {

@@ -99,7 +99,7 @@ class frmGraphs : public QWidget {
                     const display::ChannelBoundaries& boundaries);
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,6 +108,11 @@ class frmGraphs : public QWidget {
     QLabel* text(QWidget* parent, const QString& caption, int left, int top, int width, int height,
                  const QString& name = {});
     void unload();
+    // The "Plot on/off" frame and the waveform under the read-outs: at their design places where
+    // the window is high enough, else the frame closer under the read-outs and the waveform lower.
+    void PlaceWave();
+    // The height of the window's controls that is in view.
+    int shownHeight() const;
 
     const core::Modes& modes_;
     AppState& state_;
@@ -128,6 +133,8 @@ class frmGraphs : public QWidget {
     display::PlotPicture* picScaleWav_ = nullptr;
     display::PlotPicture* picHD_ = nullptr;
     QWidget* fraEnd_ = nullptr;
+    QWidget* content_ = nullptr;  // the window's controls, in a scroll area that fills it
+    QWidget* frame1_ = nullptr;
     display::SecondaryPlots* secondary_ = nullptr;
 };
 

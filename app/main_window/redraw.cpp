@@ -76,6 +76,8 @@ void Application::Display_Refresh(bool skipCallouts) {
     in.tabLeft = frmTab_->x() * kTwipsPerPixel;
     in.tabWidth = tab_->width();
     in.commandHeight = frmCommand_->height() * kTwipsPerPixel;
+    in.waveLeastHeight = frmWave_->leastHeight() * kTwipsPerPixel;
+    in.scrollBarWidth = frmWave_->scrollBarWidth() * kTwipsPerPixel;
     const DisplayLayout l = layoutDisplay(in);
     if (!l.laidOut) return;
     layout_ = l;

@@ -7,6 +7,7 @@
 
 #include "app/platform/fixed_font.h"
 #include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -134,7 +135,10 @@ void frmShortcuts::layOut() {
         fra_[static_cast<size_t>(i)]->setGeometry(margin, top, width - 2 * margin, height - 4);
         txt_[static_cast<size_t>(i)]->setGeometry(8, row + 4, width - 2 * margin - 16, logic_.rows(i) * row + 4);
     }
-    setFixedSize(width, logic_.windowRows() * row + 2 * margin);
+    // The lists at their fixed places on a sheet of the design size, in a scroll area where the screen is
+    // lower than the window (the Help lists are long at 200 %).
+    display::scrollFixedLayout(this, QSize(width, logic_.windowRows() * row + 2 * margin));
+    display::centreOnScreen(this);
 }
 
 }  // namespace app

@@ -3,10 +3,20 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+#include "display/windows/window_fit.h"
 
 namespace app {
 
@@ -61,6 +71,35 @@ QMessageBox::Icon qtIcon(core::MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+// A box higher than its screen leaves room for (a list of many files): its text scrolls in a
+// frameless area as high as the screen allows, the buttons stay under it in view.
+void scrollLongText(QMessageBox* b) {
+    auto* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(b->layout());
+    QScreen* screen = b->screen() != nullptr ? b->screen() : QGuiApplication::primaryScreen();
+    if (label == nullptr || grid == nullptr || screen == nullptr) return;
+    const int room = screen->availableGeometry().height() - display::kFrameHeight;
+    const int whole = b->sizeHint().height();
+    if (whole <= room) return;
+    const QSize text = label->sizeHint();
+    const int rest = whole - text.height();
+    const int line = label->fontMetrics().lineSpacing();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrollText"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    delete grid->replaceWidget(label, scroll);
+    scroll->setWidget(label);
+    label->setAutoFillBackground(false);
+    scroll->setMinimumWidth(text.width() + bar + 4);
+    // Whole lines of text, as many as fit, and never fewer than five.
+    const int shown = std::max(5 * line, (room - rest - line) / line * line);
+    scroll->setFixedHeight(std::min(shown, text.height()));
+}
+
 std::vector<std::string> toStd(const QStringList& list) {
     std::vector<std::string> out;
     for (const QString& s : list) out.push_back(s.toStdString());
@@ -75,6 +114,7 @@ int QtPrompter::box(const std::string& text, const std::string& title, core::Mes
         new QMessageBox(qtIcon(icon), boxTitle(title), boxText(text),
                         static_cast<QMessageBox::StandardButtons>(buttons), parentWindow());
     b->setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    scrollLongText(b);
     const int answer = b->exec();
     if (b.isNull()) return QMessageBox::Cancel;
     delete b.data();

@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace display {
 
@@ -64,19 +66,28 @@ void WavePlotPicture::keyReleaseEvent(QKeyEvent* e) {
 
 frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale& scale, DrawLayer& layer,
                  const core::Modes& modes, DisplayHost& host, QWidget* parent)
-    : PlotPicture(parent), view_(view), callouts_(callouts), pick_(pick), scale_(scale), layer_(layer), modes_(modes),
+    : QWidget(parent), view_(view), callouts_(callouts), pick_(pick), scale_(scale), layer_(layer), modes_(modes),
       host_(host) {
     setObjectName(QStringLiteral("frmWave"));
     setWindowTitle(QStringLiteral("Waveform"));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scrollRows"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    sheet_ = new PlotPicture;
+    sheet_->setObjectName(QStringLiteral("sheet"));
+    scroll_->setWidget(sheet_);
     resize(kWidth, 468);
+    scroll_->setGeometry(rect());
+    sheet_->resize(size());
     // The figures' design texts in the regional decimal sign, as they are written later.
     const std::string zero = core::regional::formatNumber(0.0, "0.0");
     const std::string zero2 = core::regional::formatNumber(0.0, "0.00");
 
-    picWav_ = new WavePlotPicture(callouts, this);
+    picWav_ = new WavePlotPicture(callouts, sheet_);
     picWav_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
     picWav_->canvas().setBackColor(kPictureBack);
     lblMaxCounts_Raw_ = label(picWav_, QStringLiteral("Max Raw Counts: 0"), 4, 4, 160, 16);
@@ -127,7 +138,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     tmrCounter_.setInterval(50);
     connect(&tmrCounter_, &QTimer::timeout, this, &frmWave::tmrCounter_Timer);
 
-    picHD_ = new QWidget(this);
+    picHD_ = new QWidget(sheet_);
     picHD_->setObjectName(QStringLiteral("picHD"));
     picHD_->setGeometry(24, kPlotTop, 270, kPanelTop - kPlotGap - kPlotTop);
     picHD_->setAutoFillBackground(true);
@@ -143,7 +154,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     picHD_->hide();
 
     // The standard panel.
-    fraLIF_ = new QGroupBox(QStringLiteral("Channels"), this);
+    fraLIF_ = new QGroupBox(QStringLiteral("Channels"), sheet_);
     fraLIF_->setObjectName(QStringLiteral("fraLIF"));
     fraLIF_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 106);
     label(fraLIF_, QStringLiteral("Area (pVs)"), 62, 0, 70, 13)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -179,7 +190,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     setChannelLabels(0);
 
     // The colour panel.
-    fraColor_ = new QGroupBox(QStringLiteral("Colour"), this);
+    fraColor_ = new QGroupBox(QStringLiteral("Colour"), sheet_);
     fraColor_->setObjectName(QStringLiteral("fraColor"));
     fraColor_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 106);
     static const char* const refs[4] = {"Spectralon", "Cal White", "Black", "White"};
@@ -205,7 +216,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     fraColor_->hide();
 
     // The HD panel.
-    fraHD_ = new QGroupBox(QStringLiteral("HD"), this);
+    fraHD_ = new QGroupBox(QStringLiteral("HD"), sheet_);
     fraHD_->setObjectName(QStringLiteral("fraHD"));
     fraHD_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, 102);
     for (int c = 0; c < 4; ++c)
@@ -244,22 +255,22 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
 
     // Signal and colour, common to the panels.
     // Signal and colour, common to the panels: one row under the panel of the mode.
-    lblSignalCaption_ = label(this, QStringLiteral("Signal (%RE)"), 6, 0, 76, 16);
+    lblSignalCaption_ = label(sheet_, QStringLiteral("Signal (%RE)"), 6, 0, 76, 16);
     lblSignalCaption_->setObjectName(QStringLiteral("lblSignalCaption"));
-    lblSignal_ = label(this, QString::fromStdString(zero), 84, 0, 96, 26);
+    lblSignal_ = label(sheet_, QString::fromStdString(zero), 84, 0, 96, 26);
     lblSignal_->setObjectName(QStringLiteral("lblSignal"));
     QFont big = tahoma;
     big.setPixelSize(20);
     big.setBold(true);
     lblSignal_->setFont(big);
-    txtColor_ = box(this, "txtColor", -1, 182, 0, 56, 20, "E0E0E0");
+    txtColor_ = box(sheet_, "txtColor", -1, 182, 0, 56, 20, "E0E0E0");
     txtColor_->setAlignment(Qt::AlignCenter);
-    shpWaveColor_ = new QFrame(this);
+    shpWaveColor_ = new QFrame(sheet_);
     shpWaveColor_->setObjectName(QStringLiteral("shpWaveColor"));
     shpWaveColor_->setGeometry(240, 0, 52, 26);
 
     // Pressure and flow, and the dissipation test.
-    fraPresFlow_ = new QGroupBox(QStringLiteral("Pressure and Flow"), this);
+    fraPresFlow_ = new QGroupBox(QStringLiteral("Pressure and Flow"), sheet_);
     fraPresFlow_->setObjectName(QStringLiteral("fraPresFlow"));
     fraPresFlow_->setGeometry(kPanelLeft, 0, kPanelWidth, 56);
     txtPres_ = box(fraPresFlow_, "txtPres", -1, 6, 14, 50, 18, zero2.c_str());
@@ -280,7 +291,7 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     });
 
     // Fit results.
-    fraFit_ = new QGroupBox(QStringLiteral("Decay fit"), this);
+    fraFit_ = new QGroupBox(QStringLiteral("Decay fit"), sheet_);
     fraFit_->setObjectName(QStringLiteral("fraFit"));
     fraFit_->setGeometry(kPanelLeft, 0, kPanelWidth, 56);
     // Lifetimes (ns) of the four channels and their mean; fitted areas (pVs), their sum and the fit signal.
@@ -301,8 +312,8 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     shpWaveColor_fit_->setObjectName(QStringLiteral("shpWaveColor_fit"));
     shpWaveColor_fit_->setGeometry(262, 1, 20, 11);
 
-    cmdAdvanced_ = button(this, "cmdAdvanced", -1, QStringLiteral("Advanced Waveform Control"), 6, 0, 190, 22);
-    Command1_ = button(this, "Command1", -1, QStringLiteral("Adv Wav"), 200, 0, 92, 22);
+    cmdAdvanced_ = button(sheet_, "cmdAdvanced", -1, QStringLiteral("Advanced Waveform Control"), 6, 0, 190, 22);
+    Command1_ = button(sheet_, "Command1", -1, QStringLiteral("Adv Wav"), 200, 0, 92, 22);
     // The lower rows follow the panel shown and the frames that are shown.
     for (QWidget* w : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
                        static_cast<QWidget*>(fraHD_), static_cast<QWidget*>(fraPresFlow_),
@@ -316,24 +327,26 @@ frmWave::frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale&
     connect(picWav_, &PlotPicture::resized, this, [this] {
         if (rendered_) drawPlot();
     });
+    // A resized sheet is blank: its scale is drawn again.
+    connect(sheet_, &PlotPicture::resized, this, [this] {
+        if (rendered_) drawPlot();
+    });
 }
 
 void frmWave::resizeEvent(QResizeEvent* event) {
-    PlotPicture::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    scroll_->setGeometry(rect());
     arrangeRows();
-    if (rendered_) drawPlot();
 }
 
 bool frmWave::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) arrangeRows();
-    return PlotPicture::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
-void frmWave::arrangeRows() {
-    // Under the plot: the panel of the mode, the signal row, then the pressure and flow frame and
-    // the fit frame when shown; the two option buttons at the bottom edge, or right under the rows
-    // when the window is too low for them. A window too low for every row takes the height from
-    // the plot, down to kPlotMinHeight, rather than push rows out of view.
+int frmWave::scrollBarWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_); }
+
+int frmWave::leastHeight() const {
     int panelHeight = 0;
     for (const QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
                                  static_cast<QWidget*>(fraHD_)})
@@ -341,7 +354,36 @@ void frmWave::arrangeRows() {
     int rows = panelHeight + 2 + kSignalRowHeight + cmdAdvanced_->height() + 2;
     for (const QWidget* frame : {static_cast<QWidget*>(fraPresFlow_), static_cast<QWidget*>(fraFit_)})
         if (!frame->isHidden()) rows += frame->height() + 2;
-    const int top = std::clamp(height() - rows, kPlotTop + kPlotMinHeight + kPlotGap, kPanelTop);
+    return kPlotTop + kPlotMinHeight + kPlotGap + rows;
+}
+
+void frmWave::fitSheet(int least) {
+    // The scroll bars the window needs: a vertical one where it is lower than the rows, a
+    // horizontal one where what is left beside that is narrower than the rows.
+    const int bar = scrollBarWidth();
+    bool vertical = height() < least;
+    const bool horizontal = width() - (vertical ? bar : 0) < kWidth;
+    if (horizontal && !vertical && height() - bar < least) vertical = true;
+    const QSize room(width() - (vertical ? bar : 0), height() - (horizontal ? bar : 0));
+    const QSize sheet(vertical || horizontal ? std::max(kWidth, room.width()) : width(), std::max(least, room.height()));
+    if (sheet_->size() != sheet) sheet_->resize(sheet);
+}
+
+void frmWave::arrangeRows() {
+    // Under the plot: the panel of the mode, the signal row, then the pressure and flow frame and
+    // the fit frame when shown; the two option buttons at the bottom edge, or right under the rows
+    // when the window is too low for them. A window too low for every row takes the height from
+    // the plot, down to kPlotMinHeight; a window lower still scrolls the rows (the sheet keeps
+    // leastHeight()).
+    const int least = leastHeight();
+    fitSheet(least);
+    int panelHeight = 0;
+    for (const QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
+                                 static_cast<QWidget*>(fraHD_)})
+        if (!panel->isHidden()) panelHeight = std::max(panelHeight, panel->height());
+    const int rows = least - kPlotTop - kPlotMinHeight - kPlotGap;
+    const int sheetHeight = sheet_->height();
+    const int top = std::clamp(sheetHeight - rows, kPlotTop + kPlotMinHeight + kPlotGap, kPanelTop);
     const int plotHeight = top - kPlotGap - kPlotTop;
     if (picWav_->height() != plotHeight) {
         picWav_->resize(picWav_->width(), plotHeight);
@@ -362,9 +404,14 @@ void frmWave::arrangeRows() {
         frame->move(frame->x(), y);
         y += frame->height() + 2;
     }
-    y = std::max(y, height() - cmdAdvanced_->height() - 2);
+    y = std::max(y, sheetHeight - cmdAdvanced_->height() - 2);
     cmdAdvanced_->move(cmdAdvanced_->x(), y);
     Command1_->move(Command1_->x(), y);
+    if (least != least_) {
+        const bool first = least_ == 0;
+        least_ = least;
+        if (!first && onLeastHeightChanged) onLeastHeightChanged();
+    }
 }
 
 QLineEdit* frmWave::box(QWidget* parent, const char* name, int index, int x, int y, int w, int h, const char* text) {

@@ -3,7 +3,9 @@
 // reflectance spectrum) with its value axis, the channel areas and shares,
 // the signal, the colour swatch, the reference buttons, the acquisition
 // counter shown while a reference is averaged, the pressure and flow read-outs
-// with the PPDT start, the fit results and the callout keys.
+// with the PPDT start, the fit results and the callout keys. Where the
+// window is too low for every row with the plot at its least height (a
+// laptop's screen at 125 %), the rows scroll inside it.
 #include "display/draw/plot_picture.h"
 
 #include <QCheckBox>
@@ -17,7 +19,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class QScrollArea;
 
 namespace core {
 struct Modes;
@@ -47,7 +52,7 @@ private:
 };
 
 
-class frmWave : public PlotPicture {
+class frmWave : public QWidget {
     Q_OBJECT
 public:
     frmWave(WaveView& view, Callouts& callouts, PickState& pick, PlotScale& scale, DrawLayer& layer,
@@ -81,8 +86,19 @@ public:
     QLineEdit* txtPresDown() { return txtPresDown_; }
     QPushButton* cmdDtest() { return cmdDtest_; }
 
+    // The window's face: the plot's value scale is drawn on it beside the plot.
+    Canvas& canvas() { return sheet_->canvas(); }
+
     // Design width (pixels): the column of the main window the layout gives it.
     static constexpr int kWidth = 300;
+    // The least height that shows every row with the plot at its least height; a lower window
+    // scrolls its rows.
+    int leastHeight() const;
+    // The breadth of the window's scroll bar: what a window lower than leastHeight() needs beside
+    // kWidth to show its rows without a horizontal scroll bar.
+    int scrollBarWidth() const;
+    // Called when leastHeight() changes (a frame shown or hidden).
+    std::function<void()> onLeastHeightChanged;
 
 protected:
     // A resize clears the pictures: the state is drawn again.
@@ -96,6 +112,8 @@ private:
     void drawPlot();
     void showTexts();
     void arrangeRows();
+    // Sizes the sheet to the window, or to leastHeight() and kWidth where the window is smaller.
+    void fitSheet(int least);
 
     // The plot, and under it the panel of the mode (standard, colour or HD) across the window: at
     // kPanelTop where the window is high enough for every row under it.
@@ -115,6 +133,11 @@ private:
     const core::Modes& modes_;
     DisplayHost& host_;
     bool rendered_ = false;
+    int least_ = 0;  // leastHeight() as last arranged
+
+    // Every control lies on the sheet, in a frameless scroll area that fills the window.
+    QScrollArea* scroll_ = nullptr;
+    PlotPicture* sheet_ = nullptr;
 
     WavePlotPicture* picWav_ = nullptr;
     QLabel* lblMaxCounts_Raw_ = nullptr;

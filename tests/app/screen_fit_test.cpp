@@ -1,20 +1,32 @@
 // Every window opens within the free area of its screen, whatever the screen's scale: the main
-// window, File Utilities and the graph screen on a laptop's screen at 125 % or 150 % (the "screens"
-// runs of this program: RYN_TEST_SCREEN and QT_SCALE_FACTOR) as on a desktop's.
+// window, File Utilities, the graph screen, the Log Browser, Shortcut Keys and a long message box
+// on a laptop's screen at 125 % or 150 % (the "screens" runs of this program: RYN_TEST_SCREEN and
+// QT_SCALE_FACTOR) as on a desktop's; and every control in them can be brought into view whole.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/main_window/frm_a.h"
+#include "app/main_window/frm_graphs.h"
 #include "app/main_window/main_menu.h"
+#include "app/platform/qt_prompter.h"
+#include "display/draw/plot_picture.h"
 #include "display/windows/frm_wave.h"
 #include "display/windows/window_fit.h"
 #include "utilities/frm_file_utilities.h"
@@ -43,6 +55,63 @@ bool wholeInside(const QWidget* child, const QWidget* window) {
     return window->rect().contains(r);
 }
 
+// The control's rectangle in the window, clipped by every widget it lies in: the part of it that
+// can be seen.
+QRect seenPart(const QWidget* control, const QWidget* window) {
+    const QRect whole(control->mapTo(window, QPoint(0, 0)), control->size());
+    QRect seen = whole;
+    for (const QWidget* p = control->parentWidget(); p != nullptr; p = p->parentWidget()) {
+        seen &= p == window ? p->rect() : QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (p == window) break;
+    }
+    return seen;
+}
+
+// Whether the control can be brought into view whole: each scroll area it lies in scrolled to it,
+// innermost first, it lies whole inside every widget around it up to the window.
+bool reachable(QWidget* control, QWidget* window) {
+    for (QWidget* p = control->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area != nullptr && area->widget() != nullptr) {
+            // The whole control (ensureWidgetVisible would take a text box's cursor only).
+            const QRect r(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+            area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+        }
+    QCoreApplication::processEvents();
+    return seenPart(control, window) == QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+// The controls an operator reads or uses in root: buttons, boxes, frames, captions and pictures.
+std::vector<QWidget*> controlsIn(QWidget* root) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->isWindow() || w->objectName() == QLatin1String("sheet")) continue;
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w) ||
+            qobject_cast<QLabel*>(w) || qobject_cast<display::PlotPicture*>(w))
+            out.push_back(w);
+    }
+    return out;
+}
+
+// The names of the controls of root that cannot be brought into view whole in window.
+std::vector<std::string> unreachable(QWidget* root, QWidget* window) {
+    std::vector<std::string> out;
+    for (QWidget* c : controlsIn(root))
+        if (!reachable(c, window)) {
+            const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+            out.push_back(c->objectName().toStdString() + " (" + c->metaObject()->className() + ") at " +
+                          std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+                          "x" + std::to_string(r.height()) + " in " + std::to_string(window->width()) + "x" +
+                          std::to_string(window->height()));
+        }
+    return out;
+}
+
+QWidget* shownTopLevel(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String(name) && top->isVisible()) return top;
+    return nullptr;
+}
+
 TEST(ScreenFit, MainWindowOpensAtItsSizeAsFarAsTheScreenLeavesRoom) {
     apptest::MainRig r;
     r.ryn.MyLoad(apptest::kExampleLog, false);
@@ -69,6 +138,44 @@ TEST(ScreenFit, MainWindowOpensAtItsSizeAsFarAsTheScreenLeavesRoom) {
     r.settle();
     EXPECT_TRUE(wholeInside(apply, &w)) << "Apply";
     EXPECT_TRUE(wholeInside(&r.ryn.waveWindow(), &w)) << "waveform window";
+}
+
+// The command column on a low screen: the command window's controls and the waveform window's
+// rows, the pressure and flow frame, the decay fit and the option buttons at the bottom included,
+// each whole in view or brought there by the column's scroll bar; the plot no lower than its least.
+TEST(ScreenFit, EveryRowOfTheCommandColumnCanBeReached) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"/F"}, {"/F", "/C"}, {"/F", "/H"}}) {
+        const std::string mode = args.size() > 1 ? args[1] : "standard";
+        SCOPED_TRACE(mode);
+        apptest::MainRig r(args);
+        r.ryn.MyLoad(apptest::kExampleLog, false);
+        r.settle();
+        QWidget& w = r.ryn.window();
+        display::frmWave& wave = r.ryn.waveWindow();
+        // The pressure and flow frame shown, and outside HD mode the decay fit's frame under it.
+        wave.findChild<QWidget*>("fraPresFlow")->show();
+        if (mode != "/H") wave.findChild<QWidget*>("fraFit")->show();
+        r.settle();
+        // The command window's controls in its shown width (those beyond it are the menu's).
+        std::vector<std::string> command = unreachable(&r.ryn.commandWindow(), &w);
+        std::erase_if(command, [&](const std::string& name) {
+            QWidget* c = r.ryn.commandWindow().findChild<QWidget*>(QString::fromStdString(name.substr(0, name.find(' '))));
+            return c != nullptr && c->mapTo(&r.ryn.commandWindow(), QPoint(0, 0)).x() >= display::frmWave::kWidth;
+        });
+        EXPECT_EQ(command, std::vector<std::string>{});
+        EXPECT_EQ(unreachable(&wave, &w), std::vector<std::string>{});
+        for (const char* name : {"cmdDtest", "cmdAdvanced", "Command1"}) {
+            auto* c = wave.findChild<QWidget*>(name);
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_TRUE(c->isVisibleTo(&wave)) << name;
+        }
+        EXPECT_GE(wave.picWav().height(), 120);
+        // The column's scroll bar lies beside the rows, not over them: no row is narrower in view.
+        auto* rows = wave.findChild<QScrollArea*>("scrollRows");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_FALSE(rows->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(rows->verticalScrollBar()->isVisible(), wave.height() < wave.leastHeight());
+    }
 }
 
 TEST(ScreenFit, FileUtilitiesOpensWithinTheScreenAndScrollsToEveryControl) {
@@ -105,8 +212,120 @@ TEST(ScreenFit, GraphScreenOpensWithinTheScreen) {
     r.ryn.menu().trigger("mnuWin_Graphs");
     r.settle();
     ASSERT_NE(r.ryn.graphs(), nullptr);
-    expectWithinScreen(r.ryn.graphs(), "graph screen");
-    expectPlacedWithinScreen(r.ryn.graphs(), "graph screen");
+    app::frmGraphs* g = r.ryn.graphs();
+    expectWithinScreen(g, "graph screen");
+    expectPlacedWithinScreen(g, "graph screen");
+    // The waveform whole under the read-outs, in view as the window opens where the screen is as
+    // high as a laptop's at 125 %; every read-out and switch can be seen.
+    QWidget* plot = &g->picWav();
+    EXPECT_GE(plot->height(), 80);
+    if (freeArea().height() >= 614) {
+        EXPECT_EQ(seenPart(plot, g), QRect(plot->mapTo(g, QPoint(0, 0)), plot->size()));
+    }
+    // The depth scale runs a tenth past the logs by design; the rest is whole.
+    std::vector<std::string> cut = unreachable(g, g);
+    std::erase_if(cut, [](const std::string& name) { return name.starts_with("picScaleV "); });
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    // The panel switches read as written, with no key letter marked.
+    QAbstractButton* scatFluor = g->chkPlot(0);
+    EXPECT_EQ(scatFluor->text().replace(QStringLiteral("&&"), QStringLiteral("&")), QStringLiteral("Scat & Fluor"));
+    EXPECT_TRUE(QKeySequence::mnemonic(scatFluor->text()).isEmpty());
+}
+
+// A box with a list longer than the screen (a batch's pages not written): its text scrolls in a
+// box that fits the screen, its OK button in view; every line can be brought into view.
+TEST(ScreenFit, LongListScrollsInABoxThatFitsTheScreen) {
+    apptest::MainRig r;
+    r.ryn.MyLoad("", false);
+    r.settle();
+    app::QtPrompter prompter(&r.ryn.window());
+    const int lines = std::max(45, freeArea().height() / 12);
+    std::string text = "These pages were not written:";
+    for (int i = 1; i <= lines; ++i) text += "\r\nC:/Data/MW-" + std::to_string(i) + ".lif.raw.bin";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        seen = true;
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(box->height() + display::kFrameHeight, free.height());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(seenPart(ok, box), QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()));
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith(QString::fromStdString("MW-" + std::to_string(lines) + ".lif.raw.bin")));
+        EXPECT_TRUE(reachable(label, box) || qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget()));
+        ok->click();
+    });
+    prompter.info(text, "", core::MessageIcon::Exclamation);
+    EXPECT_TRUE(seen);
+    // A short one stays a plain box.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->findChild<QScrollArea*>(), nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.info("One page was not written.", "", core::MessageIcon::Exclamation);
+}
+
+// The Log Browser and Shortcut Keys open within the screen; their buttons and lists can be reached.
+TEST(ScreenFit, LogBrowserAndShortcutKeysFitTheScreen) {
+    apptest::MainRig r;
+    r.ryn.MyLoad("", false);
+    r.settle();
+    for (const char* name : {"frmLogStats", "frmShortcuts"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(r.ryn.openers.open(name));
+        r.settle();
+        QWidget* w = shownTopLevel(name);
+        ASSERT_NE(w, nullptr);
+        expectWithinScreen(w, name);
+        expectPlacedWithinScreen(w, name);
+        EXPECT_EQ(unreachable(w, w), std::vector<std::string>{});
+        w->close();
+        r.settle();
+    }
+}
+
+// Every tab of File Utilities shows its frames and captions whole: none is squeezed below the
+// height its text needs, none runs out of the frame it lies in.
+TEST(ScreenFit, FileUtilitiesTabsShowTheirFramesWhole) {
+    apptest::MainRig r;
+    r.ryn.MyLoad("", false);
+    r.settle();
+    r.ryn.openers.open("frmFileUtilities", 0);
+    r.settle();
+    QWidget* w = shownTopLevel("frmFileUtilities");
+    ASSERT_NE(w, nullptr);
+    auto* tabs = w->findChild<QTabWidget*>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        r.settle();
+        QWidget* page = tabs->widget(t);
+        SCOPED_TRACE(tabs->tabText(t).toStdString());
+        std::vector<std::string> cut;
+        for (QWidget* c : controlsIn(page)) {
+            // The controls the page's layouts place (a box set into a frame's caption has its own place).
+            bool placed = false;
+            for (QLayout* l : c->parentWidget()->findChildren<QLayout*>()) placed = placed || l->indexOf(c) >= 0;
+            if (!placed || qobject_cast<display::PlotPicture*>(c)) continue;
+            const auto* l = qobject_cast<QLabel*>(c);
+            const int needed = l != nullptr && l->wordWrap() ? l->heightForWidth(l->width())
+                                                             : c->minimumSizeHint().height();
+            const bool inside = c->parentWidget()->rect().contains(c->geometry());
+            if (c->height() < needed || !inside)
+                cut.push_back(c->objectName().toStdString() + " \"" +
+                              (l ? l->text().toStdString()
+                                 : qobject_cast<QGroupBox*>(c) ? qobject_cast<QGroupBox*>(c)->title().toStdString()
+                                 : qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text().toStdString()
+                                                                      : std::string()) +
+                              "\" " + std::to_string(c->height()) + " of " + std::to_string(needed));
+        }
+        EXPECT_EQ(cut, std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST(GraphScreen, LoadUnitsKeysAndSurfaces) {
     EXPECT_TRUE(graphs.isWindow());
     EXPECT_TRUE(graphs.chkPlot(0)->isHidden());  // no scatter and fluorescence in standard mode
     EXPECT_FALSE(graphs.chkPlot(0)->isChecked());
-    EXPECT_EQ(graphs.chkPlot(0)->text(), "Scat & Fluor");
+    // Shown as "Scat & Fluor": Qt's "&&" is one "&", with no key letter marked.
+    EXPECT_EQ(graphs.chkPlot(0)->text(), "Scat && Fluor");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(qobject_cast<QLabel*>(graphs.control(QString("lblUnit_Depth(%1)").arg(i)))->text(), "m");
     EXPECT_EQ(qobject_cast<QLabel*>(graphs.control("lblUnit_Rate"))->text(), "cm/s");

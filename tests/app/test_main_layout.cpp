@@ -1,6 +1,9 @@
 // The arrangement of the main window's children and the elevation window.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "app/main_window/display_layout.h"
 
 namespace {
@@ -52,6 +55,27 @@ TEST(MainLayout, NarrowFrameKeepsTheMainLogAtItsMinimum) {
         ASSERT_TRUE(l.laidOut);
         EXPECT_EQ(l.fvd.width, 4140) << tab;
         EXPECT_GE(l.fvd.width, 276 * 15);
+    }
+}
+
+// A waveform window lower than its rows scrolls them: the command column is wider by the scroll
+// bar, the windows right of it move over and the main log window gives up that much; a window
+// as high as its rows, or higher, keeps the design widths.
+TEST(MainLayout, ColumnTakesTheScrollBarOfALowWaveformWindow) {
+    const int bar = 14 * 15;
+    for (const auto& [heightPx, least, wide] : std::vector<std::tuple<int, int, bool>>{
+             {660, 0, false}, {660, 9900 - 4001, false}, {660, 9900 - 4001 + 1, true}, {500, 6000, true}}) {
+        SCOPED_TRACE(heightPx);
+        LayoutInput in = frame(1016, heightPx, 3405);
+        in.waveLeastHeight = least;
+        in.scrollBarWidth = bar;
+        const auto l = layoutDisplay(in);
+        const int extra = wide ? bar : 0;
+        EXPECT_EQ(l.commandWidth, 4500 + extra);
+        EXPECT_EQ(l.wave.width, 4500 + extra);
+        EXPECT_EQ(l.command.width, 4500 + extra);
+        EXPECT_EQ(l.callout.left, 7905 + extra);
+        EXPECT_EQ(l.fvd.left + l.fvd.width, 1016 * 15);
     }
 }
 

@@ -2,12 +2,20 @@
 // RYN_TEST_SCREEN=1366x768 and QT_SCALE_FACTOR=1.25, or 1920x1080 at 1.5 or 2, to see a laptop's):
 // the main window with the example log at its opening size, the graph screen and File Utilities as
 // opened from the menus, each drawn on a picture of the screen's free area; and the emulation panel
-// inside the main window, as it lies where the desktop places windows itself (natively on Wayland).
+// inside the main window, as it lies where the desktop places windows itself (natively on Wayland);
+// the main window with its command column scrolled to the bottom, File Utilities' JPG/PDF tab, the
+// Log Browser, Shortcut Keys and a box with a list of 45 files.
 #include "render_logs.h"
 #include "render_registry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -18,6 +26,8 @@
 #include "app/main_window/frm_a.h"
 #include "app/main_window/frm_graphs.h"
 #include "app/main_window/main_menu.h"
+#include "app/platform/qt_prompter.h"
+#include "display/windows/frm_wave.h"
 #include "app/recording/frm_emulate.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
@@ -65,6 +75,39 @@ RYN_RENDER(screen_fit) {
     ryn.openers.open("frmFileUtilities", 0);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     if (QWidget* fu = topLevel("frmFileUtilities")) ok = onScreen(*fu, folder + "/file_utilities.png") && ok;
+    if (auto* fu = topLevel("frmFileUtilities")) {
+        if (auto* tabs = fu->findChild<QTabWidget*>("SSTab1")) tabs->setCurrentIndex(5);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ok = onScreen(*fu, folder + "/file_utilities_jpg_pdf.png") && ok;
+        fu->close();
+    }
+    // The command column scrolled to its bottom rows, with the fit frame shown.
+    if (QWidget* fit = ryn.waveWindow().findChild<QWidget*>("fraFit")) fit->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (auto* rows = ryn.waveWindow().findChild<QScrollArea*>("scrollRows"))
+        rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ok = onScreen(ryn.window(), folder + "/main_window_column_bottom.png") && ok;
+    for (const char* name : {"frmLogStats", "frmShortcuts"}) {
+        ryn.openers.open(name);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (QWidget* w = topLevel(name)) {
+            ok = onScreen(*w, folder + "/" + name + ".png") && ok;
+            w->close();
+        }
+    }
+    {
+        app::QtPrompter boxes(&ryn.window());
+        std::string text = "The pages of these logs were not written:";
+        for (int i = 1; i <= 45; ++i) text += "\r\nC:/Data/Site A/MW-" + std::to_string(i) + ".lif.raw.bin";
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ok = onScreen(*box, folder + "/long_list_box.png") && ok;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxes.info(text, "", core::MessageIcon::Exclamation);
+    }
     if (app::frmEmulate* e = app::emulationWindow(ryn)) {
         e->loadAndPlace(ryn.commandWindow(), true);
         e->showEmulation();
