@@ -54,7 +54,7 @@ inline constexpr const char* kHdStreamNotALog =
 inline constexpr const char* kRecoveryWriteMessage = "The recovery file cannot be written: ";
 inline constexpr const char* kHdStreamWriteMessage = "The HD record file cannot be written: ";
 inline constexpr const char* kStreamWriteGoesOn =
-    "\r\nThe push goes on: every point is kept in memory and the log is written at its end "
+    ".\r\nThe push goes on: every point is kept in memory and the log is written at its end "
     "(in another folder if this one cannot take it).";
 
 // The end: the log could not be written where it was named; another place is asked for until it is

@@ -94,9 +94,9 @@ std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, boo
     return static_cast<std::uint64_t>(core::kMaxLogPoints) * perPoint + kSideFilesBytes;
 }
 
-std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes) {
+std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, const std::string& what) {
     if (std::string problem = folderProblem(folder); !problem.empty()) return problem;
-    const std::string need = " A log of 10,001 points needs about " + megabytes(bytes) + ".";
+    const std::string need = " " + what + " needs about " + megabytes(bytes) + ".";
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) == 0) {
         const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;

@@ -68,7 +68,9 @@ std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, boo
 // Why folder cannot take a new log of `bytes` ("" when it can): a missing folder, a file in the
 // path, a folder that takes no file, too little free space (said with the free space), or a
 // reservation of that size that the system refuses (made for real and removed at once).
-std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes);
+// what: what needs the room, for the message.
+std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes,
+                              const std::string& what = "A log of 10,001 points");
 
 // Removes the plot-scheme file of an earlier log of the same title once the
 // new log has been saved (saved false: it is kept). Failures are ignored.

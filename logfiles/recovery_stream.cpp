@@ -323,7 +323,7 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     for (;;) {
         std::string fileName, folder;
         core::modTools::SplitPath(out, fileName, folder);
-        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, need);
+        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, need, "The recovered log");
         if (problem.empty()) {
             // The record names the recovered log from here on, so its save writes the
             // recovered log's catalogue entry, never over the complete log's.

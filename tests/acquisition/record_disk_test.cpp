@@ -122,7 +122,8 @@ TEST(RecordDisk, AFullDiskNeverHoldsThePushUpAndTheStreamCatchesUpWhenThereIsRoo
     EXPECT_EQ(infosDuringPush, 0) << push.prompter.lastMessage();
     ASSERT_EQ(push.ui.notices.size(), 1u);
     EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kRecoveryWriteMessage)) << push.ui.notices[0];
-    EXPECT_NE(push.ui.notices[0].find(disk.reason()), std::string::npos) << push.ui.notices[0];
+    EXPECT_NE(push.ui.notices[0].find(disk.reason() + ".\r\nThe push goes on"), std::string::npos)
+        << push.ui.notices[0];
     // Every pass of the full disk stored its step; the stream stood still, then caught up.
     EXPECT_EQ(r.hub.arrays.gDataIndex, 12);
     const std::uintmax_t record = push.recordBytes();

@@ -216,6 +216,7 @@ TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
         const std::string told = picker.records().front().text;
         EXPECT_NE(told.find(disk.real() ? "free" : disk.reason()), std::string::npos) << told;
         EXPECT_NE(told.find("Choose another folder"), std::string::npos) << told;
+        EXPECT_NE(told.find("The recovered log needs about"), std::string::npos) << told;
         EXPECT_TRUE(std::filesystem::exists(tempPath));
         EXPECT_FALSE(std::filesystem::exists(disk.file("ZN_003_Recovered.lif.raw.bin")));
         if (cancel) {
