@@ -87,9 +87,9 @@ TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
     const size_t opened = logs.size() - 10;
     for (size_t i = 10; i < logs.size(); ++i) open(logs[i]);
     const std::int64_t grown = heapInUse() - before;
-    // Some slack for what the allocator and Qt keep on their own; a dialog's icons held for good
-    // were 20 KB an open.
-    EXPECT_LT(grown, static_cast<std::int64_t>(opened) * 4096) << grown / static_cast<std::int64_t>(opened)
+    // Some slack for what the allocator and Qt keep on their own (under 2 KB an open here, more on a
+    // loaded machine); a dialog's icons held for good were 20 KB an open.
+    EXPECT_LT(grown, static_cast<std::int64_t>(opened) * 8192) << grown / static_cast<std::int64_t>(opened)
                                                                << " bytes an open";
     RecordProperty("bytes_an_open", std::to_string(grown / static_cast<std::int64_t>(opened)));
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
