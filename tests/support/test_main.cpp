@@ -1,19 +1,25 @@
 // main() of every test program: a Qt application on the offscreen platform (one screen of a
-// desktop's size, test_screen.h) and a private, empty data root for the whole run.
+// desktop's size, test_screen.h), a private, empty data root and home folder for the whole run,
+// and the stack of a crash written out (crash_stack.h).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
 #include "app/platform/font_language.h"
+#include "crash_stack.h"
+#include "private_home.h"
 #include "test_screen.h"
 
 int main(int argc, char** argv) {
+    testsupport::printStackOnCrash();
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
     QTemporaryDir dataRoot;
     setenv("RYN_DATA_ROOT", dataRoot.path().toLocal8Bit().constData(), 1);
+    QTemporaryDir home;
+    testsupport::usePrivateHome(home.path().toStdString());
     QTemporaryDir screenDir;
     testsupport::useTestScreen(screenDir.path().toStdString());
     // The program's start chooses its faces as for English (app/platform/font_language.h).
