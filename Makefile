@@ -37,16 +37,17 @@ sanitize: deps
 
 # The tests under ThreadSanitizer, built with clang (not part of CI): every suite, so the worker pool
 # of the long passes and the spectrometer's read-out worker on the real libusb (against the emulated
-# device) run with it. The font-set repeats are left out: they start no thread of their own. So are
-# the two tests that start a program holding a port's lock: clang 14's ThreadSanitizer fails its own
-# check when a process with threads forks. tests/tsan.supp lists the libraries not built with it.
-TSAN_SKIP := ALockedPortFailsInitAndNothingWaits|APortLockedByAnotherProgramNamesTheLockFileAndItsOwner
+# device) run with it. The font-set repeats are left out: they start no thread of their own. Tests
+# start their helper programs with posix_spawn (tests/support/child_process.h), which clang 14's
+# ThreadSanitizer survives where QProcess's fork from a process with threads fails its own check.
+# tests/tsan.supp leaves out what the libraries not built with it do; tests/tsan checks that a race
+# of the program's own is still reported.
 tsan:
 	scripts/install-deps --fuzz
 	CC=clang-14 CXX=clang++-14 cmake $(GENERATOR) -B $(TSAN_DIR) -S . -DRYN_WERROR=ON -DRYN_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
-		ctest -LE fontset -E '$(TSAN_SKIP)' --output-on-failure -j $(JOBS) --timeout 1800
+		ctest -LE fontset --output-on-failure -j $(JOBS) --timeout 1800
 
 # Everything built with clang, warnings as errors, and the tests run (not part of CI).
 clang:

@@ -4,14 +4,13 @@
 // build's program folder.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include "app/start/example_data.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -69,13 +68,10 @@ TEST(ExampleData, RunScriptOpensTheDataRootsCopy) {
 
     const fs::path copy = p.root / "example data" / app::kExampleLogName;
     auto run = [&] {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("RYN_DATA_ROOT", QString::fromStdString(p.root.string()));
-        process.setProcessEnvironment(env);
-        process.start("bash", {QString::fromStdString(script.string()),
-                               QString::fromStdString((p.dir.path() / "build").string())});
-        return process.waitForFinished(30000) && process.exitCode() == 0;
+        testsupport::ChildProcess process;
+        return process.start({"bash", script.string(), (p.dir.path() / "build").string()},
+                             {{"RYN_DATA_ROOT", p.root.string()}}) &&
+               process.waitForExit(30000) == 0;
     };
     ASSERT_TRUE(run());
     EXPECT_EQ(read(p.root / "opened"), copy.string());

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +37,7 @@
 #include "app/start/start_sequence.h"
 #include "core/file_system.h"
 #include "core/scripted_prompter.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -102,21 +101,18 @@ bool programTakesTheLock(const std::string& root, const std::string& prepare, st
     const QString program = QStringLiteral(RYN_PROGRAM_DATA_DIR "/../ryn");
     EXPECT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     const std::string path = root + "/ryn.lock";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RYN_DATA_ROOT", QString::fromStdString(root));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    run.setProcessEnvironment(env);
-    run.start("sh", {"-c", QString::fromStdString(prepare) + "; exec \"$0\" /F", program});
-    if (!run.waitForStarted()) return false;
-    const qint64 pid = run.processId();
+    testsupport::ChildProcess run;  // ended and reaped however this ends
+    if (!run.start({"sh", "-c", prepare + "; exec \"$0\" /F", program.toStdString()},
+                   {{"RYN_DATA_ROOT", root}, {"QT_QPA_PLATFORM", "offscreen"}}))
+        return false;
+    const qint64 pid = run.pid();
     const std::string own = std::to_string(pid) + "\n";
     // Taken over: the program writes its own lock (with this computer's and boot's identities).
     // Refused: it shows its message and waits for OK, the lock as it was.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string now;
     bool taken = false;
-    while (std::chrono::steady_clock::now() < until && run.state() == QProcess::Running) {
+    while (std::chrono::steady_clock::now() < until && run.running()) {
         now = fs::is_regular_file(path) && fs::file_size(path) < 4096 ? slurp(path) : std::string();
         if (now.rfind(own, 0) == 0 && now.size() > own.size() + 5 + QSysInfo::machineHostName().size() + 1) {
             taken = holderOf(path) == pid;
@@ -124,10 +120,9 @@ bool programTakesTheLock(const std::string& root, const std::string& prepare, st
         }
         QThread::msleep(50);
     }
-    const bool running = run.state() == QProcess::Running;
+    const bool running = run.running();
     run.kill();
-    run.waitForFinished();
-    EXPECT_TRUE(running) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(running) << "the program ended; its messages are above";
     if (seen) *seen = now;
     return taken;
 }
@@ -228,31 +223,29 @@ TEST(InstanceLock, TheProgramStartsOverALockNamingItsOwnProcess) {
     ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     testsupport::TempDir dir;
     const std::string path = dir.file("ryn.lock");
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RYN_DATA_ROOT", QString::fromStdString(dir.path().string()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    run.setProcessEnvironment(env);
+    // Ended (and reaped) however the test ends.
+    testsupport::ChildProcess run;
     // The shell's process becomes the program's (exec keeps the number).
-    run.start("sh", {"-c", "printf '%s\\nryn\\n%s\\n' \"$$\" \"$(uname -n)\" > \"$RYN_DATA_ROOT/ryn.lock\"; exec \"$0\" /F",
-                     program});
-    ASSERT_TRUE(run.waitForStarted());
-    const qint64 pid = run.processId();
+    ASSERT_TRUE(run.start(
+        {"sh", "-c",
+         "printf '%s\\nryn\\n%s\\n' \"$$\" \"$(uname -n)\" > \"$RYN_DATA_ROOT/ryn.lock\"; exec \"$0\" /F",
+         program.toStdString()},
+        {{"RYN_DATA_ROOT", dir.path().string()}, {"QT_QPA_PLATFORM", "offscreen"}}));
+    const qint64 pid = run.pid();
     const std::string left = std::to_string(pid) + "\nryn\n";
     // Taken over: the program writes its own lock (with this computer's and boot's identities).
     // Refused: it shows its message and waits for OK, the hand-written lock unchanged.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string now;
-    while (std::chrono::steady_clock::now() < until && run.state() == QProcess::Running) {
+    while (std::chrono::steady_clock::now() < until && run.running()) {
         now = slurp(path);
         if (!now.empty() && now.rfind(left, 0) == 0 && now.size() > left.size() + QSysInfo::machineHostName().size() + 1)
             break;
         QThread::msleep(50);
     }
-    const bool running = run.state() == QProcess::Running;
+    const bool running = run.running();
     run.kill();
-    run.waitForFinished();
-    EXPECT_TRUE(running) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(running) << "the program ended; its messages are above";
     EXPECT_EQ(holderOf(path), pid);
     EXPECT_GT(now.size(), left.size() + QSysInfo::machineHostName().size() + 1) << now;
 }

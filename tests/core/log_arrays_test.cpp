@@ -15,6 +15,16 @@
 #include "core/point_table.h"
 #include "core/wave_block.h"
 
+// The sanitizers bring an allocator of their own: gcc says so with __SANITIZE_*__, clang through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RYN_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RYN_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 TEST(PointTable, ItemsOfOnePointAreContiguousAndTrimKeepsContents) {
@@ -38,7 +48,7 @@ TEST(PointTable, ItemsOfOnePointAreContiguousAndTrimKeepsContents) {
 }
 
 TEST(PointTable, AReadiedHeapServesBlocksUnderTheLargeSizeItself) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef RYN_OWN_ALLOCATOR
     GTEST_SKIP() << "the sanitizers bring an allocator of their own";
 #else
     core::table_memory::prepareHeap();
@@ -56,7 +66,7 @@ TEST(PointTable, AReadiedHeapServesBlocksUnderTheLargeSizeItself) {
 }
 
 TEST(PointTable, ALargerStretchAskedForLaterIsMadePresentToo) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef RYN_OWN_ALLOCATOR
     GTEST_SKIP() << "the sanitizers bring an allocator of their own";
 #else
     // A short log's open readies a small stretch; a longer log opened next in

@@ -12,10 +12,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
+
+#include "support/child_process.h"
 
 namespace sim {
 
@@ -27,11 +28,10 @@ public:
       QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
       name.replace(QLatin1Char('/'), QLatin1Char('_'));
       path_ = QStringLiteral("/var/lock/LCK..") + name;
-      holder_.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-      if (!holder_.waitForStarted()) return;
+      if (!holder_.start({"sleep", "60"})) return;
       QFile f(path_);
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-      const QByteArray pid = QByteArray::number(holder_.processId());
+      const QByteArray pid = QByteArray::number(holder_.pid());
       if (style == Style::Padded)
           f.write(pid.rightJustified(10, ' ') + "\n");
       else
@@ -47,7 +47,7 @@ public:
 
     bool ok() const { return ok_; }
     const QString& path() const { return path_; }
-    qint64 pid() const { return pid_ ? pid_ : holder_.processId(); }
+    qint64 pid() const { return pid_ ? pid_ : holder_.pid(); }
 
     // Sets the file's modification time the given number of seconds back.
     bool age(int seconds) const {
@@ -64,15 +64,14 @@ public:
 
     // The holder ends; its lock file stays behind.
     void end() {
-        if (holder_.state() == QProcess::NotRunning) return;
-        pid_ = holder_.processId();
+        if (!holder_.running()) return;
+        pid_ = holder_.pid();
         holder_.kill();
-        holder_.waitForFinished();
     }
 
 private:
     QString path_;
-    QProcess holder_;
+    testsupport::ChildProcess holder_;
     qint64 pid_ = 0;
     bool ok_ = false;
 };

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -6,12 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QProcess>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,13 +21,14 @@
 #include "core/options_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/child_process.h"
 #include "support/click_indicator.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
+#include "utilities/frm_ftp.h"
 #include "utilities/ftp_logic.h"
 #include "utilities/ftp_password.h"
 #include "utilities/ftp_session.h"
-#include "utilities/frm_ftp.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ std::string python() {
 struct FtpServer {
     testsupport::TempDir dir;
     std::string root, log;
-    QProcess process;
+    testsupport::ChildProcess process;
     int port = 0;
     std::string refusalDelay = "0.1";  // seconds the server holds back a refused log-in
 
@@ -149,19 +149,11 @@ struct FtpServer {
         log = dir.file("commands.log");
         std::filesystem::create_directories(root);
         std::ofstream(dir.file("server.py")) << kServerScript;
-        process.start(QString::fromStdString(python()),
-                      {QString::fromStdString(dir.file("server.py")), QString::fromStdString(root),
-                       QString::fromStdString(log), QString::fromStdString(refusalDelay)});
-        if (!process.waitForStarted(5000)) return false;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && t.elapsed() < 10000) process.waitForReadyRead(200);
-        port = QString::fromUtf8(process.readLine()).trimmed().toInt();
+        if (!process.start({python(), dir.file("server.py"), root, log, refusalDelay}, {},
+                           /*readOutput=*/true))
+            return false;
+        port = QString::fromStdString(process.readLine(10000)).trimmed().toInt();
         return port > 0;
-    }
-    ~FtpServer() {
-        process.kill();
-        process.waitForFinished(3000);
     }
     std::vector<std::string> commands() const { return linesOf(slurp(log)); }
 };

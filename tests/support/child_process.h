@@ -1,0 +1,49 @@
+#pragma once
+// A program a test starts beside itself (a server, a script, the program itself), started with
+// posix_spawn: a test process has threads (Qt's, the instruments' workers), and ThreadSanitizer
+// cannot follow QProcess's fork out of a process with threads, while a spawn never runs code of
+// this process in the child. The destructor ends the program (SIGKILL) and reaps it, so that no
+// test leaves one running, also when it stops at a failed assertion.
+//
+//   testsupport::ChildProcess server;
+//   ASSERT_TRUE(server.start({"python3", "server.py"}, {{"RYN_DATA_ROOT", root}}, /*readOutput=*/true));
+//   const std::string port = server.readLine(10000);
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] (looked up on PATH) with the environment of this process and the given
+    // variables set. With readOutput its standard output comes to readLine(); its standard error
+    // is this process's.
+    bool start(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& environment = {}, bool readOutput = false);
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit code once it has ended within the time (-1 for a signal), none if it still runs.
+    std::optional<int> waitForExit(int milliseconds);
+    // One line of its standard output without the line end; empty when none came within the time.
+    std::string readLine(int milliseconds);
+    // Ends it with SIGKILL and reaps it.
+    void kill();
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::optional<int> status_;
+};
+
+}  // namespace testsupport
