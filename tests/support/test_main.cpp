@@ -1,14 +1,17 @@
 // main() of every test program: a Qt application on the offscreen platform (one screen of a
 // desktop's size, test_screen.h), a private, empty data root and home folder for the whole run,
-// and the stack of a crash written out (crash_stack.h).
+// the stack of a crash written out (crash_stack.h), and no host but this one reached, down to the
+// socket (other_hosts.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/platform/font_language.h"
 #include "crash_stack.h"
+#include "other_hosts.h"
 #include "private_home.h"
 #include "test_screen.h"
 
@@ -26,5 +29,12 @@ int main(int argc, char** argv) {
     app::chooseFacesForEnglish();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (testsupport::otherHostAttempts() > 0) {
+        std::fprintf(stderr, "test program: %d connection(s) to hosts other than this one were refused, the "
+                             "last to %s\n",
+                     testsupport::otherHostAttempts(), testsupport::lastOtherHost().c_str());
+        return 1;
+    }
+    return result;
 }
