@@ -227,32 +227,12 @@ TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
     EXPECT_EQ(problem.find("does not exist"), std::string::npos) << problem;
 }
 
-// The board simulator as the HD record tests set it up.
-void useBoard(Rig& r, sim::HdSim& board) {
-    instruments::declareHdControls(r.settings);
-    r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
-    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
-    for (int i = 0; i < 4; ++i)
-        r.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
-    r.hub.modes.gHDMode = true;
-    r.hub.cWave().HD(true);
-    ASSERT_TRUE(r.hub.cHD().Init());
-    board.recordAt = [](int n) {
-        sim::HdSim::Record rec;
-        rec.time = n * 1000;
-        for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
-        rec.analog = {2048, 0, 1000, 0};
-        return sim::HdSim::encodeRecord(1439, true, rec);
-    };
-    board.streamIntervalMs = 10;
-}
-
 TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {
     for (const bool giveUp : {false, true}) {
         SCOPED_TRACE(giveUp ? "given up" : "saved elsewhere");
         Rig r(false);
         sim::HdSim board;
-        useBoard(r, board);
+        useBoard(r, board, 10);
         disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
         const std::string path = disk.file("PUSH1.lif.raw.bin");
         const std::string elsewhere = r.dir.file("PUSH_HD.lif.raw.bin");

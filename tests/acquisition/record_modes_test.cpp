@@ -125,29 +125,6 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
     }
 }
 
-// The board simulator as the HD board of the rig, streaming record n with integrators
-// n+1, 2(n+1), 3(n+1), 4(n+1) every 40 ms after "Go".
-void useBoard(Rig& r, sim::HdSim& board) {
-    instruments::declareHdControls(r.settings);
-    r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
-    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
-    for (int i = 0; i < 4; ++i)
-        r.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
-    r.hub.modes.gHDMode = true;
-    r.hub.cWave().HD(true);  // as the board's reference left it
-    ASSERT_TRUE(r.hub.cHD().Init());
-    ASSERT_EQ(r.hub.cHD().DataStream(), 1439);
-    ASSERT_GT(r.hub.cHD().Stat(), 0);  // stat mode: each integrator has a second word
-    board.recordAt = [](int n) {
-        sim::HdSim::Record rec;
-        rec.time = n * 1000;
-        for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
-        rec.analog = {2048, 0, 1000, 0};
-        return sim::HdSim::encodeRecord(1439, true, rec);
-    };
-    board.streamIntervalMs = 40;
-}
-
 TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     Rig r(false);
     sim::HdSim board;

@@ -20,11 +20,13 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/cls_hd.h"
 #include "instruments/hd/hd_clock.h"
 #include "instruments/io/event_wait.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
 #include "quick_hd_clock.h"
+#include "sim/hd_sim.h"
 #include "sim/scope_sim.h"
 #include "support/absent_port.h"
 #include "support/temp_dir.h"
@@ -190,5 +192,28 @@ struct Rig {
         }
     };
 };
+
+// The board simulator as the HD board of the rig, streaming record n with integrators
+// n+1, 2(n+1), 3(n+1), 4(n+1) every intervalMs after "Go".
+inline void useBoard(Rig& r, sim::HdSim& board, int intervalMs = 40) {
+    instruments::declareHdControls(r.settings);
+    r.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+    for (int i = 0; i < 4; ++i)
+        r.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+    r.hub.modes.gHDMode = true;
+    r.hub.cWave().HD(true);  // as the board's reference left it
+    ASSERT_TRUE(r.hub.cHD().Init());
+    ASSERT_EQ(r.hub.cHD().DataStream(), 1439);
+    ASSERT_GT(r.hub.cHD().Stat(), 0);  // stat mode: each integrator has a second word
+    board.recordAt = [](int n) {
+        sim::HdSim::Record rec;
+        rec.time = n * 1000;
+        for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        rec.analog = {2048, 0, 1000, 0};
+        return sim::HdSim::encodeRecord(1439, true, rec);
+    };
+    board.streamIntervalMs = intervalMs;
+}
 
 }  // namespace recordtest
