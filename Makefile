@@ -41,13 +41,17 @@ sanitize: deps
 # start their helper programs with posix_spawn (tests/support/child_process.h), which clang 14's
 # ThreadSanitizer survives where QProcess's fork from a process with threads fails its own check.
 # tests/tsan.supp leaves out what the libraries not built with it do; tests/tsan checks that a race
-# of the program's own is still reported.
+# of the program's own is still reported. One test is left out by name: there liblxi
+# cancels a thread of its own while that thread waits in pthread_join, and a thread cancelled inside
+# an intercepted call ends with ThreadSanitizer's ignores still on, for which it stops the process
+# (in about two runs of three); the test runs in every other build.
+TSAN_LEFT_OUT := Scope\.LanAndGatewayResourcesStandInForEachOther
 tsan:
 	scripts/install-deps --fuzz
 	CC=clang-14 CXX=clang++-14 cmake $(GENERATOR) -B $(TSAN_DIR) -S . -DRYN_WERROR=ON -DRYN_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
-		ctest -LE fontset --output-on-failure -j $(JOBS) --timeout 1800
+		ctest -LE fontset -E '$(TSAN_LEFT_OUT)' --output-on-failure -j $(JOBS) --timeout 1800
 
 # Everything built with clang, warnings as errors, and the tests run (not part of CI).
 clang:

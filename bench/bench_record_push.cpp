@@ -24,6 +24,7 @@
 #include "instruments/scope/scope_clock.h"
 #include "logfiles/file_io.h"
 #include "sim/scope_sim.h"
+#include "tests/support/absent_port.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_RecordPushAgainstScopeSim(benchmark::State& state) {
     core::Settings settings;
     core::ScriptedPrompter prompter;
     fCH hub{settings, prompter};
-    hub.setDeviceResolver([](int) { return QStringLiteral("/nonexistent"); });
+    hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
     acq::HubFileHooks hooks{hub};
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
     StopAfter ui;

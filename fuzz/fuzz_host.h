@@ -1,6 +1,6 @@
 #pragma once
-// A device host for the serial drivers' fuzz targets: six ports that open
-// nothing, six timers and plain mode flags.
+// A device host for the serial drivers' fuzz targets: six ports that open nothing (a path in a
+// folder of this process's own, so that no lock file is shared), six timers and plain mode flags.
 #include <QCoreApplication>
 #include <QTimer>
 #include <array>
@@ -8,6 +8,7 @@
 
 #include "instruments/io/device_host.h"
 #include "instruments/io/serial_port.h"
+#include "tests/support/absent_port.h"
 
 namespace fuzzsupport {
 
@@ -21,7 +22,7 @@ class Host : public io::DeviceHost {
         static QCoreApplication app(argc, argv);
         for (auto& p : ports_) {
             p = std::make_unique<io::SerialPort>();
-            p->setDeviceResolver([](int n) { return QStringLiteral("/nonexistent/ttyRYN%1").arg(n); });
+            p->setDeviceResolver([](int n) { return testsupport::absentPort(QStringLiteral("ttyRYN%1").arg(n)); });
         }
         for (auto& t : timers_) t = std::make_unique<QTimer>();
     }

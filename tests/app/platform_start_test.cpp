@@ -2,15 +2,16 @@
 // output and the exit code 1, not Qt's abort; and the words of that line.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/platform/platform_choice.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,13 +51,13 @@ std::string deadDisplay() {
 }
 
 TEST(PlatformStart, NoReachableWindowSystemIsSaidNotAborted) {
-    const QString program = QStringLiteral(RYN_PROGRAM_DATA_DIR "/../ryn");
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    const std::string program = RYN_PROGRAM_DATA_DIR "/../ryn";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
     testsupport::TempDir dir;
     const std::string display = deadDisplay();
     struct Case {
         const char* what;
-        std::map<QString, QString> env;
+        std::map<std::string, std::optional<std::string>> env;
         std::string said;
     };
     const std::vector<Case> cases = {
@@ -67,23 +68,23 @@ TEST(PlatformStart, NoReachableWindowSystemIsSaidNotAborted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        std::map<std::string, std::optional<std::string>> env;
         for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"})
-            env.remove(name);
-        env.insert("DISPLAY", QString::fromStdString(display));
-        env.insert("RYN_DATA_ROOT", QString::fromStdString(dir.path().string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path().string()));
-        for (const auto& [name, value] : c.env) env.insert(name, value);
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.start(program, {"/F"});
-        ASSERT_TRUE(run.waitForStarted());
-        const bool ended = run.waitForFinished(60000);
-        if (!ended) run.kill();
-        ASSERT_TRUE(ended);
-        const std::string err = run.readAllStandardError().toStdString();
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(run.exitCode(), 1) << err;
+            env[name] = std::nullopt;
+        env["DISPLAY"] = display;
+        env["RYN_DATA_ROOT"] = dir.path().string();
+        env["XDG_RUNTIME_DIR"] = dir.path().string();
+        for (const auto& [name, value] : c.env) env[name] = value;
+        const std::filesystem::path errors = dir.path() / "stderr.txt";
+        testsupport::ChildProcess run;  // ended and reaped however this ends
+        run.errorTo(errors);
+        ASSERT_TRUE(run.start({program, "/F"}, env));
+        const std::optional<int> code = run.waitForExit(60000);
+        std::ifstream in(errors);
+        const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_TRUE(code.has_value()) << "still running after 60 s; " << err;
+        // -1 stands for an end by a signal (Qt's abort).
+        EXPECT_EQ(*code, 1) << err;
         EXPECT_NE(err.find("RYN: No window system to show the program on: the X display \"" + display +
                            "\" could not be opened"),
                   std::string::npos)

@@ -21,14 +21,16 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& environment, bool readOutput) {
+                         const std::map<std::string, std::optional<std::string>>& environment,
+                         bool readOutput) {
     if (argv.empty() || pid_ > 0) return false;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (!environment.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
     }
-    for (const auto& [name, value] : environment) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : environment)
+        if (value) env.push_back(name + "=" + *value);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -42,6 +44,9 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
         if (::pipe2(ends, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     }
+    if (!errorFile_.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int failed = ::posix_spawnp(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (readOutput) {

@@ -10,6 +10,7 @@
 //   const std::string port = server.readLine(10000);
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,10 +26,13 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts argv[0] (looked up on PATH) with the environment of this process and the given
-    // variables set. With readOutput its standard output comes to readLine(); its standard error
-    // is this process's.
+    // variables set (or, given std::nullopt, taken out). With readOutput its standard output comes
+    // to readLine(); its standard error is this process's unless errorTo() named a file for it.
     bool start(const std::vector<std::string>& argv,
-               const std::map<std::string, std::string>& environment = {}, bool readOutput = false);
+               const std::map<std::string, std::optional<std::string>>& environment = {},
+               bool readOutput = false);
+    // Before start(): its standard error goes to this file (made anew).
+    void errorTo(const std::filesystem::path& file) { errorFile_ = file; }
 
     pid_t pid() const { return pid_; }
     bool running();
@@ -41,6 +45,7 @@ class ChildProcess {
 
   private:
     pid_t pid_ = -1;
+    std::filesystem::path errorFile_;
     int output_ = -1;
     std::string pending_;
     std::optional<int> status_;

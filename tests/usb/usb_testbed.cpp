@@ -66,7 +66,11 @@ struct UsbTestbed::Urb {
 
 // One device on the bus, at one address.
 struct UsbTestbed::Port {
-    UsbTestbed* bed = nullptr;
+    // Set once the port is whole, before its handler is attached, and read first by the handler on
+    // umockdev's thread. The handler gets the port through GLib's signal machinery, whose locks
+    // ThreadSanitizer does not see (tests/tsan.supp); this release and acquire pair is the
+    // handover it can see, and everything else of the port is read under the bed's lock.
+    std::atomic<UsbTestbed*> bed{nullptr};
     int address = 0;
     int hubPort = 0;
     std::string node, syspath;
@@ -124,7 +128,6 @@ UsbTestbed::Port& UsbTestbed::port(int address) {
 
 int UsbTestbed::plug(const EmulatedSpectrometer& device) {
     auto p = std::make_unique<Port>();
-    p->bed = this;
     {
         std::lock_guard<std::mutex> hold(lock_);
         p->address = nextAddress_++;
@@ -142,6 +145,7 @@ int UsbTestbed::plug(const EmulatedSpectrometer& device) {
         p->device.now = p->device.scanStart = EmulatedSpectrometer::Clock::now();
         p->present = true;
     }
+    p->bed.store(this, std::memory_order_release);
     p->handler = umockdev_ioctl_base_new();
     g_signal_connect(p->handler, "handle-ioctl", G_CALLBACK(&UsbTestbed::onIoctl), p.get());
     umockdev_testbed_attach_ioctl(testbed_, p->node.c_str(), p->handler, nullptr);
@@ -214,7 +218,7 @@ bool UsbTestbed::plugged(int address) {
 
 int UsbTestbed::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* port) {
     auto* p = static_cast<Port*>(port);
-    return p->bed->handle(*p, client) ? TRUE : FALSE;
+    return p->bed.load(std::memory_order_acquire)->handle(*p, client) ? TRUE : FALSE;
 }
 
 void UsbTestbed::finish(Port& p, std::shared_ptr<Urb> urb, int status) {
