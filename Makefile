@@ -44,7 +44,7 @@ sanitize: deps
 # of the program's own is still reported. One test is left out by name: there liblxi
 # cancels a thread of its own while that thread waits in pthread_join, and a thread cancelled inside
 # an intercepted call ends with ThreadSanitizer's ignores still on, for which it stops the process
-# (in about two runs of three); the test runs in every other build.
+# (in a third to two thirds of the runs here); the test runs in every other build.
 TSAN_LEFT_OUT := Scope\.LanAndGatewayResourcesStandInForEachOther
 tsan:
 	scripts/install-deps --fuzz
