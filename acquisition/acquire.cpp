@@ -720,7 +720,7 @@ bool Recorder::saveElsewhere() {
             std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
                                    " points are then lost when the program closes or the next log starts.";
             if (hub_.modes.gHDMode) question += std::string("\r\n") + kHdStreamNotALog;
-            if (prompter_.yesNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation)) {
+            if (prompter_.yesNoDefaultNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation)) {
                 // Given up: the log record names the place it was meant for again.
                 modFileIO::SetLogPath(files_, firstPath, ext);
                 return false;

@@ -20,6 +20,12 @@ public:
     // OK/Cancel question: true for OK.
     virtual bool okCancel(const std::string& text, const std::string& title = {},
                           MessageIcon icon = MessageIcon::Question) = 0;
+    // Yes/No question whose default button is No, so that Enter answers No: for a Yes that
+    // throws away data. A prompter without its own box asks yesNo.
+    virtual bool yesNoDefaultNo(const std::string& text, const std::string& title = {},
+                                MessageIcon icon = MessageIcon::Question) {
+        return yesNo(text, title, icon);
+    }
     // Yes/No question: true for Yes.
     virtual bool yesNo(const std::string& text, const std::string& title = {},
                        MessageIcon icon = MessageIcon::Question) = 0;

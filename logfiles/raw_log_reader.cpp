@@ -174,6 +174,9 @@ class AttemptPrompter final : public core::Prompter {
     bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         return once("y" + text, [&] { return user_.yesNo(text, title, icon); });
     }
+    bool yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return once("n" + text, [&] { return user_.yesNoDefaultNo(text, title, icon); });
+    }
     bool retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         return once("r" + text, [&] { return user_.retryCancel(text, title, icon); });
     }

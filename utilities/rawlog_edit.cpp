@@ -28,8 +28,10 @@ BackupResult RawLog_MakeBackup(const std::string& path, core::Prompter& prompter
     }
     const std::string backup = BackupPath(path);
     if (fs::exists(fs::symlink_status(backup, ec))) {
-        if (!prompter.yesNo("The backup file\n" + backup + "\nexists already. Replace it with a copy of the log?",
-                            "Backup", core::MessageIcon::Question)) {
+        // The backup there may be the only copy of the log as recorded: Enter keeps it.
+        if (!prompter.yesNoDefaultNo("The backup file\n" + backup +
+                                         "\nexists already. Replace it with a copy of the log?",
+                                     "Backup", core::MessageIcon::Question)) {
             error = "an earlier backup was kept; the log was not edited";
             return BackupResult::Skipped;
         }

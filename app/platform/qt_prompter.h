@@ -24,8 +24,7 @@ class QtPrompter : public core::Prompter {
     void info(const std::string& text, const std::string& title, core::MessageIcon icon) override;
     bool okCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override;
     bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override;
-    // Yes/No with No as the default button (Enter answers No): for a Yes that may spoil data.
-    bool yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon);
+    bool yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon) override;
     bool retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override;
     std::optional<std::string> input(const std::string& prompt, const std::string& title,
                                      const std::string& defaultText) override;

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform/qt_prompter.h"
 #include "app/start/address_check.h"
 #include "core/ascii_text.h"
 #include "core/file_system.h"
@@ -275,10 +274,7 @@ bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
             "\".\r\n\r\nIf RYN no longer runs there (the disk was moved after a crash), take the lock "
             "over and go on?\r\nTwo programs writing one data folder can spoil its logs.";
         // Yes takes a lock that may be in use: the program's box answers No to Enter.
-        auto* box = dynamic_cast<QtPrompter*>(&prompter);
-        const bool takeOver = box ? box->yesNoDefaultNo(text, "", core::MessageIcon::Exclamation)
-                                  : prompter.yesNo(text, "", core::MessageIcon::Exclamation);
-        if (!takeOver) return false;
+        if (!prompter.yesNoDefaultNo(text, "", core::MessageIcon::Exclamation)) return false;
         if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
     }
     prompter.info(kSecondInstance, "", core::MessageIcon::None);
