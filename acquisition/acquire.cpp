@@ -733,11 +733,14 @@ bool Recorder::saveElsewhere() {
         modFileIO::SetLogPath(files_, path, ext);
         const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
         if (!written) continue;  // the writer said why; the dialog comes again
-        // The log is whole in its new place: the streams beside the first name are not needed.
+        // The log is whole in its new place: the streams beside the first name are not needed, and
+        // the side files recorded with it (GPS track, oxygen readings) go where it went.
         if (path != firstPath) {
             std::error_code ec;
             std::filesystem::remove(modFileIO::TempStreamPath(firstPath), ec);
             if (hub_.modes.gHDMode && !color) std::filesystem::remove(modFileIO::HDStreamPath(firstPath), ec);
+            const std::string stayed = modFileIO::SideFiles_Follow(files_, firstPath, path);
+            if (!stayed.empty()) prompter_.info(stayed, "", core::MessageIcon::Exclamation);
         }
         return true;
     }

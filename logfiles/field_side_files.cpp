@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/file_system.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
+#include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
 
@@ -59,11 +62,53 @@ std::FILE* openSideFile(const std::string& path, bool append) {
     return f;
 }
 
-void writeText(std::FILE* f, const std::string& line) {
-    if (f == nullptr) return;
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fflush(f);
+// False when the line did not reach the file whole.
+bool writeText(std::FILE* f, const std::string& line) {
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    return std::fflush(f) == 0 && written;
 }
+
+// Puts text at path whole: written under a temporary name and renamed over path once on disk.
+bool writeWhole(const std::string& path, const std::string& text, std::string& why) {
+    logfiles::AtomicReplace out(path);
+    {
+        logfiles::BinaryFile f;
+        if (!f.open(out.tempPath(), logfiles::BinaryFile::Mode::ReadWrite)) {
+            why = "cannot create " + out.tempPath() + ": " + logfiles::systemError(errno);
+            return false;
+        }
+        if (!f.append(text.data(), text.size()) || !f.sync()) {
+            why = logfiles::systemError(errno);
+            return false;
+        }
+        if (!f.close()) {
+            why = logfiles::systemError(errno);
+            return false;
+        }
+    }
+    if (out.commit()) return true;
+    why = out.error();
+    return false;
+}
+
+// The whole of a regular file (never read through a link), or nullopt with why.
+std::optional<std::string> readWhole(const std::string& path, std::string& why) {
+    logfiles::BinaryFile f;
+    if (!f.open(path, logfiles::BinaryFile::Mode::Read)) {
+        why = logfiles::systemError(errno);
+        return std::nullopt;
+    }
+    const std::int64_t length = f.length();
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length < 0 || (!text.empty() && !f.readAt(0, text.data(), text.size()))) {
+        why = length < 0 ? logfiles::systemError(errno) : "it could not be read whole";
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string gpsTrackPathOf(const std::string& logPath) { return DropTail(logPath, 7) + "gps.txt"; }
 
 // Whole seconds from a to b (negative when b lies before a).
 double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
@@ -84,22 +129,72 @@ std::string timeStamp(const core::DateTime& t) {
 
 bool GpsTxt_Open(Context& ctx) {
     GpsTxt_Close(ctx);
-    const std::string path = DropTail(ctx.data.File_FullPath(), 7) + "gps.txt";
-    ctx.gpsFile = openSideFile(path, false);
-    if (ctx.gpsFile == nullptr) return false;
-    writeText(ctx.gpsFile, "Depth\tSignal\tLat\tLong\t\r\n");
-    return true;
+    ctx.gpsTrackPath = gpsTrackPathOf(ctx.data.File_FullPath());
+    ctx.gpsTrack = "Depth\tSignal\tLat\tLong\t\r\n";
+    ctx.gpsFile = openSideFile(ctx.gpsTrackPath, false);
+    ctx.gpsTrackShort = !writeText(ctx.gpsFile, ctx.gpsTrack);
+    return ctx.gpsFile != nullptr;
 }
 
 void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec) {
-    writeText(ctx.gpsFile, fixed3(depth) + "\t" + fixed3(signal) + "\t" +
-                               core::regional::formatGeneral(latitudeDec) + "\t" +
-                               core::regional::formatGeneral(longitudeDec) + "\r\n");
+    if (ctx.gpsTrackPath.empty()) return;
+    const std::string line = fixed3(depth) + "\t" + fixed3(signal) + "\t" +
+                             core::regional::formatGeneral(latitudeDec) + "\t" +
+                             core::regional::formatGeneral(longitudeDec) + "\r\n";
+    ctx.gpsTrack += line;
+    if (!writeText(ctx.gpsFile, line)) ctx.gpsTrackShort = true;
 }
 
 void GpsTxt_Close(Context& ctx) {
-    if (ctx.gpsFile != nullptr) std::fclose(ctx.gpsFile);
+    if (ctx.gpsFile != nullptr && std::fclose(ctx.gpsFile) != 0) ctx.gpsTrackShort = true;
     ctx.gpsFile = nullptr;
+    // Lines the disk could not take during the push: the track is written again, whole, if the
+    // disk takes it now; else the file keeps what it had.
+    std::string why;
+    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty()) writeWhole(ctx.gpsTrackPath, ctx.gpsTrack, why);
+    ctx.gpsTrackPath.clear();
+    ctx.gpsTrack.clear();
+    ctx.gpsTrackShort = false;
+}
+
+std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath) {
+    if (logPath == newLogPath) return {};
+    std::string told;
+    auto stays = [&told](const char* what, const std::string& from, const std::string& to, const std::string& why) {
+        if (!told.empty()) told += "\r\n\r\n";
+        told += std::string(what) + " could not be put beside the log as\r\n" + to + "\r\n(" + why +
+                ").\r\nIt stays beside the log's first name:\r\n" + from;
+    };
+    std::error_code ec;
+    // The GPS track, from the lines kept in memory: whole even where the old disk lacks some.
+    if (!ctx.gpsTrackPath.empty() && ctx.gpsTrackPath == gpsTrackPathOf(logPath) &&
+        ctx.gpsTrackPath != gpsTrackPathOf(newLogPath)) {
+        if (ctx.gpsFile != nullptr && std::fclose(ctx.gpsFile) != 0) ctx.gpsTrackShort = true;
+        ctx.gpsFile = nullptr;
+        const std::string from = ctx.gpsTrackPath;
+        const std::string to = gpsTrackPathOf(newLogPath);
+        std::string why;
+        if (writeWhole(to, ctx.gpsTrack, why)) {
+            std::filesystem::remove(from, ec);
+            ctx.gpsTrackPath = to;
+            ctx.gpsTrackShort = false;
+        } else {
+            stays("The GPS track", from, to, why);
+        }
+    }
+    // The oxygen readings of an oxygen log, as they are on disk.
+    const std::string from = logPath + ".rt.txt";
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(from, ec))) {
+        const std::string to = newLogPath + ".rt.txt";
+        std::string why;
+        const std::optional<std::string> readings = readWhole(from, why);
+        if (readings && writeWhole(to, *readings, why)) {
+            std::filesystem::remove(from, ec);
+        } else {
+            stays("The oxygen readings", from, to, why);
+        }
+    }
+    return told;
 }
 
 bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase) {

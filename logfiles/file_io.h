@@ -126,6 +126,12 @@ struct Context {
 
     // Field side files.
     std::FILE* gpsFile = nullptr;
+    // The GPS track of the log being recorded, kept in memory as well: where the file could not
+    // take every line (a full disk), the whole track is written again when it is closed or follows
+    // the log to another name. gpsTrackPath is "" while no track is recorded.
+    std::string gpsTrackPath;
+    std::string gpsTrack;
+    bool gpsTrackShort = false;  // the file lacks lines of the track
     std::string gPPDTPath;
     std::FILE* ppdtFile = nullptr;
     core::DateTime gPPDTStart;
@@ -289,6 +295,10 @@ void Baseline_Delete(Context& ctx, const std::string& path);
 bool GpsTxt_Open(Context& ctx);
 void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec);
 void GpsTxt_Close(Context& ctx);
+// The side files of the log recorded at logPath (its GPS track, its oxygen readings) follow it to
+// newLogPath: each is written whole under the new name, and only then is the old one removed. What
+// could not follow stays where it was; the text says so ("" when everything followed).
+std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath);
 bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase);
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint);
 float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column);

@@ -11,13 +11,17 @@
 
 #include "acquisition/record_files.h"
 #include "core/file_system.h"
+#include "core/regional.h"
+#include "instruments/gps/cryn_gps.h"
 #include "instruments/hd/cls_hd.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/raw_log_file.h"
 #include "logfiles/recovery_stream.h"
 #include "record_rig.h"
+#include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
+#include "support/absent_port.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -183,6 +187,47 @@ TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
         }
     EXPECT_EQ(notSaved, 2);
     EXPECT_FALSE(push.prompter.saw(acq::kRecoveryKeptMessage));
+}
+
+TEST(RecordDisk, TheGpsTrackFollowsALogSavedElsewhereFromAFullDisk) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
+    Rig r;
+    sim::GpsSim rx;
+    r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : testsupport::absentPort(); });
+    r.hub.cGPS().Init(7);
+    rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+    disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    const std::string path = disk.file("PUSH1.lif.raw.bin");
+    DiskPush push(r, {path});
+    push.rec.gGPSLog = true;
+    push.ui.stopAt = 6;
+    push.ui.onStored = [&](int n) {
+        if (n == 2) disk.fill();
+    };
+    push.prompter.answerText(r.dir.file("PUSH_ELSE.lif.raw.bin"));
+    push.prompter.onSave = [&](int) {
+        if (!disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
+    };
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+
+    // Beside the saved log: a line for every point; nothing left beside the first name.
+    std::istringstream track(slurp(r.dir.file("PUSH_ELSE.lif.gps.txt")));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(track, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Depth\tSignal\tLat\tLong\t\r");
+    for (int p = 0; p < 6; ++p) {
+        const std::string& line = lines[static_cast<size_t>(p) + 1];
+        const std::string depth = core::regional::formatNumber(r.hub.arrays.gDataTable(0, p), "#0.000");
+        EXPECT_TRUE(line.starts_with(depth + "\t")) << p << ": " << line;
+        EXPECT_NE(line.find("\t48.117"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(std::filesystem::exists(disk.file("PUSH1.lif.gps.txt")));
+    for (const auto& m : push.prompter.messages()) EXPECT_FALSE(m.starts_with("The GPS track")) << m;
 }
 
 TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {

@@ -2,15 +2,19 @@
 // baseline, the catalogue and the field side files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 #include "core/ini_file.h"
 #include "core/regional.h"
 #include "rawlog_fixture.h"
 #include "support/scoped_locale.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -510,6 +514,94 @@ TEST(SideFiles, TotalFlowGpsTrackOxygenAndDissipationLog) {
     EXPECT_EQ(zeroName.size(), std::string("hh_nn_ss.ppdt.txt").size()) << zeroName;
     EXPECT_EQ(zeroName.find(','), std::string::npos) << zeroName;
     modFileIO::PPDT_CloseLog(s.ctx);
+}
+
+// A log saved under another name takes its GPS track and oxygen readings along; where the new
+// place cannot take one, it stays whole where it was and the message names both places.
+TEST(SideFiles, FollowTheLogToItsNewNameOrStayWholeWhereTheyWere) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "new place blocked" : "new place free");
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.file("stick"));
+        std::filesystem::create_directories(dir.file("other"));
+        const std::string first = dir.file("stick/ZN_003.lif.raw.bin");
+        const std::string saved = dir.file("other/ZN_SAVED.lif.raw.bin");
+        const std::string oldTrack = dir.file("stick/ZN_003.lif.gps.txt");
+        const std::string newTrack = dir.file("other/ZN_SAVED.lif.gps.txt");
+        const std::string track = "Depth\tSignal\tLat\tLong\t\r\n1.000\t2.500\t48.1173\t11.51667\r\n";
+        const std::string readings = "\"12\",\"20.95\",\"1234\",\"45.67\",\"0.000\"\r\n";
+        Session s;
+        s.data.File_FullPath(first);
+        ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
+        modFileIO::GpsTxt_AppendLine(s.ctx, 1.0f, 2.5f, 48.1173f, 11.51667f);
+        s.arrays.gDataRow = {0.0f, 0.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 12, 20.95f, 1234.0f, 45.67f));
+        if (blocked) {
+            std::filesystem::create_directories(newTrack);
+            std::filesystem::create_directories(saved + ".rt.txt");
+        }
+
+        const std::string told = modFileIO::SideFiles_Follow(s.ctx, first, saved);
+        s.data.File_FullPath(saved);
+        modFileIO::GpsTxt_Close(s.ctx);
+        if (!blocked) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(slurp(newTrack), track);
+            EXPECT_EQ(slurp(saved + ".rt.txt"), readings);
+            EXPECT_FALSE(std::filesystem::exists(oldTrack));
+            EXPECT_FALSE(std::filesystem::exists(first + ".rt.txt"));
+            continue;
+        }
+        EXPECT_EQ(slurp(oldTrack), track);
+        EXPECT_EQ(slurp(first + ".rt.txt"), readings);
+        EXPECT_TRUE(told.starts_with("The GPS track could not be put beside the log as\r\n" + newTrack + "\r\n("))
+            << told;
+        EXPECT_NE(told.find("It stays beside the log's first name:\r\n" + oldTrack + "\r\n\r\nThe oxygen readings"),
+                  std::string::npos)
+            << told;
+        EXPECT_TRUE(told.ends_with("It stays beside the log's first name:\r\n" + first + ".rt.txt")) << told;
+        // Nothing left in the new place but what blocked it (no temporary file).
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("other")),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
+// A disk that fills while the track is recorded: the lines it could not take are written with the
+// rest once the track goes to another disk, or once the room is back when it is closed.
+TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
+    for (const bool followed : {true, false}) {
+        SCOPED_TRACE(followed ? "followed the log" : "closed in place");
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());
+        testsupport::TempDir dir;
+        disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
+        Session s;
+        s.data.File_FullPath(disk.file("ZN_003.lif.raw.bin"));
+        ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
+        std::string track = "Depth\tSignal\tLat\tLong\t\r\n";
+        // More lines after the fill than the file's last block has room for.
+        for (int p = 0; p < 300; ++p) {
+            if (p == 5) disk.fill();
+            modFileIO::GpsTxt_AppendLine(s.ctx, 0.1f * static_cast<float>(p), 2.5f, 48.1173f, 11.51667f);
+            track += core::regional::formatNumber(0.1f * static_cast<float>(p), "#0.000") +
+                     "\t2.500\t48.1173\t11.51667\r\n";
+        }
+        std::string where = disk.file("ZN_003.lif.gps.txt");
+        if (followed) {
+            if (!disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
+            EXPECT_EQ(modFileIO::SideFiles_Follow(s.ctx, disk.file("ZN_003.lif.raw.bin"),
+                                                  dir.file("ZN_003.lif.raw.bin")),
+                      "");
+            where = dir.file("ZN_003.lif.gps.txt");
+        } else {
+            disk.free();
+        }
+        modFileIO::GpsTxt_Close(s.ctx);
+        const std::string written = slurp(where);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 301);
+        EXPECT_TRUE(written == track) << "the track differs from the lines recorded";
+    }
 }
 
 }  // namespace
