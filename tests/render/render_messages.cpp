@@ -3,7 +3,8 @@
 // file to be replaced, a file that is no boring table, a page the disk cannot take (a
 // picture, a PDF, the batch's question and closing list), a log another program writes.
 // And the recording's: a log folder that cannot take the log, a serial port another
-// program holds, a log that ended full and is saved.
+// program holds, a log that ended full and is saved, and the question before a log that could
+// not be saved is given up (No by default).
 #include <QMessageBox>
 
 #include <cerrno>
@@ -22,6 +23,7 @@ RYN_RENDER(messages) {
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         std::string text;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     const std::string site = "/home/operator/Data/Site A/";
     utilities::BatchOutcome batch;
@@ -56,10 +58,15 @@ RYN_RENDER(messages) {
          "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that user "
          "or an administrator delete the lock file."},
         {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
+        {"give_up_saving", acq::kSaveElsewhereTitle, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+         std::string(acq::kGiveUpQuestion) +
+             "\r\nIts 2417 points are then lost when the program closes or the next log starts.",
+         QMessageBox::No},
     };
     bool ok = true;
     for (const Box& b : boxes) {
         QMessageBox box(b.icon, app::boxTitle(b.title), app::boxText(b.text), b.buttons);
+        if (b.defaultButton != QMessageBox::NoButton) box.setDefaultButton(b.defaultButton);
         box.show();
         ok = box.grab().save(folder + "/" + QString::fromLatin1(b.file) + ".png") && ok;
         box.hide();
