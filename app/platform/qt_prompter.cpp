@@ -1,6 +1,8 @@
 #include "app/platform/qt_prompter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -186,6 +188,11 @@ QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string&
 namespace {
 QStringList askFiles(QFileDialog& d) {
     const bool accepted = d.exec() == QDialog::Accepted;
+    // The name box's list of completions is a window of its own, which Enter on a completed name
+    // leaves open; the dialog is kept for the next question, so the list would stay on screen over
+    // the program until the next click.
+    for (QLineEdit* edit : d.findChildren<QLineEdit*>())
+        if (QCompleter* c = edit->completer(); c != nullptr && c->popup() != nullptr) c->popup()->hide();
     // Even the one dialog makes icons anew as it draws (its list's header does on every paint);
     // what Qt drew of them stays in its pixmap cache, which holds nothing that cannot be drawn
     // again, so it is emptied once the question is answered.

@@ -95,4 +95,32 @@ TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
 }
 
+// A name typed into the Open dialog shows the box's list of completions; Enter on it answers the
+// dialog, and the list goes with the dialog: nothing of it stays on screen over the main window.
+TEST(LogSwitchMemory, NoListOfCompletionsStaysOnScreenAfterTheOpen) {
+    testsupport::TempDir dir;
+    const std::string log = dir.file("PUSH100.lif.raw.bin");
+    std::filesystem::copy_file(apptest::kExampleLog, log);
+    apptest::MainRig::noOptions();
+    app::QtPrompter boxes;
+    core::RecordingDesktop desktop;
+    app::Application ryn(boxes, desktop, app::parseCommandLine({"/F"}));
+    Operator op;
+    ryn.applyStartSwitches();
+    ryn.MyLoad("", false);
+    boxes.setOwner(&ryn.window());
+    ryn.window().activateWindow();
+    auto* openItem = ryn.window().findChild<QAction*>(QStringLiteral("mnuFileOpen"));
+    ASSERT_NE(openItem, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        op.path = QString::fromStdString(log);
+        openItem->trigger();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(ryn.hub().cData().File_FullPath(), log);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
+                << "left on screen: " << w->metaObject()->className() << " in round " << round;
+    }
+}
+
 }  // namespace
