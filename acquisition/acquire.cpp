@@ -673,7 +673,9 @@ void Recorder::RecordLog_End() {
     ui_.beep();
     gSessionFootage += depth.Depth_Current_Ft();
     if (gGPSLog) {
-        step([&] { modFileIO::GpsTxt_Close(files_); });
+        std::string told;
+        step([&] { told = modFileIO::GpsTxt_Close(files_); });
+        if (!told.empty()) prompter_.info(told, "");
     }
     // The GPS port closed by the start is opened again (an oxygen start closes it whatever the side file).
     if (!gGPSLog || gpsReopenAtEnd_) step([&] { hub_.cGPS().Restart(); });

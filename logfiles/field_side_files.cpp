@@ -145,16 +145,20 @@ void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDe
     if (!writeText(ctx.gpsFile, line)) ctx.gpsTrackShort = true;
 }
 
-void GpsTxt_Close(Context& ctx) {
+std::string GpsTxt_Close(Context& ctx) {
     if (ctx.gpsFile != nullptr && std::fclose(ctx.gpsFile) != 0) ctx.gpsTrackShort = true;
     ctx.gpsFile = nullptr;
     // Lines the disk could not take during the push: the track is written again, whole, if the
-    // disk takes it now; else the file keeps what it had.
+    // disk takes it now; else the file keeps what it had, and the operator is told.
+    std::string told;
     std::string why;
-    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty()) writeWhole(ctx.gpsTrackPath, ctx.gpsTrack, why);
+    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty() && !writeWhole(ctx.gpsTrackPath, ctx.gpsTrack, why))
+        told = "The GPS track could not be written whole:\r\n" + ctx.gpsTrackPath + "\r\n(" + why +
+               ").\r\nThe file lacks some or all of the positions recorded during the push.";
     ctx.gpsTrackPath.clear();
     ctx.gpsTrack.clear();
     ctx.gpsTrackShort = false;
+    return told;
 }
 
 std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath) {

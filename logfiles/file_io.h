@@ -294,7 +294,9 @@ void Baseline_Delete(Context& ctx, const std::string& path);
 // --- Field side files ---
 bool GpsTxt_Open(Context& ctx);
 void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec);
-void GpsTxt_Close(Context& ctx);
+// Closes the track; when lines the disk could not take cannot be written now either, says so
+// (empty when the file is whole).
+std::string GpsTxt_Close(Context& ctx);
 // The side files of the log recorded at logPath (its GPS track, its oxygen readings) follow it to
 // newLogPath: each is written whole under the new name, and only then is the old one removed. What
 // could not follow stays where it was; the text says so ("" when everything followed).

@@ -569,10 +569,13 @@ TEST(SideFiles, FollowTheLogToItsNewNameOrStayWholeWhereTheyWere) {
 }
 
 // A disk that fills while the track is recorded: the lines it could not take are written with the
-// rest once the track goes to another disk, or once the room is back when it is closed.
+// rest once the track goes to another disk, or once the room is back when it is closed; a disk
+// still full at the close is said, with the file's name and the reason.
 TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
-    for (const bool followed : {true, false}) {
-        SCOPED_TRACE(followed ? "followed the log" : "closed in place");
+    enum class End { Followed, InPlace, StillFull };
+    for (const End end : {End::Followed, End::InPlace, End::StillFull}) {
+        const bool followed = end == End::Followed;
+        SCOPED_TRACE(followed ? "followed the log" : end == End::InPlace ? "closed in place" : "still full");
         core::ScopedRegionalConvention us(core::RegionalConvention::us());
         testsupport::TempDir dir;
         disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
@@ -594,10 +597,18 @@ TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
                                                   dir.file("ZN_003.lif.raw.bin")),
                       "");
             where = dir.file("ZN_003.lif.gps.txt");
-        } else {
+        } else if (end == End::InPlace) {
             disk.free();
         }
-        modFileIO::GpsTxt_Close(s.ctx);
+        const std::string told = modFileIO::GpsTxt_Close(s.ctx);
+        if (end == End::StillFull) {
+            EXPECT_NE(told.find("The GPS track could not be written whole:\r\n" + where + "\r\n("),
+                      std::string::npos)
+                << told;
+            EXPECT_NE(told.find("lacks some or all of the positions"), std::string::npos) << told;
+            continue;
+        }
+        EXPECT_EQ(told, "");
         const std::string written = slurp(where);
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 301);
         EXPECT_TRUE(written == track) << "the track differs from the lines recorded";
