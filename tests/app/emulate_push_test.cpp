@@ -37,19 +37,7 @@ namespace {
 
 using apptest::runUntil;
 
-struct EmulatedPush : apptest::MainRig {
-    apptest::PushSim push;
-    QTemporaryDir folder;
-
-    EmulatedPush() : MainRig(std::vector<std::string>{}) {
-        ryn.MyLoad("", false);
-        push.connect(ryn);
-        // As the start's oscilloscope stage does when the oscilloscope answered.
-        ryn.commandWindow().findChild<QWidget*>("cmdAcquireWave(0)")->setEnabled(ryn.hub().cScope().StatusOK());
-        prompter.setDefaultBool(true);
-        ryn.window().activateWindow();
-        QCoreApplication::processEvents();
-    }
+struct EmulatedPush : apptest::PushReadyRig {
     QWindow* top() { return ryn.window().windowHandle(); }
     void key(Qt::Key k) {
         QTest::keyClick(top(), k);

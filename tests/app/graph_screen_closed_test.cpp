@@ -61,27 +61,26 @@ TEST(GraphScreenClosed, OutputsLoadsAndRedrawsAfterwardsDrawOnLiveSurfaces) {
     host->printer().setOutputFileName(QString::fromStdString(folder + "/printed.pdf"));
     host->dialog = [](QPrinter&, bool) { return true; };
 
+    // An output from the menu, saved under the name given.
+    const auto save = [&r, &folder](const char* item, const std::string& name) {
+        r.prompter.answerText(folder + "/" + name);
+        r.ryn.menu().trigger(item);
+        r.settle();
+        EXPECT_TRUE(nonEmptyFile(folder + "/" + name)) << name;
+    };
+
     // A resize of the main window: every window drawn again.
     r.ryn.window().resize(r.ryn.window().width() - 40, r.ryn.window().height() - 30);
     r.settle();
     // Outputs from the menu.
-    r.prompter.answerText(folder + "/a.lif.jpg");
-    r.ryn.menu().trigger("mnuOut_Jpg");
-    r.settle();
-    EXPECT_TRUE(nonEmptyFile(folder + "/a.lif.jpg"));
-    r.prompter.answerText(folder + "/b.lif.pdf");
-    r.ryn.menu().trigger("mnuOut_pdf");
-    r.settle();
-    EXPECT_TRUE(nonEmptyFile(folder + "/b.lif.pdf"));
+    save("mnuOut_Jpg", "a.lif.jpg");
+    save("mnuOut_pdf", "b.lif.pdf");
     // A print without the preview: the printer's page, gone with its job, was drawn last.
     r.ryn.settings.setCheckState("AdvOptions", "chkShowLog", 0);
     r.ryn.menu().trigger("mnuOut_Print");
     r.settle();
     EXPECT_TRUE(nonEmptyFile(folder + "/printed.pdf"));
-    r.prompter.answerText(folder + "/bare.lif.jpg");
-    r.ryn.menu().trigger("mnuOut_BareJpg");
-    r.settle();
-    EXPECT_TRUE(nonEmptyFile(folder + "/bare.lif.jpg"));
+    save("mnuOut_BareJpg", "bare.lif.jpg");
     r.ryn.menu().trigger("mnuOut_Print");
     r.settle();
     r.ryn.hub().cData().Callout_Range(0, 0, 1.0f);
@@ -109,23 +108,11 @@ TEST(GraphScreenClosed, OutputsLoadsAndRedrawsAfterwardsDrawOnLiveSurfaces) {
     closeGraphs(r.ryn);
     r.settle();
     r.ryn.Display_Refresh(false);
-    r.prompter.answerText(folder + "/c.lif.jpg");
-    r.ryn.menu().trigger("mnuOut_Jpg");
-    r.settle();
-    EXPECT_TRUE(nonEmptyFile(folder + "/c.lif.jpg"));
+    save("mnuOut_Jpg", "c.lif.jpg");
     EXPECT_TRUE(nonEmptyFile(folder + "/Example_001 - C1.lif.jpg"));
 }
 
-struct EmulatedPush : apptest::MainRig {
-    apptest::PushSim push;
-    QTemporaryDir folder;
-    EmulatedPush() : MainRig(std::vector<std::string>{}) {
-        ryn.MyLoad("", false);
-        push.connect(ryn);
-        ryn.commandWindow().findChild<QWidget*>("cmdAcquireWave(0)")->setEnabled(ryn.hub().cScope().StatusOK());
-        prompter.setDefaultBool(true);
-        QCoreApplication::processEvents();
-    }
+struct EmulatedPush : apptest::PushReadyRig {
     bool startPush(const std::string& log) {
         push.emitter();
         ryn.menu().trigger("mnuAcq_Re");

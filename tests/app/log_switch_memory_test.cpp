@@ -55,6 +55,29 @@ struct Operator {
     }
 };
 
+// The program with its real boxes and file dialogs, no log open, and the operator at the keyboard;
+// open() asks File > Open Log (Ctrl+O) for a log and lets the load run.
+struct ProgramWithDialogs {
+    bool fresh = apptest::MainRig::noOptions();
+    app::QtPrompter boxes;
+    core::RecordingDesktop desktop;
+    app::Application ryn{boxes, desktop, app::parseCommandLine({"/F"})};
+    Operator op;
+    QAction* openItem = nullptr;
+    ProgramWithDialogs() {
+        ryn.applyStartSwitches();
+        ryn.MyLoad("", false);
+        boxes.setOwner(&ryn.window());
+        ryn.window().activateWindow();
+        openItem = ryn.window().findChild<QAction*>(QStringLiteral("mnuFileOpen"));
+    }
+    void open(const std::string& log) {
+        op.path = QString::fromStdString(log);
+        openItem->trigger();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+};
+
 // Log after log opened with File > Open Log, its file dialog and the load: after the first few (fonts,
 // caches of the windows), the memory in use does not grow with the number of logs opened.
 TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
@@ -64,23 +87,11 @@ TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
         logs.push_back(dir.file("PUSH" + std::to_string(100 + i) + ".lif.raw.bin"));
         std::filesystem::copy_file(apptest::kExampleLog, logs.back());
     }
-    apptest::MainRig::noOptions();
-    app::QtPrompter boxes;
-    core::RecordingDesktop desktop;
-    app::Application ryn(boxes, desktop, app::parseCommandLine({"/F"}));
-    Operator op;
-    ryn.applyStartSwitches();
-    ryn.MyLoad("", false);
-    boxes.setOwner(&ryn.window());
-    ryn.window().activateWindow();
-    // File > Open Log (Ctrl+O).
-    auto* openItem = ryn.window().findChild<QAction*>(QStringLiteral("mnuFileOpen"));
-    ASSERT_NE(openItem, nullptr);
+    ProgramWithDialogs p;
+    ASSERT_NE(p.openItem, nullptr);
     auto open = [&](const std::string& log) {
-        op.path = QString::fromStdString(log);
-        openItem->trigger();
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        ASSERT_EQ(ryn.hub().cData().File_FullPath(), log) ;
+        p.open(log);
+        ASSERT_EQ(p.ryn.hub().cData().File_FullPath(), log);
     };
     for (size_t i = 0; i < 10; ++i) open(logs[i]);
     const std::int64_t before = heapInUse();
@@ -92,7 +103,7 @@ TEST(LogSwitchMemory, OpeningLogAfterLogHoldsNoMoreMemory) {
     EXPECT_LT(grown, static_cast<std::int64_t>(opened) * 8192) << grown / static_cast<std::int64_t>(opened)
                                                                << " bytes an open";
     RecordProperty("bytes_an_open", std::to_string(grown / static_cast<std::int64_t>(opened)));
-    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front();
+    EXPECT_TRUE(p.op.boxes.empty()) << p.op.boxes.front();
 }
 
 // A name typed into the Open dialog shows the box's list of completions; Enter on it answers the
@@ -101,22 +112,11 @@ TEST(LogSwitchMemory, NoListOfCompletionsStaysOnScreenAfterTheOpen) {
     testsupport::TempDir dir;
     const std::string log = dir.file("PUSH100.lif.raw.bin");
     std::filesystem::copy_file(apptest::kExampleLog, log);
-    apptest::MainRig::noOptions();
-    app::QtPrompter boxes;
-    core::RecordingDesktop desktop;
-    app::Application ryn(boxes, desktop, app::parseCommandLine({"/F"}));
-    Operator op;
-    ryn.applyStartSwitches();
-    ryn.MyLoad("", false);
-    boxes.setOwner(&ryn.window());
-    ryn.window().activateWindow();
-    auto* openItem = ryn.window().findChild<QAction*>(QStringLiteral("mnuFileOpen"));
-    ASSERT_NE(openItem, nullptr);
+    ProgramWithDialogs p;
+    ASSERT_NE(p.openItem, nullptr);
     for (int round = 0; round < 2; ++round) {
-        op.path = QString::fromStdString(log);
-        openItem->trigger();
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        ASSERT_EQ(ryn.hub().cData().File_FullPath(), log);
+        p.open(log);
+        ASSERT_EQ(p.ryn.hub().cData().File_FullPath(), log);
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
                 << "left on screen: " << w->metaObject()->className() << " in round " << round;

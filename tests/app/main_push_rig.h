@@ -6,13 +6,16 @@
 // height follows a made-up layering of the ground.
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <string>
 
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "acquisition/reference.h"
+#include "app/app_rig.h"
 #include "app/application.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/scope/cryn_scope.h"
@@ -68,6 +71,22 @@ struct PushSim {
             sim.reAmplitude = 9000.0 * (0.08 + 0.9 * layer);
         });
         layers.start();
+    }
+};
+
+// The main window with no log, its oscilloscope on the simulator and the depth emulated, the
+// RE button enabled as the start's oscilloscope stage does when the oscilloscope answered: ready
+// for the references and a push. Questions are answered Yes unless a test says otherwise.
+struct PushReadyRig : MainRig {
+    PushSim push;
+    QTemporaryDir folder;
+    PushReadyRig() : MainRig(std::vector<std::string>{}) {
+        ryn.MyLoad("", false);
+        push.connect(ryn);
+        ryn.commandWindow().findChild<QWidget*>("cmdAcquireWave(0)")->setEnabled(ryn.hub().cScope().StatusOK());
+        prompter.setDefaultBool(true);
+        ryn.window().activateWindow();
+        QCoreApplication::processEvents();
     }
 };
 

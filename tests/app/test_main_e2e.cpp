@@ -46,19 +46,7 @@ using apptest::kExampleLog;
 
 using apptest::runUntil;
 
-struct EndToEnd : apptest::MainRig {
-    apptest::PushSim push;
-    QTemporaryDir folder;
-
-    EndToEnd() : MainRig(std::vector<std::string>{}) {
-        ryn.MyLoad("", false);
-        push.connect(ryn);
-        // As the start's oscilloscope stage does when the oscilloscope answered.
-        button("cmdAcquireWave(0)")->setEnabled(ryn.hub().cScope().StatusOK());
-        prompter.setDefaultBool(true);
-        ryn.window().activateWindow();
-        QCoreApplication::processEvents();
-    }
+struct EndToEnd : apptest::PushReadyRig {
     // A key pressed in the main window; the menu's keys reach it from every window.
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(&ryn.window(), k, m);
