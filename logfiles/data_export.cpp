@@ -1,6 +1,7 @@
 // Tab-separated text exports of the data table of LIF, oxygen and colour logs.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -28,12 +29,14 @@ bool WriteTextFile(const std::string& target, const std::string& bytes, std::str
     logfiles::AtomicReplace file(target);
     std::FILE* f = std::fopen(file.tempPath().c_str(), "wb");
     if (f == nullptr) {
-        error = "cannot create " + file.tempPath();
+        error = "cannot create " + file.tempPath() + ": " + logfiles::systemError(errno);
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) {
-        error = "cannot write " + file.tempPath();
+    const int writeError = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!closed || !written) {
+        error = "cannot write " + file.tempPath() + ": " + logfiles::systemError(written ? errno : writeError);
         return false;
     }
     if (!file.commit()) {

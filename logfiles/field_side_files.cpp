@@ -17,6 +17,7 @@
 #include "core/file_system.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
+#include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
@@ -67,29 +68,6 @@ bool writeText(std::FILE* f, const std::string& line) {
     if (f == nullptr) return false;
     const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     return std::fflush(f) == 0 && written;
-}
-
-// Puts text at path whole: written under a temporary name and renamed over path once on disk.
-bool writeWhole(const std::string& path, const std::string& text, std::string& why) {
-    logfiles::AtomicReplace out(path);
-    {
-        logfiles::BinaryFile f;
-        if (!f.open(out.tempPath(), logfiles::BinaryFile::Mode::ReadWrite)) {
-            why = "cannot create " + out.tempPath() + ": " + logfiles::systemError(errno);
-            return false;
-        }
-        if (!f.append(text.data(), text.size()) || !f.sync()) {
-            why = logfiles::systemError(errno);
-            return false;
-        }
-        if (!f.close()) {
-            why = logfiles::systemError(errno);
-            return false;
-        }
-    }
-    if (out.commit()) return true;
-    why = out.error();
-    return false;
 }
 
 // The whole of a regular file (never read through a link), or nullopt with why.
@@ -152,7 +130,7 @@ std::string GpsTxt_Close(Context& ctx) {
     // disk takes it now; else the file keeps what it had, and the operator is told.
     std::string told;
     std::string why;
-    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty() && !writeWhole(ctx.gpsTrackPath, ctx.gpsTrack, why))
+    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty() && !WriteTextFile(ctx.gpsTrackPath, ctx.gpsTrack, why))
         told = "The GPS track could not be written whole:\r\n" + ctx.gpsTrackPath + "\r\n(" + why +
                ").\r\nThe file lacks some or all of the positions recorded during the push.";
     ctx.gpsTrackPath.clear();
@@ -178,7 +156,7 @@ std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std
         const std::string from = ctx.gpsTrackPath;
         const std::string to = gpsTrackPathOf(newLogPath);
         std::string why;
-        if (writeWhole(to, ctx.gpsTrack, why)) {
+        if (WriteTextFile(to, ctx.gpsTrack, why)) {
             std::filesystem::remove(from, ec);
             ctx.gpsTrackPath = to;
             ctx.gpsTrackShort = false;
@@ -192,7 +170,7 @@ std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std
         const std::string to = newLogPath + ".rt.txt";
         std::string why;
         const std::optional<std::string> readings = readWhole(from, why);
-        if (readings && writeWhole(to, *readings, why)) {
+        if (readings && WriteTextFile(to, *readings, why)) {
             std::filesystem::remove(from, ec);
         } else {
             stays("The oxygen readings", from, to, why);
