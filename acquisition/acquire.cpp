@@ -80,6 +80,8 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
       ui_(ui),
       recordFiles_(recordFiles) {
     declareRecordControls(settings_);
+    streamSync_.setSingleShot(true);
+    connect(&streamSync_, &QTimer::timeout, this, [this] { syncStreams(); });
 }
 
 void Recorder::RequestStop() {
@@ -603,23 +605,9 @@ void Recorder::pass() {
     schedulePass();
 }
 
-void Recorder::appendStep() {
-    std::string why;
-    if (hub_.modes.gHDMode) {
-        if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
-            hdAppendFailed_ = true;
-            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
-        }
-    } else if (!recordFiles_.tempAppend()) {
-        why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
-    }
-    if (why.empty() || streamFailureTold_) return;
-    streamFailureTold_ = true;
-    ui_.recordingNotice(why + kStreamWriteGoesOn);
-}
-
 void Recorder::afterLoop() {
     if (!hub_.modes.gHDMode) recordFiles_.tempClose();
+    streamSync_.stop();
     hub_.modes.gLoopRunning = false;
     hub_.cHD().Stream_Stop();
     RecordLog_End();

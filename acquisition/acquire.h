@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -211,6 +212,12 @@ class Recorder : public QObject {
     // Appends the stored step to the recovery stream (or the HD stream in HD mode); the first
     // failure is told without stopping the push.
     void appendStep();
+    // The stream's points not yet on disk go there within about a second of their append, also
+    // when no further step comes (the probe stands for a rod change): a single-shot timer asks
+    // the stream for it once its second has run out. A failure is told as an append's.
+    void armStreamSync();
+    void syncStreams();
+    void tellStreamFailure(const std::string& why);
     // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
     // the free space) and asked for another folder until one can, or the start is cancelled (false).
     bool roomForLog(std::int32_t dataSets, std::int32_t length);
@@ -246,6 +253,7 @@ class Recorder : public QObject {
     bool hdWaiting_ = false;
     bool hdAppendFailed_ = false;
     bool streamFailureTold_ = false;
+    QTimer streamSync_;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;
     // The start closed the GPS port: the end opens it again whatever the GPS side file.

@@ -97,6 +97,10 @@ class RecordFiles {
     // Recovery stream of the log being recorded.
     virtual bool tempOpen() { return true; }
     virtual bool tempAppend() { return true; }
+    // Milliseconds until the points appended are due on disk (-1: none waits), and putting them
+    // there now (false: tempFailure() says why).
+    virtual std::int64_t tempSyncDueInMs() const { return -1; }
+    virtual bool tempSync() { return true; }
     virtual void tempClose() {}
     virtual void tempDelete() {}
     // Whole points the recovery stream of this log holds (-1: not counted), and

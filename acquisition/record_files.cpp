@@ -27,6 +27,15 @@ bool StreamRecordFiles::tempAppend() {
     return false;
 }
 
+bool StreamRecordFiles::tempSync() {
+    if (modFileIO::TempStream_Sync(ctx_, stream_)) return true;
+    if (!appendFailed_) {
+        appendFailed_ = true;
+        failure_ = ctx_.lastError;
+    }
+    return false;
+}
+
 bool StreamRecordFiles::reopenLog(const std::string& path) {
     if (open_ == nullptr) return false;
     std::string p = path, exportPath;

@@ -54,12 +54,14 @@ class StreamRecordFiles : public RecordFiles {
         return true;
     }
     bool tempAppend() override;
+    std::int64_t tempSyncDueInMs() const override { return modFileIO::TempStream_SyncDueInMs(stream_); }
+    bool tempSync() override;
     void tempClose() override { modFileIO::TempStream_Close(stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
-    std::int64_t tempPointsKept() const override { return stream_.records; }
+    std::int64_t tempPointsKept() const override { return modFileIO::TempStream_RecordsKept(stream_); }
     std::string tempFailure() const override { return failure_; }
-    // How often the stream is put on disk (see TempStream::syncIntervalMs).
-    void setSyncInterval(int ms) { stream_.syncIntervalMs = ms; }
+    // How often the stream is put on disk (see TempStream::sync).
+    void setSyncInterval(int ms) { stream_.sync.setInterval(ms); }
     void intervalAverages() override;
     // ".lif.dat.txt", or ".clr.dat.txt" in colour mode.
     bool exportDatTxt() override;

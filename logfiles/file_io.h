@@ -222,6 +222,11 @@ bool WriteSection_DATA_Color(Context& ctx);
 // and appends them to the stream (false when the stream could not take them: hdStreamError).
 bool HDStream_Open(Context& ctx);
 bool HDStream_PutRecord(Context& ctx);
+// Milliseconds until the records appended are due on disk (0: now), -1 when none waits; Sync puts
+// them there now (false, with hdStreamError, when the system could not: the stream stops as at a
+// failed append).
+std::int64_t HDStream_SyncDueInMs(const Context& ctx);
+bool HDStream_Sync(Context& ctx);
 void HDStream_Close(Context& ctx);
 // Forgets the records kept in memory (once the log is written or given up).
 void HDStream_Forget(Context& ctx);

@@ -790,17 +790,38 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         file_.close();
         return false;
     }
+    pacer_.restart();
+    // The new name (and the old stream's new one) on disk, so records put on disk are never lost
+    // with the folder entry.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!core::modTools::SyncFolder(folder.empty() ? "." : folder)) {
+        if (error) *error = "cannot put the folder of " + path + " on disk: " + systemError(errno);
+        file_.close();
+        return false;
+    }
     return true;
 }
 
 bool HdStreamWriter::append(const float* values, size_t count) {
     if (!file_.isOpen()) return false;
     // Each append goes to the file at once, so a crash loses at most the record being written.
-    return writeFloatsLE(file_, values, count) && std::fflush(file_.handle()) == 0;
+    if (!writeFloatsLE(file_, values, count) || std::fflush(file_.handle()) != 0) return false;
+    return !pacer_.appended() || sync();
+}
+
+bool HdStreamWriter::sync() {
+    if (!file_.isOpen() || !pacer_.pending()) return true;
+    const bool ok = file_.sync();
+    pacer_.synced();
+    return ok;
 }
 
 bool HdStreamWriter::close() {
-    return file_.close();
+    const bool synced = sync();
+    const int err = errno;
+    const bool closed = file_.close();
+    if (!synced) errno = err;
+    return synced && closed;
 }
 
 }  // namespace logfiles

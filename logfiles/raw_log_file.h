@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logfiles/sync_pacer.h"
+
 namespace logfiles {
 
 // The last line of the text part, found only at the start of a line.
@@ -246,7 +248,10 @@ bool appendOrdinaryBlock(const std::string& path, const float* values, size_t co
 // Appends the HD variant: header word and whole records of the stream file.
 bool appendHdBlock(const std::string& path, const HdRecords& records, std::string* error);
 
-// The HD record stream written while an HD-board log is recorded.
+// The HD record stream written while an HD-board log is recorded. Records go to the file as they
+// come and are put on disk as the recovery stream's points are (SyncPacer: at an append a second
+// or more after the last time, else when the owner asks once that second has run out); the
+// folder is put on disk once the stream is made. A false result leaves errno set.
 class HdStreamWriter {
   public:
     // Starts an empty stream at `path` with the header word. An existing file of
@@ -254,6 +259,12 @@ class HdStreamWriter {
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
     // Appends whole records (field index fastest).
     bool append(const float* values, size_t count);
+    // Milliseconds until the records waiting are due on disk (0: now), -1 when none waits.
+    int64_t syncDueInMs() const { return file_.isOpen() ? pacer_.dueInMs() : -1; }
+    // Puts the records waiting on disk now.
+    bool sync();
+    void setSyncInterval(int ms) { pacer_.setInterval(ms); }
+    // Puts the last records on disk and closes the file.
     bool close();
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
@@ -263,6 +274,7 @@ class HdStreamWriter {
     BinaryFile file_;
     std::string path_;
     std::string movedAside_;
+    SyncPacer pacer_;
 };
 
 // The text of an errno value.

@@ -340,6 +340,19 @@ bool HDStream_PutRecord(Context& ctx) {
     return false;
 }
 
+std::int64_t HDStream_SyncDueInMs(const Context& ctx) {
+    return ctx.hdStreamError.empty() ? ctx.hdStream.syncDueInMs() : -1;
+}
+
+bool HDStream_Sync(Context& ctx) {
+    if (!ctx.hdStreamError.empty()) return false;
+    if (ctx.hdStream.sync()) return true;
+    ctx.hdStreamError = "the HD record file " + ctx.gHDPath + " could not be put on disk: " +
+                        logfiles::systemError(errno);
+    ctx.hdStream.close();
+    return false;
+}
+
 void HDStream_Close(Context& ctx) {
     ctx.hdStream.close();
 }

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "core/ascii_text.h"
@@ -20,8 +21,6 @@
 #include "logfiles/log_open.h"
 
 namespace modFileIO {
-
-static_assert(std::endian::native == std::endian::little, "the stream holds little-endian floats");
 
 namespace {
 
@@ -46,9 +45,36 @@ std::string asideName(const std::string& streamPath) {
     }
 }
 
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// A number of this stream alone, so a record of another stream never passes its check.
+std::uint32_t newStreamId() {
+    std::random_device rd;
+    return rd() ^ static_cast<std::uint32_t>(::getpid()) ^
+           static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// Puts what was appended on disk; false (ctx.lastError says why) when the system could not.
+bool syncStream(Context& ctx, TempStream& stream) {
+    if (!stream.file || !stream.sync.pending()) return true;
+    int rc;
+    do {
+        rc = ::fdatasync(::fileno(stream.file));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        // What the failed sync held may never reach the disk, whatever a later one says.
+        stream.syncFailed = true;
+        ctx.lastError = "the recovery stream " + stream.path + " could not be put on disk: " +
+                        core::modTools::SystemErrorText(errno);
+        stream.sync.synced();  // asked again only for later points
+        return false;
+    }
+    stream.sync.synced();
+    if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
+    return true;
 }
 
 class BusyPointer {
@@ -75,6 +101,30 @@ std::int64_t catchUpCount(const Context& ctx, const TempStream& stream, std::int
         static_cast<size_t>(a.gWaveMatrix.itemCount()) == a.gWave.size() &&
         (!presFlow || (a.gPresFlowTable.itemCount() == 5 && a.gPresFlowTable.pointCount() >= point));
     return layout ? point - stream.records : 0;
+}
+
+// The maximum signal of the log's points (the first of equal ones; 0 when none is above 0), its
+// depth and the depth of the last point, into the record's statistics.
+void storeMaxima(Context& ctx) {
+    auto& a = ctx.arrays;
+    auto& d = ctx.data;
+    const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
+    float maxSignal = 0.0f, maxDepth = 0.0f;
+    for (std::int32_t k = 0; k <= last; ++k) {
+        if (a.gDataTable(core::kColSignal, k) > maxSignal) {
+            maxSignal = a.gDataTable(core::kColSignal, k);
+            maxDepth = a.gDataTable(core::kColDepth, k);
+        }
+    }
+    const float deepest = last >= 0 ? a.gDataTable(core::kColDepth, last) : 0.0f;
+    if (d.Metric()) {
+        d.Depth_Max_M(deepest);
+        d.Signal_MaxDepth_M(maxDepth);
+    } else {
+        d.Depth_Max_Ft(deepest);
+        d.Signal_MaxDepth_Ft(maxDepth);
+    }
+    d.Signal_MaxValue(maxSignal);
 }
 
 }  // namespace
@@ -104,6 +154,7 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     if (stream.file) return true;
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
     std::error_code ec;
+    stream.folderProblem.clear();
     stream.movedAside.clear();
     stream.movedAsideTold = false;
     // A stream of an earlier push of this path is kept for its own recovery
@@ -132,9 +183,20 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     }
     stream.path = path;
     stream.records = 0;
+    stream.recordsOnDisk = 0;
+    stream.syncFailed = false;
     stream.wholeBytes = 0;
     stream.torn = false;
-    stream.lastSyncNs = steadyNs();
+    stream.layout = {};
+    stream.streamId = newStreamId();
+    stream.sync.restart();
+    // The new name (and the old stream's new one) on disk: a stream whose points were put on
+    // disk is never lost with its folder entry.
+    if (!core::modTools::SyncFolder(folderOf(path))) {
+        ctx.lastError = "the folder of the recovery stream " + path + " could not be put on disk: " +
+                        core::modTools::SystemErrorText(errno);
+        stream.folderProblem = ctx.lastError;
+    }
     return true;
 }
 
@@ -158,29 +220,45 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
                           core::modTools::SystemErrorText(errno));
         stream.torn = false;
     }
-    std::vector<float> record;
+    // Every record of a stream has the layout of its first one.
+    const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(a.gDataRow.size()),
+                                            ctx.modes.gPresFlowOn ? 5u : 0u,
+                                            static_cast<std::uint32_t>(a.gWave.size())};
+    const bool first = stream.wholeBytes == 0;
+    if (first) {
+        stream.layout = layout;
+    } else if (!(layout == stream.layout)) {
+        return failed("the point's values do not have the layout of the recovery stream's first point");
+    }
+    std::string bytes;
+    if (first) bytes = logfiles::tempStreamHeader(layout, stream.streamId);
     // Points that an earlier append could not write (a full disk) go first, from the log's
     // tables, so the stream holds every point in order again once there is room.
     const std::int64_t missed = catchUpCount(ctx, stream, point);
-    const size_t perPoint = a.gDataRow.size() + (ctx.modes.gPresFlowOn ? 5 : 0) + a.gWave.size();
-    record.reserve(perPoint * static_cast<size_t>(missed + 1));
+    const size_t perPoint = layout.values();
+    bytes.reserve(bytes.size() + logfiles::tempRecordBytes(layout) * static_cast<size_t>(missed + 1));
+    std::vector<float> values;
+    values.reserve(perPoint);
+    std::int64_t index = stream.records;
+    auto put = [&](std::span<const float> row, std::span<const float> pf, std::span<const float> wave) {
+        values.assign(row.begin(), row.end());
+        values.insert(values.end(), pf.begin(), pf.end());
+        values.insert(values.end(), wave.begin(), wave.end());
+        logfiles::appendTempRecord(bytes, stream.streamId, static_cast<std::uint32_t>(index++), values.data(),
+                                   values.size());
+    };
     for (std::int64_t k = point - missed; k < point; ++k) {
         const auto i = static_cast<std::int32_t>(k);
-        const auto row = a.gDataTable.point(i);
-        record.insert(record.end(), row.begin(), row.end());
-        if (ctx.modes.gPresFlowOn) {
-            const auto pf = a.gPresFlowTable.point(i);
-            record.insert(record.end(), pf.begin(), pf.end());
-        }
-        const auto wave = a.gWaveMatrix.point(i);
-        record.insert(record.end(), wave.begin(), wave.end());
+        put(a.gDataTable.point(i),
+            ctx.modes.gPresFlowOn ? std::span<const float>(a.gPresFlowTable.point(i)) : std::span<const float>(),
+            a.gWaveMatrix.point(i));
     }
-    record.insert(record.end(), a.gDataRow.begin(), a.gDataRow.end());
-    if (ctx.modes.gPresFlowOn) record.insert(record.end(), a.gPresFlowRow.begin(), a.gPresFlowRow.begin() + 5);
-    record.insert(record.end(), a.gWave.begin(), a.gWave.end());
+    put(a.gDataRow,
+        ctx.modes.gPresFlowOn ? std::span<const float>(a.gPresFlowRow.data(), 5) : std::span<const float>(),
+        a.gWave);
 
-    const char* p = reinterpret_cast<const char*>(record.data());
-    size_t left = record.size() * sizeof(float);
+    const char* p = bytes.data();
+    size_t left = bytes.size();
     int err = 0;
     while (left > 0) {
         const ssize_t w = ::write(fd, p, left);
@@ -198,29 +276,51 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
         return failed("the recovery stream " + stream.path + " could not be written: " +
                       core::modTools::SystemErrorText(err));
     }
-    stream.wholeBytes += static_cast<std::int64_t>(record.size() * sizeof(float));
+    stream.wholeBytes += static_cast<std::int64_t>(bytes.size());
     stream.records += missed + 1;
     if (stream.records == point + 1) stream.firstMissing = -1;  // nothing is missing any more
-    // On disk at least once a second (or at every point): a power cut loses at most that.
-    const std::int64_t now = steadyNs();
-    if (stream.syncIntervalMs <= 0 || now - stream.lastSyncNs >= std::int64_t{stream.syncIntervalMs} * 1000000) {
-        ::fdatasync(fd);
-        stream.lastSyncNs = now;
-    }
     if (!stream.movedAside.empty() && !stream.movedAsideTold) {
         stream.movedAsideTold = true;
         ctx.prompter.info(interruptedStreamMessage(stream.movedAside), {}, core::MessageIcon::Information);
     }
+    // On disk at least once a second (or at every point): a push that goes on loses at most that;
+    // the recording asks for the rest when the second has run out (TempStream_Sync).
+    if (stream.sync.appended() && !syncStream(ctx, stream)) return false;
+    // The point is in the stream; a folder that could not be put on disk is told once.
+    if (!stream.folderProblem.empty()) {
+        ctx.lastError = stream.folderProblem;
+        stream.folderProblem.clear();
+        return false;
+    }
     return true;
 }
 
-void TempStream_Close(TempStream& stream) {
+std::int64_t TempStream_SyncDueInMs(const TempStream& stream) {
+    return stream.file ? stream.sync.dueInMs() : -1;
+}
+
+bool TempStream_Sync(Context& ctx, TempStream& stream) {
+    return syncStream(ctx, stream);
+}
+
+std::int64_t TempStream_RecordsKept(const TempStream& stream) {
+    return stream.syncFailed ? stream.recordsOnDisk : stream.records;
+}
+
+bool TempStream_Close(TempStream& stream) {
+    bool ok = true;
     if (stream.file) {
-        ::fdatasync(::fileno(stream.file));
-        std::fclose(stream.file);
+        int rc;
+        do {
+            rc = ::fdatasync(::fileno(stream.file));
+        } while (rc != 0 && errno == EINTR);
+        ok = std::fclose(stream.file) == 0 && rc == 0;
+        if (rc != 0) stream.syncFailed = true;
+        if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
     }
     stream.file = nullptr;
     stream.path.clear();
+    return ok;
 }
 
 void TempStream_Delete(Context& ctx, TempStream& stream) {
@@ -254,26 +354,29 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     if (dataSets < 0 || wavePoints < 0)
         return fail("The complete log gives no record layout for the stream:\r\n" + completePath);
     const std::int64_t rowCount = dataSets + 1, waveCount = std::int64_t{wavePoints} + 1;
-    const std::int64_t recordFloats = rowCount + (presFlow ? 5 : 0) + waveCount;
-    const std::int64_t recordBytes = recordFloats * 4;
+    const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(rowCount), presFlow ? 5u : 0u,
+                                            static_cast<std::uint32_t>(waveCount)};
+    const auto recordFloats = static_cast<std::int64_t>(layout.values());
 
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(tempPath, ec);
-    if (ec) return fail("The recovery stream could not be read:\r\n" + tempPath);
-    std::int64_t records = static_cast<std::int64_t>(size) / recordBytes;
-    if (records == 0) return fail("The recovery stream holds no complete point:\r\n" + tempPath);
-    if (records > kMaxRecoveredRecords)
-        return fail("The recovery stream holds " + std::to_string(records) +
-                    " points, more than the 10,001 a log can hold:\r\n" + tempPath);
-
-    std::vector<float> buffer(static_cast<size_t>(records * recordFloats));
-    {
-        std::FILE* f = std::fopen(tempPath.c_str(), "rb");
-        if (!f) return fail("The recovery stream could not be read:\r\n" + tempPath);
-        const size_t got = std::fread(buffer.data(), sizeof(float), buffer.size(), f);
-        std::fclose(f);
-        if (got != buffer.size()) return fail("The recovery stream could not be read:\r\n" + tempPath);
+    const logfiles::TempStreamRead read = logfiles::readTempStream(tempPath, layout, kMaxRecoveredRecords);
+    if (!read.error.empty()) return fail(read.error + ":\r\n" + tempPath);
+    const std::vector<float>& buffer = read.values;
+    std::int64_t records = read.records();
+    // Records that were never written whole (a power cut's zeros, a torn end) are left out, and said.
+    std::string notice;
+    if (read.dropped > 0) {
+        const bool one = read.dropped == 1;
+        notice = std::to_string(read.dropped) + " of the " + std::to_string(read.found) +
+                 " records in the recovery stream " + (one ? "was" : "were") +
+                 " not written whole (cut short or lost by a power cut or a crash) and " + (one ? "is" : "are") +
+                 " left out; the " + std::to_string(records) + " whole points are recovered.";
     }
+    if (records == 0)
+        return fail("The recovery stream holds no complete point" +
+                    (read.dropped > 0 ? " (" + std::to_string(read.dropped) +
+                                            (read.dropped == 1 ? " record" : " records") + " not written whole)"
+                                      : std::string()) +
+                    ":\r\n" + tempPath);
 
     // A record holding a value that is not a number does not belong to this
     // layout (or was written over): the points from there on are refused.
@@ -284,11 +387,12 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     }
     if (fitting == 0)
         return fail("The first point of the recovery stream does not fit the complete log's layout:\r\n" + tempPath);
-    const std::string dropped =
-        fitting < records ? "Point " + std::to_string(fitting + 1) + " of " + std::to_string(records) +
-                                " in the recovery stream does not fit the log's layout; the " +
-                                std::to_string(fitting) + " points before it are recovered, the rest are left out."
-                          : std::string();
+    if (fitting < records) {
+        if (!notice.empty()) notice += "\r\n";
+        notice += "Point " + std::to_string(fitting + 1) + " of " + std::to_string(records) +
+                  " in the recovery stream does not fit the log's layout; the " + std::to_string(fitting) +
+                  " points before it are recovered, the rest are left out.";
+    }
     records = fitting;
     const auto r = static_cast<std::int32_t>(records);
 
@@ -315,11 +419,15 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
 
     d.GPS_Clear();
     d.DataPoints(r - 1);
+    // From its first write on, the recovered log (and its catalogue entry) carries the maxima of
+    // its own points as they were recorded; once its waveforms have been processed against the
+    // complete log's reference it is written again with theirs.
+    storeMaxima(ctx);
 
     std::string out = tempPath.substr(0, tempPath.size() - kStreamTail.size()) + "_Recovered.lif.raw.bin";
     // The recovered log goes beside the stream; when that folder cannot take it (read-only, full),
     // the operator is asked for another one until it is written or he cancels.
-    const std::uint64_t need = static_cast<std::uint64_t>(records * recordBytes) * 2 + (1u << 20);
+    const std::uint64_t need = static_cast<std::uint64_t>(records * recordFloats * 4) * 2 + (1u << 20);
     for (;;) {
         std::string fileName, folder;
         core::modTools::SplitPath(out, fileName, folder);
@@ -346,29 +454,13 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
 
     // The maximum signal and its depth over the reprocessed points.
-    const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
-    float maxSignal = 0.0f, maxDepth = 0.0f;
-    for (std::int32_t k = 0; k <= last; ++k) {
-        if (a.gDataTable(core::kColSignal, k) > maxSignal) {
-            maxSignal = a.gDataTable(core::kColSignal, k);
-            maxDepth = a.gDataTable(core::kColDepth, k);
-        }
-    }
-    const float deepest = last >= 0 ? a.gDataTable(core::kColDepth, last) : 0.0f;
-    if (d.Metric()) {
-        d.Depth_Max_M(deepest);
-        d.Signal_MaxDepth_M(maxDepth);
-    } else {
-        d.Depth_Max_Ft(deepest);
-        d.Signal_MaxDepth_Ft(maxDepth);
-    }
-    d.Signal_MaxValue(maxSignal);
+    storeMaxima(ctx);
 
     if (!SaveRaw_LIF(ctx, out)) return {};
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
-    if (!dropped.empty()) {
-        ctx.lastError = dropped;
-        ctx.prompter.info(dropped + "\r\n" + out, {}, core::MessageIcon::Exclamation);
+    if (!notice.empty()) {
+        ctx.lastError = notice;
+        ctx.prompter.info(notice + "\r\n" + out, {}, core::MessageIcon::Exclamation);
     }
     return out;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The recovery stream: every stored point of the log being recorded is
 // appended to "<raw log path>.temp" (data-table row, the pressure and flow row
-// when that module is on, the waveform; raw little-endian floats, no header),
+// when that module is on, the waveform; the bytes are in temp_stream_format.h),
 // so an interrupted push can be rebuilt into a raw log later (TempRecovery).
 //
-// The stream is flushed at every point. A stream left by an earlier push of
-// the same path is moved aside at the first append of a new log (renamed
-// "<title>_Interrupted<n><ext>.temp"), never appended to.
+// Each point goes to the file as it is stored; the file is put on disk
+// (fdatasync) at an append a second or more after the last time, and the
+// recording asks for it once that second has run out with points waiting
+// (TempStream_SyncDueInMs, TempStream_Sync), so a pause loses nothing shown.
+// A stream left by an earlier push of the same path is moved aside at the
+// first append of a new log (renamed "<title>_Interrupted<n><ext>.temp"),
+// never appended to; the folder is put on disk after both.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +18,8 @@
 #include <string>
 
 #include "logfiles/file_io.h"
+#include "logfiles/sync_pacer.h"
+#include "logfiles/temp_stream_format.h"
 
 namespace modFileIO {
 
@@ -22,16 +28,20 @@ struct TempStream {
     std::FILE* file = nullptr;
     std::string path;        // the stream open in `file`
     std::string movedAside;  // where a stale stream was moved at the first append, if any
+    std::string folderProblem;  // the folder could not be put on disk after the stream was made: told once
     bool movedAsideTold = false;  // the operator has been told where it went
     std::int64_t records = 0;      // whole records in the stream
     std::int64_t wholeBytes = 0;   // where the last whole record ends
     bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
     bool everFailed = false;       // an append of this log failed (a point is missing from the stream)
     std::int64_t firstMissing = -1;  // the point index of the first point the stream lacks
-    // Appends are put on disk (fdatasync) when this many milliseconds have
-    // passed since the last time, and at close; 0 puts every point on disk.
-    int syncIntervalMs = 1000;
-    std::int64_t lastSyncNs = 0;
+    logfiles::TempStreamLayout layout;  // of its records, fixed by the first one
+    std::uint32_t streamId = 0;
+    // Appends are put on disk (fdatasync) when the pacer's interval (1 s; 0: every
+    // point) has passed since the last time, when asked once it has, and at close.
+    logfiles::SyncPacer sync;
+    std::int64_t recordsOnDisk = 0;  // whole records the last good fdatasync put on disk
+    bool syncFailed = false;         // an fdatasync failed: what followed it may not be on disk
     ~TempStream();
     TempStream() = default;
     TempStream(const TempStream&) = delete;
@@ -56,9 +66,17 @@ bool TempStream_Open(Context& ctx, TempStream& stream);
 // not open. When an earlier stream was moved aside, the operator is told once,
 // after the first point of the new log is in its own stream.
 bool TempStream_Append(Context& ctx, TempStream& stream);
+// Milliseconds until the points waiting are due on disk (0: now), -1 when none waits.
+std::int64_t TempStream_SyncDueInMs(const TempStream& stream);
+// Puts the points waiting on disk now. False (ctx.lastError says why) when the
+// system could not.
+bool TempStream_Sync(Context& ctx, TempStream& stream);
+// The records known to be on disk (all of them unless an fdatasync failed).
+std::int64_t TempStream_RecordsKept(const TempStream& stream);
 // Puts the stream on disk and closes it without deleting it (the raw log
-// writer removes it once the new log is safely on disk).
-void TempStream_Close(TempStream& stream);
+// writer removes it once the new log is safely on disk). False when the
+// last points could not be put on disk.
+bool TempStream_Close(TempStream& stream);
 // Closes and deletes the stream of File_FullPath; harmless when there is none.
 void TempStream_Delete(Context& ctx, TempStream& stream);
 
@@ -78,9 +96,12 @@ inline constexpr std::int64_t kMaxRecoveredRecords = 10001;
 // Rebuilds the points of a stream (tempPath, "*.lif.raw.bin.temp") on the
 // header, RE and background of a complete log (completePath) into
 // "<title>_Recovered.lif.raw.bin" beside the stream, and leaves it loaded.
-// Returns the written path, or "" with a message when nothing was written
-// (the complete log does not load, the stream holds no complete record or
-// more than 10,001, the name is not a stream's, or a write fails).
+// Records that were not written whole (a power cut's zeros, a torn end) are
+// left out and the operator is told how many. The recovered log carries the
+// maxima of its own points from its first write on. Returns the written
+// path, or "" with a message when nothing was written (the complete log does
+// not load, the stream holds no whole record or more than 10,001, was
+// recorded with another layout, the name is not a stream's, or a write fails).
 std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath,
                          const QuietLoader& load);
 

@@ -73,7 +73,8 @@ struct DiskPush {
         stream.setSyncInterval(0);
     }
     std::uintmax_t recordBytes() const {
-        return 4 * (r.hub.arrays.gDataRow.size() + r.hub.arrays.gWave.size());
+        return logfiles::tempRecordBytes({static_cast<std::uint32_t>(r.hub.arrays.gDataRow.size()), 0,
+                                          static_cast<std::uint32_t>(r.hub.arrays.gWave.size())});
     }
 };
 
@@ -131,13 +132,14 @@ TEST(RecordDisk, AFullDiskNeverHoldsThePushUpAndTheStreamCatchesUpWhenThereIsRoo
     // Every pass of the full disk stored its step; the stream stood still, then caught up.
     EXPECT_EQ(r.hub.arrays.gDataIndex, 12);
     const std::uintmax_t record = push.recordBytes();
+    const std::uintmax_t header = logfiles::kTempStreamHeaderBytes;
     // (What the disk's last block still had room for took a point or two more.)
-    EXPECT_EQ(streamAt[3], 3 * record);
-    EXPECT_LT(streamAt[7], 7 * record);
+    EXPECT_EQ(streamAt[3], header + 3 * record);
+    EXPECT_LT(streamAt[7], header + 7 * record);
     EXPECT_EQ(streamAt[7], streamAt[6]);
-    EXPECT_EQ(streamAt[7] % record, 0u);
-    EXPECT_EQ(streamAt[9], 9 * record);
-    EXPECT_EQ(streamAt[12], 12 * record);
+    EXPECT_EQ((streamAt[7] - header) % record, 0u);
+    EXPECT_EQ(streamAt[9], header + 9 * record);
+    EXPECT_EQ(streamAt[12], header + 12 * record);
     // Room at the end: the log is where it was named, whole.
     ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
     expectLogHoldsThePush(r, path, 12);

@@ -107,9 +107,11 @@ TEST(RecordEnd, MessageSaysWhatTheRecoveryFileReallyHolds) {
             if (fullAfter == 0) full = std::make_unique<FullDisk>(16);
         };
         ui.onStored = [&](int stored) {
-            record = 4 * (r.hub.arrays.gDataRow.size() + r.hub.arrays.gWave.size());
+            record = logfiles::tempRecordBytes({static_cast<std::uint32_t>(r.hub.arrays.gDataRow.size()), 0,
+                                                static_cast<std::uint32_t>(r.hub.arrays.gWave.size())});
             // Half a point of room left once two are in the stream.
-            if (stored == fullAfter && !full) full = std::make_unique<FullDisk>(2 * record + record / 2);
+            if (stored == fullAfter && !full)
+                full = std::make_unique<FullDisk>(logfiles::kTempStreamHeaderBytes + 2 * record + record / 2);
         };
         ASSERT_TRUE(rec.RecordLog_Start());
         rec.waitForEnd();
@@ -122,7 +124,7 @@ TEST(RecordEnd, MessageSaysWhatTheRecoveryFileReallyHolds) {
         } else {
             EXPECT_NE(end.find("holds only 2 of its 5 points"), std::string::npos) << end;
             // The points that failed left nothing behind the two whole ones.
-            EXPECT_EQ(std::filesystem::file_size(path + ".temp"), 2 * record);
+            EXPECT_EQ(std::filesystem::file_size(path + ".temp"), logfiles::kTempStreamHeaderBytes + 2 * record);
         }
         EXPECT_NE(end.find(std::strerror(EFBIG)), std::string::npos) << end;
         EXPECT_EQ(end.find(acq::kRecoveryKeptMessage), std::string::npos);

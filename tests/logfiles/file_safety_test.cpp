@@ -306,7 +306,9 @@ void storePoint(Session& s, std::int32_t p) {
     s.arrays.gWave.assign(kSamples, 0.0f);
     for (std::int32_t i = 0; i < kSamples; ++i) s.arrays.gWave[static_cast<size_t>(i)] = static_cast<float>(i + p * 10);
 }
-constexpr std::uintmax_t kRecord = 4 * (4 + 5 + kSamples);
+constexpr std::uintmax_t kRecord = logfiles::tempRecordBytes({4, 5, kSamples});
+// The bytes of a stream of n records.
+constexpr std::uintmax_t streamBytes(std::uintmax_t n) { return logfiles::kTempStreamHeaderBytes + n * kRecord; }
 
 int quietLoad(Session& s, const std::string& path) { return rawlogtest::loadLog(s, path, Kind::Standard) ? 1 : 0; }
 
@@ -327,12 +329,12 @@ TEST(RecoveryStreamSafety, FullDiskCutsTheTornRecordAndLaterPointsStayAligned) {
     }
     {
         // Half a record of room: points 2 and 3 do not fit.
-        FullDisk full(2 * kRecord + kRecord / 2);
+        FullDisk full(streamBytes(2) + kRecord / 2);
         for (std::int32_t p = 2; p < 4; ++p) {
             storePoint(rec, p);
             EXPECT_FALSE(modFileIO::TempStream_Append(rec.ctx, ts));
             EXPECT_NE(rec.ctx.lastError.find(std::strerror(EFBIG)), std::string::npos) << rec.ctx.lastError;
-            EXPECT_EQ(fs::file_size(stream), 2 * kRecord);
+            EXPECT_EQ(fs::file_size(stream), streamBytes(2));
         }
     }
     // Space is back: point 4 follows the whole records.
@@ -340,7 +342,7 @@ TEST(RecoveryStreamSafety, FullDiskCutsTheTornRecordAndLaterPointsStayAligned) {
     ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
     EXPECT_EQ(ts.records, 3);
     modFileIO::TempStream_Close(ts);
-    EXPECT_EQ(fs::file_size(stream), 3 * kRecord);
+    EXPECT_EQ(fs::file_size(stream), streamBytes(3));
 
     std::string tempPath = stream;
     Session s;
@@ -388,6 +390,64 @@ TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryS
     EXPECT_EQ(catalogueValue("UNIT9", "BOTTOM", "Data_Points"), "5");
     EXPECT_EQ(catalogueValue("UNIT9", "TOP_Recovered", "Data_Points"), "2");
     removeCatalogues("UNIT9");
+}
+
+// Stopped between its two writes (a power cut, a kill), the recovered log and its catalogue entry
+// carry the maxima of their own points, never the complete log's.
+TEST(RecoveryStreamSafety, StoppedBetweenItsWritesTheRecoveredLogCarriesItsOwnMaxima) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    complete.data.RYN_Unit("UNIT8");
+    complete.data.File_Title_NoExt("BOTTOM");
+    complete.data.Signal_MaxValue(304.29f);
+    complete.data.Signal_MaxDepth_Ft(1.9f);
+    complete.data.Depth_Max_Ft(40.0f);
+    fs::create_directories(core::modTools::GetDataRoot() + "/log");
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+
+    // The top part: signals 3, 9, 4, 1 at 5.0 to 6.5 ft.
+    Session rec;
+    rec.data.File_FullPath(dir.file("TOP.lif.raw.bin"));
+    modFileIO::TempStream ts;
+    const float signals[] = {3.0f, 9.0f, 4.0f, 1.0f};
+    for (std::int32_t p = 0; p < 4; ++p) {
+        storePoint(rec, p);
+        rec.arrays.gDataRow[core::kColSignal] = signals[p];
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    modFileIO::TempStream_Close(ts);
+
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    const std::string out = dir.file("TOP_Recovered.lif.raw.bin");
+    Session s;
+    s.data.RYN_Unit("UNIT8");
+    int loads = 0;
+    bool looked = false;
+    const auto load = [&](const std::string& p) {
+        if (++loads == 2) {
+            // The first write is on disk, the second not yet: what a cut here leaves.
+            Session onDisk;
+            EXPECT_TRUE(rawlogtest::loadLog(onDisk, out, Kind::Standard));
+            core::cInifile ini;
+            ini.setPath(out);
+            ini.setSection("STATS");
+            ini.setKey("Signal_MaxValue");
+            EXPECT_EQ(ini.value(), "9");
+            EXPECT_FLOAT_EQ(onDisk.data.Signal_MaxDepth_Ft(), 5.5f);
+            EXPECT_FLOAT_EQ(onDisk.data.Depth_Max_Ft(), 6.5f);
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxValue"), "9");
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxDepth_Ft"), "5.5");
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Depth_Max_Ft"), "6.5");
+            looked = true;
+        }
+        return quietLoad(s, p);
+    };
+    ASSERT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath, load), out) << s.prompter.lastMessage();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(catalogueValue("UNIT8", "BOTTOM", "Signal_MaxValue"), "304.29");
+    removeCatalogues("UNIT8");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
@@ -47,9 +49,10 @@ TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
     modFileIO::TempStream ts;
     storePoint(rec, 0);
     ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
-    const std::uintmax_t record = 4 * (4 + 5 + kSamples);
+    const std::uintmax_t record = logfiles::tempRecordBytes({4, 5, kSamples});
+    const std::uintmax_t header = logfiles::kTempStreamHeaderBytes;
     // On disk while the stream is still open.
-    EXPECT_EQ(std::filesystem::file_size(stream), record);
+    EXPECT_EQ(std::filesystem::file_size(stream), header + record);
     EXPECT_EQ(ts.movedAside, dir.file("ZN_003_Interrupted.lif.raw.bin.temp"));
     EXPECT_EQ(rawlogtest::slurp(ts.movedAside), "an earlier push");
     // The operator learns, once, where the earlier stream went and how to get its points back.
@@ -59,7 +62,7 @@ TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
                                               ts.movedAside + "\r\nIts points can be recovered with Temp File Recovery.");
     storePoint(rec, 1);
     ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
-    EXPECT_EQ(std::filesystem::file_size(stream), 2 * record);
+    EXPECT_EQ(std::filesystem::file_size(stream), header + 2 * record);
     EXPECT_EQ(rec.prompter.records().size(), 1u);
 
     // A second stale stream of the same title gets the next free name.
@@ -103,7 +106,13 @@ TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
     const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
                                                     [&](const std::string& p) { return quietLoad(s, p); });
     ASSERT_EQ(out, dir.file("ZN_003_Recovered.lif.raw.bin"));
-    EXPECT_TRUE(s.prompter.records().empty());
+    // The torn record is left out, and said.
+    ASSERT_EQ(s.prompter.records().size(), 1u);
+    EXPECT_TRUE(s.prompter.lastMessage().starts_with(
+        "1 of the 4 records in the recovery stream was not written whole (cut short or lost by a power cut or a "
+        "crash) and is left out; the 3 whole points are recovered.\r\n" +
+        out))
+        << s.prompter.lastMessage();
     EXPECT_TRUE(std::filesystem::exists(tempPath));  // the stream stays for the operator
 
     // What is loaded now is the recovered log read back from disk.
@@ -155,8 +164,7 @@ TEST(RecoveryStream, RefusedStreamsWriteNothing) {
     }
     // Exactly 10,001 records are still recovered.
     std::string tempPath = dir.file("full.lif.raw.bin.temp");
-    rawlogtest::spit(tempPath, "");
-    std::filesystem::resize_file(tempPath, record * 10001);
+    rawlogtest::spit(tempPath, std::string(record * 10001, '\x3f'));
     Session s;
     EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
                                       [&](const std::string& p) { return quietLoad(s, p); }),
@@ -276,6 +284,108 @@ TEST(RecoveryStream, RecoveredLogOpensWithTheProgramsLoader) {
     ASSERT_EQ(again.load(out, true), 1);
     EXPECT_EQ(again.data.DataPoints(), 2);
     EXPECT_FLOAT_EQ(again.data.Signal_MaxValue(), max);
+}
+
+// A power cut can leave a stream whose size reached the disk before its last pages did (zeros), a
+// record cut short or one written over: such records are left out, and the operator is told how
+// many, whatever the format of the stream.
+TEST(RecoveryStream, RecordsNotWrittenWholeAreLeftOutAndCounted) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    const size_t header = logfiles::kTempStreamHeaderBytes;
+    const size_t record = logfiles::tempRecordBytes({4, 5, kSamples});
+    const size_t bare = 4 * (4 + 5 + kSamples);  // a record of a stream written before the checks
+
+    // Five points as the recorder writes them.
+    Session rec;
+    rec.data.File_FullPath(dir.file("TOP.lif.raw.bin"));
+    rec.modes.gPresFlowOn = true;
+    {
+        modFileIO::TempStream ts;
+        for (std::int32_t p = 0; p < 5; ++p) {
+            storePoint(rec, p);
+            ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+        }
+    }
+    const std::string written = rawlogtest::slurp(dir.file("TOP.lif.raw.bin.temp"));
+    ASSERT_EQ(written.size(), header + 5 * record);
+    // The same five points as an older stream: bare records.
+    std::string older;
+    for (std::int32_t p = 0; p < 5; ++p) older += written.substr(header + p * record, bare);
+
+    struct Case {
+        const char* name;
+        std::function<std::string()> bytes;
+        std::vector<std::int32_t> points;  // the points recovered
+        int dropped, found;
+    };
+    const Case cases[] = {
+        {"zeros after the end", [&] { return written + std::string(3 * record, '\0'); }, {0, 1, 2, 3, 4}, 3, 8},
+        {"last two pages zeros",
+         [&] { return written.substr(0, header + 3 * record) + std::string(2 * record, '\0'); }, {0, 1, 2}, 2, 5},
+        {"last record cut short", [&] { return written.substr(0, written.size() - record / 2); }, {0, 1, 2, 3}, 1, 5},
+        {"a byte written over",
+         [&] {
+             std::string b = written;
+             b[header + 2 * record + 5] ^= 0x10;
+             return b;
+         },
+         {0, 1, 3, 4}, 1, 5},
+        {"older, zeros and half a record after the end",
+         [&] { return older + std::string(2 * bare, '\0') + older.substr(0, bare / 2); }, {0, 1, 2, 3, 4}, 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, c.bytes());
+        Session s;
+        std::string base = completePath;
+        const std::string out =
+            modFileIO::TempRecovery(s.ctx, tempPath, base, [&](const std::string& p) { return quietLoad(s, p); });
+        ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+        ASSERT_EQ(s.data.DataPoints() + 1, static_cast<std::int32_t>(c.points.size()));
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            const auto i = static_cast<std::int32_t>(k);
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, i), 5.0f + static_cast<float>(c.points[k]) * 0.5f);
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(kSamples - 1, i), static_cast<float>(kSamples - 1 + c.points[k] * 10));
+        }
+        // Never a point of zeros: the deepest point is the last one written whole.
+        EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 5.0f + static_cast<float>(c.points.back()) * 0.5f);
+        const std::string told = std::to_string(c.dropped) + " of the " + std::to_string(c.found) +
+                                 " records in the recovery stream";
+        EXPECT_TRUE(s.prompter.lastMessage().starts_with(told)) << s.prompter.lastMessage();
+        EXPECT_NE(s.prompter.lastMessage().find("the " + std::to_string(c.points.size()) + " whole points are recovered"),
+                  std::string::npos)
+            << s.prompter.lastMessage();
+    }
+
+    // A stream of nothing but zeros, and one recorded with another layout, recover nothing.
+    for (const bool zeros : {true, false}) {
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        if (zeros) {
+            rawlogtest::spit(tempPath, std::string(3 * bare, '\0'));
+        } else {
+            std::filesystem::remove(tempPath);
+            Session other;
+            other.data.File_FullPath(dir.file("TOP.lif.raw.bin"));
+            modFileIO::TempStream ts;
+            storePoint(other, 0);  // without pressure and flow
+            ASSERT_TRUE(modFileIO::TempStream_Append(other.ctx, ts));
+        }
+        Session s;
+        std::string base = completePath;
+        std::filesystem::remove(dir.file("TOP_Recovered.lif.raw.bin"));
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, base, [&](const std::string& p) { return quietLoad(s, p); }),
+                  "");
+        EXPECT_NE(s.prompter.lastMessage().find(zeros ? "holds no complete point (3 records not written whole)"
+                                                      : "was recorded with another layout than the complete log's"),
+                  std::string::npos)
+            << s.prompter.lastMessage();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The streams beside the log being recorded: each stored step appended to the recovery stream (or,
+// in HD mode, the board's records to the HD record stream), and put on disk within about a second.
+#include <algorithm>
+
+#include "acquisition/acquire.h"
+#include "acquisition/fch.h"
+#include "logfiles/file_io.h"
+
+namespace acq {
+
+void Recorder::appendStep() {
+    std::string why;
+    if (hub_.modes.gHDMode) {
+        if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
+            hdAppendFailed_ = true;
+            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
+        }
+    } else if (!recordFiles_.tempAppend()) {
+        why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
+    }
+    tellStreamFailure(why);
+    armStreamSync();
+}
+
+void Recorder::armStreamSync() {
+    // The timer stays on the time of the first point waiting; a sync an append made on its own
+    // leaves it to find nothing to do.
+    if (streamSync_.isActive()) return;
+    const std::int64_t due =
+        hub_.modes.gHDMode ? modFileIO::HDStream_SyncDueInMs(files_) : recordFiles_.tempSyncDueInMs();
+    if (due < 0) return;
+    streamSync_.start(static_cast<int>(std::min<std::int64_t>(due, 60000)));
+}
+
+void Recorder::syncStreams() {
+    std::string why;
+    if (hub_.modes.gHDMode) {
+        if (!modFileIO::HDStream_Sync(files_) && !hdAppendFailed_) {
+            hdAppendFailed_ = true;
+            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
+        }
+    } else if (!recordFiles_.tempSync()) {
+        why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
+    }
+    tellStreamFailure(why);
+    armStreamSync();
+}
+
+void Recorder::tellStreamFailure(const std::string& why) {
+    if (why.empty() || streamFailureTold_) return;
+    streamFailureTold_ = true;
+    ui_.recordingNotice(why + kStreamWriteGoesOn);
+}
+
+}  // namespace acq

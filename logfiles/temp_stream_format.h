@@ -1,0 +1,65 @@
+#pragma once
+// The bytes of the recovery stream ("<raw log>.temp").
+//
+// A stream starts with a header of 32 bytes: the mark "RY\xFF\xFFTEMP" (as a float its first four
+// bytes are not a number, which no point of an older stream starts with), the format 2, the
+// layout of a record (values of the data-table row, of the pressure and flow row, of the
+// waveform), the stream's own number and a CRC-32 of the 28 bytes before it. Each record is its
+// values (little-endian floats) followed by the record's index in the stream and a CRC-32 (IEEE)
+// of the index and the values, started from the stream's number. A record of zeros (a file
+// whose size reached the disk before its last pages did), a torn one or one of another stream
+// fails its check and is dropped by the reader.
+//
+// Streams written before the header existed are bare records of the log's layout; the reader
+// takes them as before (the layout given by the complete log), dropping only a partial record
+// at the end and records of nothing but zero bytes at the end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace logfiles {
+
+struct TempStreamLayout {
+    std::uint32_t rowValues = 0;       // the data-table row (DataSets + 1)
+    std::uint32_t presFlowValues = 0;  // 5 with pressure and flow, else 0
+    std::uint32_t waveValues = 0;      // the waveform (WavePoints + 1)
+    constexpr std::size_t values() const { return std::size_t{rowValues} + presFlowValues + waveValues; }
+    bool operator==(const TempStreamLayout&) const = default;
+};
+
+inline constexpr std::size_t kTempStreamHeaderBytes = 32;
+inline constexpr std::size_t kTempRecordCheckBytes = 8;
+
+// Bytes of one record of a stream with the header.
+constexpr std::size_t tempRecordBytes(const TempStreamLayout& layout) {
+    return layout.values() * 4 + kTempRecordCheckBytes;
+}
+
+// The header of a new stream.
+std::string tempStreamHeader(const TempStreamLayout& layout, std::uint32_t streamId);
+// Appends record `index` (its values, then its check) to out.
+void appendTempRecord(std::string& out, std::uint32_t streamId, std::uint32_t index, const float* values,
+                      std::size_t count);
+
+// What a reader found in a stream.
+struct TempStreamRead {
+    bool checked = false;       // a stream with the header and checked records
+    TempStreamLayout layout;    // of its records
+    std::int64_t found = 0;     // records the file holds room for (a partial one at the end counts)
+    std::int64_t dropped = 0;   // of those, left out: not written whole
+    std::vector<float> values;  // the records kept, back to back (layout.values() each)
+    std::int64_t records() const {
+        const std::size_t n = layout.values();
+        return n == 0 ? 0 : static_cast<std::int64_t>(values.size() / n);
+    }
+    std::string error;  // when not empty, nothing was read (the text says why)
+};
+
+// Reads the stream at path. An older stream is read with the layout `plain`; a stream with
+// the header must have that layout too. More than maxRecords records is refused before
+// anything is read.
+TempStreamRead readTempStream(const std::string& path, const TempStreamLayout& plain,
+                              std::int64_t maxRecords);
+
+}  // namespace logfiles

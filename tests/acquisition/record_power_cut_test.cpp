@@ -1,0 +1,187 @@
+// The power goes while the probe stands for a rod change: what the operator saw before the pause
+// is on disk. The push records onto a file system on a loop device (ext4, XFS) that the test shuts
+// down as a power cut would (its journal not flushed), and mounts again afterwards; Temp File
+// Recovery (or the HD stream's reader) then finds every point stored before the pause. Where the
+// test may not mount a disk, the stand-in is the stream's own account: nothing left waiting for
+// the disk a second after the pause began.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "acquisition/record_files.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/raw_log_file.h"
+#include "logfiles/recovery_stream.h"
+#include "record_rig.h"
+#include "sim/hd_sim.h"
+#include "support/loop_disk.h"
+
+namespace {
+
+using recordtest::Rig;
+using testsupport::LoopDisk;
+
+struct CutUi : recordtest::TestUi {
+    std::vector<std::string> notices;
+    void recordingNotice(const std::string& text) override { notices.push_back(text); }
+};
+
+// A push on the rig whose recovery stream is the program's own, named `path`.
+struct CutPush {
+    Rig& r;
+    CutUi ui;
+    recordtest::WatchedPrompter prompter;
+    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
+    std::string path;
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this]() -> std::int32_t {
+                                      modFileIO::SetLogPath(files, path, modFileIO::kLifExt);
+                                      return 1;
+                                  }};
+    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
+    CutPush(Rig& rig, std::string p) : r(rig), path(std::move(p)) {
+        rec.gFirstPushDone = rec.gREFresh = true;
+        ui.rec = &rec;
+    }
+};
+
+// The quiet load of the recovery: the sections and the block, as read from disk.
+int readLog(modFileIO::Context& files, const std::string& p) {
+    files.data.File_FullPath(p);
+    files.gLogIni.setPath(p);
+    modFileIO::ReadSection_INFO(files);
+    modFileIO::ReadSection_STATS(files);
+    return modFileIO::ReadSection_DATA_INFO(files) && modFileIO::ReadSection_DATA(files) ? 1 : 0;
+}
+
+constexpr int kShown = 12;  // points stored before the probe stops
+
+// The points before the pause survive a power cut during it; a disk that fails during the pause is
+// told while the push still stands.
+TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
+    for (const LoopDisk::Fs fs : {LoopDisk::Fs::Ext4, LoopDisk::Fs::Xfs}) {
+        for (const bool cutFirst : {false, true}) {
+            Rig r;
+            r.sim.dataStop = 400;
+            // The complete log the recovery takes its header from.
+            const std::string complete = r.dir.file("BOTTOM.lif.raw.bin");
+            {
+                CutPush first(r, complete);
+                first.ui.stopAt = 5;
+                ASSERT_TRUE(first.rec.RecordLog_Start()) << first.prompter.lastMessage();
+                ASSERT_TRUE(first.rec.waitForEnd());
+                ASSERT_TRUE(first.rec.lastWriteOk()) << first.prompter.lastMessage();
+            }
+            r.hub.cDepth().Emulate_Play();
+            r.hub.cDepth().setDepth_Current_Ft(0.0f);
+            LoopDisk disk(r.dir.file("disk"), fs);
+            SCOPED_TRACE(std::string(disk.name()) +
+                         (cutFirst ? ", cut as the pause begins" : ", cut in the pause") +
+                         (disk.mounted() ? "" : ", stand-in: " + disk.why()));
+            if (!disk.mounted() && cutFirst) continue;  // no disk to fail without a mount
+            const std::string top =
+                disk.mounted() ? disk.file("TOP.lif.raw.bin") : r.dir.file("TOP.lif.raw.bin");
+            std::vector<float> depths;
+            {
+                CutPush push(r, top);
+                bool paused = false;
+                push.ui.onStored = [&](int n) {
+                    depths.push_back(r.hub.arrays.gDataTable(0, n - 1));
+                    // The probe stops with points still waiting for the disk.
+                    if (paused || n < kShown || push.stream.tempSyncDueInMs() < 0) return;
+                    r.hub.cDepth().Emulate_Pause();
+                    paused = true;
+                    if (cutFirst) {
+                        ASSERT_TRUE(disk.cut()) << disk.why();
+                    }
+                };
+                ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+                ASSERT_TRUE(io::waitUntil([&] { return paused; }, 30000));
+                if (cutFirst) {
+                    // The disk failed under points waiting for it: said while the probe stands.
+                    ASSERT_TRUE(io::waitUntil([&] { return !push.ui.notices.empty(); }, 5000));
+                    EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kRecoveryWriteMessage))
+                        << push.ui.notices[0];
+                    EXPECT_NE(push.ui.notices[0].find("could not be put on disk: " +
+                                                      std::string(std::strerror(EIO))),
+                              std::string::npos)
+                        << push.ui.notices[0];
+                } else {
+                    // Within about a second, with no further point, the stream has them all on disk.
+                    EXPECT_TRUE(io::waitUntil([&] { return push.stream.tempSyncDueInMs() < 0; }, 5000));
+                    EXPECT_EQ(push.stream.tempPointsKept(), static_cast<std::int64_t>(depths.size()));
+                    EXPECT_TRUE(push.ui.notices.empty()) << push.ui.notices[0];
+                    if (disk.mounted()) {
+                        ASSERT_TRUE(disk.cut()) << disk.why();
+                    }
+                }
+                // The recorder goes down with the machine: the log's end finds no disk and gives up.
+                push.rec.RequestStop();
+                ASSERT_TRUE(push.rec.waitForEnd());
+                if (disk.mounted()) {
+                    EXPECT_FALSE(push.rec.lastWriteOk());
+                }
+            }
+            if (cutFirst) continue;
+            // The next start finds the stream with every point shown before the pause.
+            if (disk.mounted()) {
+                ASSERT_TRUE(disk.remount()) << disk.why();
+            }
+            std::string temp = top + ".temp";
+            if (!disk.mounted()) break;  // the stand-in's log was written at its end
+            ASSERT_TRUE(std::filesystem::exists(temp));
+            std::string base = complete;
+            const std::string recovered = modFileIO::TempRecovery(
+                r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
+            ASSERT_FALSE(recovered.empty()) << r.prompter.lastMessage();
+            Rig::Readback back;
+            ASSERT_TRUE(back.load(recovered)) << back.ctx.lastError;
+            ASSERT_EQ(back.data.DataPoints() + 1, static_cast<std::int32_t>(depths.size()));
+            for (size_t p = 0; p < depths.size(); ++p)
+                EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, static_cast<std::int32_t>(p)), depths[p]) << p;
+        }
+    }
+}
+
+// The HD record stream is put on disk by the same rule.
+TEST(RecordPowerCut, HdRecordsBeforeAPauseAreOnDisk) {
+    for (const LoopDisk::Fs fs : {LoopDisk::Fs::Ext4, LoopDisk::Fs::Xfs}) {
+        Rig r(false);
+        sim::HdSim board;
+        useBoard(r, board, 10);
+        LoopDisk disk(r.dir.file("disk"), fs);
+        SCOPED_TRACE(std::string(disk.name()) + (disk.mounted() ? "" : ", stand-in: " + disk.why()));
+        const std::string path = disk.mounted() ? disk.file("HD.lif.raw.bin") : r.dir.file("HD.lif.raw.bin");
+        std::int64_t written = 0;
+        {
+            CutPush push(r, path);
+            bool paused = false;
+            push.ui.onStored = [&](int n) {
+                if (paused || n < kShown || modFileIO::HDStream_SyncDueInMs(push.files) < 0) return;
+                r.hub.cDepth().Emulate_Pause();
+                paused = true;
+            };
+            ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+            ASSERT_TRUE(io::waitUntil([&] { return paused; }, 30000));
+            EXPECT_TRUE(io::waitUntil([&] { return modFileIO::HDStream_SyncDueInMs(push.files) < 0; }, 5000));
+            written = push.files.hdStreamRecords;
+            EXPECT_TRUE(push.ui.notices.empty()) << push.ui.notices[0];
+            if (disk.mounted()) {
+                ASSERT_TRUE(disk.cut()) << disk.why();
+            }
+            push.rec.RequestStop();
+            ASSERT_TRUE(push.rec.waitForEnd());
+        }
+        ASSERT_GT(written, 0);
+        if (!disk.mounted()) break;
+        ASSERT_TRUE(disk.remount()) << disk.why();
+        const logfiles::HdRecords kept = logfiles::readHdRecords(modFileIO::HDStreamPath(path), 0);
+        EXPECT_EQ(kept.status, logfiles::HdRecords::Status::Ok);
+        EXPECT_EQ(kept.records, written);
+    }
+}
+
+}  // namespace
