@@ -21,6 +21,7 @@
 
 #include "core/file_system.h"
 #include "core/ini_file.h"
+#include "core/regional.h"
 #include "logfiles/recovery_stream.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
@@ -437,16 +438,18 @@ TEST(RecoveryStreamSafety, StoppedBetweenItsWritesTheRecoveredLogCarriesItsOwnMa
             EXPECT_EQ(ini.value(), "9");
             EXPECT_FLOAT_EQ(onDisk.data.Signal_MaxDepth_Ft(), 5.5f);
             EXPECT_FLOAT_EQ(onDisk.data.Depth_Max_Ft(), 6.5f);
-            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxValue"), "9");
-            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxDepth_Ft"), "5.5");
-            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Depth_Max_Ft"), "6.5");
+            // (The catalogue writes regional figures.)
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxValue"), core::regional::formatGeneral(9.0f));
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Signal_MaxDepth_Ft"),
+                      core::regional::formatGeneral(5.5f));
+            EXPECT_EQ(catalogueValue("UNIT8", "TOP_Recovered", "Depth_Max_Ft"), core::regional::formatGeneral(6.5f));
             looked = true;
         }
         return quietLoad(s, p);
     };
     ASSERT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath, load), out) << s.prompter.lastMessage();
     EXPECT_TRUE(looked);
-    EXPECT_EQ(catalogueValue("UNIT8", "BOTTOM", "Signal_MaxValue"), "304.29");
+    EXPECT_EQ(catalogueValue("UNIT8", "BOTTOM", "Signal_MaxValue"), core::regional::formatGeneral(304.29f));
     removeCatalogues("UNIT8");
 }
 
