@@ -26,9 +26,14 @@ constexpr double kBlockedLimit = 700.0;
 // row; then std::exp gives it afresh.
 constexpr int32_t kChainBlocks = 4;
 
-// A blocked exponential is within a dozen units of 2^-52 (relative) of
-// std::exp; a product within this much of a single-precision rounding
-// boundary is recomputed from std::exp.
+// The table of a rate holds std::exp's own values at every kTableStep-th
+// sample (and at 1); the others are products.
+constexpr int32_t kTableStep = 16;
+static_assert(ExpDec1::kBlock % kTableStep == 0);
+
+// A blocked exponential is within a few dozen units of 2^-52 (relative) of
+// std::exp; a product within this much (4096 units) of a single-precision
+// rounding boundary is recomputed from std::exp.
 constexpr double kRoundingMargin = 0x1p-40;
 
 // The two loops below are built for 256-bit vectors too where the compiler
@@ -46,14 +51,20 @@ constexpr double kRoundingMargin = 0x1p-40;
 // exp(-i k) for i = from..to of the block starting at base, from its start's
 // exponential eb and the table t of exp(-j k) (see fillExponentials).
 RYN_VECTOR_CLONES
-void blockRow(double* out, int32_t from, int32_t to, int32_t base, double k, double eb, const double* t) {
-    const double xb = static_cast<double>(base) * k;
-    for (int32_t i = from; i <= to; ++i) {
-        const int32_t j = i - base;
-        const double r = (static_cast<double>(i) * k - xb) - static_cast<double>(j) * k;
-        const double p = eb * t[j];
-        *out++ = p - p * r;
-    }
+void blockRow(double* out, int32_t from, int32_t to, int32_t base, double eb, const double* t) {
+    for (int32_t i = from; i <= to; ++i) *out++ = eb * t[i - base];
+}
+
+// float(p), when p lies far enough from a single-precision rounding boundary
+// that a value within kRoundingMargin of it (relative) rounds the same; else
+// a value that differs from the one of p moved by the margin. Rounding keeps
+// order, so p shrunk and p grown by the margin rounding alike is enough: p
+// and everything between round alike too.
+inline float roundedIfClear(double p, bool& clear) {
+    const float shrunk = static_cast<float>(p * (1.0 - kRoundingMargin));
+    const float grown = static_cast<float>(p * (1.0 + kRoundingMargin));
+    clear = shrunk == grown;
+    return shrunk;
 }
 
 // out[j] = float(a e[j]), j < n (n <= kBlock), when every product lies far
@@ -66,13 +77,11 @@ bool roundBlock(const double* e, int32_t n, double a, float* out) {
     float v[kBlock];
     int unusual = 0;
     for (int32_t j = 0; j < kBlock; ++j) {
-        const double p = a * e[j];
-        const float f = static_cast<float>(p);
-        const float lo = static_cast<float>(p * (1.0 - kRoundingMargin));
-        const float hi = static_cast<float>(p * (1.0 + kRoundingMargin));
+        bool clear = false;
+        const float f = roundedIfClear(a * e[j], clear);
         v[j] = f;
-        unusual |= (static_cast<int>(lo != f) | static_cast<int>(hi != f) |
-                    static_cast<int>(!(std::fabs(f) <= FLT_MAX)) | static_cast<int>(f == 0.0f)) &
+        unusual |= (static_cast<int>(!clear) | static_cast<int>(!(std::fabs(f) <= FLT_MAX)) |
+                    static_cast<int>(f == 0.0f)) &
                    static_cast<int>(j < n);
     }
     if (unusual != 0) return false;
@@ -82,32 +91,43 @@ bool roundBlock(const double* e, int32_t n, double a, float* out) {
 
 }  // namespace
 
-const std::array<double, ExpDec1::kBlock + 1>& ExpDec1::blockTable(double k) {
+// The rate k is single precision, so i k is exact in double precision for
+// every sample index i below 2^29 (24 + 29 bits): exp(-i k) is exactly the
+// product exp(-b k) exp(-(i - b) k), and a product of exponentials differs
+// from std::exp(-i k) only by the rounding of its factors and its own. (At
+// larger indices the rounding of i k moves std::exp by at most
+// kBlockedLimit 2^-53, far within kRoundingMargin still.)
+
+// exp(-j k) for j = 0..kBlock: std::exp for j = 1 and the multiples of
+// kTableStep, products of two entries below for the others. Only entries of
+// an exponent below kBlockedLimit are ever read, and their factors are no
+// smaller: all normal doubles.
+const std::array<double, ExpDec1::kBlock + 1>& ExpDec1::blockTable(float k) {
     for (const BlockTable& t : tables_)
         if (t.k == k) return t.e;
     BlockTable& t = tables_[static_cast<size_t>(nextTable_)];
     nextTable_ ^= 1;
     t.k = k;
-    for (int32_t j = 0; j <= kBlock; ++j) t.e[static_cast<size_t>(j)] = std::exp(-static_cast<double>(j) * k);
+    double* e = t.e.data();
+    e[0] = 1.0;
+    e[1] = std::exp(-static_cast<double>(k));
+    for (int32_t j = 2; j < kTableStep; ++j) e[j] = e[j / 2] * e[j - j / 2];
+    for (int32_t q = kTableStep; q <= kBlock; q += kTableStep) {
+        e[q] = std::exp(-static_cast<double>(q) * k);
+        for (int32_t r = 1; r < kTableStep && q + r <= kBlock; ++r) e[q + r] = e[q] * e[r];
+    }
     return t.e;
 }
 
 // exp(-b k) for the start b of a block: from the start before (b - kBlock)
-// while the chain is short, else std::exp. The products below stay exact to
-// the rounding of their factors because every difference of exponents is
-// exact: x_b = b k, y = kBlock k, as std::exp gets them (rounded), and
-// r = x_b - x_{b - kBlock} - y, whose subtractions have operands within a
-// factor 2 of each other; exp(-r) is 1 - r to far below the double rounding.
-double ExpDec1::blockBase(int32_t base, double k, const std::array<double, kBlock + 1>& t) {
+// while the chain is short, else std::exp.
+double ExpDec1::blockBase(int32_t base, float k, const std::array<double, kBlock + 1>& t) {
     double e;
-    if (baseK_ == k && baseIndex_ == base - kBlock && base >= 2 * kBlock && (base / kBlock) % kChainBlocks != 0) {
-        const double r = (static_cast<double>(base) * k - static_cast<double>(base - kBlock) * k) -
-                         static_cast<double>(kBlock) * k;
-        const double p = baseValue_ * t[kBlock];
-        e = p - p * r;
-    } else {
+    if (baseK_ == k && baseIndex_ == base - kBlock && base >= 2 * kBlock &&
+        (base / kBlock) % kChainBlocks != 0)
+        e = baseValue_ * t[kBlock];
+    else
         e = std::exp(-static_cast<double>(base) * k);
-    }
     baseK_ = k;
     baseIndex_ = base;
     baseValue_ = e;
@@ -115,12 +135,11 @@ double ExpDec1::blockBase(int32_t base, double k, const std::array<double, kBloc
 }
 
 // exp(-i k) for i = from..to (within one block) into the cache. With a
-// positive rate, sample i = b + j of block b is exp(-x_b) exp(-y_j) exp(-r)
-// with x_i = i k, y_j = j k (rounded, as std::exp gets them) and the exact
-// r = x_i - x_b - y_j, as for the block starts. The first block is the table.
-// Without a table (reference mode, a rate that is not positive) every
-// exponential comes from std::exp.
-void ExpDec1::fillExponentials(int32_t from, int32_t to, double k, const std::array<double, kBlock + 1>* table) {
+// positive rate, sample i = b + j of block b is exp(-b k) exp(-j k); the first
+// block is the table. Without a table (reference mode, a rate that is not
+// positive) every exponential comes from std::exp.
+void ExpDec1::fillExponentials(int32_t from, int32_t to, float k,
+                               const std::array<double, kBlock + 1>* table) {
     double* out = expCache_.data() + (from - cacheFirst_);
     if (table == nullptr || static_cast<double>(to) * k > kBlockedLimit) {
         for (int32_t i = from; i <= to; ++i) *out++ = std::exp(-static_cast<double>(i) * k);
@@ -132,7 +151,7 @@ void ExpDec1::fillExponentials(int32_t from, int32_t to, double k, const std::ar
         std::copy(t.begin() + from, t.begin() + to + 1, out);
         return;
     }
-    blockRow(out, from, to, base, k, blockBase(base, k, t), t.data());
+    blockRow(out, from, to, base, blockBase(base, k, t), t.data());
 }
 
 // model[i] = float(a exp(-i k)) for i = from..to (within one block) from the
@@ -144,10 +163,9 @@ void ExpDec1::storeValues(int32_t from, int32_t to, double a, double k, bool may
     const double* e = expCache_.data() + (from - cacheFirst_);
     for (int32_t i = from; i <= to; ++i) {
         const double p = a * e[i - from];
-        float v = static_cast<float>(p);
-        if (mayBeBlocked && !(static_cast<float>(p * (1.0 - kRoundingMargin)) == v &&
-                              static_cast<float>(p * (1.0 + kRoundingMargin)) == v))
-            v = static_cast<float>(a * std::exp(-static_cast<double>(i) * k));
+        bool clear = !mayBeBlocked;
+        float v = mayBeBlocked ? roundedIfClear(p, clear) : static_cast<float>(p);
+        if (!clear) v = static_cast<float>(a * std::exp(-static_cast<double>(i) * k));
         if (!std::isfinite(v)) continue;  // keeps the slot's previous content
         model[i] = v;
         if (v == 0.0f && k >= 0.0 && a != 0.0) {
@@ -192,12 +210,12 @@ void ExpDec1::evaluate(int32_t first, int32_t last, float a1, float tau1) {
     // where the few units they may be off cannot change the rounding to single
     // precision; std::exp gives it elsewhere.
     const bool mayBeBlocked = !exactOnly_ && kd > 0.0;
-    const std::array<double, kBlock + 1>* table = !cached && mayBeBlocked ? &blockTable(kd) : nullptr;
+    const std::array<double, kBlock + 1>* table = !cached && mayBeBlocked ? &blockTable(k) : nullptr;
     // Block by block, so that a decay ending in zeros early stops computing.
     zeroFrom_ = -1;
     while (i <= last) {
         const int32_t end = std::min(last, i - i % kBlock + kBlock - 1);
-        if (!cached) fillExponentials(i, end, kd, table);
+        if (!cached) fillExponentials(i, end, k, table);
         const double* e = expCache_.data() + (i - cacheFirst_);
         if (!roundBlock(e, end - i + 1, a, model.data() + i)) storeValues(i, end, a, kd, mayBeBlocked);
         if (zeroFrom_ >= 0) {

@@ -77,9 +77,9 @@ public:
 
 private:
     void countEvaluation();
-    const std::array<double, kBlock + 1>& blockTable(double k);
-    double blockBase(int32_t base, double k, const std::array<double, kBlock + 1>& t);
-    void fillExponentials(int32_t from, int32_t to, double k, const std::array<double, kBlock + 1>* table);
+    const std::array<double, kBlock + 1>& blockTable(float k);
+    double blockBase(int32_t base, float k, const std::array<double, kBlock + 1>& t);
+    void fillExponentials(int32_t from, int32_t to, float k, const std::array<double, kBlock + 1>* table);
     void storeValues(int32_t from, int32_t to, double a, double k, bool mayBeBlocked);
     FitState& s_;
     bool exactOnly_ = false;
@@ -93,13 +93,13 @@ private:
     // exp(-j k), j <= kBlock, of the two rates used last (a fit alternates
     // between the rate of its parameters and a trial or derivative rate).
     struct BlockTable {
-        double k = -1.0;
+        float k = -1.0f;
         std::array<double, kBlock + 1> e{};
     };
     std::array<BlockTable, 2> tables_{};
     int nextTable_ = 0;
     // exp(-b k) of the last block start b filled, for the next block's start.
-    double baseK_ = -1.0;
+    float baseK_ = -1.0f;
     int32_t baseIndex_ = -1;
     double baseValue_ = 0.0;
     int32_t zeroFrom_ = -1;  // where storeValues met the zero that ends the decay
