@@ -20,6 +20,12 @@ float toSingle(double v) {
     return f;
 }
 
+// One term of a chi-square sum accumulated in single precision. A sum that is
+// not finite stays so (every term is at least 0 or not a number), so a sum
+// built without checks fails its one check at the end exactly when a check of
+// every term would have failed on the way.
+inline float addSquare(float sum, double dy) { return static_cast<float>(sum + dy * dy); }
+
 double checked(double v) {
     if (!std::isfinite(v)) throw FitFault{};
     return v;
@@ -266,9 +272,10 @@ bool Fit_SVD(std::vector<double>& A, int m, int n, std::vector<double>& w, std::
 Fitter::Fitter() : gExpModel_(s_) {}
 
 void Fitter::Fit_SetData(std::span<const float> data, int32_t first, int32_t last, float dtSeconds) {
-    s_.gFitData.assign(data.size(), 0.0f);
-    if (first >= 0 && static_cast<size_t>(first) < data.size())
-        std::copy(data.begin() + first, data.end(), s_.gFitData.begin());
+    const size_t from =
+        first >= 0 && static_cast<size_t>(first) < data.size() ? static_cast<size_t>(first) : data.size();
+    s_.gFitData.assign(data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+    s_.gFitData.resize(data.size(), 0.0f);
     s_.gFitFirst = 0;
     s_.gFitLast = last - first;
     s_.gFitDtNs = static_cast<float>(static_cast<double>(dtSeconds) * 1e9);
@@ -312,7 +319,22 @@ float Fitter::Fit_ChiSquare() {
     return static_cast<float>(static_cast<double>(sum) / chiSquareDivisor());
 }
 
+float Fitter::currentSum() const {
+    float sum = 0.0f;
+    for (int32_t i = s_.gFitFirst; i <= s_.gFitLast; ++i) {
+        const auto u = static_cast<size_t>(i);
+        sum = addSquare(sum, static_cast<double>(s_.gFitData[u]) - s_.gFitModel[u]);
+    }
+    return sum;
+}
+
+size_t Fitter::jacobianSize() const {
+    const int32_t rows = std::max<int32_t>(0, s_.gFitLast - s_.gFitFirst + 1);
+    return static_cast<size_t>(rows) * static_cast<size_t>(s_.gFitFreeCount);
+}
+
 void Fitter::Fit_Jacobian(std::vector<double>& J) {
+    J.assign(jacobianSize(), 0.0);  // zeros where a fault leaves derivatives out
     try {
         jacobian(J);
     } catch (const FitFault&) {
@@ -347,8 +369,7 @@ void Fitter::jacobian(std::vector<double>& J) {
     const int nf = s_.gFitFreeCount;
     const int32_t first = s_.gFitFirst;
     const int32_t last = s_.gFitLast;
-    const int32_t rows = std::max<int32_t>(0, last - first + 1);
-    J.assign(static_cast<size_t>(rows) * static_cast<size_t>(nf), 0.0);
+    J.resize(jacobianSize());  // every value is written below
 
     evaluateBase();
     const float baseA1 = modelA1_;
@@ -417,22 +438,21 @@ void Fitter::iterate() {
         // where chi-square's do not: every moved model value is a finite
         // single, every step at least 1e-47, so each derivative stays below
         // 1e86 and its products far from the double range.
+        const bool sumHeld = stepModelHeld_;
         jacobianEffects();
-        float sum = 0.0f;
-        for (int32_t i = s_.gFitFirst; i <= s_.gFitLast; ++i) {
-            const auto u = static_cast<size_t>(i);
-            const double dy = static_cast<double>(s_.gFitData[u]) - s_.gFitModel[u];
-            sum = toSingle(sum + dy * dy);
-        }
-        s_.gFitChi2 = toSingle(static_cast<double>(sum) / chiSquareDivisor());
+        const float sum = sumHeld ? heldSum_ : currentSum();
+        s_.gFitChi2 = toSingle(static_cast<double>(toSingle(sum)) / chiSquareDivisor());
         return;
     }
 
+    // The sum of squares of the current parameters is held when an accepted
+    // step left their model in place: its trial summed it beside its own.
+    const bool sumHeld = inRun_ && stepModelHeld_;
     jacobian(J_);
 
     double alpha[kMax][kMax] = {};
     double beta[kMax] = {};
-    float sum = 0.0f;
+    float sum = sumHeld ? heldSum_ : 0.0f;
     const int32_t first = s_.gFitFirst;
     for (int32_t i = first; i <= s_.gFitLast; ++i) {
         const auto u = static_cast<size_t>(i);
@@ -442,8 +462,9 @@ void Fitter::iterate() {
             beta[k] += dy * Ji[k];
             for (int l = 0; l <= k; ++l) alpha[k][l] += Ji[k] * Ji[l];
         }
-        sum = toSingle(sum + dy * dy);
+        if (!sumHeld) sum = addSquare(sum, dy);
     }
+    toSingle(sum);
     for (int k = 0; k < nf; ++k) {
         checked(beta[k]);
         for (int l = 0; l <= k; ++l) checked(alpha[k][l]);
@@ -496,17 +517,25 @@ void Fitter::iterate() {
 
         if (!Fit_OutOfBounds()) {
             evaluateModel();
+            // Beside the trial's chi-square (of residuals in single
+            // precision), the sum the next step starts from (of differences
+            // in double precision), should the trial be accepted: two
+            // independent chains of additions take the time of one.
             float trial = 0.0f;
+            float next = 0.0f;
             for (int32_t i = s_.gFitFirst; i <= s_.gFitLast; ++i) {
                 const auto u = static_cast<size_t>(i);
-                const float r = toSingle(static_cast<double>(s_.gFitData[u]) - s_.gFitModel[u]);
+                const double dy = static_cast<double>(s_.gFitData[u]) - s_.gFitModel[u];
+                const float r = toSingle(dy);
                 s_.gFitResidual[u] = r;
                 trial = toSingle(trial + static_cast<double>(r) * r);
+                next = addSquare(next, dy);
             }
             s_.gFitChi2Trial = toSingle(static_cast<double>(trial) / chiSquareDivisor());
             if (s_.gFitChi2Trial < s_.gFitChi2 || s_.gFitChi2Trial == 0.0f) {
                 s_.gFitLambda *= 0.1;  // accepted
                 stepModelHeld_ = true;
+                heldSum_ = next;
                 return;
             }
         }
@@ -561,9 +590,14 @@ void Fitter::Fit_Run() {
     inRun_ = false;
     stepModelHeld_ = false;
 
-    // Evaluations inside the run covered the fit range only; fill the whole
-    // array once with the model it would hold had each covered everything.
-    if (!fullModel_ && modelKnown_) gExpModel_.evaluate(0, n, modelA1_, modelTau1_);
+    // Evaluations inside the run covered the fit range only; fill the rest of
+    // the array once with the model it would hold had each covered everything.
+    // The range holds that model already (the last evaluation there was of
+    // these parameters, and an evaluation repeated writes the same values).
+    if (!fullModel_ && modelKnown_) {
+        gExpModel_.evaluate(0, s_.gFitFirst - 1, modelA1_, modelTau1_);
+        gExpModel_.evaluate(s_.gFitLast + 1, n, modelA1_, modelTau1_);
+    }
 
     s_.gFitA1 = s_.gFitParam[kA1];
     s_.gFitTau1 = s_.gFitParam[kTau1];

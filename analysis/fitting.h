@@ -71,6 +71,7 @@ private:
     void evaluateBase();
     void iterate();  // throws FitFault
     void jacobian(std::vector<double>& J);
+    size_t jacobianSize() const;
     // What the Jacobian leaves behind where nothing but chi-square is needed
     // (the final pass of a run): the model at the current parameters, the
     // rounding of each parameter moved by its step and back, and the counted
@@ -92,6 +93,11 @@ private:
     // as an accepted step left it.
     bool inRun_ = false;
     bool stepModelHeld_ = false;
+    // With the model held: the single-precision sum of squared differences of
+    // data and model over the fit range (unchecked: it may not be finite).
+    float heldSum_ = 0.0f;
+    // The same sum over the model in place now.
+    float currentSum() const;
     std::vector<double> J_;
     std::vector<float> B_;
     std::vector<double> A_, w_, V_;  // damped system and its decomposition
