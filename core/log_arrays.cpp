@@ -26,7 +26,10 @@ void LogArrays::allocateForRecording(std::int32_t dataSets, std::int32_t wavePoi
         gMunsellRow.assign(3, std::string());
     }
     gWave.assign(static_cast<std::size_t>(samples), 0.0f);
-    gWaveMatrix.assign(samples, kMaxLogPoints);
+    // Room for the longest log, whose pages come only as points are stored: a
+    // long record's table is hundreds of megabytes, which clearing at the start
+    // would keep the push waiting for seconds.
+    gWaveMatrix.assignUntouched(samples, kMaxLogPoints);
     gCalloutWaves.assign(samples, kCalloutSlots);
     gCounterList.assign(kMaxLogPoints, 0.0f);
     gDataIndex = 0;

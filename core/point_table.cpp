@@ -74,8 +74,9 @@ void useHugePagesForTesting(int on) {
 // cache. Where it does not, the small pages are made present in one call
 // rather than one by one as they are first touched (on virtual machines a
 // fault of its own for each costs many times the writing of the page). All of
-// it is hints: where the system refuses, the pages come as before.
-void* allocateLarge(std::size_t bytes) {
+// it is hints: where the system refuses, the pages come as before. Memory not
+// to be made present is left as the mapping gives it.
+void* allocateLarge(std::size_t bytes, bool present) {
     const std::size_t length = mappedLength(bytes);
     void* raw = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -86,6 +87,9 @@ void* allocateLarge(std::size_t bytes) {
     const std::uintptr_t end = begin + length + kHuge;
     if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
     void* p = reinterpret_cast<void*>(aligned);
+    // Memory filled a little at a time takes small pages as it is written: no
+    // wait for the system to gather a huge page while a log is recorded.
+    if (!present) return p;
     const bool huge = ::madvise(p, length, MADV_HUGEPAGE) == 0 && hugePagesOnRequest();
     if (!huge) (void)::madvise(p, (bytes + 4095) & ~std::size_t{4095}, MADV_POPULATE_WRITE);
     return p;

@@ -32,7 +32,9 @@ inline constexpr std::size_t kLargeBytes = std::size_t{4} << 20;
 // neither a fill of zeros nor a fault per page comes before it. Smaller ones
 // come from the heap and are filled with zeros.
 inline constexpr std::size_t kFreshBytes = std::size_t{256} << 10;
-void* allocateLarge(std::size_t bytes);
+// present: the pages are made present now (for memory about to be filled
+// whole); else each comes as it is first written.
+void* allocateLarge(std::size_t bytes, bool present = true);
 void freeLarge(void* p, std::size_t bytes);
 // For tests: 1 takes the system to give huge pages when asked, 0 to give none
 // (the pages are then made present in one call), -1 asks the system again.
@@ -53,10 +55,11 @@ inline constexpr std::size_t kHeapStretch = std::size_t{3} << 19;
 void prepareHeap(std::size_t stretch = kHeapStretch);
 
 // The tables' allocator: large tables as above, and every table of an
-// allocator made with fromSystem set (whatever its size); elements added
-// without a value are default-initialised (numbers are left as the memory
-// holds them). Memory keeps its allocator when a table is moved or swapped; a
-// copy is made with the default one.
+// allocator made with fromSystem set (whatever its size), its pages made
+// present at once unless made with untouched set; elements added without a
+// value are default-initialised (numbers are left as the memory holds them).
+// Memory keeps its allocator when a table is moved or swapped; a copy is made
+// with the default one.
 template <typename T>
 struct Allocator {
     using value_type = T;
@@ -65,14 +68,16 @@ struct Allocator {
     using propagate_on_container_copy_assignment = std::false_type;
     using is_always_equal = std::false_type;
     Allocator() = default;
-    explicit Allocator(bool systemAlways) noexcept : fromSystem(systemAlways) {}
+    explicit Allocator(bool systemAlways, bool leaveUntouched = false) noexcept
+        : fromSystem(systemAlways), untouched(leaveUntouched) {}
     template <typename U>
-    Allocator(const Allocator<U>& other) noexcept : fromSystem(other.fromSystem) {}
+    Allocator(const Allocator<U>& other) noexcept
+        : fromSystem(other.fromSystem), untouched(other.untouched) {}
     Allocator select_on_container_copy_construction() const noexcept { return {}; }
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
-        if (systemMemory(bytes)) return static_cast<T*>(allocateLarge(bytes));
+        if (systemMemory(bytes)) return static_cast<T*>(allocateLarge(bytes, !untouched));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
@@ -94,10 +99,11 @@ struct Allocator {
     }
     template <typename U>
     bool operator==(const Allocator<U>& other) const noexcept {
-        return fromSystem == other.fromSystem;
+        return fromSystem == other.fromSystem && untouched == other.untouched;
     }
 
     bool fromSystem = false;
+    bool untouched = false;
 };
 
 }  // namespace table_memory
@@ -180,23 +186,12 @@ class PointTable {
     // old contents and memory are dropped first, and every element is T{}
     // (tables of table_memory::kFreshBytes and more get that from the system
     // without writing them).
-    void assignFresh(std::int32_t items, std::int32_t points) {
-        const std::size_t n = count(items, points);
-        const bool system =
-            std::is_trivially_default_constructible_v<T> && n * sizeof(T) >= table_memory::kFreshBytes;
-        Storage(table_memory::Allocator<T>(system)).swap(own_);
-        items_ = 0;
-        points_ = 0;
-        useOwn();
-        own_.reserve(n);
-        if (system)
-            own_.resize(n);  // already zeros
-        else
-            own_.assign(n, T{});
-        items_ = items;
-        points_ = points;
-        useOwn();
-    }
+    void assignFresh(std::int32_t items, std::int32_t points) { fresh(items, points, false); }
+    // The same for a table that is written point by point over a long while
+    // (a log being recorded): from table_memory::kFreshBytes on, each page of
+    // it comes from the system, cleared, only as it is first written, so that
+    // a table sized for the longest log costs next to nothing until it fills.
+    void assignUntouched(std::int32_t items, std::int32_t points) { fresh(items, points, true); }
     // Changes the number of points keeping the contents of the points that stay;
     // added points are set to fill. (A trim at log end, a growth while loading.)
     void resizePoints(std::int32_t points, const T& fill = T{}) {
@@ -215,6 +210,24 @@ class PointTable {
 
   private:
     using Storage = std::vector<T, table_memory::Allocator<T>>;
+
+    void fresh(std::int32_t items, std::int32_t points, bool untouched) {
+        const std::size_t n = count(items, points);
+        const bool system =
+            std::is_trivially_default_constructible_v<T> && n * sizeof(T) >= table_memory::kFreshBytes;
+        Storage(table_memory::Allocator<T>(system, untouched)).swap(own_);
+        items_ = 0;
+        points_ = 0;
+        useOwn();
+        own_.reserve(n);
+        if (system)
+            own_.resize(n);  // already zeros
+        else
+            own_.assign(n, T{});
+        items_ = items;
+        points_ = points;
+        useOwn();
+    }
 
     static std::size_t count(std::int32_t items, std::int32_t points) {
         if (items < 0 || points < 0) throw std::invalid_argument("PointTable: negative size");

@@ -114,6 +114,45 @@ TEST(LogArrays, RecordingAllocationAndTrimAtLogEnd) {
     EXPECT_EQ(a.gChannelTable.pointCount(), core::kMaxLogPoints);
 }
 
+// Pages of [p, p + bytes) that are in memory.
+std::size_t pagesPresent(const void* p, std::size_t bytes) {
+    const std::size_t page = 4096;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = at & ~(page - 1);
+    const std::uintptr_t end = (at + bytes + page - 1) & ~(page - 1);
+    std::vector<unsigned char> present((end - begin) / page);
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, present.data()) != 0) return SIZE_MAX;
+    return static_cast<std::size_t>(
+        std::ranges::count_if(present, [](unsigned char b) { return (b & 1) != 0; }));
+}
+
+// A push with a long record sizes the waveform table for the longest log (400 MB at 10,000
+// samples): none of it is in memory before points are stored, whichever push it is, and each
+// stored point takes only its own pages. Reads see zeros.
+TEST(LogArrays, ALongRecordsWaveformTableTakesMemoryOnlyAsPointsAreStored) {
+#ifdef RYN_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#else
+    constexpr std::int32_t kSamples = 10000;
+    constexpr std::size_t kPointBytes = kSamples * sizeof(float);
+    core::LogArrays a;
+    for (int push = 0; push < 2; ++push) {
+        SCOPED_TRACE(push == 0 ? "first push" : "next push");
+        a.allocateForRecording(3, kSamples - 1, false, false);
+        ASSERT_EQ(a.gWaveMatrix.itemCount(), kSamples);
+        ASSERT_EQ(a.gWaveMatrix.pointCount(), core::kMaxLogPoints);
+        EXPECT_EQ(pagesPresent(a.gWaveMatrix.data(), a.gWaveMatrix.size() * sizeof(float)), 0u);
+        for (std::int32_t p = 0; p < 3; ++p)
+            std::ranges::fill(a.gWaveMatrix.point(p), 1.0f + static_cast<float>(p));
+        EXPECT_LE(pagesPresent(a.gWaveMatrix.data(), a.gWaveMatrix.size() * sizeof(float)),
+                  3 * kPointBytes / 4096 + 2);
+        EXPECT_EQ(a.gWaveMatrix(kSamples - 1, 2), 3.0f);
+        EXPECT_EQ(a.gWaveMatrix(0, 5000), 0.0f);
+        a.trimToDataPoints(2);
+    }
+#endif
+}
+
 TEST(LogArrays, ConductivityColumnByMode) {
     EXPECT_EQ(core::dataSetsFor(0, false), 3);
     EXPECT_EQ(core::dataSetsFor(0, true), 4);  // conductivity in column 4
