@@ -119,33 +119,42 @@ void BM_ReprocessOnly(benchmark::State& state) {
 BENCHMARK(BM_ReprocessOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The repeated open (fitting off) against one read() of the same file into
-// memory that is mapped already, in interleaved pairs, CPU of every thread on
-// both sides.
+// memory that is mapped already (the floor), in interleaved rounds, CPU of
+// every thread on each side: the open where the file can be leased, and the
+// open where no lease can be had (as through FUSE, for another user's file or
+// while another program holds it open), which reads again the bytes it took.
 void BM_OpenAgainstOneRead(benchmark::State& state) {
     const std::string& path = benchLog();
     benchsupport::programApp();
     OpenSession s;
-    if (!openLog(s, path) || !openLog(s, path)) state.SkipWithError("load failed");
+    OpenSession unleased;
+    unleased.svc.watch.lease = false;
+    for (OpenSession* session : {&s, &unleased})
+        if (!openLog(*session, path) || !openLog(*session, path)) state.SkipWithError("load failed");
     const auto size = std::filesystem::file_size(path);
     std::vector<char> buffer(size, 1);
-    std::vector<double> open, read, openWall, readWall;
+    std::vector<double> open, read, openWall, readWall, bare, bareWall;
+    const auto timed = [](std::vector<double>& cpu, std::vector<double>& wall, auto&& work) {
+        const double c = benchsupport::processCpuSeconds();
+        const auto w = std::chrono::steady_clock::now();
+        work();
+        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w).count());
+        cpu.push_back(benchsupport::processCpuSeconds() - c);
+    };
     for (auto _ : state) {
-        double cpu = benchsupport::processCpuSeconds();
-        auto wall = std::chrono::steady_clock::now();
-        if (!openLog(s, path)) state.SkipWithError("load failed");
-        openWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
-        open.push_back(benchsupport::processCpuSeconds() - cpu);
-        cpu = benchsupport::processCpuSeconds();
-        wall = std::chrono::steady_clock::now();
-        {
+        timed(open, openWall, [&] {
+            if (!openLog(s, path)) state.SkipWithError("load failed");
+        });
+        timed(bare, bareWall, [&] {
+            if (!openLog(unleased, path)) state.SkipWithError("load failed");
+        });
+        timed(read, readWall, [&] {
             std::FILE* f = std::fopen(path.c_str(), "rb");
             if (f == nullptr || ::read(::fileno(f), buffer.data(), size) != static_cast<ssize_t>(size))
                 state.SkipWithError("read failed");
             if (f != nullptr) std::fclose(f);
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        readWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
-        read.push_back(benchsupport::processCpuSeconds() - cpu);
+            benchmark::DoNotOptimize(buffer.data());
+        });
         state.SetIterationTime(openWall.back());
     }
     using benchsupport::median;
@@ -153,6 +162,9 @@ void BM_OpenAgainstOneRead(benchmark::State& state) {
     state.counters["read_cpu_ms"] = 1e3 * median(read);
     state.counters["open/read_cpu"] = median(open) / median(read);
     state.counters["open/read_wall"] = median(openWall) / median(readWall);
+    state.counters["nolease_cpu_ms"] = 1e3 * median(bare);
+    state.counters["nolease/read_cpu"] = median(bare) / median(read);
+    state.counters["nolease/read_wall"] = median(bareWall) / median(readWall);
 }
 BENCHMARK(BM_OpenAgainstOneRead)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -143,6 +143,9 @@ public:
     // the hold ends; for a reader that reads many keys of one file and checks
     // itself that the file stayed the same meanwhile. Writes are not held.
     void setHeld(bool on) { held_ = on; }
+    // The text part as the last read took it from the file (Windows-1252
+    // bytes, from the file's start); "" before a read.
+    std::string textRead() const { return cache_ ? cache_->doc.text() : std::string(); }
     bool BigGetString() const { return big_; }
     void setBigGetString(bool bValue) { big_ = bValue; }
 

@@ -10,6 +10,7 @@
 #include "core/regional.h"
 #include "core/wave_block.h"
 #include "logfiles/file_io.h"
+#include "logfiles/file_watch.h"
 #include "logfiles/log_ini.h"
 
 namespace modFileIO {
@@ -127,6 +128,15 @@ void allocate(Context& ctx, std::int32_t points) {
     a.gDataRow.assign(static_cast<size_t>(cols), 0.0f);
     a.gChannelRow.assign(4, 0.0f);
     a.gCalloutWaves.assign(samples, core::kCalloutSlots);
+}
+
+// The trailer the block was located by, as the watch over the file being read is to find it
+// again (the bytes it was read from).
+void witnessTrailer(Context& ctx, const logfiles::OrdinaryBlock& block) {
+    if (ctx.watch == nullptr) return;
+    unsigned char word[4];
+    logfiles::writeInt32LE(word, block.trailer);
+    ctx.watch->witness(block.fileLength - 4, word, sizeof word);
 }
 
 bool fail(Context& ctx, const std::string& path, const std::string& why, bool showMessage) {
@@ -293,6 +303,12 @@ bool ReadSection_DATA(Context& ctx) {
                             " records; an HD-board log holds at most " + std::to_string(kMaxHdRecords) + ".",
                         showFailure);
         points = static_cast<std::int32_t>(std::min<std::int64_t>(records.records, INT32_MAX));
+        if (ctx.watch != nullptr) {
+            unsigned char word[4];
+            logfiles::writeInt32LE(word, records.header);
+            ctx.watch->witness(textEnd, word, sizeof word);
+            ctx.watch->witnessFloats(textEnd + 4, records.values.data(), records.values.size());
+        }
     }
 
     allocate(ctx, points);
@@ -437,10 +453,12 @@ bool ReadSection_DATA(Context& ctx) {
         }
         // Straight into the table sized from the same counts in step 1.
         if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-            !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data())) {
+            !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data(),
+                                      ctx.watch)) {
             ini::setBigMode(ini, wasBig);
             return fail(ctx, path, "The waveform block cannot be read.", showFailure);
         }
+        witnessTrailer(ctx, block);
     } else {
         Load_AppendedStream(ctx, records, rateText.empty() ? nullptr : &rates);
     }
@@ -596,8 +614,9 @@ bool ReadSection_DATA_Color(Context& ctx) {
         mendTrailer(ctx, path, block);
     }
     if (static_cast<std::int64_t>(a.gWaveMatrix.size()) != block.values ||
-        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data()))
+        !logfiles::readFloatsInto(path, block.textLength, block.values, a.gWaveMatrix.data(), ctx.watch))
         return fail(ctx, path, "The waveform block cannot be read.", true);
+    witnessTrailer(ctx, block);
     if (damaged) {
         ctx.lastError = damagedWarning(path);
         ctx.prompter.info(ctx.lastError);

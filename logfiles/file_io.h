@@ -106,6 +106,9 @@ struct Context {
     core::Prompter& prompter;
     FileIOHooks& hooks;
     core::cInifile gLogIni;
+    // While a log is read: the watch over its file, handed every stretch of it
+    // the readers take (null otherwise).
+    logfiles::FileWatch* watch = nullptr;
 
     // The log-file dialog's remembered filter index of each loader.
     int rawFilterIndex = 1;

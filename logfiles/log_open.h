@@ -16,6 +16,7 @@
 
 #include "core/decay_fit_services.h"
 #include "logfiles/file_io.h"
+#include "logfiles/file_watch.h"
 #include "logfiles/raw_log_file.h"
 
 namespace core {

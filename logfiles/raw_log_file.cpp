@@ -1,10 +1,7 @@
 #include "logfiles/raw_log_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,11 +11,11 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "core/file_system.h"
 #include "core/parallel.h"
+#include "logfiles/file_watch.h"
 
 namespace logfiles {
 
@@ -357,7 +354,7 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block) {
     return file.close() && ok;
 }
 
-bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out) {
+bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out, FileWatch* watch) {
     if (offset < 0 || count < 0) return false;
     BinaryFile file(path, BinaryFile::Mode::Read);
     if (!file.isOpen()) return false;
@@ -366,8 +363,16 @@ bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, floa
     // One stream, not pieces on several threads: a log's block is read into
     // fresh memory, whose pages the system clears as the read reaches them, so
     // each page is cleared and filled while it is in the cache; and threads
-    // copying side by side cost more processor time than they save.
-    if (count > 0 && !file.readAt(offset, out, static_cast<size_t>(count) * sizeof(float))) return false;
+    // copying side by side cost more processor time than they save. It comes
+    // in pieces that stay in the processor's cache while the watch digests them.
+    constexpr size_t kPiece = size_t{512} << 10;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(float);
+    auto* const into = reinterpret_cast<unsigned char*>(out);
+    for (size_t at = 0; at < bytes; at += kPiece) {
+        const size_t n = std::min(kPiece, bytes - at);
+        if (!file.readAt(offset + static_cast<int64_t>(at), into + at, n)) return false;
+        if (watch != nullptr) watch->witness(offset + static_cast<int64_t>(at), into + at, n);
+    }
     floatsFromFileOrder(out, static_cast<size_t>(count));
     return true;
 }
@@ -384,232 +389,6 @@ bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vec
     if (!readFloatsInto(path, offset, count, values.data())) return false;
     out = std::move(values);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Watching a file across a read
-
-namespace {
-
-FileStamp stampOf(const struct stat& st) {
-    FileStamp s;
-    s.device = static_cast<uint64_t>(st.st_dev);
-    s.inode = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<int64_t>(st.st_size);
-    s.changeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
-    s.changeNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
-    return s;
-}
-
-bool before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-struct timespec addNanoseconds(struct timespec t, long ns) {
-    t.tv_nsec += ns;
-    while (t.tv_nsec >= 1'000'000'000L) {
-        t.tv_nsec -= 1'000'000'000L;
-        ++t.tv_sec;
-    }
-    return t;
-}
-
-// A digest of every byte of the open file and of its length, read through fd from its start to
-// its end. False when it cannot be read.
-bool digestOf(int fd, uint64_t& out) {
-    constexpr size_t kChunk = size_t{1} << 20;
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kChunk]);
-    if (!buffer) return false;
-    uint64_t h = 0x243F6A8885A308D3ULL;
-    uint64_t total = 0;
-    for (bool end = false; !end;) {
-        // Whole chunks, however the system splits the reads, so that the same bytes give the same digest.
-        size_t bytes = 0;
-        while (bytes < kChunk) {
-            const ssize_t n = ::pread(fd, buffer.get() + bytes, kChunk - bytes, static_cast<off_t>(total + bytes));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) {
-                end = true;
-                break;
-            }
-            bytes += static_cast<size_t>(n);
-        }
-        size_t at = 0;
-        for (; at + 8 <= bytes; at += 8) {
-            uint64_t w;
-            std::memcpy(&w, buffer.get() + at, 8);
-            h = std::rotl((h ^ w) * kMul, 29);
-        }
-        if (at < bytes) {
-            uint64_t tail = 0;
-            std::memcpy(&tail, buffer.get() + at, bytes - at);
-            h = std::rotl((h ^ tail ^ (static_cast<uint64_t>(bytes - at) << 56)) * kMul, 29);
-        }
-        total += bytes;
-    }
-    h ^= total;
-    h *= kMul;
-    out = h ^ (h >> 32);
-    return true;
-}
-
-struct timespec systemClock() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-// File systems whose files other machines write (or a FUSE server behind the
-// kernel's back): a lease there says nothing of those writers.
-bool sharedFileSystem(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0) return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x6969UL:       // NFS
-        case 0x517BUL:       // SMB
-        case 0xFF534D42UL:   // CIFS
-        case 0xFE534D42UL:   // SMB2
-        case 0x65735546UL:   // FUSE (sshfs, ...)
-        case 0x01021997UL:   // 9P
-        case 0x00C36400UL:   // Ceph
-        case 0x5346414FUL:   // AFS
-        case 0x6B414653UL:   // kAFS
-        case 0x73757245UL:   // Coda
-        case 0x7461636FUL:   // OCFS2
-        case 0x01161970UL:   // GFS2
-        case 0x0BD00BD0UL:   // Lustre
-        case 0x20030528UL:   // OrangeFS
-            return true;
-        default:
-            return false;
-    }
-}
-
-// A read lease on fd: true when held, else errno says why (EAGAIN: someone
-// has the file open for writing). A break of the lease is to send no signal:
-// the owner is cleared once the lease is set, and until then the break's
-// signal is one that the system ignores unless a program asks for it.
-bool takeLease(int fd) {
-    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;
-    if (::fcntl(fd, F_SETOWN, 0) != 0) {
-        const int err = errno;
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        errno = err;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-FileWatch::~FileWatch() { end(); }
-
-void FileWatch::end() {
-    if (fd_ < 0) return;
-    // Given back before the descriptor is closed: a close alone leaves a
-    // writer that waits on the lease waiting until the system's break time.
-    if (leased_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-    ::close(fd_);
-    fd_ = -1;
-    leased_ = false;
-}
-
-bool FileWatch::open(const std::string& path) {
-    end();
-    path_ = path;
-    stamp_ = FileStamp{};
-    heldOpen_ = false;
-    busy_ = false;
-    settled_ = false;
-    digested_ = false;
-    if (!PathIsWhole(path)) {
-        errno = EINVAL;
-        return false;
-    }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        const int err = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-    fd_ = fd;
-    if (options_.lease && !sharedFileSystem(fd)) {
-        if (takeLease(fd)) {
-            leased_ = true;
-            settled_ = true;
-        } else if (errno == EAGAIN) {
-            heldOpen_ = true;
-        }
-    }
-    const auto clock = options_.clock ? options_.clock : systemClock;
-    if (!leased_) {
-        // A change made after `now` was read carries a time of `now` or later,
-        // so a file last changed before it is stamped for good. A margin more
-        // keeps out a write that was still under way when its time was set. A
-        // stamp ahead of the clock cannot be judged by it: such a file is
-        // taken once its stamp held for the whole wait.
-        constexpr long kSettleNs = 10'000'000;
-        constexpr int kTries = 30;
-        const FileStamp first = stampOf(st);
-        bool steady = true;
-        for (int tries = 0;; ++tries) {
-            const struct timespec now = clock();
-            if (::fstat(fd, &st) != 0) {
-                const int err = errno;
-                end();
-                errno = err;
-                return false;
-            }
-            steady = steady && stampOf(st) == first;
-            settled_ = before(addNanoseconds(st.st_ctim, kSettleNs), now) || (tries == kTries && steady);
-            if (settled_ || tries == kTries) break;
-            struct timespec pause {};
-            pause.tv_nsec = 1000000;
-            ::nanosleep(&pause, nullptr);
-        }
-    } else if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        end();
-        errno = err;
-        return false;
-    }
-    stamp_ = stampOf(st);
-    if (heldOpen_) {
-        // Changed within the last two seconds by a program that still holds it open for writing: it
-        // is being written, and whatever stands in it now may be half of what it writes.
-        constexpr long kQuietNs = 2'000'000'000;
-        const struct timespec now = clock();
-        busy_ = !before(now, st.st_ctim) && before(now, addNanoseconds(st.st_ctim, kQuietNs));
-    }
-    if (!leased_ && settled_ && !busy_) digested_ = digestOf(fd_, digest_);
-    return true;
-}
-
-bool FileWatch::unchanged() const {
-    if (fd_ < 0 || busy_ || !settled_) return false;
-    // A lease broken by a writer's open or a cut reads as F_UNLCK.
-    if (leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) return false;
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd_, &held) == 0 && stampOf(held) == stamp_ && ::stat(path_.c_str(), &named) == 0 &&
-           stampOf(named) == stamp_;
-}
-
-bool FileWatch::confirm() const {
-    if (!unchanged()) return false;
-    if (leased_) return true;
-    uint64_t now = 0;
-    return digested_ && digestOf(fd_, now) && now == digest_ && unchanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,12 +11,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "logfiles/file_watch.h"
 #include "logfiles/sync_pacer.h"
 
 namespace logfiles {
@@ -104,97 +104,10 @@ bool rewriteTrailer(const std::string& path, const OrdinaryBlock& block);
 // when the file is shorter than that; `out` is then left as it was.
 bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vector<float>& out);
 // The same into storage of the caller's with room for `count` floats, in one
-// stream on the caller's thread.
-bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out);
-
-// One state of a file: where it lies (device and inode), its length and the
-// time of its last change, to its bytes or its inode (with nanoseconds).
-struct FileStamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = -1;
-    int64_t changeSeconds = 0;
-    int64_t changeNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-// Tells whether a file stayed the same while it was read in several steps
-// (opened again by name for each). open() takes the file's stamp through a
-// descriptor it holds until the watch ends; unchanged() is true while both the
-// file it holds and the file at the name are still that file as it was: not
-// written, cut, appended to or replaced. confirm() says so once the read is
-// done, in full: the bytes read are the bytes the file holds.
-//
-// On a local file system the watch holds a read lease on the file. The system
-// grants one only while no one has the file open for writing (a program
-// writing it, or a writable shared mapping of it); anyone who then opens it
-// for writing or cuts it breaks the lease and waits until the watch ends (the
-// lease is given back by end() or the destructor), which unchanged() sees.
-// The break sends no signal.
-//
-// Without a lease (the file belongs to another user and the program may not
-// lease it, the system has leases switched off, the file lies on a network or
-// FUSE file system, where writers on other machines never break one, or
-// another program holds it open for writing) the stamp alone cannot tell: the
-// system sets a change time once, as a write begins, so a single slow write
-// that runs on through the read, or a change through a shared writable
-// mapping whose pages were written once already, leaves the stamp as it was.
-// There open() also takes a digest of every byte of the file, and confirm()
-// reads the file again: a file whose bytes differ from the first digest's
-// counts as changed, so what was read is what the file held from before the
-// read began until after it ended. The stamp is taken once the clock has
-// moved 10 ms past the file's last change, or after about 30 ms in which the
-// stamp stayed the same (a file stamped ahead of this machine's clock); a file
-// that keeps changing through that wait never counts as unchanged.
-//
-// A file that another program holds open for writing and changed less than
-// two seconds ago is being written: it never counts as unchanged (busy()). One it
-// holds open and left alone (a backup or sync tool, an editor) is read on the
-// stamp and the digest.
-class FileWatch {
-  public:
-    struct Options {
-        // The clock the change time is compared with (null: the system's).
-        struct timespec (*clock)() = nullptr;
-        // False: no lease is asked for, as where none can be had.
-        bool lease = true;
-    };
-
-    FileWatch() = default;
-    explicit FileWatch(const Options& options) : options_(options) {}
-    ~FileWatch();
-    FileWatch(const FileWatch&) = delete;
-    FileWatch& operator=(const FileWatch&) = delete;
-
-    // False (errno says why) when the name cannot be opened for reading or
-    // is not a regular file; a FIFO is never waited on.
-    bool open(const std::string& path);
-    bool unchanged() const;
-    // unchanged(), and without a lease also the file's bytes as they were at
-    // open(): reads the whole file once more.
-    bool confirm() const;
-    // Gives the file back: a program that waits to write it goes on.
-    void end();
-    // The kernel tells of writers (the watch holds a lease).
-    bool leased() const { return leased_; }
-    // Another program held the file open for writing as it was opened.
-    bool heldOpenForWriting() const { return heldOpen_; }
-    // ... and had changed it a moment before: it is being written.
-    bool busy() const { return busy_; }
-    const FileStamp& stamp() const { return stamp_; }
-
-  private:
-    Options options_;
-    std::string path_;
-    int fd_ = -1;
-    bool leased_ = false;
-    bool heldOpen_ = false;
-    bool busy_ = false;
-    bool settled_ = false;  // no change under way as the stamp was taken
-    bool digested_ = false;
-    uint64_t digest_ = 0;
-    FileStamp stamp_;
-};
+// stream on the caller's thread, each piece handed to the watch (if any) as it
+// is read.
+bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out,
+                    FileWatch* watch = nullptr);
 
 // Fields per record of the HD record stream with header word H: the bits set
 // among bits 0 to 11, plus 4 when bit 14 is set.

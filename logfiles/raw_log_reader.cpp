@@ -21,6 +21,7 @@
 #include "core/point_table.h"
 #include "core/prompter.h"
 #include "core/regional.h"
+#include "logfiles/file_watch.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
@@ -281,6 +282,7 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
         arrays.gWaveMatrix = std::move(block);
     }
     Context fresh(data, arrays, modes, ctx.settings, prompter, ctx.hooks);
+    fresh.watch = &watch;
     // A reload asked for by the baseline buttons takes the stored baseline without asking.
     fresh.gBaselineAutoLoad = baselineAutoLoad;
     fresh.deferTrailerRepair = true;
@@ -331,6 +333,8 @@ Attempt readOnce(Context& ctx, OpenServices& svc, const std::string& path, const
     }
     // A file that changed while it was read may hold a mix of two files, or
     // fail to read for that alone: either way what was read is not the log.
+    const std::string header = fresh.gLogIni.textRead();
+    watch.witness(0, header.data(), header.size());
     const bool steady = watch.confirm();
     if (!ok || !steady) {
         svc.wave = processor;

@@ -23,6 +23,7 @@
 
 #include "core/point_table.h"
 #include "core/scripted_prompter.h"
+#include "logfiles/file_watch.h"
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "logfiles/file_watch.h"
 #include "support/temp_dir.h"
 
 namespace {
