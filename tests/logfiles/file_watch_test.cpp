@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "logfiles/file_io.h"
 #include "logfiles/raw_log_file.h"
+#include "rawlog_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -116,6 +118,62 @@ TEST(FileWatch, AChangeMadeDuringTheReadIsCaughtWhereNoLeaseCanBeHad) {
 
         EXPECT_TRUE(watch.unchanged());  // the stamp does not show it
         EXPECT_EQ(watch.confirm(), c.confirmed);
+        ASSERT_EQ(::munmap(map, bytes.size()), 0);
+    }
+}
+
+// The log's readers hand the watch every stretch they take, as a load without a lease has them
+// do: the header's text, the waveform block and its trailer, or the HD board's records. Read
+// that way, the log is confirmed as it stands; its last byte (the trailer's, or the last
+// record's) changed through a mapping, with the stamp left as it was, it is not.
+TEST(FileWatch, EveryStretchTheLogReadersTakeIsWitnessed) {
+    using rawlogtest::Kind;
+    for (const Kind kind : {Kind::Standard, Kind::HD}) {
+        SCOPED_TRACE(kind == Kind::HD ? "HD-board log" : "ordinary log");
+        testsupport::TempDir dir;
+        const std::string path = dir.file("R_001.lif.raw.bin");
+        {
+            rawlogtest::Session w;
+            rawlogtest::fillLog(w, kind, 3, kind == Kind::HD ? 4 : 40);
+            if (kind == Kind::HD) {
+                w.data.File_FullPath(path);
+                w.hooks.dataStream = 0x7FF;
+                ASSERT_TRUE(modFileIO::HDStream_Open(w.ctx));
+                for (int step = 0; step < 3; ++step) {
+                    w.arrays.gHDRecords.assign(11, 4);
+                    for (std::int32_t rec = 0; rec < 4; ++rec)
+                        w.arrays.gHDRecords(6, rec) = 1.0f + static_cast<float>(step + rec);
+                    ASSERT_TRUE(modFileIO::HDStream_PutRecord(w.ctx));
+                }
+            }
+            std::string p = path;
+            ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, p));
+        }
+        const std::string bytes = rawlogtest::slurp(path);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* map = ::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(map, MAP_FAILED);
+        auto* mapped = static_cast<char*>(map);
+        for (size_t at = 0; at < bytes.size(); at += 4096) mapped[at] = bytes[at];
+        mapped[bytes.size() - 1] = bytes.back();
+
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(change ? "its last byte changed" : "untouched");
+            logfiles::FileWatch watch({clockAhead<5>, false});
+            ASSERT_TRUE(watch.open(path));
+            rawlogtest::Session r;
+            r.ctx.watch = &watch;
+            r.ctx.gLogIni.setHeld(true);
+            ASSERT_TRUE(rawlogtest::loadLog(r, path, kind));
+            const std::string header = r.ctx.gLogIni.textRead();
+            watch.witness(0, header.data(), header.size());
+            if (change) mapped[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 0x01);
+            EXPECT_TRUE(watch.unchanged());
+            EXPECT_EQ(watch.confirm(), !change);
+            mapped[bytes.size() - 1] = bytes.back();
+        }
         ASSERT_EQ(::munmap(map, bytes.size()), 0);
     }
 }
