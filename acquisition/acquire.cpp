@@ -368,7 +368,7 @@ bool Recorder::startSteps() {
                   " to " + std::to_string(kMaxRecordWavePoints) + " points");
         return false;
     }
-    if (!roomForLog(dataSets, length)) {
+    if (!roomForLog(dataSets, length, m.gPresFlowOn, m.gHDMode)) {
         abandonStart();
         return false;
     }
@@ -401,23 +401,21 @@ bool Recorder::startSteps() {
     return busy();  // false when the rest of the start failed
 }
 
-bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length) {
-    const std::uint64_t need =
-        modFileIO::LogSpaceNeeded(dataSets, length, hub_.modes.gPresFlowOn, hub_.modes.gHDMode);
-    for (;;) {
-        const std::string folder = std::filesystem::path(hub_.cData().File_FullPath()).parent_path().string();
-        const std::string problem = modFileIO::FolderRoomProblem(folder.empty() ? "." : folder, need);
-        if (problem.empty()) return true;
-        prompter_.info(problem + kChooseAnotherFolderForLog, "", core::MessageIcon::Exclamation);
-        if (recordFiles_.chooseRawLog() == 2) return false;
-        // The HD record stream follows the log to its new folder.
-        if (hdStreamOpened_) {
-            modFileIO::HDStream_Close(files_);
-            std::remove(files_.gHDPath.c_str());
-            hdStreamOpened_ = modFileIO::HDStream_Open(files_);
-            if (!hdStreamOpened_) return false;
-        }
+bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd) {
+    const std::uint64_t need = modFileIO::LogSpaceNeeded(dataSets, length, presFlow, hd);
+    const std::string folder = std::filesystem::path(hub_.cData().File_FullPath()).parent_path().string();
+    const std::string problem = modFileIO::FolderRoomProblem(folder.empty() ? "." : folder, need);
+    if (problem.empty()) return true;
+    // The question checks each folder chosen the same way until one can take the log.
+    if (recordFiles_.chooseAnotherFolder(need, problem) == 2) return false;
+    // The HD record stream follows the log to its new folder.
+    if (hdStreamOpened_) {
+        modFileIO::HDStream_Close(files_);
+        std::remove(files_.gHDPath.c_str());
+        hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+        if (!hdStreamOpened_) return false;
     }
+    return true;
 }
 
 void Recorder::continueStart(ZeroAnswer answer) {
@@ -660,9 +658,10 @@ void Recorder::RecordLog_End() {
     step([&] { depth.Push_End(); });
     ui_.beep();
     gSessionFootage += depth.Depth_Current_Ft();
-    if (gGPSLog) {
+    // The side files of the push (GPS track, oxygen readings): whole, or the operator is told which is not.
+    for (auto closeFile : {modFileIO::GpsTxt_Close, modFileIO::O2RealTimeText_Close}) {
         std::string told;
-        step([&] { told = modFileIO::GpsTxt_Close(files_); });
+        step([&] { told = closeFile(files_); });
         if (!told.empty()) prompter_.info(told, "");
     }
     // The GPS port closed by the start is opened again (an oxygen start closes it whatever the side file).
@@ -685,7 +684,9 @@ void Recorder::RecordLog_End() {
         ui_.displayRefresh();
     }
     gFirstPushDone = true;
-    if (lastWriteOk_) step([&] { recordFiles_.exportDatTxt(); });
+    std::string tableNotWritten;
+    if (lastWriteOk_) step([&] { tableNotWritten = recordFiles_.exportDatTxt(); });
+    if (!tableNotWritten.empty()) prompter_.info(tableNotWritten, "", core::MessageIcon::Exclamation);
     // With the pressure and flow module the written log is opened again from disk.
     if (m.gPresFlowOn && lastWriteOk_) step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
     ui_.busy(false);

@@ -58,13 +58,21 @@ inline constexpr const char* kStreamWriteGoesOn =
     ".\r\nThe push goes on: every point is kept in memory and the log is written at its end "
     "(in another folder if this one cannot take it).";
 
+// Told once, without stopping an oxygen push, when its readings file (".rt.txt") cannot take a reading
+// (the file and the reason follow the first part).
+inline constexpr const char* kO2ReadingsWriteMessage = "The oxygen readings cannot be written to\r\n";
+inline constexpr const char* kO2ReadingsGoOn =
+    ".\r\nThe push goes on: every reading is kept in memory and the file is written whole at its end "
+    "(beside the log wherever it is saved).";
+
 // The end: the log could not be written where it was named; another place is asked for until it is
 // written or the operator gives it up.
 inline constexpr const char* kSaveElsewhereTitle = "Save the log in another folder";
 // The question when the operator cancels the save dialog (what is lost and what is on disk follows).
 inline constexpr const char* kGiveUpQuestion = "Give up saving this log?";
 
-// Said after why the log's folder cannot take a whole log; the file dialog follows.
+// Said after why the log's folder cannot take a whole log; the file dialog follows (the naming's
+// question, modFileIO::AskForPlace).
 inline constexpr const char* kChooseAnotherFolderForLog = " Choose another folder for the log.";
 
 // Message of a start that failed (the reason follows); everything the start had set up is undone.
@@ -220,7 +228,7 @@ class Recorder : public QObject {
     void tellStreamFailure(const std::string& why);
     // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
     // the free space) and asked for another folder until one can, or the start is cancelled (false).
-    bool roomForLog(std::int32_t dataSets, std::int32_t length);
+    bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
     // The log could not be written where it was named: the save dialog, again and again, until it
     // is written or the operator confirms giving it up. True when it was written.
     bool saveElsewhere();
@@ -262,7 +270,7 @@ class Recorder : public QObject {
     RecordButtons noButtons_;
     RecordButtons* o2Buttons_ = &noButtons_;
     QMetaObject::Connection o2Wake_;
-    bool o2PassQueued_ = false, o2InPass_ = false;
+    bool o2PassQueued_ = false, o2InPass_ = false, o2ReadingsTold_ = false;
     std::int32_t o2Pass_ = 0;
     // Wavelength-series loop.
     RecordButtons* wtmButtons_ = &noButtons_;

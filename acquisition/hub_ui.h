@@ -94,6 +94,11 @@ class RecordFiles {
     virtual ~RecordFiles() = default;
     // Raw-log file dialog: 1 a path is in the log record, 2 the log must not start.
     virtual std::int32_t chooseRawLog() { return 2; }
+    // The folder named cannot take a log of `need` bytes (problem says why): another place is asked for
+    // (1, its path in the log record) or the log must not start (2).
+    virtual std::int32_t chooseAnotherFolder(std::uint64_t /*need*/, const std::string& /*problem*/) {
+        return 2;
+    }
     // Recovery stream of the log being recorded.
     virtual bool tempOpen() { return true; }
     virtual bool tempAppend() { return true; }
@@ -107,9 +112,10 @@ class RecordFiles {
     // the system's reason of its first failed append ("" when none failed).
     virtual std::int64_t tempPointsKept() const { return -1; }
     virtual std::string tempFailure() const { return {}; }
-    // Interval averages and the ".lif.dat.txt" export beside the raw log.
+    // Interval averages and the ".lif.dat.txt" export beside the raw log; the export says which file
+    // it could not write and why ("" when written).
     virtual void intervalAverages() {}
-    virtual bool exportDatTxt() { return true; }
+    virtual std::string exportDatTxt() { return {}; }
     // Opens the log just written again through the normal loader (pressure and flow logs).
     virtual bool reopenLog(const std::string& /*path*/) { return true; }
 };

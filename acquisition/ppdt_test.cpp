@@ -57,8 +57,8 @@ bool PpdtTest::start(float startPressure) {
     if (!modFileIO::PPDT_OpenLog(files_, depth)) {
         endEnabled_ = false;
         if (runPpdtEnabled) runPpdtEnabled(true);
-        prompter_.info("The pore pressure test file could not be created:\n" + files_.gPPDTPath +
-                           "\nNo test was started.",
+        prompter_.info("The pore pressure test file could not be created:\n" + files_.gPPDTPath + "\n(" +
+                           modFileIO::PPDT_Why(files_) + ").\nNo test was started.",
                        kPpdtCaption, core::MessageIcon::Exclamation);
         return false;
     }
@@ -66,8 +66,9 @@ bool PpdtTest::start(float startPressure) {
     sum_ = 0;
     count_ = 0;
     running_ = true;
+    writeFailureTold_ = false;
     if (onPlotClear) onPlotClear();
-    modFileIO::PPDT_AppendLine(files_, 0, startPressure);
+    appendLine(0, startPressure);
     files_.gPPDTPressure[0] = startPressure;
     return true;
 }
@@ -87,7 +88,7 @@ void PpdtTest::tmrPPDT_Timer() {
     sum_ = 0;
     count_ = 0;
     const std::int32_t seconds = kIntervalSeconds * ticks_;
-    if (std::isfinite(average)) modFileIO::PPDT_AppendLine(files_, seconds, average);
+    if (std::isfinite(average)) appendLine(seconds, average);
     if (static_cast<std::size_t>(ticks_) < files_.gPPDTPressure.size())
         files_.gPPDTPressure[static_cast<std::size_t>(ticks_)] = average;
     PPDT_Plot();
@@ -99,6 +100,19 @@ void PpdtTest::tmrPPDT_Timer() {
     }
 }
 
+void PpdtTest::appendLine(std::int32_t seconds, float pressure) {
+    if (modFileIO::PPDT_AppendLine(files_, seconds, pressure) || writeFailureTold_) return;
+    writeFailureTold_ = true;
+    const std::string text =
+        "The pore pressure test file cannot be written:\n" + files_.gPPDTPath + "\n(" +
+        modFileIO::PPDT_Why(files_) +
+        ").\nThe test goes on: its pressures are kept and the file is written whole at its end.";
+    if (notice)
+        notice(text);
+    else
+        prompter_.info(text, kPpdtCaption, core::MessageIcon::Exclamation);
+}
+
 void PpdtTest::cmdEnd_Click() {
     if (!running_ && !endEnabled_) return;
     endTest();
@@ -107,8 +121,9 @@ void PpdtTest::cmdEnd_Click() {
 void PpdtTest::endTest() {
     endEnabled_ = false;
     running_ = false;
-    modFileIO::PPDT_CloseLog(files_);
+    const std::string told = modFileIO::PPDT_CloseLog(files_);
     if (runPpdtEnabled) runPpdtEnabled(true);
+    if (!told.empty()) prompter_.info(told, kPpdtCaption, core::MessageIcon::Exclamation);
 }
 
 void PpdtTest::txtScale_KeyDown(int keyCode) {

@@ -55,6 +55,9 @@ class PpdtTest {
     std::function<void()> onPlot;       // PPDT_Plot: axes and curve with scales()
     std::function<void()> onPlotClear;  // PPDT_PlotClear
     std::function<void(bool)> runPpdtEnabled;
+    // Says, without holding the test up, that the test file cannot take a line (the test goes on and
+    // the file is written whole at its end). Unset: the prompter's message.
+    std::function<void(const std::string&)> notice;
 
     // Form_Load: default scales, sum and count cleared, the average read-outs at their design texts.
     void Form_Load();
@@ -96,6 +99,7 @@ class PpdtTest {
 
   private:
     void endTest();
+    void appendLine(std::int32_t seconds, float pressure);
 
     modFileIO::Context& files_;
     core::Prompter& prompter_;
@@ -105,6 +109,7 @@ class PpdtTest {
     std::int32_t ticks_ = 0;
     bool running_ = false;
     bool endEnabled_ = false;
+    bool writeFailureTold_ = false;
     std::string presAvg_ = "0.00";
     std::string presCount_ = "0";
 };

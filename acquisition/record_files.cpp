@@ -4,6 +4,7 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
 #include "instruments/o2/cryn_o2.h"
+#include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
 namespace acq {
@@ -36,6 +37,17 @@ bool StreamRecordFiles::tempSync() {
     return false;
 }
 
+std::int32_t StreamRecordFiles::chooseAnotherFolder(std::uint64_t need, const std::string& problem) {
+    if (elsewhere_) return elsewhere_(need, problem);
+    const modFileIO::RawFileDialog dialog = modFileIO::SetupRawFileDialog(ctx_);
+    const auto chosen = modFileIO::AskForPlace(
+        ctx_.prompter, {"Save raw log data as...", dialog.filter, dialog.extension, "the log", need},
+        ctx_.data.File_FullPath(), problem);
+    if (!chosen) return modFileIO::kNamingCancelled;
+    modFileIO::SetLogPath(ctx_, *chosen, dialog.extension);
+    return modFileIO::kNamingDone;
+}
+
 bool StreamRecordFiles::reopenLog(const std::string& path) {
     if (open_ == nullptr) return false;
     std::string p = path, exportPath;
@@ -45,9 +57,13 @@ bool StreamRecordFiles::reopenLog(const std::string& path) {
 
 void StreamRecordFiles::intervalAverages() { modFileIO::IntervalAverages(ctx_); }
 
-bool StreamRecordFiles::exportDatTxt() {
-    if (ctx_.modes.gColorMode) return modFileIO::Export_DatTxt_Color(ctx_, "");
-    return modFileIO::Export_DatTxt_LIF(ctx_, wave_, "");
+std::string StreamRecordFiles::exportDatTxt() {
+    const bool color = ctx_.modes.gColorMode;
+    ctx_.lastError.clear();
+    if (color ? modFileIO::Export_DatTxt_Color(ctx_, "") : modFileIO::Export_DatTxt_LIF(ctx_, wave_, ""))
+        return {};
+    return "The data table could not be written:\r\n" + modFileIO::DatTxtPath(ctx_, "", color) + "\r\n(" +
+           ctx_.lastError + ").\r\nThe log itself is saved.";
 }
 
 }  // namespace acq

@@ -45,6 +45,12 @@ class StreamRecordFiles : public RecordFiles {
     StreamRecordFiles(modFileIO::Context& ctx, core::cRYN_Waveform& wave, std::function<std::int32_t()> chooser)
         : ctx_(ctx), wave_(wave), chooser_(std::move(chooser)) {}
     std::int32_t chooseRawLog() override { return chooser_ ? chooser_() : 2; }
+    // Another place for a log its folder cannot take: the naming's question (setElsewhere), else the
+    // same question recorded in the log record only.
+    std::int32_t chooseAnotherFolder(std::uint64_t need, const std::string& problem) override;
+    void setElsewhere(std::function<std::int32_t(std::uint64_t, const std::string&)> elsewhere) {
+        elsewhere_ = std::move(elsewhere);
+    }
     bool tempOpen() override {
         appendFailed_ = false;
         failure_.clear();
@@ -64,7 +70,7 @@ class StreamRecordFiles : public RecordFiles {
     void setSyncInterval(int ms) { stream_.sync.setInterval(ms); }
     void intervalAverages() override;
     // ".lif.dat.txt", or ".clr.dat.txt" in colour mode.
-    bool exportDatTxt() override;
+    std::string exportDatTxt() override;
     // The loader's services for reopening a written log; without them nothing is reopened.
     void setOpenServices(modFileIO::OpenServices* svc) { open_ = svc; }
     bool reopenLog(const std::string& path) override;
@@ -75,6 +81,7 @@ class StreamRecordFiles : public RecordFiles {
     modFileIO::Context& ctx_;
     core::cRYN_Waveform& wave_;
     std::function<std::int32_t()> chooser_;
+    std::function<std::int32_t(std::uint64_t, const std::string&)> elsewhere_;
     modFileIO::TempStream stream_;
     modFileIO::OpenServices* open_ = nullptr;
     bool appendFailed_ = false;

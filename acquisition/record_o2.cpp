@@ -4,8 +4,8 @@
 // colour, a 101-sample decay trace per step) and is written by the common end.
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 
@@ -30,7 +30,8 @@ namespace acq {
 namespace {
 const char* const kO2DepthNotOk = "Depth status is not ok, acquisition cancelled, investigate problem";
 const char* const kO2FirstPush =
-    "This is the first acquisition since the software has been loaded.\r\nCheck the info tab for accuracy.\r\n"
+    "This is the first acquisition since the software has been loaded.\r\nCheck the info tab for "
+    "accuracy.\r\n"
     "Cancel to edit the info, OK to proceed with acquisition.";
 // Upper index of the oxygen decay trace: 101 samples per step.
 constexpr std::int16_t kO2WavePoints = 100;
@@ -145,6 +146,10 @@ bool Recorder::o2StartSteps() {
     m.gCondOn = settings_.checked("Tab", "chkConductivity");
     if (m.gCondOn) ++dataSets;
     hub_.arrays.gDataSets = dataSets;
+    if (!roomForLog(dataSets, o2.WavePoints(), false, false)) {
+        o2Abandon();
+        return false;
+    }
     hub_.arrays.allocateForRecording(dataSets, o2.WavePoints(), false, false);
     data.ZeroData();
     data.DataSets(dataSets);
@@ -237,7 +242,7 @@ void Recorder::AcquireLoopO2() {
     previousTime_ = 0.0f;
     firstPassDone_ = false;
     o2Pass_ = 0;
-    o2PassQueued_ = o2InPass_ = false;
+    o2PassQueued_ = o2InPass_ = o2ReadingsTold_ = false;
     // Each reading of the sensor wakes the loop; between readings it only waits on the event loop.
     QObject::disconnect(o2Wake_);
     o2Wake_ = connect(&o2, &cRYN_O2::NewReading, this, [this] { wakeO2(); });
@@ -304,8 +309,14 @@ void Recorder::passO2() {
     hub_.cDisplay().Push_Update();
     if (depth.DepthMode() == 0) depth.Emulate_Increment();
     io::pauseMs(0);
-    modFileIO::AppendO2RealTimeText(files_, o2Pass_, o2.Oxygen_Temp(), static_cast<float>(o2.Amplitude_Temp()),
-                                    o2.Phase_Temp());
+    if (!modFileIO::AppendO2RealTimeText(files_, o2Pass_, o2.Oxygen_Temp(),
+                                         static_cast<float>(o2.Amplitude_Temp()), o2.Phase_Temp()) &&
+        !o2ReadingsTold_) {
+        // Told once, without holding the push up: the readings are kept and written at the end.
+        o2ReadingsTold_ = true;
+        ui_.recordingNotice(std::string(kO2ReadingsWriteMessage) + files_.o2Readings.path() + "\r\n(" +
+                            modFileIO::O2RealTimeText_Why(files_) + ")" + kO2ReadingsGoOn);
+    }
     ++o2Pass_;
     o2InPass_ = false;
     // A reading that came during the pass, or a stop, is taken up at once.

@@ -211,6 +211,15 @@ bool Recorder::wtmStartSteps() {
                 std::to_string(kMaxRecordWavePoints) + " points");
         return false;
     }
+    if (!roomForLog(dataSets, length, false, false)) {
+        // No folder that can take the series: nothing starts.
+        if (scopeLocked_) {
+            scope.Tek_Lock(false);
+            scopeLocked_ = false;
+        }
+        wtmAbandon();
+        return false;
+    }
     hub_.arrays.allocateForRecording(dataSets, length, false, false);
     data.ZeroData();
     data.DataSets(dataSets);

@@ -95,6 +95,10 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     recordFiles_ = std::make_unique<acq::StreamRecordFiles>(*files_, hub_->cWave(), [this] {
         return modFileIO::SaveRawLog_Dialog(*files_, naming_, *namingFolders_, *namingHooks_);
     });
+    recordFiles_->setElsewhere([this](std::uint64_t need, const std::string& problem) {
+        return modFileIO::SaveRawLog_Elsewhere(*files_, naming_, *namingFolders_, *namingHooks_, need,
+                                               problem);
+    });
     recordFiles_->setOpenServices(openServices_.get());
     hubUi_ = makeHubUi();
     recorder_ = std::make_unique<acq::Recorder>(*hub_, *files_, settings, prompter, *hubUi_, *recordFiles_);

@@ -347,7 +347,7 @@ void LoadOptions(core::cInifile& gOptionsIni, core::Settings& settings, bool fir
     hooks.FileBrowser_SetFolder(settings.text("Tab", "txtBrowse_File"));
 }
 
-void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
+std::string SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
     const std::string path = OptionsPath();
     ensureOwnerOnly(path, gOptionsIni);
     gOptionsIni.setPath(path);
@@ -376,7 +376,11 @@ void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings) {
         SaveFormControls(gOptionsIni, settings, section);
     dropSecretKeys(gOptionsIni);
     ClearMiscSection(gOptionsIni);
-    gOptionsIni.EndUpdate();
+    if (gOptionsIni.EndUpdate()) return {};
+    const std::string why = gOptionsIni.LastError().empty() ? std::string("the file could not be written")
+                                                            : gOptionsIni.LastError();
+    return "The options could not be saved:\r\n" + path + "\r\n(" + why +
+           ").\r\nThe next start begins with the options saved before this session.";
 }
 
 }  // namespace modIni

@@ -69,8 +69,9 @@ void LoadFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std
 // file defaults, start values, default option selections, Browse folder).
 void LoadOptions(core::cInifile& gOptionsIni, core::Settings& settings, bool firstPass,
                  FileDefaults& defaults, OptionsHooks& hooks);
-// Writes every window section at exit and removes Misc.
-void SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings);
+// Writes every window section at exit and removes Misc. "" when the file was written; otherwise the
+// message for the operator: which file and why (the file keeps what it held).
+std::string SaveOptions(core::cInifile& gOptionsIni, core::Settings& settings);
 
 // Selects element 0 of each listed option array that has no selected element.
 void AdvOptions_DefaultOptionButtons(core::Settings& settings);

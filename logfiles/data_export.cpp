@@ -26,20 +26,9 @@ float cell(const core::PointTable<float>& t, std::int32_t item, std::int32_t poi
 }  // namespace
 
 bool WriteTextFile(const std::string& target, const std::string& bytes, std::string& error) {
+    // Written through the descriptor that created the temporary file: its name is never opened again.
     logfiles::AtomicReplace file(target);
-    std::FILE* f = std::fopen(file.tempPath().c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot create " + file.tempPath() + ": " + logfiles::systemError(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!closed || !written) {
-        error = "cannot write " + file.tempPath() + ": " + logfiles::systemError(written ? errno : writeError);
-        return false;
-    }
-    if (!file.commit()) {
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
         error = file.error();
         return false;
     }

@@ -1,24 +1,15 @@
 // Side files written while a push is recorded: the GPS track, the oxygen
 // readings and the dissipation test log; and the total flow of the pressure
 // and flow module.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
-#include "core/file_system.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
-#include "logfiles/log_open.h"
-#include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
 
@@ -28,65 +19,9 @@ std::string fixed3(float v) {
     return core::regional::formatNumber(v, "#0.000");
 }
 
-// Opens a side file for writing without ever following a link at its name.
-// A new file replaces whatever had the name (a link is removed, not followed;
-// its target is neither truncated nor created). Appending continues an
-// existing regular file only. Anything else at the name (a folder, a FIFO, a
-// device) is refused. nullptr with errno set on failure.
-std::FILE* openSideFile(const std::string& path, bool append) {
-    int fd = -1;
-    if (append) {
-        // A link at the name is not the file to continue: it goes, and a file of our own starts.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
-        do {
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-    } else {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
-            fd = core::modTools::CreateNewFile(path, 0666);
-            if (fd >= 0 || errno != EEXIST) break;
-        }
-    }
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
-    if (f == nullptr) ::close(fd);
-    return f;
+std::string gpsTrackPathOf(const std::string& logPath) {
+    return DropTail(logPath, 7) + "gps.txt";
 }
-
-// False when the line did not reach the file whole.
-bool writeText(std::FILE* f, const std::string& line) {
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    return std::fflush(f) == 0 && written;
-}
-
-// The whole of a regular file (never read through a link), or nullopt with why.
-std::optional<std::string> readWhole(const std::string& path, std::string& why) {
-    logfiles::BinaryFile f;
-    if (!f.open(path, logfiles::BinaryFile::Mode::Read)) {
-        why = logfiles::systemError(errno);
-        return std::nullopt;
-    }
-    const std::int64_t length = f.length();
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length < 0 || (!text.empty() && !f.readAt(0, text.data(), text.size()))) {
-        why = length < 0 ? logfiles::systemError(errno) : "it could not be read whole";
-        return std::nullopt;
-    }
-    return text;
-}
-
-std::string gpsTrackPathOf(const std::string& logPath) { return DropTail(logPath, 7) + "gps.txt"; }
 
 // Whole seconds from a to b (negative when b lies before a).
 double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
@@ -107,82 +42,52 @@ std::string timeStamp(const core::DateTime& t) {
 
 bool GpsTxt_Open(Context& ctx) {
     GpsTxt_Close(ctx);
-    ctx.gpsTrackPath = gpsTrackPathOf(ctx.data.File_FullPath());
-    ctx.gpsTrack = "Depth\tSignal\tLat\tLong\t\r\n";
-    ctx.gpsFile = openSideFile(ctx.gpsTrackPath, false);
-    ctx.gpsTrackShort = !writeText(ctx.gpsFile, ctx.gpsTrack);
-    return ctx.gpsFile != nullptr;
+    const bool opened = ctx.gpsTrack.open(gpsTrackPathOf(ctx.data.File_FullPath()), true);
+    ctx.gpsTrack.append("Depth\tSignal\tLat\tLong\t\r\n");
+    return opened;
 }
 
 void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDec, float longitudeDec) {
-    if (ctx.gpsTrackPath.empty()) return;
-    const std::string line = fixed3(depth) + "\t" + fixed3(signal) + "\t" +
-                             core::regional::formatGeneral(latitudeDec) + "\t" +
-                             core::regional::formatGeneral(longitudeDec) + "\r\n";
-    ctx.gpsTrack += line;
-    if (!writeText(ctx.gpsFile, line)) ctx.gpsTrackShort = true;
+    ctx.gpsTrack.append(fixed3(depth) + "\t" + fixed3(signal) + "\t" +
+                        core::regional::formatGeneral(latitudeDec) + "\t" +
+                        core::regional::formatGeneral(longitudeDec) + "\r\n");
 }
 
 std::string GpsTxt_Close(Context& ctx) {
-    if (ctx.gpsFile != nullptr && std::fclose(ctx.gpsFile) != 0) ctx.gpsTrackShort = true;
-    ctx.gpsFile = nullptr;
     // Lines the disk could not take during the push: the track is written again, whole, if the
-    // disk takes it now; else the file keeps what it had, and the operator is told.
-    std::string told;
-    std::string why;
-    if (ctx.gpsTrackShort && !ctx.gpsTrackPath.empty() && !WriteTextFile(ctx.gpsTrackPath, ctx.gpsTrack, why))
-        told = "The GPS track could not be written whole:\r\n" + ctx.gpsTrackPath + "\r\n(" + why +
-               ").\r\nThe file lacks some or all of the positions recorded during the push.";
-    ctx.gpsTrackPath.clear();
-    ctx.gpsTrack.clear();
-    ctx.gpsTrackShort = false;
-    return told;
+    // disk takes it now; else the file keeps its whole lines, and the operator is told.
+    const std::string path = ctx.gpsTrack.path();
+    const std::string why = ctx.gpsTrack.close();
+    if (why.empty()) return {};
+    return "The GPS track could not be written whole:\r\n" + path + "\r\n(" + why +
+           ").\r\nThe file lacks some or all of the positions recorded during the push.";
 }
 
 std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath) {
     if (logPath == newLogPath) return {};
     std::string told;
-    auto stays = [&told](const char* what, const std::string& from, const std::string& to, const std::string& why) {
+    // Each from the lines kept in memory: whole even where the old disk lacks some.
+    auto follow = [&told](KeptTextFile& file, const char* what, const std::string& from,
+                          const std::string& to) {
+        if (!file.isOpen() || file.path() != from || from == to) return;
+        std::string why;
+        if (file.moveTo(to, why)) return;
         if (!told.empty()) told += "\r\n\r\n";
         told += std::string(what) + " could not be put beside the log as\r\n" + to + "\r\n(" + why +
                 ").\r\nIt stays beside the log's first name:\r\n" + from;
     };
-    std::error_code ec;
-    // The GPS track, from the lines kept in memory: whole even where the old disk lacks some.
-    if (!ctx.gpsTrackPath.empty() && ctx.gpsTrackPath == gpsTrackPathOf(logPath) &&
-        ctx.gpsTrackPath != gpsTrackPathOf(newLogPath)) {
-        if (ctx.gpsFile != nullptr && std::fclose(ctx.gpsFile) != 0) ctx.gpsTrackShort = true;
-        ctx.gpsFile = nullptr;
-        const std::string from = ctx.gpsTrackPath;
-        const std::string to = gpsTrackPathOf(newLogPath);
-        std::string why;
-        if (WriteTextFile(to, ctx.gpsTrack, why)) {
-            std::filesystem::remove(from, ec);
-            ctx.gpsTrackPath = to;
-            ctx.gpsTrackShort = false;
-        } else {
-            stays("The GPS track", from, to, why);
-        }
-    }
-    // The oxygen readings of an oxygen log, as they are on disk.
-    const std::string from = logPath + ".rt.txt";
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(from, ec))) {
-        const std::string to = newLogPath + ".rt.txt";
-        std::string why;
-        const std::optional<std::string> readings = readWhole(from, why);
-        if (readings && WriteTextFile(to, *readings, why)) {
-            std::filesystem::remove(from, ec);
-        } else {
-            stays("The oxygen readings", from, to, why);
-        }
-    }
+    follow(ctx.gpsTrack, "The GPS track", gpsTrackPathOf(logPath), gpsTrackPathOf(newLogPath));
+    follow(ctx.o2Readings, "The oxygen readings", logPath + ".rt.txt", newLogPath + ".rt.txt");
     return told;
 }
 
 bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase) {
+    // The readings of an earlier log of the same path are continued.
     const std::string path = ctx.data.File_FullPath() + ".rt.txt";
-    std::FILE* f = openSideFile(path, true);
-    if (f == nullptr) return false;
+    if (ctx.o2Readings.path() != path) {
+        O2RealTimeText_Close(ctx);
+        ctx.o2Readings.open(path, false);
+    }
     const float depth = ctx.arrays.gDataRow.empty() ? 0.0f : ctx.arrays.gDataRow[0];
     auto q = [](const std::string& s) { return "\"" + s + "\""; };
     const std::string line = q(core::regional::formatNumber(static_cast<double>(counter), "#0")) + "," +
@@ -190,8 +95,19 @@ bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, floa
                              q(core::regional::formatNumber(amplitude, "#0")) + "," +
                              q(core::regional::formatNumber(phase, "#0.00")) + "," + q(fixed3(depth)) +
                              "\r\n";
-    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    return std::fclose(f) == 0 && ok;
+    return ctx.o2Readings.append(line);
+}
+
+std::string O2RealTimeText_Why(const Context& ctx) {
+    return ctx.o2Readings.why();
+}
+
+std::string O2RealTimeText_Close(Context& ctx) {
+    const std::string path = ctx.o2Readings.path();
+    const std::string why = ctx.o2Readings.close();
+    if (why.empty()) return {};
+    return "The oxygen readings could not be written whole:\r\n" + path + "\r\n(" + why +
+           ").\r\nThe file lacks some or all of the readings taken during the push.";
 }
 
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint) {
@@ -242,21 +158,31 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     std::error_code ec;
     if (std::filesystem::exists(ctx.gPPDTPath, ec))
         ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
-    ctx.ppdtFile = openSideFile(ctx.gPPDTPath, false);
-    if (ctx.ppdtFile == nullptr) return false;
+    if (!ctx.ppdtLog.open(ctx.gPPDTPath, true)) {
+        ctx.lastError = ctx.ppdtLog.why();
+        ctx.ppdtLog.forget();
+        return false;
+    }
     ctx.gPPDTStart = now;
-    writeText(ctx.ppdtFile, "Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() +
-                                "\tDepth: " + currentDepthText + "\r\n");
+    ctx.ppdtLog.append("Time\tPressure\tLog: " + ctx.data.File_Title_NoExt() +
+                       "\tDepth: " + currentDepthText + "\r\n");
     return true;
 }
 
-void PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure) {
-    writeText(ctx.ppdtFile, std::to_string(seconds) + "\t" + fixed3(pressure) + "\r\n");
+bool PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure) {
+    return ctx.ppdtLog.append(std::to_string(seconds) + "\t" + fixed3(pressure) + "\r\n");
 }
 
-void PPDT_CloseLog(Context& ctx) {
-    if (ctx.ppdtFile != nullptr) std::fclose(ctx.ppdtFile);
-    ctx.ppdtFile = nullptr;
+std::string PPDT_Why(const Context& ctx) {
+    return ctx.ppdtLog.isOpen() ? ctx.ppdtLog.why() : ctx.lastError;
+}
+
+std::string PPDT_CloseLog(Context& ctx) {
+    const std::string path = ctx.ppdtLog.path();
+    const std::string why = ctx.ppdtLog.close();
+    if (why.empty()) return {};
+    return "The pore pressure test file could not be written whole:\r\n" + path + "\r\n(" + why +
+           ").\r\nThe file lacks some or all of the pressures of the test.";
 }
 
 }  // namespace modFileIO

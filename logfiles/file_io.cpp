@@ -22,6 +22,7 @@ Context::Context(core::cRYN_Data& data_, core::LogArrays& arrays_, core::Modes& 
 
 Context::~Context() {
     GpsTxt_Close(*this);
+    O2RealTimeText_Close(*this);
     PPDT_CloseLog(*this);
     hdStream.close();
 }
@@ -156,6 +157,13 @@ void declareFileIOControls(core::Settings& settings) {
     for (const Decl& d : decls) settings.declareDefault(d.section, 0, d.name, d.index, d.value);
 }
 
+std::string PresFlowTxtPath(const Context& ctx, const std::string& rawPath) {
+    const std::string raw = rawPath.empty() ? ctx.data.File_FullPath() : rawPath;
+    const auto slash = raw.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : raw.substr(0, slash);
+    return folder + "/" + ctx.data.File_Title_NoExt() + ".PresFlow.txt";
+}
+
 bool Export_PresFlowTxt(Context& ctx, std::string* error) {
     auto& t = ctx.arrays.gPresFlowTable;
     const std::int32_t points = std::max<std::int32_t>(ctx.data.DataPoints() + 1, 0);
@@ -175,11 +183,8 @@ bool Export_PresFlowTxt(Context& ctx, std::string* error) {
             text += (r ? "\t" : "") + core::regional::formatNumber(t(r, i), "#0.000");
         text += "\r\n";
     }
-    const std::string raw = ctx.data.File_FullPath();
-    const auto slash = raw.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : raw.substr(0, slash);
     std::string why;
-    if (!WriteTextFile(folder + "/" + ctx.data.File_Title_NoExt() + ".PresFlow.txt", text, why)) {
+    if (!WriteTextFile(PresFlowTxtPath(ctx, ctx.savingTarget), text, why)) {
         if (error != nullptr) *error = why;
         return false;
     }

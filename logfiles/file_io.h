@@ -27,6 +27,7 @@
 #include "core/regional.h"
 #include "core/settings.h"
 #include "core/waveform.h"
+#include "logfiles/kept_text_file.h"
 #include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
@@ -70,7 +71,6 @@ class FileIOHooks {
     // frmRate: the pressure and total-flow frames, and the total-flow caption.
     virtual void showPresFlowFrames(bool /*show*/, const std::string& /*totalFlowCaption*/) {}
     virtual void baselineToggle(bool /*enable*/, bool /*on*/) {}  // frmWaveMath.Baseline_Toggle
-    virtual void exportPresFlowText() {}                          // modFileIO.Export_PresFlowTxt
     virtual void busy(bool /*on*/) {}                             // hourglass pointer
 
   private:
@@ -127,16 +127,13 @@ struct Context {
     std::int64_t hdStreamRecords = 0;  // records in the stream on disk
     bool gBaselineAutoLoad = false;
 
-    // Field side files.
-    std::FILE* gpsFile = nullptr;
-    // The GPS track of the log being recorded, kept in memory as well: where the file could not
-    // take every line (a full disk), the whole track is written again when it is closed or follows
-    // the log to another name. gpsTrackPath is "" while no track is recorded.
-    std::string gpsTrackPath;
-    std::string gpsTrack;
-    bool gpsTrackShort = false;  // the file lacks lines of the track
+    // Field side files, kept in memory as well while they are written: where the disk does not take
+    // every line (full), each is written again whole when it is closed or follows the log to another
+    // name. The GPS track, the oxygen readings (".rt.txt") and the dissipation test log.
+    KeptTextFile gpsTrack;
+    KeptTextFile o2Readings;
+    KeptTextFile ppdtLog;
     std::string gPPDTPath;
-    std::FILE* ppdtFile = nullptr;
     core::DateTime gPPDTStart;
     std::vector<float> gPPDTPressure;
 
@@ -293,11 +290,12 @@ inline constexpr const char* kDataFolders[] = {"ini", "images", "ref", "log", "h
 std::vector<std::string> CreateDataFolders(const std::string& dataRoot);
 
 // --- Stored baseline (section DATA_INFO, key BASELINE) ---
-// An empty path means the file gLogIni names.
-void Baseline_Save(Context& ctx, const std::string& path);
+// An empty path means the file gLogIni names. Save and Delete: false, with ctx.lastError saying why,
+// when the file could not be written (the raw log writer finds that out from the whole header's write).
+bool Baseline_Save(Context& ctx, const std::string& path);
 bool Baseline_Exists(Context& ctx, const std::string& path);
 void Baseline_Load(Context& ctx, const std::string& path);
-void Baseline_Delete(Context& ctx, const std::string& path);
+bool Baseline_Delete(Context& ctx, const std::string& path);
 
 // --- Field side files ---
 bool GpsTxt_Open(Context& ctx);
@@ -309,24 +307,37 @@ std::string GpsTxt_Close(Context& ctx);
 // newLogPath: each is written whole under the new name, and only then is the old one removed. What
 // could not follow stays where it was; the text says so ("" when everything followed).
 std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath);
+// One line of the oxygen readings beside the log being recorded (File_FullPath + ".rt.txt"); the
+// file of an earlier log of that path is continued. False when the file lacks the line (a full disk):
+// O2RealTimeText_Why() says why, the line is kept and written at the close.
 bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, float amplitude, float phase);
+std::string O2RealTimeText_Why(const Context& ctx);
+// Ends the readings of the push; says which file lacks readings and why ("" when it is whole).
+std::string O2RealTimeText_Close(Context& ctx);
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint);
 float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column);
-// currentDepthText: the current-depth read-out as it stands.
+// currentDepthText: the current-depth read-out as it stands. False when the file cannot be created
+// (PPDT_Why() says why).
 bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText);
-void PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure);
-void PPDT_CloseLog(Context& ctx);
+// False when the file lacks the line (PPDT_Why() says why): it is kept and written at the close.
+bool PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure);
+std::string PPDT_Why(const Context& ctx);
+// "" when the test file is whole, otherwise a message naming the file and why it is not.
+std::string PPDT_CloseLog(Context& ctx);
 
 // Declares the option-window controls that these procedures read, with their
 // design defaults, where their windows have not declared them yet.
 void declareFileIOControls(core::Settings& settings);
 
 // The pressure and flow table beside the raw log: File_Title_NoExt followed by ".PresFlow.txt"
-// in the raw log's folder, a header line and one line per point 0..DataPoints (depth, time,
+// in the raw log's folder (of the log being saved, else File_FullPath's), written by the raw log writer
+// when the log carries pressure and flow, a header line and one line per point 0..DataPoints (depth, time,
 // upstream and downstream pressure, flow, each "#0.000", TAB-separated, CR LF). The table is
 // first trimmed (or filled with zeros) to the log's points, so the DATA section written next
 // takes the same lists. The file is written whole under a temporary name; on failure error
 // (when given) says why and the raw log is not affected.
 bool Export_PresFlowTxt(Context& ctx, std::string* error = nullptr);
+// Where that table goes for the raw log at rawPath ("" : File_FullPath).
+std::string PresFlowTxtPath(const Context& ctx, const std::string& rawPath);
 
 }  // namespace modFileIO

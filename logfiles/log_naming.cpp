@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ std::string incremented(std::string digits) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-constexpr const char* kChooseAnotherFolder = " The log cannot be saved there: choose another folder.";
+constexpr const char* kSaveRawTitle = "Save raw log data as...";
 
 std::string two(int v) {
     char b[8];
@@ -84,18 +86,20 @@ std::string megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd) {
+std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd,
+                             std::int64_t points) {
     const std::uint64_t row = static_cast<std::uint64_t>(std::max(dataSets, 0)) + 1 + (presFlow ? 5 : 0);
     const std::uint64_t record = 4 * (row + static_cast<std::uint64_t>(std::max(wavePoints, 0)) + 1);
     // The recovery stream and the raw log (written whole before the stream goes) hold a record each,
     // the log's text lists and its export about 32 characters a column; an HD log also carries the
     // board's records of each point twice (stream and log).
     const std::uint64_t perPoint = 2 * record + 32 * row * 2 + (hd ? kHdBytesPerPoint : 0);
-    return static_cast<std::uint64_t>(core::kMaxLogPoints) * perPoint + kSideFilesBytes;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(points, 0)) * perPoint + kSideFilesBytes;
 }
 
 std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, const std::string& what) {
     if (std::string problem = folderProblem(folder); !problem.empty()) return problem;
+    if (bytes == 0) return {};
     const std::string need = " " + what + " needs about " + megabytes(bytes) + ".";
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) == 0) {
@@ -103,7 +107,11 @@ std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, co
         if (free < bytes) return "The folder \"" + folder + "\" has only " + megabytes(free) + " free." + need;
     }
     // The space reported is not always what a file may take (quotas, limits): it is taken for real
-    // once and given back.
+    // once and given back. Not on a file system in memory: there the reservation would be memory
+    // taken for a moment, and its free space is what it can take.
+    struct statfs kind {};
+    if (::statfs(folder.c_str(), &kind) == 0 && (kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC))
+        return {};
     const std::string probe = core::modTools::HiddenTempName(folder + "/RYN space check", ::getpid(), 0);
     const int fd = core::modTools::CreateNewFile(probe, 0600);
     if (fd < 0) return {};  // the folder check above found it writable
@@ -165,6 +173,71 @@ std::string GpsLogName(const core::DateTime& t, float longitudeDec, float latitu
            two(t.second) + " " + number(longitudeDec) + " " + number(latitudeDec);
 }
 
+std::string ChooseAnotherFolderText(const std::string& what) {
+    return " Choose another folder for " + what + ".";
+}
+
+std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequest& request,
+                                       const std::string& path, std::string problem) {
+    // Each time the dialog proposes the place first meant, whose folder was the last good one.
+    for (;;) {
+        if (!problem.empty())
+            prompter.info(problem + ChooseAnotherFolderText(request.what), "",
+                          core::MessageIcon::Exclamation);
+        const auto chosen = prompter.savePath(request.title, path, request.filter);
+        if (!chosen || chosen->empty()) return std::nullopt;
+        std::string chosenPath = *chosen;
+        if (chosenPath.ends_with(".lif.raw.lif.raw.bin"))
+            chosenPath = chosenPath.substr(0, chosenPath.size() - 12) + ".bin";
+        // The dialog's default extension, for a name typed without it.
+        if (!core::asciiEndsWithNoCase(chosenPath, request.ext)) chosenPath += request.ext;
+        std::string fileName, folder;
+        core::modTools::SplitPath(chosenPath, fileName, folder);
+        if (folder.empty()) return std::nullopt;
+        problem = FolderRoomProblem(folder, request.need, request.room);
+        if (problem.empty()) return chosenPath;
+    }
+}
+
+namespace {
+
+// Records the name chosen for the next log: its path in the log record, its folder as the folder of
+// the next proposal (options file and control panel), its title as the base of the next name. With
+// GPS naming the file is named gpsName whatever was typed.
+std::int32_t recordName(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
+                        std::string path, const std::string& gpsName, const std::string& ext) {
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    if (folder.empty()) return kNamingCancelled;
+    if (!gpsName.empty()) {
+        fileName = gpsName + ext;
+        path = folder + "/" + fileName;
+    }
+    if (fileName.size() <= ext.size()) return kNamingCancelled;
+    folders.gInitDir = folder;
+    folders.gBrowseFolder = folders.gInitDir;
+    modIni::SetInitDir(folders.gOptionsIni, folders.gInitDir);
+    ctx.settings.setText("Tab", "Dir1", folders.gInitDir);
+    ctx.settings.setText("Tab", "drvList", modIni::DriveOf(folders.gInitDir));
+
+    ctx.data.File_FullPath(path);
+    ctx.data.File_Title(fileName);
+    const std::string title = fileName.substr(0, fileName.size() - ext.size());
+    state.gLastTitle = title;
+    ctx.data.File_Title_NoExt(title);
+    modIni::SetInitFile(folders.gOptionsIni, title);
+
+    // Kept until the new log is on disk.
+    state.stalePlotScheme = path.substr(0, path.size() - ext.size()) + PlotSchemeExtension(ctx.modes);
+
+    hooks.Caption_Set();
+    state.namedOnce = true;
+    if (!gpsName.empty()) state.gKeepLastTitle = true;
+    return kNamingDone;
+}
+
+}  // namespace
+
 std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks) {
     std::string proposal = ProposeNextName(state.gLastTitle, ctx.modes);
     const bool gps = ctx.settings.checkState("Tab", "chkGPS_Filename") == 1;
@@ -185,65 +258,38 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
 
     const RawFileDialog dialog = SetupRawFileDialog(ctx);
     const std::string& ext = dialog.extension;
-    std::string path, fileName;
-    bool dialogNeeded = !state.gKeepLastTitle;
+    std::string path = folders.gInitDir + "/" + proposal + ext;
+    std::string problem;
     if (state.gKeepLastTitle) {
-        fileName = proposal + ext;
-        path = folders.gInitDir + "/" + fileName;
-        if (const std::string problem = folderProblem(folders.gInitDir); !problem.empty()) {
-            // The folder of the earlier GPS-named logs is gone: another one is asked for.
-            ctx.prompter.info(problem + kChooseAnotherFolder, "", core::MessageIcon::Exclamation);
-            dialogNeeded = true;
-        } else if (std::filesystem::exists(path, ec)) {
+        // Repeated GPS naming asks nothing, unless the folder of the earlier logs cannot take a file now.
+        problem = FolderRoomProblem(folders.gInitDir, 0);
+        if (problem.empty() && std::filesystem::exists(path, ec)) {
             ctx.prompter.info("File exists, record cancelled");
             return kNamingCancelled;
         }
     }
     // A push never starts into a folder it cannot write: the dialog is shown again until the
     // operator chooses one that takes the log, or cancels.
-    std::string dialogPath = folders.gInitDir + "/" + proposal;
-    while (dialogNeeded) {
-        const auto chosen = ctx.prompter.savePath("Save raw log data as...", dialogPath, dialog.filter);
-        if (!chosen || chosen->empty()) return kNamingCancelled;
+    if (!state.gKeepLastTitle || !problem.empty()) {
+        const auto chosen = AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, ext, "the log", 0},
+                                        folders.gInitDir + "/" + proposal, problem);
+        if (!chosen) return kNamingCancelled;
         path = *chosen;
-        if (path.ends_with(".lif.raw.lif.raw.bin")) path = path.substr(0, path.size() - 12) + ".bin";
-        // The dialog's default extension, for a name typed without it.
-        if (!core::asciiEndsWithNoCase(path, ext)) path += ext;
-        std::string folder;
-        core::modTools::SplitPath(path, fileName, folder);
-        if (folder.empty()) return kNamingCancelled;
-        if (const std::string problem = folderProblem(folder); !problem.empty()) {
-            ctx.prompter.info(problem + kChooseAnotherFolder, "", core::MessageIcon::Exclamation);
-            continue;
-        }
-        folders.gInitDir = folder;
-        if (gps) {
-            fileName = gpsName + ext;
-            path = folders.gInitDir + "/" + fileName;
-        }
-        dialogNeeded = false;
     }
-    if (fileName.size() <= ext.size()) return kNamingCancelled;
+    return recordName(ctx, state, folders, hooks, path, gpsName, ext);
+}
 
-    folders.gBrowseFolder = folders.gInitDir;
-    modIni::SetInitDir(folders.gOptionsIni, folders.gInitDir);
-    ctx.settings.setText("Tab", "Dir1", folders.gInitDir);
-    ctx.settings.setText("Tab", "drvList", modIni::DriveOf(folders.gInitDir));
-
-    ctx.data.File_FullPath(path);
-    ctx.data.File_Title(fileName);
-    const std::string title = fileName.substr(0, fileName.size() - ext.size());
-    state.gLastTitle = title;
-    ctx.data.File_Title_NoExt(title);
-    modIni::SetInitFile(folders.gOptionsIni, title);
-
-    // Kept until the new log is on disk.
-    state.stalePlotScheme = path.substr(0, path.size() - ext.size()) + PlotSchemeExtension(ctx.modes);
-
-    hooks.Caption_Set();
-    state.namedOnce = true;
-    if (gps) state.gKeepLastTitle = true;
-    return kNamingDone;
+std::int32_t SaveRawLog_Elsewhere(Context& ctx, NamingState& state, NamingFolders& folders,
+                                  NamingHooks& hooks, std::uint64_t need, const std::string& problem) {
+    const RawFileDialog dialog = SetupRawFileDialog(ctx);
+    const auto chosen =
+        AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, dialog.extension, "the log", need},
+                    ctx.data.File_FullPath(), problem);
+    if (!chosen) return kNamingCancelled;
+    // A GPS-named log keeps its name in its new folder.
+    const bool gps = ctx.settings.checkState("Tab", "chkGPS_Filename") == 1;
+    return recordName(ctx, state, folders, hooks, *chosen, gps ? ctx.data.File_Title_NoExt() : std::string(),
+                      dialog.extension);
 }
 
 void PlotScheme_RemoveStale(NamingState& state, bool saved) {

@@ -8,9 +8,11 @@
 // (PlotScheme_RemoveStale, called by the recording end after the writer).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/ini_file.h"
+#include "core/log_arrays.h"
 #include "core/modes.h"
 #include "core/regional.h"
 #include "logfiles/file_io.h"
@@ -60,17 +62,42 @@ inline constexpr std::int32_t kNamingCancelled = 2;
 // modFileIO.SaveRawLog_Dialog: 1 a file was chosen and recorded; 2 the log must not start.
 std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks);
 
-// The bytes a log of 10,001 points takes in its folder while it is recorded and written: the
-// recovery stream (or HD record stream), the raw log, its text export and side files.
+// The bytes a log of `points` points (10,001 unless said) takes in its folder while it is recorded
+// and written: the recovery stream (or HD record stream), the raw log, its text export and side files.
 inline constexpr std::uint64_t kHdBytesPerPoint = 2048;
 inline constexpr std::uint64_t kSideFilesBytes = 1u << 20;
-std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd);
-// Why folder cannot take a new log of `bytes` ("" when it can): a missing folder, a file in the
-// path, a folder that takes no file, too little free space (said with the free space), or a
-// reservation of that size that the system refuses (made for real and removed at once).
-// what: what needs the room, for the message.
+std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd,
+                             std::int64_t points = core::kMaxLogPoints);
+// The one room check of every push and of a recovery. Why folder cannot take a new log of `bytes`
+// ("" when it can): a missing folder, a file in the path, a folder that takes no file, too little free
+// space (said with the free space), or a reservation of that size that the system refuses (made for
+// real and removed at once; on a file system in memory, where a reservation is memory, the free space
+// alone counts). what: what needs the room, for the message.
 std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes,
                               const std::string& what = "A log of 10,001 points");
+
+// The one way to ask for another place for a log: the operator is told why (problem, unless empty),
+// then the save dialog proposes path; each place chosen gets the room check of `need` bytes, and one
+// that fails it is told and asked again the same way. The chosen path (with ext when typed without),
+// or nullopt when the operator cancelled.
+struct PlaceRequest {
+    std::string title;   // the dialog's title
+    std::string filter;  // the dialog's filter
+    std::string ext;     // the file's extension
+    std::string what;    // "the log", "the recovered log"
+    std::uint64_t need = 0;
+    std::string room = "A log of 10,001 points";  // what needs the room, in the room check's message
+};
+std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequest& request,
+                                       const std::string& path, std::string problem);
+// " Choose another folder for <what>.": said after why a place cannot take it.
+std::string ChooseAnotherFolderText(const std::string& what);
+
+// The log named at the start cannot be recorded in its folder (problem says why): the operator is
+// asked for another place the same way, for a log of `need` bytes, and it is recorded as the naming
+// dialog records a name (the log's path, the folder of the next proposal). 1 done; 2 cancelled.
+std::int32_t SaveRawLog_Elsewhere(Context& ctx, NamingState& state, NamingFolders& folders,
+                                  NamingHooks& hooks, std::uint64_t need, const std::string& problem);
 
 // Removes the plot-scheme file of an earlier log of the same title once the
 // new log has been saved (saved false: it is kept). Failures are ignored.

@@ -127,8 +127,9 @@ HdRecords readHdRecords(const std::string& path, int64_t offset);
 // Creates a file under a temporary name in the target's folder ("<target>.part",
 // created exclusively, never through a link) and renames it over the target on
 // commit(), so the target is either the old file or the complete new one.
-// Without a commit the temporary file is removed. Writers of the temporary file
-// open it by name without following links.
+// Without a commit the temporary file is removed. A writer writes the file
+// through the descriptor created here (write()); writers that need the name
+// (the INI writer, a copy) open it without following links.
 class AtomicReplace {
   public:
     explicit AtomicReplace(std::string target);
@@ -138,6 +139,9 @@ class AtomicReplace {
 
     const std::string& target() const { return target_; }
     const std::string& tempPath() const { return temp_; }
+    // Appends bytes to the temporary file through the descriptor that created it. False, with
+    // error() saying why, when they did not all go in (the commit then fails as well).
+    bool write(const void* data, size_t size);
     // Puts the temporary file on disk and renames it over the target. On
     // failure the temporary file is removed, the target is untouched and
     // error() says why.
@@ -146,12 +150,17 @@ class AtomicReplace {
     const std::string& error() const { return error_; }
 
   private:
+    bool renameOver();
+
     std::string target_;
     std::string temp_;
     std::string error_;
     bool done_ = false;
     bool created_ = false;
     int createError_ = 0;
+    int fd_ = -1;          // the descriptor that created the temporary file
+    bool direct_ = false;  // the file was written through fd_
+    int writeError_ = 0;   // the first failed write through fd_
 };
 
 // Appends the ordinary block (the floats as they stand) and the trailer N to

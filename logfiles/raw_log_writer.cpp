@@ -106,6 +106,15 @@ bool appendHdRecords(Context& ctx) {
     return true;
 }
 
+// The pressure and flow table beside the log. Its failure leaves the log as it is; what the operator
+// is told of it once the log is saved ("" when it was written).
+std::string presFlowTable(Context& ctx, const std::string& path) {
+    std::string why;
+    if (Export_PresFlowTxt(ctx, &why)) return {};
+    return "The pressure and flow table could not be written:\r\n" + PresFlowTxtPath(ctx, path) + "\r\n(" +
+           why + ").\r\nThe log itself is saved without it.";
+}
+
 // The common frame of both savers.
 bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color) {
     if (!path.ends_with(extension)) path += extension;
@@ -128,6 +137,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     ctx.hooks.busy(true);
 
     bool ok = true;
+    std::string presFlowNotWritten;
     ctx.gLogIni.BeginUpdate();  // the header sections go to disk in one write
     WriteSection_INFO(ctx);
     if (color) {
@@ -141,7 +151,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         WriteSection_GPS(ctx);
         WriteSection_DATA_INFO(ctx);
         endHeaderWrites(ctx);
-        if (ctx.modes.gPresFlowOn) ctx.hooks.exportPresFlowText();
+        if (ctx.modes.gPresFlowOn) presFlowNotWritten = presFlowTable(ctx, path);
         ok = WriteSection_DATA(ctx);
     }
     if (ok && ctx.writeFailed) {
@@ -169,6 +179,9 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         ini::setPath(ctx.gLogIni, path);
     }
     ctx.hooks.busy(false);
+    // A log that could not be saved says so itself (its table is written again with it).
+    if (ok && !presFlowNotWritten.empty())
+        ctx.prompter.info(presFlowNotWritten, {}, core::MessageIcon::Exclamation);
 
     if (!ok) {
         // Say only what is really on disk: the folder may hold no earlier file and no stream.

@@ -426,30 +426,33 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
 
     std::string out = tempPath.substr(0, tempPath.size() - kStreamTail.size()) + "_Recovered.lif.raw.bin";
     // The recovered log goes beside the stream; when that folder cannot take it (read-only, full),
-    // the operator is asked for another one until it is written or he cancels.
-    const std::uint64_t need = static_cast<std::uint64_t>(records * recordFloats * 4) * 2 + (1u << 20);
+    // the operator is asked for another place, as a push asks, until it is written or he cancels.
+    const PlaceRequest place{"Save the recovered log as...",
+                             "Raw Data (*.lif.raw.bin)",
+                             kLifExt,
+                             "the recovered log",
+                             LogSpaceNeeded(dataSets, wavePoints, presFlow, false, records),
+                             "The recovered log"};
+    std::string problem;
     for (;;) {
         std::string fileName, folder;
         core::modTools::SplitPath(out, fileName, folder);
-        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, need, "The recovered log");
+        problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
         if (problem.empty()) {
             // The record names the recovered log from here on, so its save writes the
             // recovered log's catalogue entry, never over the complete log's.
             SetLogPath(ctx, out, kLifExt);
-            if (SaveRaw_LIF(ctx, out)) break;
-        } else {
-            ctx.prompter.info(problem + "\r\nChoose another folder for the recovered log.", {},
-                              core::MessageIcon::Exclamation);
+            if (SaveRaw_LIF(ctx, out)) break;  // else the writer said why
         }
-        const auto other = ctx.prompter.pickFolder("Folder for the recovered log " + fileName, folder);
-        if (!other || other->empty()) {
+        const auto other = AskForPlace(ctx.prompter, place, out, problem);
+        if (!other) {
             ctx.lastError = "the recovered log was not written";
             ctx.prompter.info("The recovered log was not written. The recovery stream is kept as it is:\r\n" +
                                   tempPath,
                               {}, core::MessageIcon::Exclamation);
             return {};
         }
-        out = *other + "/" + fileName;
+        out = *other;
     }
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
 

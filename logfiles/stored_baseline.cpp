@@ -50,12 +50,24 @@ std::string storedBaselineText(Context& ctx, const std::string& path) {
 
 }  // namespace
 
-void Baseline_Save(Context& ctx, const std::string& path) {
-    if (path.empty() && ini::path(ctx.gLogIni).empty()) return;
+namespace {
+
+// The reason of the last failed write of gLogIni, for ctx.lastError.
+bool failed(Context& ctx) {
+    const std::string& why = ctx.gLogIni.LastError();
+    ctx.lastError = why.empty() ? std::string("the file could not be written") : why;
+    return false;
+}
+
+}  // namespace
+
+bool Baseline_Save(Context& ctx, const std::string& path) {
+    if (path.empty() && ini::path(ctx.gLogIni).empty()) return true;
     KeepIniPlace keep(ctx.gLogIni);
     pointAt(ctx.gLogIni, path);
-    // A failure here is not the caller's: a log is still written without it.
-    ini::put(ctx.gLogIni, "BASELINE", core::modTools::FormatList(ctx.arrays.gBaselineWave, 2));
+    if (ini::put(ctx.gLogIni, "BASELINE", core::modTools::FormatList(ctx.arrays.gBaselineWave, 2)))
+        return true;
+    return failed(ctx);
 }
 
 bool Baseline_Exists(Context& ctx, const std::string& path) {
@@ -69,10 +81,11 @@ void Baseline_Load(Context& ctx, const std::string& path) {
     if (core::modTools::SplitToSingles(text, values, ",")) ctx.arrays.gBaselineWave = std::move(values);
 }
 
-void Baseline_Delete(Context& ctx, const std::string& path) {
+bool Baseline_Delete(Context& ctx, const std::string& path) {
     KeepIniPlace keep(ctx.gLogIni);
     pointAt(ctx.gLogIni, path);
-    ini::deleteKey(ctx.gLogIni, "BASELINE");
+    if (ini::deleteKey(ctx.gLogIni, "BASELINE")) return true;
+    return failed(ctx);
 }
 
 }  // namespace modFileIO

@@ -1,5 +1,7 @@
 #include "analysis/slab3d/slab3d.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -295,8 +297,11 @@ SlabResult ExportSlabCSV(BoringSet& set, const SlabOptions& options, const std::
         return set.gSlabNorthing[ua] < set.gSlabNorthing[ub];
     });
 
+    // Created anew and exclusively: a link put at the name is removed, never written through.
     std::filesystem::remove(tempPath, ec);
-    std::FILE* temp = std::fopen(tempPath.c_str(), "wb");
+    const int tempFd = core::modTools::CreateNewFile(tempPath, 0666);
+    std::FILE* temp = tempFd >= 0 ? ::fdopen(tempFd, "wb") : nullptr;
+    if (temp == nullptr && tempFd >= 0) ::close(tempFd);
     if (temp == nullptr) {
         prompter.info("The file cannot be created: " + tempPath, kTitle, core::MessageIcon::Exclamation);
         return result;
@@ -363,23 +368,22 @@ SlabResult ExportSlabCSV(BoringSet& set, const SlabOptions& options, const std::
     if (ok) {
         logfiles::AtomicReplace out(finalPath);
         std::ifstream in(tempPath, std::ios::binary);
-        std::FILE* f = std::fopen(out.tempPath().c_str(), "wb");
-        ok = f != nullptr && in.good();
+        ok = in.good();
         if (ok) {
+            // Through the descriptor that created the final file's temporary name.
             std::string line;
             std::int32_t lineNo = 0;
             const std::string count = std::to_string(result.rows) + ",1 " + unit + "\r\n";
             while (ok && std::getline(in, line)) {
                 ++lineNo;
-                if (lineNo == 4)
-                    ok = std::fputs(count.c_str(), f) >= 0;
-                else {
+                if (lineNo == 4) {
+                    ok = out.write(count.data(), count.size());
+                } else {
                     line += '\n';
-                    ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+                    ok = out.write(line.data(), line.size());
                 }
             }
         }
-        if (f != nullptr) ok = (std::fclose(f) == 0) && ok;
         ok = ok && out.commit();
     }
     std::filesystem::remove(tempPath, ec);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/field_checks/plot_frame.h"
@@ -110,6 +111,15 @@ frmPPDT::frmPPDT(modFileIO::Context& files, core::Prompter& prompter,
     connect(&tmrPPDT_, &QTimer::timeout, this, &frmPPDT::tmrPPDT_Timer);
     logic_.onPlot = [this] { PPDT_Plot(); };
     logic_.onPlotClear = [this] { PPDT_PlotClear(); };
+    // A test file that cannot take a line is said without stopping the timer (the test goes on).
+    logic_.notice = [this](const std::string& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(acq::kPpdtCaption),
+                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("msgPpdtNotice"));
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    };
 
     Form_Load();
 }

@@ -74,12 +74,24 @@ bool BaselineLogic::Baseline_Capture(const std::string& plotPath, bool quiet) {
     }
     files_.arrays.gBaselineWave = wave;
     Baseline_Toggle(true, true);
-    modFileIO::Baseline_Save(files_, plotPath);
+    if (!modFileIO::Baseline_Save(files_, plotPath)) {
+        notWritten_.push_back((plotPath.empty() ? std::string("the log being written") : plotPath) + " (" +
+                              files_.lastError + ")");
+        if (!quiet) tellNotWritten("written into");
+    }
     if (!quiet) {
         files_.gBaselineAutoLoad = true;
         cmdRefresh_Click();
     }
     return true;
+}
+
+void BaselineLogic::tellNotWritten(const char* what) {
+    if (notWritten_.empty()) return;
+    std::string text = std::string("The baseline could not be ") + what + ":";
+    for (const std::string& file : notWritten_) text += "\r\n" + file;
+    notWritten_.clear();
+    files_.prompter.info(text, "", core::MessageIcon::Exclamation);
 }
 
 void BaselineLogic::cmdRefresh_Click() {
@@ -141,20 +153,26 @@ void BaselineLogic::cmdBaseline_Click(int index) {
             request.single = false;
             const std::vector<std::string> picked = core::FileDialog(files_.prompter, request);
             if (picked.size() < 2 || picked[0].empty()) return beep();
+            notWritten_.clear();
             for (size_t i = 1; i < picked.size(); ++i) {
                 const auto path = PlotPathOf(picked[0], picked[i]);
                 if (!path) continue;
                 if (answer == BatchAnswer::Yes) {
                     if (!Baseline_Capture(*path, true)) return;  // no waveform: beeped once, nothing written
-                } else
-                    modFileIO::Baseline_Delete(files_, *path);
+                } else if (!modFileIO::Baseline_Delete(files_, *path)) {
+                    notWritten_.push_back(*path + " (" + files_.lastError + ")");
+                }
             }
+            tellNotWritten(answer == BatchAnswer::Yes ? "written into" : "removed from");
             return;
         }
         case 4:
             if (!files_.prompter.okCancel(kClearQuestion)) return;
             if (!haveCurrent) return beep();
-            modFileIO::Baseline_Delete(files_, current);
+            if (!modFileIO::Baseline_Delete(files_, current)) {
+                notWritten_.push_back(current + " (" + files_.lastError + ")");
+                tellNotWritten("removed from");
+            }
             return;
         default:
             return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace modFileIO {
 struct Context;
@@ -46,7 +47,8 @@ class BaselineLogic {
     void Baseline_Toggle(bool available, bool on);
     // Makes the current waveform the baseline, stores it into plotPath (empty: the log being
     // written) and, unless quiet, reloads the current log taking the baseline without asking.
-    // False (after a beep, nothing written) when there is no current waveform.
+    // False (after a beep, nothing written) when there is no current waveform. A file that does not
+    // take it is told (quiet: listed with the batch's others, told at the batch's end).
     bool Baseline_Capture(const std::string& plotPath, bool quiet);
     // 0 "Plot BC", 1 "Store BC", 2 "Load BC", 3 "Batch Util.", 4 "Clear BC".
     void cmdBaseline_Click(int index);
@@ -62,11 +64,14 @@ class BaselineLogic {
   private:
     void valleyApply();
     void beep();
+    // Tells the files a baseline could not be written into (or removed from), with each reason.
+    void tellNotWritten(const char* what);
 
     modFileIO::Context& files_;
     WaveMathLogic& math_;
     Hooks hooks_;
     bool available_ = false;
+    std::vector<std::string> notWritten_;  // "<file> (<why>)" of the files that did not take it
 };
 
 }  // namespace app

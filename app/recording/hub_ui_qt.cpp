@@ -13,6 +13,8 @@
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/main_procedures.h"
 #include "core/waveform.h"
+#include "display/plots/secondary_plot_window.h"
+#include "display/plots/secondary_plots.h"
 #include "display/windows/frm_wave.h"
 
 namespace app {
@@ -124,6 +126,10 @@ void QtHubUi::pressEmulatePause(const std::function<void()>& toggle) {
 
 void QtHubUi::gpsTransferToHeader() { app_.tab().GPS_TransferToHeader(); }
 void QtHubUi::gpsShowStatus() { app_.tab().GPS_ShowStatus(); }
+
+void QtHubUi::totalFlowCaption(const std::string& caption) {
+    if (auto* rate = app_.secondary_[display::kRateWindow]) rate->showPresFlowFrames(true, caption);
+}
 
 void QtHubUi::readoutDataRate(float rate) {
     if (app_.windows.readoutDataRate) app_.windows.readoutDataRate(rate);

@@ -34,6 +34,7 @@ class QtHubUi : public acq::HubUi {
     void pressEmulatePause(const std::function<void()>& toggle) override;
     void gpsTransferToHeader() override;
     void gpsShowStatus() override;
+    void totalFlowCaption(const std::string& caption) override;
     void readoutDataRate(float rate) override;
     void updateStepDisplays(float depth, float signal, float rate, bool condOn, float conductivity,
                             float blows) override;

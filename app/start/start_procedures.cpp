@@ -270,7 +270,9 @@ bool Application::queryUnload() {
     tab_->tmrUpdate.stop();
     tab_->tmrDisplayTime.stop();
     tab_->tmrDepthCheck.stop();
-    modIni::SaveOptions(gOptionsIni, settings);
+    // A save the disk did not take is told before the windows go.
+    if (const std::string notSaved = modIni::SaveOptions(gOptionsIni, settings); !notSaved.empty())
+        prompter.info(notSaved, "", core::MessageIcon::Exclamation);
     modGUI::Forms_UnloadAll(*this);
     emit closed();
     return true;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/file_system.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf/pdf_format.h"
 
@@ -285,6 +286,10 @@ void kqzPDF::PDFEndDoc() {
         if (std::rename(tempPath_.c_str(), mFullPath.c_str()) != 0)
             throw std::runtime_error("Cannot replace the PDF file " + mFileName + ": " + std::strerror(errno));
         tempPath_.clear();
+        // The rename itself on disk: a power cut now keeps the new document.
+        const fs::path target(mFullPath);
+        core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
+                                                            : std::string("."));
         finished_ = true;
     } catch (...) {
         discardFiles();
@@ -524,21 +529,25 @@ void kqzPDF::PDFFileName(const std::string& path) {
     if (path.empty()) return;
     discardFiles();
     mFullPath = path;
-    fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    // The document is written under a hidden name of this process (".<name>.tmp<pid>_<n>", created
+    // exclusively, never through a link) and renamed over the target when complete. What a killed
+    // run left under such a name goes first.
+    core::modTools::RemoveStaleTempFiles(path);
+    std::string temp;
+    int fd = -1;
+    for (unsigned n = 0; n < 64 && fd < 0; ++n) {
+        temp = core::modTools::HiddenTempName(path, ::getpid(), n);
+        fd = core::modTools::CreateNewFile(temp, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return;  // the next write reports the failure
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     mFile = ::fdopen(fd, "wb");
     if (!mFile) {
         ::close(fd);
-        ::unlink(pattern.c_str());
+        ::unlink(temp.c_str());
         return;
     }
-    tempPath_ = pattern;
+    tempPath_ = temp;
     finished_ = false;
 }
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "acquisition/record_files.h"
@@ -14,6 +17,8 @@
 #include "core/regional.h"
 #include "instruments/gps/cryn_gps.h"
 #include "instruments/hd/cls_hd.h"
+#include "instruments/io/serial_port.h"
+#include "instruments/o2/cryn_o2.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/raw_log_file.h"
@@ -21,6 +26,7 @@
 #include "record_rig.h"
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
+#include "sim/o2_sim.h"
 #include "support/absent_port.h"
 #include "support/small_disk.h"
 
@@ -232,6 +238,80 @@ TEST(RecordDisk, TheGpsTrackFollowsALogSavedElsewhereFromAFullDisk) {
     for (const auto& m : push.prompter.messages()) EXPECT_FALSE(m.starts_with("The GPS track")) << m;
 }
 
+// An oxygen push whose disk fills: the operator is told once, without a box, that the readings
+// cannot be written; they are kept, and follow the log saved elsewhere whole, one line per reading.
+TEST(RecordDisk, TheOxygenReadingsFollowALogSavedElsewhereFromAFullDisk) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // regional figures
+    Rig r(false);
+    sim::O2Sim sensor;
+    r.hub.modes.gO2Mode = true;
+    const QString device = sensor.slaveName();
+    r.hub.cO2().port().setDeviceResolver([device](int) { return device; });
+    ASSERT_TRUE(r.hub.cO2().O2_Init()) << r.hub.cO2().lastError();
+    disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    const std::string path = disk.file("O2_001.o2.raw.bin");
+    const std::string elsewhere = r.dir.file("O2_ELSE.o2.raw.bin");
+    DiskPush push(r, {path});
+    push.rec.o2PassPauseMs = 0;
+    // More readings after the fill than the file's last block has room for.
+    push.ui.stopAt = 130;
+    int infosDuringPush = 0;
+    push.ui.onStored = [&](int n) {
+        if (n == 2) disk.fill();
+        infosDuringPush = push.prompter.infos();
+    };
+    push.prompter.answerText(elsewhere);
+    push.prompter.onSave = [&](int) {
+        if (!disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
+    };
+    ASSERT_TRUE(push.rec.RecordLogO2_Start()) << push.prompter.lastMessage();
+    sensor.start(20);
+    ASSERT_TRUE(push.rec.waitForEnd());
+    sensor.stop();
+    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+
+    EXPECT_EQ(infosDuringPush, 0) << push.prompter.lastMessage();
+    ASSERT_EQ(push.ui.notices.size(), 1u);
+    EXPECT_TRUE(push.ui.notices[0].starts_with(std::string(acq::kO2ReadingsWriteMessage) + path +
+                                               ".rt.txt\r\n(" + disk.reason() + ")"))
+        << push.ui.notices[0];
+    // Beside the saved log: every reading of the push, each a whole line, numbered in turn.
+    std::istringstream readings(slurp(elsewhere + ".rt.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(readings, l);) lines.push_back(l);
+    ASSERT_EQ(static_cast<int>(lines.size()), push.rec.o2PassCount());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_TRUE(std::regex_match(
+            lines[k],
+            std::regex(
+                "\"" + std::to_string(k) +
+                "\",\"[0-9]+\\.[0-9]{2}\",\"[0-9]+\",\"[0-9]+\\.[0-9]{2}\",\"-?[0-9]+\\.[0-9]{3}\"\r")))
+            << k << ": " << lines[k];
+    EXPECT_FALSE(std::filesystem::exists(path + ".rt.txt"));
+    for (const auto& m : push.prompter.messages()) EXPECT_FALSE(m.starts_with("The oxygen readings")) << m;
+}
+
+// The data table written beside the log at the end of a push: a table that cannot be written is told
+// with its name and the reason; the log itself is saved.
+TEST(RecordDisk, ADataTableThatCannotBeWrittenIsToldAndTheLogKept) {
+    Rig r;
+    r.sim.dataStop = 400;
+    const std::string path = r.dir.file("PUSH1.lif.raw.bin");
+    const std::string table = r.dir.file("PUSH1.lif.dat.txt");
+    std::filesystem::create_directories(table + "/in the way");
+    DiskPush push(r, {path});
+    push.ui.stopAt = 3;
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    expectLogHoldsThePush(r, path, 3);
+    const std::string told = push.prompter.lastMessage();
+    EXPECT_TRUE(told.starts_with("The data table could not be written:\r\n" + table + "\r\n(")) << told;
+    EXPECT_NE(told.find(std::strerror(EISDIR)), std::string::npos) << told;
+    EXPECT_TRUE(told.ends_with(").\r\nThe log itself is saved.")) << told;
+}
+
 TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
     Rig r;
     r.sim.dataStop = 400;
@@ -240,10 +320,11 @@ TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
     const std::string good = r.dir.file("PUSH2.lif.raw.bin");
     {
         // Refused, then another folder: the push records there.
-        DiskPush push(r, {disk.file("PUSH1.lif.raw.bin"), good});
+        DiskPush push(r, {disk.file("PUSH1.lif.raw.bin")});
         push.ui.stopAt = 3;
-        push.onNamed = [&](int n) {
-            if (n == 2 && !disk.real()) disk.free();  // the limit is the whole process's
+        push.prompter.answerText(good);
+        push.prompter.onSave = [&](int) {
+            if (!disk.real()) disk.free();  // the limit is the whole process's
         };
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(push.rec.waitForEnd());
@@ -251,7 +332,7 @@ TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
         const std::string told = push.prompter.records().front().text;
         EXPECT_NE(told.find(disk.real() ? "has only 1.0 MB free" : disk.reason()), std::string::npos) << told;
         EXPECT_NE(told.find(acq::kChooseAnotherFolderForLog), std::string::npos) << told;
-        EXPECT_EQ(push.named, 2);
+        EXPECT_EQ(push.prompter.saves, 1);
         EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
         EXPECT_TRUE(std::filesystem::exists(good));
         EXPECT_FALSE(std::filesystem::exists(disk.file("PUSH1.lif.raw.bin.temp")));
@@ -272,6 +353,35 @@ TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
     EXPECT_NE(problem.find("\"" + r.dir.file("notafolder") + "\" is a file, not a folder"), std::string::npos)
         << problem;
     EXPECT_EQ(problem.find("does not exist"), std::string::npos) << problem;
+}
+
+// Every kind of push (LIF, oxygen, wavelength series) gets the same room check at its start and the
+// same question; cancelled, nothing starts and nothing is left in the folder.
+TEST(RecordDisk, EveryKindOfPushIsRefusedBeforeItStartsIntoAFolderThatCannotTakeIt) {
+    enum class Kind { Lif, Oxygen, Series };
+    for (const Kind kind : {Kind::Lif, Kind::Oxygen, Kind::Series}) {
+        SCOPED_TRACE(kind == Kind::Lif ? "LIF" : kind == Kind::Oxygen ? "oxygen" : "wavelength series");
+        Rig r;
+        r.sim.dataStop = 400;
+        r.hub.modes.gO2Mode = kind == Kind::Oxygen;
+        disktest::SmallDisk disk(r.dir.file("stick"), std::size_t{1} << 20);
+        if (!disk.real()) disk.fill();
+        DiskPush push(r, {disk.file(kind == Kind::Oxygen ? "PUSH1.o2.raw.bin" : "PUSH1.lif.raw.bin")});
+        push.prompter.answerText(std::nullopt);  // the question for another folder: cancelled
+        const bool started = kind == Kind::Lif      ? push.rec.RecordLog_Start()
+                             : kind == Kind::Oxygen ? push.rec.RecordLogO2_Start()
+                                                    : push.rec.RecordLogWTM_Start();
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(push.rec.busy());
+        EXPECT_FALSE(r.hub.modes.gAcquiring);
+        ASSERT_FALSE(push.prompter.records().empty());
+        const std::string told = push.prompter.records().front().text;
+        EXPECT_NE(told.find(disk.real() ? "has only 1.0 MB free" : disk.reason()), std::string::npos) << told;
+        EXPECT_TRUE(told.ends_with(acq::kChooseAnotherFolderForLog)) << told;
+        EXPECT_EQ(push.prompter.saves, 1);
+        EXPECT_TRUE(std::filesystem::is_empty(disk.folder()));
+        disk.free();
+    }
 }
 
 TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {

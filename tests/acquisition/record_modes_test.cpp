@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "acquisition/color_devices.h"
@@ -425,7 +426,7 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
     r.hub.cPellarin().OnComm_Int("U9800\rUA400\rUE000\r");
     std::string path = r.dir.file("PF.lif.raw.bin");
     acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
-        r.hub.cData().File_FullPath(path);
+        modFileIO::SetLogPath(r.files, path, modFileIO::kLifExt);
         return 1;
     });
     LoadCounter display;
@@ -456,6 +457,17 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
         EXPECT_NEAR(a.gPresFlowTable(4, p), 250.0, 1e-3) << p;
     }
     EXPECT_LE(a.gPresFlowTable(1, 0), a.gPresFlowTable(1, 2));  // the time column never runs backwards
+
+    // The table beside the log, as the pressure and flow import reads it: a header and one line per point.
+    std::ifstream table(r.dir.file("PF.PresFlow.txt"), std::ios::binary);
+    ASSERT_TRUE(table.good()) << "no pressure and flow table beside the log";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(table, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Depth\tTime (sec)\tPres. Up (PSI)\tPres. Down (PSI)\tFlow (mL/min)\r");
+    EXPECT_TRUE(std::regex_match(
+        lines[3], std::regex("[0-9]+\\.[0-9]{3}\t[0-9]+\\.[0-9]{3}\t25\\.000\t0\\.000\t250\\.000\r")))
+        << lines[3];
 }
 
 TEST(RecordModes, AutomaticPausePressesTheEmulationWindowsButton) {

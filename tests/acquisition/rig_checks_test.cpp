@@ -22,6 +22,7 @@
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
 #include "support/absent_port.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -311,6 +312,44 @@ TEST(PorePressureTest, AFileThatCannotBeCreatedIsReportedAndNoTestStarts) {
     EXPECT_NE(r.prompter.lastMessage().find("no such folder"), std::string::npos);
     r.test.tmrPPDT_Timer();
     EXPECT_EQ(r.test.ticks(), 0);
+}
+
+// A test whose disk fills: told once, without a box that holds the timer up, with the file and the
+// reason; the test goes on, and its end writes the file whole, or says which file lacks pressures.
+TEST(PorePressureTest, ADiskThatFillsIsToldOnceAndTheFileWrittenWholeAtTheEnd) {
+    for (const bool stillFull : {false, true}) {
+        SCOPED_TRACE(stillFull ? "still full at the end" : "room back at the end");
+        PpdtRig r;
+        disktest::SmallDisk disk(r.dir.file("stick"), std::size_t{1} << 20);
+        r.data.File_FullPath(disk.file("MW-01.lif.raw.bin"));
+        std::vector<std::string> notices;
+        r.test.notice = [&](const std::string& text) { notices.push_back(text); };
+        ASSERT_TRUE(r.test.start(30.0f));
+        std::string expected = "Time\tPressure\tLog: MW-01\tDepth: 12.35\r\n0\t30.000\r\n";
+        for (int tick = 1; tick <= 400; ++tick) {
+            if (tick == 3) disk.fill();
+            r.interval(20.0f);
+            expected += std::to_string(tick * 5) + "\t20.000\r\n";
+        }
+        const std::string file = r.test.filePath();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(
+            notices[0],
+            "The pore pressure test file cannot be written:\n" + file + "\n(" + disk.reason() +
+                ").\nThe test goes on: its pressures are kept and the file is written whole at its end.");
+        EXPECT_TRUE(r.prompter.records().empty());
+        EXPECT_TRUE(expected.starts_with(slurp(file))) << "the file holds a broken line";
+        if (!stillFull) disk.free();
+        r.test.cmdEnd_Click();
+        if (stillFull) {
+            EXPECT_TRUE(r.prompter.lastMessage().starts_with(
+                "The pore pressure test file could not be written whole:\r\n" + file + "\r\n("))
+                << r.prompter.lastMessage();
+            continue;
+        }
+        EXPECT_TRUE(r.prompter.records().empty()) << r.prompter.lastMessage();
+        EXPECT_TRUE(slurp(file) == expected) << "the file differs from the test's pressures";
+    }
 }
 
 TEST(PorePressureTest, ScalesTakeTheTypedPairsAndDrawBadPairsOnTheDefaults) {

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "logfiles/file_io.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -137,6 +138,32 @@ TEST(BaselineButtons, FailuresBeepAndWriteNothing) {
         EXPECT_EQ(r.beeps, 1);
         EXPECT_EQ(r.prompter.records().size(), 0u);
     }
+}
+
+// A chosen log's file that a full disk does not let take the baseline: the batch goes on with the
+// others and then says which files did not take it, and why; "Store BC" says it at once.
+TEST(BaselineButtons, FilesThatDoNotTakeTheBaselineAreToldWithTheReason) {
+    BaseRig r;
+    disktest::SmallDisk disk(r.path("stick"), std::size_t{1} << 20);
+    const std::string a = r.plt("A");
+    const std::string full = disk.file("B.lif.plt");
+    writeFile(full, "[PLOT_1]\r\nLabel=first\r\n[DATA_INFO]\r\nPoints=3\r\n");
+    const std::string before = readFile(full);
+    disk.fill();
+    r.arrays.gBaselineWave = {0.25f, 0.75f};
+    r.arrays.gWave = {5.0f, 5.0f};
+    r.batchAnswers = {Answer::Yes};
+    r.prompter.answerPaths({r.path("A.lif.raw.bin"), disk.file("B.lif.raw.bin")});
+    r.logic.cmdBaseline_Click(3);
+    EXPECT_TRUE(r.hasBaseline(a));
+    EXPECT_EQ(readFile(full), before);
+    const std::string told = r.prompter.lastMessage();
+    EXPECT_EQ(told, "The baseline could not be written into:\r\n" + full + " (" + disk.reason() + ")");
+
+    r.prompter.clear();
+    r.data.File_FullPath(disk.file("B.lif.raw.bin"));
+    r.logic.cmdBaseline_Click(1);
+    EXPECT_EQ(r.prompter.lastMessage(), told);
 }
 
 TEST(BaselineButtons, LoadTakesAnotherLogsBaselineOrSaysItHasNone) {

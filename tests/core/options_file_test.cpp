@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -303,6 +304,23 @@ TEST_F(OptionsFile, DanglingLinkGivesAPrivateFileAndNoPasswordSurvives) {
         EXPECT_EQ(bytes.find("secret"), std::string::npos) << key;
         EXPECT_NE(bytes.find("0,txtHost=h"), std::string::npos) << key;
     }
+}
+
+// A save at exit that the disk does not take says which file and why, and leaves the file as it was;
+// with room again it goes in.
+TEST_F(OptionsFile, ASaveTheDiskCannotTakeSaysWhyAndKeepsTheFile) {
+    disktest::SmallDisk disk(std::filesystem::path(path).parent_path().string(), std::size_t{1} << 20);
+    writeFile(path, "[RYN]\r\nInitFile=A\r\n");
+    core::Settings s;
+    declareWindows(s);
+    disk.fill();
+    const std::string told = modIni::SaveOptions(ini, s);
+    EXPECT_TRUE(told.starts_with("The options could not be saved:\r\n" + path + "\r\n(")) << told;
+    EXPECT_NE(told.find(disk.reason()), std::string::npos) << told;
+    EXPECT_EQ(readFile(path), "[RYN]\r\nInitFile=A\r\n");
+    disk.free();
+    EXPECT_EQ(modIni::SaveOptions(ini, s), "");
+    EXPECT_NE(readFile(path).find("InitFile=A"), std::string::npos);
 }
 
 TEST_F(OptionsFile, LinkedOnPurposeIsWrittenWhereItLies) {

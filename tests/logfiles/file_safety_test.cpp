@@ -1,6 +1,7 @@
 // Hostile files and links in a log folder, and a full disk, while logs and
 // their side files and streams are written.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/regional.h"
+#include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
@@ -110,7 +112,13 @@ TEST(SafeWrites, LeftoversOfAKilledSaveGoAtTheNextSave) {
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, path));
     EXPECT_FALSE(fs::exists(part));
     EXPECT_FALSE(fs::exists(hidden));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only the log is left";
+    // Only the log is left, with the pressure and flow table it carries.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{"KILLED.lif.raw.bin", s.data.File_Title_NoExt() + ".PresFlow.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 // Leftovers of killed saves and recoveries go at the next save in their folder (or at start),
@@ -220,7 +228,10 @@ TEST(SafeWrites, SideFilesAndTheHdStreamNeverWriteThroughALink) {
              modFileIO::GpsTxt_Close(s.ctx);
              return ok;
          }},
-        {"SIDE.lif.raw.bin.rt.txt", [&] { return modFileIO::AppendO2RealTimeText(s.ctx, 1, 20.9f, 1000.0f, 45.0f); }},
+        {"SIDE.lif.raw.bin.rt.txt", [&] {
+             const bool ok = modFileIO::AppendO2RealTimeText(s.ctx, 1, 20.9f, 1000.0f, 45.0f);
+             return modFileIO::O2RealTimeText_Close(s.ctx).empty() && ok;
+         }},
         {"SIDE.lif.raw.hd", [&] { return modFileIO::HDStream_Open(s.ctx) && (modFileIO::HDStream_Close(s.ctx), true); }},
         {"SIDE.lif.raw.bin.temp", [&] {
              modFileIO::TempStream t;
@@ -247,6 +258,29 @@ TEST(SafeWrites, SideFilesAndTheHdStreamNeverWriteThroughALink) {
     ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));
     modFileIO::PPDT_CloseLog(s.ctx);
     EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// The text exports write their temporary file through the descriptor that created it exclusively:
+// the ".part" name is opened once, at its creation, and never again (so a link put at it in between
+// is never followed).
+TEST(SafeWrites, TextExportsWriteThroughTheDescriptorThatCreatedTheirTemporaryFile) {
+    testsupport::TempDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+    std::string error;
+    ASSERT_TRUE(modFileIO::WriteTextFile(dir.file("T.lif.dat.txt"), "1.000\t2.000\r\n", error)) << error;
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "T.lif.dat.txt.part") ++opens;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(opens, 1) << "the temporary file was opened again by name";
+    EXPECT_EQ(slurp(dir.file("T.lif.dat.txt")), "1.000\t2.000\r\n");
 }
 
 // The monthly catalogue files of a unit. The file is chosen by the clock when an entry is

@@ -615,4 +615,47 @@ TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
     }
 }
 
+// The oxygen readings of a push whose disk fills: the file never holds a broken line, a later log of
+// the same path continues it, and the close writes every reading, or says which file lacks some.
+TEST(SideFiles, OxygenReadingsOnAFullDiskKeepNoBrokenLineAndComeBackWhole) {
+    for (const bool stillFull : {false, true}) {
+        SCOPED_TRACE(stillFull ? "still full at the close" : "room back at the close");
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());
+        testsupport::TempDir dir;
+        disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
+        Session s;
+        s.data.File_FullPath(disk.file("O2_004.o2.raw.bin"));
+        const std::string file = disk.file("O2_004.o2.raw.bin.rt.txt");
+        const std::string earlier = "\"0\",\"20.90\",\"1200\",\"45.00\",\"0.000\"\r\n";
+        spit(file, earlier);
+        s.arrays.gDataRow = {3.456f, 0.0f, 0.0f, 0.0f};
+        std::string all = earlier;
+        int firstRefused = -1;
+        for (int k = 0; k < 300; ++k) {
+            if (k == 5) disk.fill();
+            if (!modFileIO::AppendO2RealTimeText(s.ctx, k, 20.95f, 1234.0f, 45.67f) && firstRefused < 0)
+                firstRefused = k;
+            all += "\"" + std::to_string(k) + "\",\"20.95\",\"1234\",\"45.67\",\"3.456\"\r\n";
+        }
+        EXPECT_GE(firstRefused, 5);
+        EXPECT_NE(modFileIO::O2RealTimeText_Why(s.ctx).find(disk.reason()), std::string::npos)
+            << modFileIO::O2RealTimeText_Why(s.ctx);
+        // While the disk is full the file holds whole readings only, as recorded.
+        const std::string onFullDisk = slurp(file);
+        EXPECT_TRUE(all.starts_with(onFullDisk)) << "the file holds a broken reading";
+        EXPECT_TRUE(onFullDisk.ends_with("\r\n"));
+        if (!stillFull) disk.free();
+        const std::string told = modFileIO::O2RealTimeText_Close(s.ctx);
+        if (stillFull) {
+            EXPECT_TRUE(
+                told.starts_with("The oxygen readings could not be written whole:\r\n" + file + "\r\n("))
+                << told;
+            EXPECT_EQ(slurp(file), onFullDisk);
+            continue;
+        }
+        EXPECT_EQ(told, "");
+        EXPECT_TRUE(slurp(file) == all) << "the readings differ from those recorded";
+    }
+}
+
 }  // namespace

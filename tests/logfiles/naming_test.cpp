@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/options_file.h"
 #include "logfiles/log_naming.h"
 #include "rawlog_fixture.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -181,7 +185,7 @@ TEST(Naming, AFolderThatCannotTakeTheLogIsRefusedAndAnotherAskedFor) {
         ASSERT_EQ(rec.size(), 3u);
         EXPECT_EQ(rec[1].kind, core::ScriptedPrompter::Kind::Info);
         EXPECT_NE(rec[1].text.find("\"" + folder + "\" " + why), std::string::npos) << rec[1].text;
-        EXPECT_NE(rec[1].text.find("choose another folder"), std::string::npos) << rec[1].text;
+        EXPECT_NE(rec[1].text.find(" Choose another folder for the log."), std::string::npos) << rec[1].text;
         EXPECT_EQ(rec[2].kind, core::ScriptedPrompter::Kind::SavePath);
         EXPECT_EQ(rec[2].initial, dir.file("ND-01"));
         EXPECT_EQ(s.initDir, dir.path().string());
@@ -225,4 +229,90 @@ TEST(Naming, RepeatedGpsNamingAsksAgainWhenItsFolderIsGone) {
     EXPECT_EQ(s.data.File_FullPath(), dir.file("20140307 142531 -1d50000 52d25000.lif.raw.bin"));
 }
 
+// A GPS-named log whose folder cannot take it: the same question as the naming dialog's asks for
+// another folder (a folder that cannot take it either is told the same way), and the log keeps its
+// GPS name there; the next log is proposed in that folder.
+TEST(Naming, ALogItsFolderCannotTakeIsPlacedElsewhereByTheSameQuestion) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("site A"));
+    std::filesystem::create_directories(dir.file("stick"));
+    NamingSession s;
+    s.initDir = dir.file("site A");
+    s.settings.setChecked("Tab", "chkGPS_Filename", true);
+    s.state.gKeepLastTitle = s.state.namedOnce = true;
+    ASSERT_EQ(s.name(), modFileIO::kNamingDone);  // repeated GPS naming: no dialog
+    ASSERT_TRUE(s.prompter.records().empty());
+    const std::string gpsName = "20140307 142530 -1d50000 52d25000";
+    const std::string named = dir.file("site A/" + gpsName + ".lif.raw.bin");
+    ASSERT_EQ(s.data.File_FullPath(), named);
+
+    s.prompter.answerText("/proc/anything.lif.raw.bin");
+    s.prompter.answerText(dir.file("stick/typed"));
+    ASSERT_EQ(
+        modFileIO::SaveRawLog_Elsewhere(s.ctx, s.state, s.folders, s.hooks, 1 << 20,
+                                        "The folder \"" + dir.file("site A") + "\" has only 0.5 MB free."),
+        modFileIO::kNamingDone);
+    const auto& rec = s.prompter.records();
+    ASSERT_EQ(rec.size(), 4u);
+    EXPECT_TRUE(rec[0].text.ends_with("has only 0.5 MB free. Choose another folder for the log."))
+        << rec[0].text;
+    EXPECT_EQ(rec[1].kind, core::ScriptedPrompter::Kind::SavePath);
+    EXPECT_EQ(rec[1].initial, named);
+    EXPECT_NE(rec[2].text.find("\"/proc\" cannot be written"), std::string::npos) << rec[2].text;
+    EXPECT_TRUE(rec[2].text.ends_with(" Choose another folder for the log.")) << rec[2].text;
+    EXPECT_EQ(s.data.File_FullPath(), dir.file("stick/" + gpsName + ".lif.raw.bin"));
+    EXPECT_EQ(s.initDir, dir.file("stick"));
+    // Cancelled: the log does not start.
+    s.prompter.clear();
+    s.prompter.answerText(std::nullopt);
+    EXPECT_EQ(modFileIO::SaveRawLog_Elsewhere(s.ctx, s.state, s.folders, s.hooks, 1 << 20, "full."),
+              modFileIO::kNamingCancelled);
+}
+
 }  // namespace
+
+namespace {
+
+// The names in the events an inotify descriptor has gathered for a folder, with their masks.
+std::vector<std::pair<std::string, std::uint32_t>> folderEvents(int watch) {
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            out.emplace_back(e->len > 0 ? std::string(e->name) : std::string(), e->mask);
+            p += sizeof(inotify_event) + e->len;
+        }
+    return out;
+}
+
+}  // namespace
+
+// On a file system in memory a reservation of a whole log would be memory taken for a moment: there
+// the room check takes the free space alone and reserves nothing.
+TEST(Naming, OnAFileSystemInMemoryTheRoomCheckReservesNothing) {
+    testsupport::TempDir dir;
+    disktest::SmallDisk disk(dir.file("ram"), std::size_t{1} << 30);
+    // Where no file system can be mounted, a folder of the test's own in the shared memory one.
+    std::string shm = "/dev/shm/ryn-test-XXXXXX";
+    if (!disk.real()) {
+        ASSERT_NE(::mkdtemp(shm.data()), nullptr);
+    }
+    const std::string folder = disk.real() ? disk.folder() : shm;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY), 0);
+    EXPECT_EQ(modFileIO::FolderRoomProblem(folder, std::uint64_t{256} << 20), "");
+    const auto events = folderEvents(watch);
+    ::close(watch);
+    for (const auto& [name, mask] : events) {
+        EXPECT_EQ(mask & IN_MODIFY, 0u) << name << ": space taken for real";
+        EXPECT_EQ(name.find("space check"), std::string::npos) << name;
+    }
+    if (!disk.real()) std::filesystem::remove_all(shm);
+    // Too little free space is still told.
+    if (disk.real()) {
+        EXPECT_NE(modFileIO::FolderRoomProblem(folder, std::uint64_t{2} << 30).find("has only"),
+                  std::string::npos);
+    }
+}

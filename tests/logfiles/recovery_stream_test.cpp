@@ -181,14 +181,16 @@ TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
     std::string completePath = dir.file("ZN_004.lif.raw.bin");
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
 
-    // The folder picker, with the operator's other disk plugged in as it is shown the second time.
+    // The save dialog a push asks with, with the operator's other disk plugged in as it is shown the
+    // second time.
     struct Picker : core::ScriptedPrompter {
         int picks = 0;
         std::function<void(int)> onPick;
-        std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override {
+        std::optional<std::string> savePath(const std::string& title, const std::string& initial,
+                                            const std::string& filter) override {
             ++picks;
             if (onPick) onPick(picks);
-            return ScriptedPrompter::pickFolder(title, initial);
+            return ScriptedPrompter::savePath(title, initial, filter);
         }
     };
     for (const bool cancel : {false, true}) {
@@ -211,8 +213,8 @@ TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
         Picker picker;
         modFileIO::Context ctx{s.data, s.arrays, s.modes, s.settings, picker, s.hooks};
         if (!cancel) {
-            picker.answerText(disk.folder());  // the same full disk: asked again
-            picker.answerText(dir.path().string());
+            picker.answerText(disk.file("ZN_003_Recovered"));  // the same full disk: asked again
+            picker.answerText(dir.file("ZN_003_Recovered.lif.raw.bin"));
             picker.onPick = [&](int n) {
                 if (n == 2 && !disk.real()) disk.free();  // the limit is the whole process's
             };

@@ -1,7 +1,11 @@
 // The PDF writer's file assembly: objects, offsets, page tree, catalog,
 // cross-reference table, settings, and the temporary file renamed at the end.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -287,6 +291,41 @@ TEST_F(PdfDocument, TargetIsReplacedOnlyWhenTheDocumentIsComplete) {
     unnamed.PDFFileName("");
     EXPECT_THROW(unnamed.PDFBeginDoc(), std::runtime_error);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(PdfDocument, WhatAKilledRunLeftIsRemovedByTheNextWriteOfTheDocument) {
+    // A run killed while it writes the document leaves its hidden temporary file beside the target.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kqzPDF pdf(prompter, dir.path().string());
+        pdf.PDFFileName(path);
+        pdf.PDFBeginDoc();
+        pdf.PDFDrawLine(1, 1, 2, 2);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".doc.pdf.tmp" + std::to_string(child) + "_")) << left[0];
+
+    // The next run's document goes in whole, and the killed run's file goes; one of a running
+    // process (this one's, say) stays.
+    const std::string running = dir.file(".doc.pdf.tmp" + std::to_string(::getppid()) + "_0");
+    pdftest::writeBytes(running, {'x'});
+    kqzPDF pdf(prompter, dir.path().string());
+    pdf.PDFFileName(path);
+    pdf.PDFBeginDoc();
+    pdf.PDFEndDoc();
+    EXPECT_EQ(pdftest::readFile(path).substr(0, 8), "%PDF-1.3");
+    std::vector<std::string> now;
+    for (const auto& e : fs::directory_iterator(dir.path())) now.push_back(e.path().filename().string());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, (std::vector<std::string>{fs::path(running).filename().string(), "doc.pdf"}));
 }
 
 TEST_F(PdfDocument, ConfirmsThenOpensTheFinishedFile) {

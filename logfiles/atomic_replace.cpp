@@ -1,0 +1,123 @@
+// AtomicReplace: a file written whole under "<target>.part" and renamed over its target.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file_system.h"
+#include "logfiles/raw_log_file.h"
+
+namespace logfiles {
+
+AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
+    temp_ = target_ + ".part";
+    if (!PathIsWhole(target_)) {
+        // Cut at its NUL the name would be another file, which the cleanup
+        // below would remove.
+        createError_ = EINVAL;
+        return;
+    }
+    // The name is ours: whatever stands there (a leftover of an interrupted
+    // save, or a link) is removed, and the file is created exclusively, so a
+    // link placed at the name in between makes the create fail, not write through it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ::unlink(temp_.c_str());
+        const int fd = core::modTools::CreateNewFile(temp_, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            created_ = true;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    createError_ = errno;
+}
+
+AtomicReplace::~AtomicReplace() {
+    if (!done_) discard();
+}
+
+void AtomicReplace::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (created_) ::unlink(temp_.c_str());
+    created_ = false;
+    done_ = true;
+}
+
+bool AtomicReplace::write(const void* data, size_t size) {
+    if (done_ || fd_ < 0 || writeError_ != 0) {
+        if (writeError_ == 0) writeError_ = fd_ < 0 && createError_ != 0 ? createError_ : EBADF;
+        error_ = (created_ ? "cannot write " : "cannot create ") + temp_ + ": " + systemError(writeError_);
+        return false;
+    }
+    direct_ = true;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            writeError_ = n == 0 ? ENOSPC : errno;
+            error_ = "cannot write " + temp_ + ": " + systemError(writeError_);
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicReplace::commit() {
+    if (done_) return error_.empty();
+    if (!created_) {
+        error_ = "cannot create " + temp_ + ": " + systemError(createError_ != 0 ? createError_ : EIO);
+        discard();
+        return false;
+    }
+    if (direct_) {
+        // Written through our own descriptor: put on disk through it, never reopened by name.
+        if (writeError_ == 0 && ::fsync(fd_) != 0) writeError_ = errno;
+        const int closed = ::close(fd_);
+        if (closed != 0 && writeError_ == 0) writeError_ = errno;
+        fd_ = -1;
+        if (writeError_ != 0) {
+            error_ = "cannot write " + temp_ + ": " + systemError(writeError_);
+            discard();
+            return false;
+        }
+        return renameOver();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    BinaryFile file(temp_, BinaryFile::Mode::ReadWrite);
+    if (!file.isOpen()) {
+        error_ = "cannot open " + temp_ + ": " + systemError(errno);
+        discard();
+        return false;
+    }
+    const bool synced = file.sync();
+    const int syncErr = errno;
+    if (!file.close() || !synced) {
+        error_ = "cannot write " + temp_ + ": " + systemError(syncErr);
+        discard();
+        return false;
+    }
+    return renameOver();
+}
+
+bool AtomicReplace::renameOver() {
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = "cannot replace " + target_ + ": " + systemError(errno);
+        discard();
+        return false;
+    }
+    done_ = true;
+    created_ = false;
+    // Make the rename itself durable.
+    core::modTools::SyncFolder(std::filesystem::path(target_).parent_path().string());
+    return true;
+}
+
+}  // namespace logfiles

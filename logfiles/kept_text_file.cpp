@@ -1,0 +1,186 @@
+#include "logfiles/kept_text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/file_system.h"
+#include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
+
+namespace modFileIO {
+
+namespace {
+
+// Opens path for reading and writing, never through a link: a link at the name is removed first.
+// created is set when the name was new. -1 with errno set on failure.
+int openContinued(const std::string& path, bool& created) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    created = fd >= 0;
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // Without waiting: a FIFO at the name never holds the push up (it is refused below).
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Creates path anew: whatever had the name (a link, an old file) is removed, never followed.
+int openFresh(const std::string& path) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+        fd = core::modTools::CreateNewFile(path, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    return fd;
+}
+
+bool writeAllAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+KeptTextFile::~KeptTextFile() {
+    closeDescriptor();
+}
+
+void KeptTextFile::closeDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void KeptTextFile::fail(int err) {
+    if (why_.empty()) why_ = logfiles::systemError(err);
+    whole_ = false;
+}
+
+bool KeptTextFile::open(const std::string& path, bool fresh) {
+    closeDescriptor();
+    path_ = path;
+    text_.clear();
+    why_.clear();
+    onDisk_ = 0;
+    whole_ = true;
+    created_ = false;
+    if (!logfiles::PathIsWhole(path)) {
+        fail(EINVAL);
+        return false;
+    }
+    const int fd = fresh ? openFresh(path) : openContinued(path, created_);
+    if (fresh && fd >= 0) created_ = true;
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        fail(err);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!fresh && st.st_size > 0) {
+        // The earlier text of the file is part of the whole.
+        text_.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text_.size()) {
+            const ssize_t n = ::pread(fd, text_.data() + got, text_.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text_.resize(got);
+    }
+    onDisk_ = text_.size();
+    fd_ = fd;
+    return true;
+}
+
+bool KeptTextFile::append(const std::string& line) {
+    if (!isOpen()) return false;
+    text_ += line;
+    if (fd_ < 0 || !whole_) {
+        whole_ = false;
+        return false;
+    }
+    if (writeAllAt(fd_, line.data(), line.size(), onDisk_)) {
+        onDisk_ += line.size();
+        return true;
+    }
+    fail(errno);
+    // What went of the line is taken back: the file ends with its last whole line.
+    while (::ftruncate(fd_, static_cast<off_t>(onDisk_)) != 0 && errno == EINTR) {
+    }
+    return false;
+}
+
+std::string KeptTextFile::close() {
+    if (!isOpen()) return {};
+    if (fd_ >= 0) {
+        if (whole_ && ::fdatasync(fd_) != 0 && errno != EINVAL) fail(errno);
+        if (::close(fd_) != 0 && whole_) fail(errno);
+        fd_ = -1;
+    }
+    if (whole_ && created_) core::modTools::SyncFolder(std::filesystem::path(path_).parent_path().string());
+    std::string result;
+    if (!whole_ && !WriteTextFile(path_, text_, result) && result.empty()) result = why_;
+    forget();
+    return result;
+}
+
+void KeptTextFile::forget() {
+    closeDescriptor();
+    path_.clear();
+    text_.clear();
+    why_.clear();
+    onDisk_ = 0;
+    whole_ = true;
+    created_ = false;
+}
+
+bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
+    if (!isOpen() || newPath == path_) return true;
+    if (!WriteTextFile(newPath, text_, reason)) return false;
+    closeDescriptor();
+    ::unlink(path_.c_str());
+    path_ = newPath;
+    onDisk_ = text_.size();
+    whole_ = true;
+    created_ = false;  // the writer has put the name on disk
+    // Later lines go to the new file.
+    int fd;
+    do {
+        fd = ::open(newPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail(errno);
+        return true;
+    }
+    fd_ = fd;
+    return true;
+}
+
+}  // namespace modFileIO

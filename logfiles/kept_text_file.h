@@ -1,0 +1,59 @@
+#pragma once
+// A text file written line by line while a push or a test runs (the GPS track, the oxygen readings,
+// the dissipation test log), kept whole in memory as well. Where the disk does not take a line (full,
+// turned read-only, gone), the file is cut back to its last whole line and takes no more lines; the
+// whole text is written again, under a temporary name renamed over the file, when it is closed or
+// follows its log to another name. So the file never holds a broken line, and once closed it holds
+// every line, or its close says why not.
+
+#include <cstdint>
+#include <string>
+
+namespace modFileIO {
+
+class KeptTextFile {
+  public:
+    KeptTextFile() = default;
+    ~KeptTextFile();
+    KeptTextFile(const KeptTextFile&) = delete;
+    KeptTextFile& operator=(const KeptTextFile&) = delete;
+
+    // Starts the file at path. fresh: whatever had the name is replaced (a link is removed, never
+    // followed). Otherwise an existing regular file is continued: its text is read first. False, with
+    // why(), when the file cannot be opened; the lines are kept in memory all the same and the close
+    // tries to write them.
+    bool open(const std::string& path, bool fresh);
+    // A file has been opened (and not closed since).
+    bool isOpen() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    const std::string& text() const { return text_; }
+    // Appends a line (with its line end) to the text and the file. False when the file lacks it.
+    bool append(const std::string& line);
+    // The file holds the whole text.
+    bool whole() const { return whole_; }
+    // The system's reason of the first failure ("" while none failed).
+    const std::string& why() const { return why_; }
+
+    // Ends the file: it is put on disk, or, where it lacks lines, written again whole. "" when the file
+    // holds the whole text, otherwise why it does not. The text is forgotten either way.
+    std::string close();
+    // Ends the file without writing anything more (a file that could not be created is given up).
+    void forget();
+    // The whole text goes to newPath, and only then is the old file removed; later lines go there too.
+    // False, with reason, when newPath cannot take it: the file stays where it was.
+    bool moveTo(const std::string& newPath, std::string& reason);
+
+  private:
+    void fail(int err);
+    void closeDescriptor();
+
+    int fd_ = -1;
+    std::string path_;
+    std::string text_;
+    std::string why_;
+    std::uint64_t onDisk_ = 0;  // bytes of text_ in the file
+    bool whole_ = true;
+    bool created_ = false;  // the name is new in its folder
+};
+
+}  // namespace modFileIO
