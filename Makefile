@@ -41,10 +41,12 @@ sanitize: deps
 # start their helper programs with posix_spawn (tests/support/child_process.h), which clang 14's
 # ThreadSanitizer survives where QProcess's fork from a process with threads fails its own check.
 # tests/tsan.supp leaves out what the libraries not built with it do; tests/tsan checks that a race
-# of the program's own is still reported. One test is left out by name: there liblxi
-# cancels a thread of its own while that thread waits in pthread_join, and a thread cancelled inside
-# an intercepted call ends with ThreadSanitizer's ignores still on, for which it stops the process
-# (in a third to two thirds of the runs here); the test runs in every other build.
+# of the program's own is still reported (and says what it hides). One test is left out by name: there
+# liblxi cancels a thread of its own while that thread waits in pthread_join, and a thread cancelled
+# inside an intercepted call ends with ThreadSanitizer's ignores still on, for which it stops the
+# process (in a third to two thirds of the runs here); the test runs in every other build. The
+# hand-over of the VXI-11 calls to their worker threads runs here against a stand-in for liblxi
+# (VisaOffThread.*, tests/instruments/io_visa_off_thread_test.cpp).
 TSAN_LEFT_OUT := Scope\.LanAndGatewayResourcesStandInForEachOther
 tsan:
 	scripts/install-deps --fuzz

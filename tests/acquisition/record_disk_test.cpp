@@ -127,7 +127,6 @@ TEST(RecordDisk, AFullDiskNeverHoldsThePushUpAndTheStreamCatchesUpWhenThereIsRoo
     };
     ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
     ASSERT_TRUE(push.rec.waitForEnd());
-    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
 
     // No box during the push; one notice, with the reason.
     EXPECT_EQ(infosDuringPush, 0) << push.prompter.lastMessage();
@@ -156,6 +155,7 @@ TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
     Rig r;
     r.sim.dataStop = 400;
     disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    if (!disk.real()) GTEST_SKIP() << disk.why();
     const std::string path = disk.file("PUSH1.lif.raw.bin");
     const std::string elsewhere = r.dir.file("PUSH_ELSE");
     DiskPush push(r, {path});
@@ -168,12 +168,8 @@ TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
     push.prompter.answerText(std::nullopt);
     push.prompter.answerBool(false);
     push.prompter.answerText(elsewhere);  // typed without the extension
-    push.prompter.onSave = [&](int n) {
-        if (n == 3 && !disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
-    };
     ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
     ASSERT_TRUE(push.rec.waitForEnd());
-    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
 
     EXPECT_EQ(push.prompter.saves, 3);
     ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
@@ -206,6 +202,7 @@ TEST(RecordDisk, TheGpsTrackFollowsALogSavedElsewhereFromAFullDisk) {
     rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
     ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
     disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    if (!disk.real()) GTEST_SKIP() << disk.why();
     const std::string path = disk.file("PUSH1.lif.raw.bin");
     DiskPush push(r, {path});
     push.rec.gGPSLog = true;
@@ -214,12 +211,8 @@ TEST(RecordDisk, TheGpsTrackFollowsALogSavedElsewhereFromAFullDisk) {
         if (n == 2) disk.fill();
     };
     push.prompter.answerText(r.dir.file("PUSH_ELSE.lif.raw.bin"));
-    push.prompter.onSave = [&](int) {
-        if (!disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
-    };
     ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
     ASSERT_TRUE(push.rec.waitForEnd());
-    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
     ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
 
     // Beside the saved log: a line for every point; nothing left beside the first name.
@@ -316,28 +309,24 @@ TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {
     Rig r;
     r.sim.dataStop = 400;
     disktest::SmallDisk disk(r.dir.file("stick"), std::size_t{1} << 20);
-    if (!disk.real()) disk.fill();
+    if (!disk.real()) GTEST_SKIP() << disk.why();
     const std::string good = r.dir.file("PUSH2.lif.raw.bin");
     {
         // Refused, then another folder: the push records there.
         DiskPush push(r, {disk.file("PUSH1.lif.raw.bin")});
         push.ui.stopAt = 3;
         push.prompter.answerText(good);
-        push.prompter.onSave = [&](int) {
-            if (!disk.real()) disk.free();  // the limit is the whole process's
-        };
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(push.rec.waitForEnd());
         ASSERT_FALSE(push.prompter.records().empty());
         const std::string told = push.prompter.records().front().text;
-        EXPECT_NE(told.find(disk.real() ? "has only 1.0 MB free" : disk.reason()), std::string::npos) << told;
+        EXPECT_NE(told.find("has only 1.0 MB free"), std::string::npos) << told;
         EXPECT_NE(told.find(acq::kChooseAnotherFolderForLog), std::string::npos) << told;
         EXPECT_EQ(push.prompter.saves, 1);
         EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
         EXPECT_TRUE(std::filesystem::exists(good));
         EXPECT_FALSE(std::filesystem::exists(disk.file("PUSH1.lif.raw.bin.temp")));
     }
-    if (!disk.real()) disk.fill();
     {
         // Refused and cancelled: nothing starts, nothing is left in the folder.
         DiskPush push(r, {disk.file("PUSH3.lif.raw.bin")});
@@ -391,6 +380,7 @@ TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {
         sim::HdSim board;
         useBoard(r, board, 10);
         disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+        if (!disk.real()) GTEST_SKIP() << disk.why();
         const std::string path = disk.file("PUSH1.lif.raw.bin");
         const std::string elsewhere = r.dir.file("PUSH_HD.lif.raw.bin");
         DiskPush push(r, {path});
@@ -402,15 +392,9 @@ TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {
             if (n == 2) disk.fill();
             if (push.ui.stopAt < 0 && (!push.ui.notices.empty() || n >= 400)) push.ui.stopAt = n + 3;
         };
-        if (!giveUp) {
-            push.prompter.answerText(elsewhere);
-            push.prompter.onSave = [&](int) {
-                if (!disk.real()) disk.free();
-            };
-        }
+        if (!giveUp) push.prompter.answerText(elsewhere);
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(push.rec.waitForEnd());
-        SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
 
         ASSERT_EQ(push.ui.notices.size(), 1u);
         EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kHdStreamWriteMessage)) << push.ui.notices[0];

@@ -120,7 +120,7 @@ TEST(Record, AutoEndStopsAfterTheStepBeyondTheStopDepth) {
 
 TEST(Record, AutoEndAndIncrementReadThePointOnAGermanMachine) {
     testsupport::ScopedNumericLocale german;
-    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    ASSERT_TRUE(german.active()) << "no de_DE.UTF-8 locale: scripts/install-deps generates it";
     Rig r;
     r.settings.setChecked("Tab", "chkAutoEnd", true);
     r.settings.setText("Tab", "txtAutoEnd", "0.45");

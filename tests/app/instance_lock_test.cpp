@@ -175,28 +175,28 @@ TEST(InstanceLock, ALockThatIsNoFileIsNamedAndNeverOpened) {
              ::close(fd);
          }},
     };
+    // The child: a reader stuck on the FIFO would never come back, so it ends itself.
+    if (const char* path = std::getenv("RYN_TEST_LOCK")) {
+        ::alarm(20);
+        core::ScriptedPrompter prompter;
+        QLockFile lock(QString::fromUtf8(path));
+        const bool held = app::holdInstanceLock(lock, prompter);
+        const std::string expected = "The lock file of the data folder is not a file but " +
+                                     std::string(std::getenv("RYN_TEST_LOCK_WHAT")) +
+                                     ", load cancelled:\r\n" + path +
+                                     "\r\nRemove or rename it, then start RYN again.";
+        ::_exit(held ? 1 : prompter.messages() != std::vector<std::string>{expected} ? 2 : 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         const std::string path = dir.file("ryn.lock");
         c.make(path);
-        // A reader stuck on the FIFO would never come back: the child ends itself.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::alarm(20);
-            core::ScriptedPrompter prompter;
-            QLockFile lock(QString::fromStdString(path));
-            const bool held = app::holdInstanceLock(lock, prompter);
-            const std::string expected = "The lock file of the data folder is not a file but " + std::string(c.what) +
-                                         ", load cancelled:\r\n" + path +
-                                         "\r\nRemove or rename it, then start RYN again.";
-            _exit(held ? 1 : prompter.messages() != std::vector<std::string>{expected} ? 2 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the start hung on the lock";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the lock was taken, 2: another message";
+        const auto status = testsupport::runThisTestInAChild(
+            {{"RYN_TEST_LOCK", path}, {"RYN_TEST_LOCK_WHAT", c.what}}, 120000);
+        ASSERT_TRUE(status.has_value()) << "the child did not end";
+        ASSERT_NE(*status, -1) << "the start hung on the lock";
+        EXPECT_EQ(*status, 0) << "1: the lock was taken, 2: another message";
         EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
     }
 }
@@ -253,6 +253,20 @@ TEST(InstanceLock, TheProgramStartsOverALockNamingItsOwnProcess) {
 // A data root the user may not write (a read-only disk says the same with its own reason). Run
 // in a child that is not the superuser, who may write anywhere.
 TEST(InstanceLock, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
+    // The child: what the lock says in a folder it may not write, on its standard output.
+    if (const char* folder = std::getenv("RYN_TEST_UNWRITABLE_ROOT")) {
+        ::alarm(30);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        core::ScriptedPrompter prompter;
+        QLockFile lock(QString::fromUtf8(folder) + QStringLiteral("/ryn.lock"));
+        const bool held = app::holdInstanceLock(lock, prompter);
+        std::string report =
+            "REPORT:" + (prompter.messages().empty() ? std::string() : prompter.messages()[0]);
+        report += "\n#" + std::to_string(prompter.records().size()) + "\n";
+        if (::write(STDOUT_FILENO, report.data(), report.size()) < 0) ::_exit(4);
+        ::_exit(held ? 1 : 0);
+    }
+    std::string report;
     testsupport::TempDir dir;
     const fs::path root = dir.path() / "RYN";
     fs::create_directories(root);
@@ -260,31 +274,13 @@ TEST(InstanceLock, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
                                     fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(30);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
-        core::ScriptedPrompter prompter;
-        QLockFile lock(QString::fromStdString((root / "ryn.lock").string()));
-        const bool held = app::holdInstanceLock(lock, prompter);
-        std::string report = prompter.messages().empty() ? std::string() : prompter.messages()[0];
-        report += "\n#" + std::to_string(prompter.records().size());
-        if (::write(pipeEnds[1], report.data(), report.size()) < 0) _exit(4);
-        _exit(held ? 1 : 0);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the lock was taken or the child failed: " << WEXITSTATUS(status);
+    const auto status =
+        testsupport::runThisTestInAChild({{"RYN_TEST_UNWRITABLE_ROOT", root.string()}}, 120000, &report);
+    ASSERT_TRUE(status.has_value()) << "the child did not end";
+    ASSERT_EQ(*status, 0) << "the lock was taken or the child failed: " << *status << "\n" << report;
+    report = report.substr(report.find("REPORT:") == std::string::npos ? 0 : report.find("REPORT:") + 7);
+    report =
+        report.substr(0, report.find("\n#1") == std::string::npos ? report.size() : report.find("\n#1") + 3);
     EXPECT_EQ(report, "The data folder cannot be written, load cancelled:\r\n" + root.string() +
                           "\r\nPermission denied: this user may not create files in it.\n#1");
     EXPECT_FALSE(fs::exists(root / "ryn.lock"));

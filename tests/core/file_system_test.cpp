@@ -17,6 +17,7 @@
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "core/system_info.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -145,20 +146,19 @@ TEST(FileSystem, LockTest) {
 }
 
 TEST(FileSystem, LockTestOfAFifoOrFolderAnswersAtOnce) {
-    testsupport::TempDir dir;
-    const std::string fifo = dir.file("plot.lif.pdf");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Run in a child with an alarm, so a test that blocks in open() fails instead of hanging.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // The child: a test that blocks in open() ends by the alarm instead of hanging.
+    if (const char* folder = std::getenv("RYN_TEST_FIFO_FOLDER")) {
         ::alarm(5);
-        _exit(IsFileLocked(fifo) && IsFileLocked(dir.path()) ? 0 : 1);
+        const std::string fifo = std::string(folder) + "/plot.lif.pdf";
+        ::_exit(IsFileLocked(fifo) && IsFileLocked(folder) ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the lock test blocked on a FIFO";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a FIFO or a folder counts as locked";
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("plot.lif.pdf").c_str(), 0600), 0);
+    const auto status =
+        testsupport::runThisTestInAChild({{"RYN_TEST_FIFO_FOLDER", dir.path().string()}}, 120000);
+    ASSERT_TRUE(status.has_value()) << "the child did not end";
+    ASSERT_NE(*status, -1) << "the lock test blocked on a FIFO";
+    EXPECT_EQ(*status, 0) << "a FIFO or a folder counts as locked";
 }
 
 TEST(FileSystem, MakeDirFallsBackToTheDataRootTemp) {

@@ -17,6 +17,7 @@
 
 #include "core/codepage.h"
 #include "core/file_system.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -402,11 +403,10 @@ namespace {
 
 // The pid of a process that has ended.
 long deadPid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return static_cast<long>(child);
+    testsupport::ChildProcess child;
+    if (!child.start({"true"})) return -1;
+    child.waitForExit(60000);
+    return static_cast<long>(child.pid());
 }
 
 TEST_F(IniFixture, TemporaryNamesAreExclusiveAndNeverFollowLinks) {

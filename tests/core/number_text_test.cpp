@@ -126,7 +126,7 @@ TEST(LeadingNumber, SkipsBlanksAndStopsAtTheFirstForeignCharacter) {
 // German one makes strtod stop at the "." of "0.25".
 TEST(NumberPrefix, ReadsThePointWhateverTheProcessLocale) {
     testsupport::ScopedNumericLocale german;
-    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    ASSERT_TRUE(german.active()) << "no de_DE.UTF-8 locale: scripts/install-deps generates it";
     std::size_t used = 0;
     EXPECT_EQ(numberPrefix("0.25", &used), 0.25);
     EXPECT_EQ(used, 4u);
@@ -143,7 +143,7 @@ TEST(NumberPrefix, ReadsThePointWhateverTheProcessLocale) {
 
 TEST(NumberPrefix, FixedNumberLocaleUndoesTheEnvironments) {
     testsupport::ScopedNumericLocale german;
-    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    ASSERT_TRUE(german.active()) << "no de_DE.UTF-8 locale: scripts/install-deps generates it";
     ScopedRegionalConvention regionalGerman(RegionalConvention::german());
     useFixedNumberLocale();
     char text[32];

@@ -32,7 +32,7 @@ TEST(Settings, NumbersAcceptCommaOrPoint) {
 
 TEST(Settings, NumbersReadTheSameUnderAGermanProcessLocale) {
     testsupport::ScopedNumericLocale german;
-    if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+    ASSERT_TRUE(german.active()) << "no de_DE.UTF-8 locale: scripts/install-deps generates it";
     core::Settings s;
     for (const char* text : {"0,25", "0.25", " 0.25 "}) {
         s.setText("WaveMath", "txtAvgInterval", text);

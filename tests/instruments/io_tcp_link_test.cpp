@@ -7,6 +7,7 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/io/tcp_link.h"
 #include "instruments/io/visa_session.h"
+#include "support/other_hosts.h"
 
 namespace {
 
@@ -67,17 +68,23 @@ TEST(TcpLink, RefusedConnectionNeverReachesConnected) {
     EXPECT_EQ(link.state(), io::TcpLink::sckClosed);
 }
 
-// The test programs may reach the loopback host only: an instrument default
-// left in a setting fails as an unreachable host, with nothing sent.
+// The test programs may reach the loopback host only: an instrument default left in a setting
+// fails as an unreachable host, with nothing sent. The program's own gate stops it: the test
+// program's net under it (support/other_hosts.h) never sees an attempt.
 TEST(LoopbackOnly, OtherHostsFailWithoutAConnection) {
     ASSERT_NE(std::getenv("RYN_LOOPBACK_ONLY"), nullptr);
+    testsupport::forgetOtherHostAttempts();
     io::TcpLink link;
     ASSERT_TRUE(link.setRemoteHost("192.168.250.253"));
     ASSERT_TRUE(link.setRemotePort(5025));
+    testing::internal::CaptureStderr();
     link.connectToRemote();
+    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(link.state(), io::TcpLink::sckConnecting);  // no attempt in flight
     EXPECT_EQ(link.state(), io::TcpLink::sckError);
     EXPECT_FALSE(link.lastError().isEmpty());
+    EXPECT_NE(told.find("RYN: connection to 192.168.250.253 refused"), std::string::npos) << told;
+    EXPECT_EQ(testsupport::otherHostAttempts(), 0) << testsupport::lastOtherHost();
     link.close();
 
     // A raw socket and a VXI-11 instrument (the oscilloscope's default form) alike: the gate
@@ -87,7 +94,10 @@ TEST(LoopbackOnly, OtherHostsFailWithoutAConnection) {
         instruments::io::VisaSession session;
         testing::internal::CaptureStderr();
         EXPECT_EQ(session.open(resource), instruments::io::visa::kErrorResourceNotFound) << resource;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos) << resource;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("RYN: connection to 192.168.250.25"), std::string::npos)
+            << resource << ": " << said;
+        EXPECT_EQ(testsupport::otherHostAttempts(), 0) << resource << ": " << testsupport::lastOtherHost();
     }
 }
 

@@ -26,6 +26,7 @@
 #include "logfiles/file_watch.h"
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
+#include "support/leases.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -280,7 +281,9 @@ TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
     {
         logfiles::FileWatch probe;
         ASSERT_TRUE(probe.open(path));
-        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a writer holding the file is not seen";
+        if (!testsupport::leasesGranted(path))
+            GTEST_SKIP() << "no leases on this file system: a writer holding the file is not seen";
+        ASSERT_TRUE(probe.leased());
     }
     OpenSession s;
     ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
@@ -345,7 +348,9 @@ TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
         if (c.watch.lease) {
             logfiles::FileWatch probe;
             ASSERT_TRUE(probe.open(path));
-            if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: a mapping is not seen";
+            if (!testsupport::leasesGranted(path))
+                GTEST_SKIP() << "no leases on this file system: a mapping is not seen";
+            ASSERT_TRUE(probe.leased());
         }
         OpenSession s;
         s.svc.watch = c.watch;
@@ -397,7 +402,8 @@ TEST(BlockRead, ALogAnotherProgramMerelyHoldsOpenOpens) {
         {
             logfiles::FileWatch probe;
             ASSERT_TRUE(probe.open(path));
-            leases = probe.leased();
+            leases = testsupport::leasesGranted(path);
+            ASSERT_EQ(probe.leased(), leases);
         }
         // Without leases a program holding the file open is not seen.
         if (c.expected == Outcome::Refused && !leases) continue;
@@ -551,7 +557,9 @@ TEST(BlockRead, NoProgramWaitsToWriteTheLogWhileTheOperatorAnswers) {
     {
         logfiles::FileWatch probe;
         ASSERT_TRUE(probe.open(path));
-        if (!probe.leased()) GTEST_SKIP() << "no leases on this file system: no writer ever waits";
+        if (!testsupport::leasesGranted(path))
+            GTEST_SKIP() << "no leases on this file system: no writer ever waits";
+        ASSERT_TRUE(probe.leased());
     }
     struct WriterAtQuestion : core::ScriptedPrompter {
         std::string log;

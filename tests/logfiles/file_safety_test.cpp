@@ -26,6 +26,7 @@
 #include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
 #include "rawlog_fixture.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,11 +38,10 @@ using rawlogtest::slurp;
 using rawlogtest::spit;
 
 long deadPid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return static_cast<long>(child);
+    testsupport::ChildProcess child;
+    if (!child.start({"true"})) return -1;
+    child.waitForExit(60000);
+    return static_cast<long>(child.pid());
 }
 
 // A file-size limit stands in for a full disk while it is in force.

@@ -579,6 +579,7 @@ TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
         core::ScopedRegionalConvention us(core::RegionalConvention::us());
         testsupport::TempDir dir;
         disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
+        if (!disk.real()) GTEST_SKIP() << disk.why();
         Session s;
         s.data.File_FullPath(disk.file("ZN_003.lif.raw.bin"));
         ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
@@ -592,7 +593,6 @@ TEST(SideFiles, TheGpsTrackKeepsTheLinesAFullDiskCouldNotTake) {
         }
         std::string where = disk.file("ZN_003.lif.gps.txt");
         if (followed) {
-            if (!disk.real()) disk.free();  // the limit is the whole process's: the other disk needs it gone
             EXPECT_EQ(modFileIO::SideFiles_Follow(s.ctx, disk.file("ZN_003.lif.raw.bin"),
                                                   dir.file("ZN_003.lif.raw.bin")),
                       "");

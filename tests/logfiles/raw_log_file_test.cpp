@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "logfiles/file_watch.h"
+#include "support/leases.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -378,7 +379,8 @@ TEST(FileWatch, AWriterBreaksTheLeaseAndGoesOnOnceTheWatchEnds) {
     {
         logfiles::FileWatch watch;
         ASSERT_TRUE(watch.open(path));
-        if (!watch.leased()) GTEST_SKIP() << "no leases on this file system";
+        if (!testsupport::leasesGranted(path)) GTEST_SKIP() << "no leases on this file system";
+        ASSERT_TRUE(watch.leased());
         EXPECT_TRUE(watch.unchanged());
         EXPECT_EQ(openForWritingNow(path), -1);
         EXPECT_EQ(errno, EWOULDBLOCK);

@@ -196,6 +196,7 @@ TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "another folder");
         disktest::SmallDisk disk(dir.file(cancel ? "stick2" : "stick"), std::size_t{1} << 20);
+        if (!disk.real()) GTEST_SKIP() << disk.why();
         Session rec;
         rec.data.File_FullPath(disk.file("ZN_003.lif.raw.bin"));
         rec.modes.gPresFlowOn = true;
@@ -215,16 +216,12 @@ TEST(RecoveryStream, AFolderThatCannotTakeTheRecoveredLogAsksForAnother) {
         if (!cancel) {
             picker.answerText(disk.file("ZN_003_Recovered"));  // the same full disk: asked again
             picker.answerText(dir.file("ZN_003_Recovered.lif.raw.bin"));
-            picker.onPick = [&](int n) {
-                if (n == 2 && !disk.real()) disk.free();  // the limit is the whole process's
-            };
         }
         const std::string out =
             modFileIO::TempRecovery(ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); });
-        SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
         ASSERT_FALSE(picker.records().empty());
         const std::string told = picker.records().front().text;
-        EXPECT_NE(told.find(disk.real() ? "free" : disk.reason()), std::string::npos) << told;
+        EXPECT_NE(told.find("free"), std::string::npos) << told;
         EXPECT_NE(told.find("Choose another folder"), std::string::npos) << told;
         EXPECT_NE(told.find("The recovered log needs about"), std::string::npos) << told;
         EXPECT_TRUE(std::filesystem::exists(tempPath));

@@ -37,6 +37,7 @@
 #include "output/pdf/kqz_pdf.h"
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 using output::OutputDispatcher;
@@ -52,15 +53,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using testsupport::run;
 
 struct RecordingUploader : output::Uploader {
     bool on = true;

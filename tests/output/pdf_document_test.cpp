@@ -225,7 +225,7 @@ TEST_F(PdfDocument, InfoTextsAreEscapedAndTakenAtTheStart) {
 }
 
 TEST_F(PdfDocument, InfoTextsWithNoBreakSpaceAndSoftHyphenReadBackUnchanged) {
-    if (!pdftest::toolPresent("pdfinfo")) GTEST_SKIP() << "pdfinfo not installed";
+    ASSERT_TRUE(pdftest::toolPresent("pdfinfo")) << "poppler-utils is installed by scripts/install-deps";
     const std::string title =
         "Site\xC2\xA0"
         "12 \xE2\x80\x93 bore\xC2\xADhole";  // NBSP, en dash, soft hyphen

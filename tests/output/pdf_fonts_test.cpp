@@ -92,7 +92,7 @@ TEST(PdfFonts, SymbolFontsKeepTheirBuiltInEncoding) {
     for (const std::string name : {"Helvetica", "Times-Roman", "Courier-Bold"})
         EXPECT_NE(file.find("/BaseFont /" + name + "\r\n/Encoding /WinAnsiEncoding\r\n"), std::string::npos)
             << name;
-    if (!pdftest::toolPresent("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    ASSERT_TRUE(pdftest::toolPresent("pdftotext")) << "poppler-utils is installed by scripts/install-deps";
     const std::string text = dir.file("s.txt");
     ASSERT_EQ(pdftest::run("pdftotext -enc UTF-8 '" + path + "' '" + text + "'"), 0);
     const std::string shown = pdftest::readFile(text);

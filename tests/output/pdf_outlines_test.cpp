@@ -106,7 +106,7 @@ TEST_F(PdfOutlines, TitlesWithNoBreakSpaceAndSoftHyphenReadBackUnchanged) {
     const std::string file = write({{title, 0, 1, 0}, {"Caf\xC3\xA9", 0, 1, 1}}, 1);
     EXPECT_NE(file.find("/Title <FEFF004400650070007400680"), std::string::npos);
     EXPECT_NE(file.find("/Title (Caf\xE9)"), std::string::npos);  // plain Latin-1 stays one byte a character
-    if (!pdftest::toolPresent("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    ASSERT_TRUE(pdftest::toolPresent("qpdf")) << "qpdf is installed by scripts/install-deps";
     const std::string json = dir.file("o.json");
     ASSERT_EQ(pdftest::runTo("qpdf --json --json-key=outlines '" + path + "'", json), 0);
     const std::string shown = pdftest::readFile(json);

@@ -1,12 +1,14 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -98,6 +100,24 @@ std::string ChildProcess::readLine(int milliseconds) {
     }
 }
 
+std::string ChildProcess::readAll(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (output_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{output_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) break;  // it closed its output
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string all;
+    all.swap(pending_);
+    return all;
+}
+
 void ChildProcess::kill() {
     if (pid_ <= 0 || status_) return;
     ::kill(pid_, SIGKILL);
@@ -105,6 +125,33 @@ void ChildProcess::kill() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     status_ = -1;
+}
+
+std::string run(const std::string& command) {
+    ChildProcess shell;
+    if (!shell.start({"sh", "-c", command}, {}, /*readOutput=*/true)) return {};
+    std::string out = shell.readAll(300000);
+    shell.waitForExit(300000);
+    return out;
+}
+
+std::optional<int> runThisTestInAChild(const std::map<std::string, std::optional<std::string>>& environment,
+                                       int milliseconds, std::string* output) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return -1;
+    ChildProcess child;
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || !child.start({self, filter}, environment, /*readOutput=*/true)) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::string said = child.readAll(milliseconds);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const std::optional<int> status =
+        child.waitForExit(static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (output != nullptr) *output = said;
+    return status;
 }
 
 }  // namespace testsupport

@@ -8,6 +8,9 @@
 //   testsupport::ChildProcess server;
 //   ASSERT_TRUE(server.start({"python3", "server.py"}, {{"RYN_DATA_ROOT", root}}, /*readOutput=*/true));
 //   const std::string port = server.readLine(10000);
+//
+// The tests start every program this way, a shell command too (run() below), and a test that must
+// run code of this program in another process runs itself again in a child (runThisTestInAChild).
 #include <sys/types.h>
 
 #include <filesystem>
@@ -40,6 +43,8 @@ class ChildProcess {
     std::optional<int> waitForExit(int milliseconds);
     // One line of its standard output without the line end; empty when none came within the time.
     std::string readLine(int milliseconds);
+    // All of its standard output until it closes it or the time is up.
+    std::string readAll(int milliseconds);
     // Ends it with SIGKILL and reaps it.
     void kill();
 
@@ -50,5 +55,15 @@ class ChildProcess {
     std::string pending_;
     std::optional<int> status_;
 };
+
+// What a shell command writes to its standard output (a tool's report), once it has ended.
+std::string run(const std::string& command);
+
+// The test now running, run again alone in a child test program with these variables set in its
+// environment; the test tells by them that it is the child, does its part and ends with _exit(code).
+// The child's exit code (-1 for a signal), or none when it did not end within the time (it is
+// killed then). With output, what it wrote to its standard output.
+std::optional<int> runThisTestInAChild(const std::map<std::string, std::optional<std::string>>& environment,
+                                       int milliseconds, std::string* output = nullptr);
 
 }  // namespace testsupport

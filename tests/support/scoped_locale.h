@@ -8,7 +8,7 @@
 // choose their convention with core::ScopedRegionalConvention instead.
 //
 //   ScopedNumericLocale german;
-//   if (!german.active()) GTEST_SKIP() << "no German locale on this machine";
+//   ASSERT_TRUE(german.active()) << "no de_DE.UTF-8 locale: scripts/install-deps generates it";
 //
 // ScopedCaseLocale (LC_CTYPE): letter classes and case; under Turkish, toupper('i')
 // is 'i' and tolower('I') is 'I'.

@@ -1,7 +1,9 @@
 #pragma once
 // A small disk under a test's folder: a tmpfs of a given size mounted there in a mount namespace
-// of the test's own thread (the recording's files are all written from that thread), where the
-// process may mount one; elsewhere the file-size limit stands in for a disk with no room left.
+// of the test's own thread (the recording's files are all written from that thread). Root may
+// mount one; a normal user's test program may in the user namespace its main() entered
+// (mount_rights.h). Only where no namespace can be had (the kernel or a container refuses one)
+// does the file-size limit stand in for a disk with no room left; real() says which, why() why.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,11 +11,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/mount_rights.h"
 
 namespace disktest {
 
@@ -23,17 +28,27 @@ class SmallDisk {
         std::filesystem::create_directories(folder_);
         ::getrlimit(RLIMIT_FSIZE, &limit_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        home_ = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) return;
+        why_ = testsupport::noMountRights();
+        if (!why_.empty()) return;
+        testsupport::MountRights rights;
+        home_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            why_ = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+            return;
+        }
         inOwnNamespace_ = true;
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
         // Private first, so nothing mounted here is seen outside.
         tmpfs_ = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                  ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-        if (!tmpfs_) leaveNamespace();
+        if (!tmpfs_) {
+            why_ = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
+            leaveNamespace();
+        }
     }
     ~SmallDisk() {
         free();
+        testsupport::MountRights rights;
         if (tmpfs_) ::umount2(folder_.c_str(), MNT_DETACH);
         leaveNamespace();
         if (home_ >= 0) ::close(home_);
@@ -44,6 +59,8 @@ class SmallDisk {
 
     // A real size-limited file system (else the file-size limit stands in).
     bool real() const { return tmpfs_; }
+    // Why the file-size limit stands in (empty for a real one).
+    const std::string& why() const { return why_; }
     const std::string& folder() const { return folder_; }
     std::string file(const std::string& name) const { return folder_ + "/" + name; }
     // What a full disk answers a write: "No space left on device", or the limit's "File too large".
@@ -86,6 +103,7 @@ class SmallDisk {
     int home_ = -1;
     bool inOwnNamespace_ = false;
     bool tmpfs_ = false;
+    std::string why_;
 };
 
 }  // namespace disktest

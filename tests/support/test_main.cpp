@@ -1,7 +1,8 @@
 // main() of every test program: a Qt application on the offscreen platform (one screen of a
-// desktop's size, test_screen.h), a private, empty data root and home folder for the whole run,
-// the stack of a crash written out (crash_stack.h), and no host but this one reached, down to the
-// socket (other_hosts.h).
+// desktop's size, test_screen.h), a temporary folder of the run's own that goes with it
+// (run_folder.h) holding a private, empty data root and home folder, the right to mount a small
+// disk also for a normal user (mount_rights.h), the stack of a crash written out (crash_stack.h),
+// and no host but this one reached, down to the socket (other_hosts.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,11 +12,16 @@
 
 #include "app/platform/font_language.h"
 #include "crash_stack.h"
+#include "mount_rights.h"
 #include "other_hosts.h"
 #include "private_home.h"
+#include "run_folder.h"
 #include "test_screen.h"
 
 int main(int argc, char** argv) {
+    // First, while the process has one thread.
+    testsupport::takeMountRights();
+    const testsupport::RunFolder runFolder;
     testsupport::printStackOnCrash();
     // Simulators listen on 127.0.0.1; nothing here may reach any other host.
     setenv("RYN_LOOPBACK_ONLY", "1", 1);
@@ -31,8 +37,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (testsupport::otherHostAttempts() > 0) {
-        std::fprintf(stderr, "test program: %d connection(s) to hosts other than this one were refused, the "
-                             "last to %s\n",
+        std::fprintf(stderr,
+                     "test program: %d attempt(s) to reach hosts other than this one were stopped, the "
+                     "last %s\n",
                      testsupport::otherHostAttempts(), testsupport::lastOtherHost().c_str());
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "display/plots/log_plot.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/page/log_page.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/batch_pages.h"
@@ -30,15 +31,7 @@ using utilities::BatchMode;
 using utilities::BatchOptions;
 using utilities::BatchScales;
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using testsupport::run;
 
 TEST(BatchPages, NameTable) {
     struct Case {

@@ -144,16 +144,24 @@ struct FtpServer {
     int port = 0;
     std::string refusalDelay = "0.1";  // seconds the server holds back a refused log-in
 
-    bool start() {
+    // Starts the server and waits for it to say its port, as long as it takes (a loaded machine
+    // starts Python slowly); empty when it listens, else why it does not.
+    std::string start() {
         root = dir.file("root");
         log = dir.file("commands.log");
         std::filesystem::create_directories(root);
         std::ofstream(dir.file("server.py")) << kServerScript;
+        process.errorTo(dir.file("server.err"));
         if (!process.start({python(), dir.file("server.py"), root, log, refusalDelay}, {},
                            /*readOutput=*/true))
-            return false;
-        port = QString::fromStdString(process.readLine(10000)).trimmed().toInt();
-        return port > 0;
+            return "python3 could not be started";
+        std::string line;
+        while (line.empty() && process.running()) line = process.readLine(1000);
+        port = QString::fromStdString(line).trimmed().toInt();
+        if (port > 0) return {};
+        const auto status = process.waitForExit(10000);
+        return "the FTP server did not start (exit status " + (status ? std::to_string(*status) : "none") +
+               ", said \"" + line + "\"): " + slurp(dir.file("server.err"));
     }
     std::vector<std::string> commands() const { return linesOf(slurp(log)); }
 };
@@ -213,7 +221,8 @@ std::string localFile(const testsupport::TempDir& dir, const std::string& name, 
 class FtpServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.start()) GTEST_SKIP() << "pyftpdlib is not installed (scripts/install-deps)";
+        const std::string why = server.start();
+        ASSERT_TRUE(why.empty()) << why;
     }
     FtpServer server;
     testsupport::TempDir local;
@@ -306,7 +315,8 @@ TEST_F(FtpServerTest, RefusalsAreReportedAndTurnTheIndicatorRed) {
 TEST(FtpSession, ARefusalThatTakesTheWholeLimitIsReportedNotTimedOut) {
     FtpServer slow;
     slow.refusalDelay = "3";
-    if (!slow.start()) GTEST_SKIP() << "pyftpdlib is not installed (scripts/install-deps)";
+    const std::string why = slow.start();
+    ASSERT_TRUE(why.empty()) << why;
     Rig rig(slow.port);
     rig.keyring.entries[rig.key()] = "wrong";
     EXPECT_FALSE(rig.session->cmdTest_Click());
