@@ -25,6 +25,10 @@ foreach(variable XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG
   unset(ENV{${variable}})
 endforeach()
 set(ENV{QT_QPA_PLATFORM} "offscreen")
+# What they put in the temporary folder (Qt's runtime folder, made there when XDG_RUNTIME_DIR is
+# not set) stays in this check's folder too.
+file(MAKE_DIRECTORY "${WORK}/tmp")
+set(ENV{TMPDIR} "${WORK}/tmp")
 
 execute_process(COMMAND "${EXAMPLE_LOG}" "${WORK}/example data/Example_001.lif.raw.bin" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
