@@ -230,6 +230,16 @@ std::string notALockFile(const std::string& path) {
     return "a device";
 }
 
+// What a lock holds: a process number, the program's, computer's and boot's names, a line each
+// (a few hundred bytes). A larger file was never written by a lock (a damaged disk's garbage); it
+// is not read, as a lock's information would be: line by line, several times over.
+constexpr off_t kLockBytesAtMost = 4096;
+
+bool largerThanALock(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kLockBytesAtMost;
+}
+
 }  // namespace
 
 bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
@@ -241,6 +251,12 @@ bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter) {
         prompter.info("The lock file of the data folder is not a file but " + what + ", load cancelled:\r\n" +
                           path + "\r\nRemove or rename it, then start RYN again.",
                       "", core::MessageIcon::Exclamation);
+        return false;
+    }
+    if (largerThanALock(path)) {
+        // No process writes such a lock; it is taken over unless a process holds the file's lock.
+        if (lock.removeStaleLockFile() && lock.tryLock(0)) return true;
+        prompter.info(kSecondInstance, "", core::MessageIcon::None);
         return false;
     }
     errno = 0;

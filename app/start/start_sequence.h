@@ -141,7 +141,8 @@ std::string resourceHost(const std::string& resource);
 // A lock that no process holds is taken over without a word when it names a process that is gone
 // or this very process (process numbers repeat where the program starts at boot, in a container or
 // a sandbox), or tells no process at all (empty, cut short or garbled by a crash or a power cut);
-// so is a link to a missing file. The file system's lock on the file keeps a live holder's lock.
+// so is a link to a missing file. A file larger than a lock can be (4 KiB) is taken over without
+// being read. The file system's lock on the file keeps a live holder's lock.
 inline constexpr const char* kSecondInstance = "Previous instance of RYN running already, load cancelled";
 bool holdInstanceLock(QLockFile& lock, core::Prompter& prompter);
 // "<data root>/ryn.lock".

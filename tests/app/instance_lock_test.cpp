@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -94,10 +95,23 @@ TEST(InstanceLock, ALockLeftUnderThisProcessNumberIsTakenOver) {
     EXPECT_TRUE(lock.isLocked());
 }
 
+// What the process has read from files, pipes and sockets so far ("rchar" of its I/O counts); -1
+// when the system does not say.
+std::int64_t bytesReadBy(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
 // Starts the program in viewer mode on the data root `root` after `prepare` ran in the shell that
 // becomes the program (exec keeps its process number). True when the program came to hold the
-// lock file with its own information within a minute; the program is ended either way.
-bool programTakesTheLock(const std::string& root, const std::string& prepare, std::string* seen = nullptr) {
+// lock file with its own information within a minute; the program is ended either way. `read`:
+// what the program had read by then.
+bool programTakesTheLock(const std::string& root, const std::string& prepare, std::string* seen = nullptr,
+                         std::int64_t* read = nullptr) {
     const QString program = QStringLiteral(RYN_PROGRAM_DATA_DIR "/../ryn");
     EXPECT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     const std::string path = root + "/ryn.lock";
@@ -115,6 +129,7 @@ bool programTakesTheLock(const std::string& root, const std::string& prepare, st
     while (std::chrono::steady_clock::now() < until && run.running()) {
         now = fs::is_regular_file(path) && fs::file_size(path) < 4096 ? slurp(path) : std::string();
         if (now.rfind(own, 0) == 0 && now.size() > own.size() + 5 + QSysInfo::machineHostName().size() + 1) {
+            if (read) *read = bytesReadBy(pid);
             taken = holderOf(path) == pid;
             break;
         }
@@ -151,6 +166,26 @@ TEST(InstanceLock, TheProgramStartsOverADamagedLockThatNoOneHolds) {
             << seen;
         EXPECT_FALSE(fs::is_symlink(dir.path() / "ryn.lock"));
     }
+}
+
+// A damaged disk's garbage of 64 MiB at the lock's name: taken over without its content read, as
+// no lock can hold more than a few hundred bytes (read line by line, several times over, it held
+// the first window up for 16 to 55 s).
+TEST(InstanceLock, AHugeDamagedLockIsTakenOverUnread) {
+    testsupport::TempDir dir;
+    constexpr std::int64_t kLockBytes = std::int64_t{64} << 20;
+    {
+        std::ofstream garbage(dir.file("ryn.lock"), std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) garbage << block;
+    }
+    ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(dir.file("ryn.lock"))), kLockBytes);
+    std::string seen;
+    std::int64_t read = -1;
+    ASSERT_TRUE(programTakesTheLock(dir.path().string(), ":", &seen, &read)) << seen;
+    ASSERT_GE(read, 0) << "the system tells no process's reads";
+    // All the program had read by then (its options, fonts, ...): less than the garbage.
+    EXPECT_LT(read, kLockBytes / 4) << read / (1 << 20) << " MiB read";
 }
 
 // A lock that is not a file: refused at once with the name to remove, never opened (a FIFO would
