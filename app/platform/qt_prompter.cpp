@@ -1,8 +1,6 @@
 #include "app/platform/qt_prompter.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -155,14 +153,11 @@ std::optional<std::string> QtPrompter::input(const std::string& prompt, const st
 
 QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string& initialPath,
                                     const std::string& filter, int mode) {
-    // One dialog, asked again for each file: a dialog made anew for each question makes its icons
-    // anew, and Qt keeps what it draws of each icon in its pixmap cache after the icon is gone,
-    // until that cache is full (10 MB) - some 20 to 35 KB held for good by every log opened.
-    QWidget* parent = parentWindow();
-    if (fileDialog_.isNull())
-        fileDialog_ = new QFileDialog(parent);
-    else if (fileDialog_->parentWidget() != parent)
-        fileDialog_->setParent(parent, fileDialog_->windowFlags());
+    // A dialog of its own for each question, gone once it is answered: a dialog kept hidden goes on
+    // watching every folder its name completion read (the folders of a typed path), and reads each
+    // of them again whenever something in it changes, for as long as the program runs.
+    delete fileDialog_.data();
+    fileDialog_ = new QFileDialog(parentWindow());
     QFileDialog& d = *fileDialog_;
     const auto fileMode = static_cast<QFileDialog::FileMode>(mode);
     d.setWindowTitle(QString::fromStdString(title));
@@ -171,9 +166,7 @@ QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string&
     d.setFileMode(fileMode);
     d.setNameFilter(filter.empty() ? QFileDialog::tr("All Files (*)") : QString::fromStdString(filter));
     // Where the question starts: a folder, or a file (selected) in its folder; none, where the
-    // last question ended. The name typed for the last question is not offered again, nor kept
-    // in its box's undo history (clear() would add to that history; setText empties it).
-    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QString());
+    // last question ended.
     const QString start = QString::fromStdString(initialPath);
     const QFileInfo info(start);
     if (!start.isEmpty() && info.isDir()) {
@@ -185,22 +178,18 @@ QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string&
     return d;
 }
 
-namespace {
-QStringList askFiles(QFileDialog& d) {
+QStringList QtPrompter::askFiles(QFileDialog& d) {
     const bool accepted = d.exec() == QDialog::Accepted;
-    // The name box's list of completions is a window of its own, which Enter on a completed name
-    // leaves open; the dialog is kept for the next question, so the list would stay on screen over
-    // the program until the next click.
-    for (QLineEdit* edit : d.findChildren<QLineEdit*>())
-        if (QCompleter* c = edit->completer(); c != nullptr && c->popup() != nullptr) c->popup()->hide();
-    // Even the one dialog makes icons anew as it draws (its list's header does on every paint);
-    // what Qt drew of them stays in its pixmap cache, which holds nothing that cannot be drawn
-    // again, so it is emptied once the question is answered.
+    const QStringList chosen = accepted ? d.selectedFiles() : QStringList();
+    // The dialog goes with its folder model, its watches and its list of completions (a window of
+    // its own, which Enter on a completed name leaves open).
+    delete fileDialog_.data();
+    // A dialog makes its icons anew as it draws (its list's header does on every paint); what Qt
+    // drew of them stays in its pixmap cache, which holds nothing that cannot be drawn again, so
+    // it is emptied once the question is answered.
     QPixmapCache::clear();
-    if (!accepted) return {};
-    return d.selectedFiles();
+    return chosen;
 }
-}  // namespace
 
 std::optional<std::string> QtPrompter::openPath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {

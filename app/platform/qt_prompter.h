@@ -44,7 +44,9 @@ class QtPrompter : public core::Prompter {
     // The file dialog, set up for one question (mode: a QFileDialog::FileMode).
     QFileDialog& fileDialog(const std::string& title, const std::string& initialPath, const std::string& filter,
                             int mode);
-    QPointer<QFileDialog> fileDialog_;
+    // Asks the question of the dialog, which is gone afterwards; the files chosen (none: cancelled).
+    QStringList askFiles(QFileDialog& d);
+    QPointer<QFileDialog> fileDialog_;  // the dialog of the question being asked
     QPointer<QWidget> owner_;
     QPointer<QWidget> recent_;  // the tool window the last box belonged to
 };

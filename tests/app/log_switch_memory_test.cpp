@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@
 namespace {
 
 std::int64_t heapInUse() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
+
+// The folders this process has the system watch for changes: the watches of its inotify instances.
+int folderWatches() {
+    int watches = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string() != "anon_inode:inotify") continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);) watches += line.rfind("inotify wd:", 0) == 0;
+    }
+    return watches;
+}
 
 // The operator at the keyboard: answers the next file dialog with `path` once it has been on
 // screen for a moment (typed into its name box, Enter), and closes any message box, keeping
@@ -120,6 +133,25 @@ TEST(LogSwitchMemory, NoListOfCompletionsStaysOnScreenAfterTheOpen) {
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
                 << "left on screen: " << w->metaObject()->className() << " in round " << round;
+    }
+}
+
+// A path typed into the Open dialog: its name completion reads every folder on the path. Once the
+// question is answered nobody sees the dialog, and no folder is watched for it any more (watched,
+// each change in a busy folder had every entry of it read again, for the program's life).
+TEST(LogSwitchMemory, AnAnsweredDialogWatchesNoFolder) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("site/day 1");
+    std::filesystem::create_directories(folder);
+    const std::string log = folder + "/PUSH100.lif.raw.bin";
+    std::filesystem::copy_file(apptest::kExampleLog, log);
+    ProgramWithDialogs p;
+    ASSERT_NE(p.openItem, nullptr);
+    const int before = folderWatches();
+    for (int round = 0; round < 2; ++round) {
+        p.open(log);
+        ASSERT_EQ(p.ryn.hub().cData().File_FullPath(), log);
+        EXPECT_LE(folderWatches(), before) << "folders still watched after round " << round;
     }
 }
 
