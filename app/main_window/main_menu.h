@@ -49,6 +49,9 @@ struct MenuHooks {
     std::function<bool(const std::string&)> buttonAvailable;
     std::function<bool(const std::string&)> buttonEnabled;
     std::function<void(const std::string&)> clickButton;
+    // F3 while the wavelength-series window is open: its own Record or End, whichever it shows
+    // enabled (none: nothing). False when the window is not open.
+    std::function<bool()> seriesRecordKey;
 
     std::function<void()> reloadLog;  // the current log again through its loader
     std::function<void()> quit;       // closes the main window

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include "acquisition/reference.h"
+#include "app/field_checks/frm_wtm.h"
 #include "core/file_system.h"
 #include "instruments/acton/cryn_acton.h"
 #include "instruments/depth/cryn_depth.h"
@@ -20,6 +21,11 @@ void Application::bindMenu() {
     h.buttonEnabled = [this](const std::string& b) { return commandButtonEnabled(b); };
     h.clickButton = [this](const std::string& b) {
         if (!clickCommandButton(b) && b == "cmdLoadLog") loadLog("");
+    };
+    h.seriesRecordKey = [this] {
+        if (frmWTM_.isNull() || !frmWTM_->isVisible()) return false;
+        frmWTM_->recordKey();
+        return true;
     };
     h.reloadLog = [this] { loadLog(hub_->cData().File_FullPath()); };
     h.quit = [this] { window().close(); };
