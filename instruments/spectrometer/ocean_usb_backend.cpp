@@ -21,7 +21,8 @@ constexpr std::uint8_t kSpectrumIn = 0x82;
 constexpr std::uint8_t kSpectrumFirstIn = 0x86;  // USB4000 at high speed: the first 2048 bytes
 constexpr std::uint8_t kSync = 0x69;
 constexpr int kCommandTimeoutMs = 1000;
-constexpr int kDrainTimeoutMs = 50;
+// How long an answer already waiting on a data endpoint takes to come (a few frames of the bus).
+constexpr int kWaitingMs = 10;
 constexpr int kMaxPacket = 512;
 constexpr int kInitPauseMs = 100;
 constexpr std::int32_t kOpeningIntegrationUs = 100'000;
@@ -366,6 +367,11 @@ std::vector<double> OceanUsbBackend::readOut() {
 }
 
 std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
+    // An answer already waiting is one to a request whose read-out failed, later than the wait for
+    // it: taken and dropped, so that this request is answered by its own scan.
+    drain(0, 0, kWaitingMs);
+    if (lost_)
+        throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected during a read-out.");
     command({0x09});
     const int bytes = model_->pixels * 2;
     std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes) + 1);
@@ -409,7 +415,7 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
             // here, so that the next request is answered by the next spectrum read; a request of
             // our own would stay one answer behind for good.
             const bool owed = part.offset + t.transferred == 0;
-            drain(owed ? part.endpoint : 0, owed ? timeoutMs : kDrainTimeoutMs);
+            drain(owed ? part.endpoint : 0, owed ? timeoutMs : kDrainMs);
             throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
         }
     }
@@ -424,7 +430,7 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
     return counts;
 }
 
-void OceanUsbBackend::drain(std::uint8_t lateOn, int lateWaitMs) {
+void OceanUsbBackend::drain(std::uint8_t lateOn, int lateWaitMs, int firstWaitMs) {
     std::vector<std::uint8_t> buffer(kMaxPacket);
     std::vector<std::uint8_t> endpoints{kSpectrumIn};
     if (model_->product == kUsb4000 && highSpeed_) endpoints.insert(endpoints.begin(), kSpectrumFirstIn);
@@ -432,7 +438,7 @@ void OceanUsbBackend::drain(std::uint8_t lateOn, int lateWaitMs) {
         // Bounded: a device that keeps sending is not waited on for ever.
         for (int k = 0; k < 64; ++k) {
             // The first packet of a late answer is waited for; what follows it is already on its way.
-            const int wait = ep == lateOn && k == 0 ? lateWaitMs : kDrainTimeoutMs;
+            const int wait = k > 0 ? kDrainMs : ep == lateOn ? lateWaitMs : firstWaitMs;
             const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, wait);
             if (t.status == UsbStatus::NoDevice) {
                 lost_ = true;

@@ -22,7 +22,9 @@
 // the drain waits for it as long again as the read did (2 x the longest time
 // the scan may have + 1 s): a late answer is dropped there, so every later
 // request is answered by its own scan (the protocol has no tags; a request
-// sent to make room would leave each later read-out one answer behind).
+// sent to make room would leave each later read-out one answer behind). An
+// answer later still is found waiting before the next request and dropped
+// then: the first request sent after it has come is answered by its own scan.
 // The device has no command for
 // averaging, boxcar smoothing or electrical dark correction: they are done
 // here, in that order (dark: the mean of the optical-black pixels is taken off
@@ -128,6 +130,9 @@ class OceanUsbBackend : public OceanBackend {
     bool disconnected() const override { return lost_.load() || model_ == nullptr; }
 
   private:
+    // The wait for a packet of an answer already on its way.
+    static constexpr int kDrainMs = 50;
+
     void command(const std::vector<std::uint8_t>& bytes);
     // After a stalled command: initialise (01) and send the settings the device had again.
     void reinitialise();
@@ -141,9 +146,10 @@ class OceanUsbBackend : public OceanBackend {
     std::vector<double> readSpectrum(int timeoutMs);
     // The wait for one spectrum: 2 x the longest time the scan under way may have + 1 s.
     int spectrumTimeoutMs() const;
-    // Reads and drops what is left on the data endpoints; an answer that may still come on
-    // `lateOn` is waited for lateWaitMs.
-    void drain(std::uint8_t lateOn = 0, int lateWaitMs = 0);
+    // Reads and drops what is left on the data endpoints: the first packet of each is waited for
+    // firstWaitMs, that of an answer that may still come on `lateOn` lateWaitMs, every further one
+    // as long as a packet already on its way takes.
+    void drain(std::uint8_t lateOn = 0, int lateWaitMs = 0, int firstWaitMs = kDrainMs);
     [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
     void requireOpen() const;
 

@@ -6,7 +6,8 @@
 // an unplug in the middle of a read-out and the spectrometer found again at a
 // new address, two spectrometers attached, the scan of the old integration
 // time after any change (however long that time, one an earlier program left
-// included), an answer later than its time-out, and the calibration texts.
+// included), an answer later than its time-out or later than the wait for it,
+// and the calibration texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -179,17 +180,22 @@ TEST(SpectrometerLibusb, AUnitLeftAtALongTimeIsWaitedForAtTheOpening) {
     EXPECT_EQ(b.usb.device().spectrumTimesUs, (std::vector<std::uint32_t>{3'000'000, 100'000}));
 }
 
-// One answer comes 1.6 s after its 50 ms scan, past its time-out: that read-out fails, the late
+// One answer comes 4.35 s after its 1.2 s scan: past the read's time-out (3.4 s), within the wait for
+// it that follows (as long again) and well after half that wait. That read-out fails, the late
 // answer is waited for and dropped, and every later request is answered by its own scan, so the
-// first read-out after a change of time has only scans of the new one.
+// first read-out after a change of time has only scans of the new one. Scans of 1.2 s follow each
+// other from the failed request on: had the wait been cut to half, the next read-out (from 200 ms)
+// would begin 450 ms before the late answer comes, in the middle of a scan of the old time that ends
+// 450 ms after it. Its first request would be answered by the late answer and its second by that
+// scan.
 TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
     Bed b;
     ASSERT_TRUE(b.ready());
-    b.set(50, 1);
-    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(50'000));
-    b.usb.configure([](auto& d) { d.lateAnswerMs = 1600; });
+    b.set(1200, 1);
+    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(1'200'000));
+    b.usb.configure([](auto& d) { d.lateAnswerMs = 4350; });
     const std::string what = b.failure([&] { b.backend->readOut(); });
-    EXPECT_NE(what.find("sent 0 of 4097 bytes of a spectrum within 1100 ms"), std::string::npos) << what;
+    EXPECT_NE(what.find("sent 0 of 4097 bytes of a spectrum within 3400 ms"), std::string::npos) << what;
     EXPECT_EQ(b.usb.device().answersOwed(), 0);
     struct Step {
         std::int16_t ms, average;
@@ -201,6 +207,45 @@ TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
         ASSERT_NO_THROW(counts = b.backend->readOut());
         EXPECT_EQ(counts, b.usb.device().expectedCounts(static_cast<std::uint32_t>(s.ms) * 1000));
         EXPECT_EQ(b.usb.device().answersOwed(), 0);
+    }
+}
+
+// An answer more than twice its time-out late (3 s after its 100 ms scan; the read waits 1.2 s and
+// the drain as long again) comes after the failed read-out has given up on it. It is found waiting
+// before the next request and dropped: after a pause and a change from 100 ms to 1 s, the first
+// read-out has a scan of 1 s, and so has every later one. Both models (a USB4000 at high speed
+// answers on two endpoints).
+TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) {
+    for (const std::uint16_t product : {k2048, k3840}) {
+        SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
+        Bed b;
+        ASSERT_TRUE(b.ready(spectrometer(product)));
+        ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(100'000));
+        b.usb.configure([](auto& d) { d.lateAnswerMs = 3000; });
+        const std::string what = b.failure([&] { b.backend->readOut(); });
+        EXPECT_NE(what.find("within 1200 ms"), std::string::npos) << what;
+        // The pause: the late answer comes and waits on the spectrometer.
+        ASSERT_NE(b.usb.device().answersOwed(), 0);
+        for (int i = 0; i < 1000 && b.usb.device().answersOwed() != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            b.usb.run();
+        }
+        ASSERT_EQ(b.usb.device().answersOwed(), 0);
+        const std::size_t sent = b.usb.device().spectrumTimesUs.size();
+        EXPECT_EQ(b.usb.device().spectrumTimesUs.back(), 100'000u);  // the late one, not read yet
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE("read-out " + std::to_string(n) + " at 1 s");
+            b.set(1000, 1);
+            std::vector<double> counts;
+            ASSERT_NO_THROW(counts = b.backend->readOut());
+            EXPECT_EQ(counts, b.usb.device().expectedCounts(1'000'000));
+            EXPECT_EQ(b.usb.device().answersOwed(), 0);
+        }
+        // Sent after the pause: the scan under way at the change (dropped), then two of 1 s.
+        const auto times = b.usb.device().spectrumTimesUs;
+        ASSERT_EQ(times.size(), sent + 3);
+        EXPECT_EQ(times.back(), 1'000'000u);
+        EXPECT_EQ(times[sent + 1], 1'000'000u);
     }
 }
 

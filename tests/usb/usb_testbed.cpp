@@ -205,6 +205,11 @@ EmulatedSpectrometer UsbTestbed::device(int address) {
     return port(address).device;
 }
 
+void UsbTestbed::run(int address) {
+    std::lock_guard<std::mutex> hold(lock_);
+    pump(port(address));
+}
+
 int UsbTestbed::haltsCleared(std::uint8_t endpoint, int address) {
     std::lock_guard<std::mutex> hold(lock_);
     return port(address).cleared[endpoint];
@@ -212,6 +217,7 @@ int UsbTestbed::haltsCleared(std::uint8_t endpoint, int address) {
 
 bool UsbTestbed::plugged(int address) {
     std::lock_guard<std::mutex> hold(lock_);
+    if (ports_.empty()) return false;
     const Port& p = port(address);
     return p.present && !p.gone;
 }

@@ -69,6 +69,9 @@ class UsbTestbed {
     void configure(const std::function<void(EmulatedSpectrometer&)>& change, int address = 0);
     // A copy of the device as it is now.
     EmulatedSpectrometer device(int address = 0);
+    // The device runs until now, though the host asks nothing: what it has to send by now waits on
+    // its endpoints.
+    void run(int address = 0);
     // How often the host cleared the halt of an endpoint.
     int haltsCleared(std::uint8_t endpoint, int address = 0);
     bool plugged(int address = 0);
