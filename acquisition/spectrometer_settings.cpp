@@ -255,23 +255,31 @@ bool SpecSettings::acquire(std::int16_t index) {
     BusyPointer pointer(ui_);
     ocean.Subject(referenceSubject(index), static_cast<std::int32_t>(a.gDataIndex));
 
-    // Flush the detector at 200 ms. A driver call that fails ends the reference with the settings put
-    // back as they were; the references stay unchanged.
+    // Flush the detector at 200 ms. A driver call or a read-out that fails ends the reference with the
+    // settings put back as they were, and says why as a failed read-out of the reference does; the
+    // references stay unchanged.
     std::string fault;  // a failed scan-parameter call, or the spectrometer unplugged
     std::string why;    // why the last read-out gave no spectrum
+    const auto refuse = [&](const std::string& reason) {
+        prompter_.info(reason.empty() ? kSpecNoSpectrum : std::string(kSpecNoSpectrum) + "\r\n" + reason, "");
+        return false;
+    };
     {
         std::int16_t kept = ocean.IntegrationMS();
         std::int16_t flush = 200;
         ocean.IntegrationMS(flush);
         updateScanParameters(ocean, fault);
         if (fault.empty()) checkReferenceUnit();
-        for (int k = 0; k < 10 && fault.empty(); ++k) {
+        bool flushed = true;
+        for (int k = 0; k < 10 && fault.empty() && flushed; ++k) {
             bool lost = false;
-            takeSpectrum(ocean, why, lost);
+            flushed = takeSpectrum(ocean, why, lost) == instruments::cRYN_OceanOptics::kRecordMade;
             if (lost) fault = why;
         }
         ocean.IntegrationMS(kept);
         updateScanParameters(ocean, fault);
+        if (!fault.empty()) return refuse(fault);
+        if (!flushed) return refuse(why);
     }
     const bool calibration = index <= 3;
     const std::int16_t t = ocean.IntegrationMS();
@@ -303,11 +311,8 @@ bool SpecSettings::acquire(std::int16_t index) {
         ocean.Average(avg);
         updateScanParameters(ocean, fault);
     }
-    if (status != instruments::cRYN_OceanOptics::kRecordMade || !fault.empty()) {
-        if (!fault.empty()) why = fault;
-        prompter_.info(why.empty() ? kSpecNoSpectrum : std::string(kSpecNoSpectrum) + "\r\n" + why, "");
-        return false;
-    }
+    if (status != instruments::cRYN_OceanOptics::kRecordMade || !fault.empty())
+        return refuse(fault.empty() ? why : fault);
 
     a.gWave = ocean.Waveform();
     colour.Process_Wave(a.gWave);

@@ -86,8 +86,9 @@ struct UsbColourRun {
     std::unique_ptr<app::Application> ryn;
     std::unique_ptr<app::ProgramStart> start;
 
-    // referenceFile: the colour reference file the program finds at its start ("" none).
-    explicit UsbColourRun(const std::string& referenceFile = "") {
+    // referenceFile: the colour reference file the program finds at its start ("" none); unit: a
+    // spectrometer is plugged in before the start.
+    explicit UsbColourRun(const std::string& referenceFile = "", bool unit = true) {
         const std::string problem = usbemu::UsbTestbed::emulationProblem();
         EXPECT_EQ(problem, "");
         if (!problem.empty()) throw std::runtime_error(problem);
@@ -96,7 +97,7 @@ struct UsbColourRun {
                 std::filesystem::path(modFileIO::ColorReferencePath()).parent_path());
             std::ofstream(modFileIO::ColorReferencePath(), std::ios::binary) << referenceFile;
         }
-        usb.plug(usbemu::EmulatedSpectrometer{});
+        if (unit) usb.plug(usbemu::EmulatedSpectrometer{});
         ryn = std::make_unique<app::Application>(prompter, desktop, app::parseCommandLine({"/C"}));
         start = std::make_unique<app::ProgramStart>(*ryn, pinger);
         prompter.setDefaultBool(true);
@@ -137,6 +138,14 @@ struct UsbColourRun {
         auto* l = ryn->tabWindow().findChild<app::Lamp*>("shpHarware(0)");
         if (l == nullptr || !l->solid()) return -1;
         return l->colour();
+    }
+    // The emulated spectrometer has sent every answer asked of it, though nobody reads them.
+    bool answersSent() {
+        for (int i = 0; i < 1000 && usb.device().answersOwed() != 0; ++i) {
+            QTest::qWait(10);
+            usb.run();
+        }
+        return usb.device().answersOwed() == 0;
     }
     // libusb has heard of the plug or the unplug.
     bool spectrometersBecome(int n) {
@@ -241,6 +250,67 @@ TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
     EXPECT_EQ(back.integrationUs, 130'000u);  // the panel's time, sent again
     EXPECT_EQ(back.spectrumTimesUs.back(), 130'000u);
     EXPECT_EQ(hub.cOcean().WaveMax(), blackMax);
+}
+
+// A reference's flush (its read-outs at 200 ms) in which one answer comes more than twice its
+// time-out late (3 s after its scan; the read waits 1.4 s and the drain as long again): the Black
+// is refused with the read-out's failure, and the references and their file stay as they were. The
+// late answer comes after the failed read-out has given up on it; the next Black is the black taken
+// before (its raw maximum included: a scan of another time would move it).
+TEST(ColourUsbEndToEnd, AFlushThatFailsIsToldAndTheNextBlackIsWhole) {
+    UsbColourRun e;
+    ASSERT_TRUE(e.start->handedOver());
+    auto& hub = e.ryn->hub();
+    ASSERT_TRUE(hub.cOcean().StatusOK()) << e.prompter.lastMessage();
+    hub.cData().Spec_WaveMax(45000.0f);  // a Spectralon's: the black is dark enough
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+    const auto blackRef = hub.arrays.gColorRefBlack;
+    const float blackMax = hub.cOcean().WaveMax();
+    const std::string saved = fileText(modFileIO::ColorReferencePath());
+
+    e.usb.configure([](auto& d) { d.lateAnswerMs = 3000; });
+    EXPECT_FALSE(e.black());
+    ASSERT_EQ(e.prompter.messages().size(), 1u);
+    const std::string said = e.prompter.lastMessage();
+    EXPECT_EQ(said.rfind(std::string(acq::kSpecNoSpectrum) + "\r\n", 0), 0u) << said;
+    EXPECT_NE(said.find("sent 0 of 4097 bytes of a spectrum within 1400 ms"), std::string::npos) << said;
+    EXPECT_TRUE(e.ryn->window().isVisible());
+    hub.arrays.gColorRefBlack = blackRef;  // e.black() cleared it to see a new one come
+    EXPECT_EQ(fileText(modFileIO::ColorReferencePath()), saved);
+    // The panel's time was sent back.
+    EXPECT_EQ(e.usb.device().integrationUs, 130'000u);
+
+    ASSERT_TRUE(e.answersSent());
+    ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
+    EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();
+    EXPECT_EQ(hub.arrays.gColorRefBlack, blackRef);
+    EXPECT_EQ(hub.cOcean().WaveMax(), blackMax);
+}
+
+// A start in colour mode with no spectrometer attached: said, the Hardware tab's lamp of the
+// acquisition device stays empty and the reference buttons off; a unit plugged in afterwards is not
+// looked for until the next start, and the lamp stays empty.
+TEST(ColourUsbEndToEnd, AStartWithNoUnitLeavesTheLampEmpty) {
+    UsbColourRun e("", false);
+    ASSERT_TRUE(e.start->handedOver());
+    auto& hub = e.ryn->hub();
+    EXPECT_FALSE(hub.cOcean().StatusOK());
+    EXPECT_TRUE(e.prompter.saw(std::string(instruments::cRYN_OceanOptics::kNotFound) + "\r\n" +
+                               instruments::cRYN_OceanOptics::kStartAgain))
+        << e.prompter.lastMessage();
+    EXPECT_EQ(e.lamp(), -1);
+    QAbstractButton* black = e.button(e.ryn->commandWindow(), "cmdAcquireColorRef(2)");
+    ASSERT_NE(black, nullptr);
+    EXPECT_FALSE(black->isEnabled());
+
+    e.usb.plug(usbemu::EmulatedSpectrometer{});
+    ASSERT_TRUE(e.spectrometersBecome(1));
+    EXPECT_EQ(e.lamp(), -1);
+    EXPECT_FALSE(black->isEnabled());
+    EXPECT_FALSE(hub.cOcean().StatusOK());
+    EXPECT_TRUE(e.usb.device().commands.empty());
+    EXPECT_TRUE(e.ryn->window().isVisible());
 }
 
 // References on file taken with another unit: named when the program starts, and again when another

@@ -1,15 +1,18 @@
 // RYN with its spectrometer emulated on USB, for looking at what an operator
 // sees: the program as `ryn` starts it, with an emulated spectrometer
-// (serial number FLMS12345) plugged in before it begins, and a second one
-// when RYN_USB_SECOND names its serial number. The file named by
+// (serial number FLMS12345) plugged in before it begins (none when
+// RYN_USB_NONE is 1), and a second one when RYN_USB_SECOND names its serial
+// number. The file named by
 // RYN_USB_CONTROL is read every 200 ms; each line is done once and the file
 // emptied:
 //   unplug          pulls out the spectrometer plugged in last
 //   plug SERIAL     plugs in a spectrometer with that serial number (next address)
+//   late MS         the next spectrum of the one plugged in last leaves MS ms after its scan
 // It is built beside ryn. Run it as: umockdev-wrapper build/app/ryn_usb_emulated /C
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,7 +41,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ryn_usb_emulated: %s\n", problem.c_str());
         return 2;
     }
-    usb.plug(usbemu::EmulatedSpectrometer{});
+    if (const char* none = std::getenv("RYN_USB_NONE"); none == nullptr || std::string(none) != "1")
+        usb.plug(usbemu::EmulatedSpectrometer{});
     if (const char* second = std::getenv("RYN_USB_SECOND"); second != nullptr && *second != 0) {
         usbemu::EmulatedSpectrometer d;
         d.serial = second;
@@ -76,12 +80,17 @@ int main(int argc, char** argv) {
                 std::istringstream words(l);
                 std::string verb, serial;
                 words >> verb >> serial;
+                // Nothing plugged in: an unplug or a late answer has no device to work on.
+                if (verb != "plug" && !usb.plugged()) continue;
                 if (verb == "unplug") {
                     usb.unplug();
                 } else if (verb == "plug") {
                     usbemu::EmulatedSpectrometer d;
                     if (!serial.empty()) d.serial = serial;
                     usb.plug(d);
+                } else if (verb == "late" && !serial.empty()) {
+                    const int ms = std::atoi(serial.c_str());
+                    usb.configure([ms](usbemu::EmulatedSpectrometer& d) { d.lateAnswerMs = ms; });
                 }
                 std::fprintf(stderr, "ryn_usb_emulated: %s\n", l.c_str());
             }
