@@ -647,6 +647,7 @@ void Recorder::RecordLog_End() {
         });
         // A log that cannot be written where it was named goes to another folder the operator
         // chooses; given up, the stream beside it stays and the message says what it holds.
+        if (lastWriteOk_) ui_.closeRecordingNotice();
         if (!lastWriteOk_) {
             step([&] { lastWriteOk_ = saveElsewhere(); });
             if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
@@ -724,14 +725,23 @@ bool Recorder::saveElsewhere() {
         modFileIO::SetLogPath(files_, path, ext);
         const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
         if (!written) continue;  // the writer said why; the dialog comes again
+        ui_.closeRecordingNotice();
         // The log is whole in its new place: the streams beside the first name are not needed, and
         // the side files recorded with it (GPS track, oxygen readings) go where it went.
+        // What the folder of the first name will not let go (turned read-only) is named, so that its
+        // recovery file is not later taken for an interrupted push.
         if (path != firstPath) {
+            const std::string track = files_.gpsTrackPath;
+            std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
+            std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
+            if (hub_.modes.gHDMode && !color) left.push_back(modFileIO::HDStreamPath(firstPath));
+            // Side files copied beside the saved log (their staying otherwise is told above).
+            if (!track.empty() && files_.gpsTrackPath != track) left.push_back(track);
             std::error_code ec;
-            std::filesystem::remove(modFileIO::TempStreamPath(firstPath), ec);
-            if (hub_.modes.gHDMode && !color) std::filesystem::remove(modFileIO::HDStreamPath(firstPath), ec);
-            const std::string stayed = modFileIO::SideFiles_Follow(files_, firstPath, path);
-            if (!stayed.empty()) prompter_.info(stayed, "", core::MessageIcon::Exclamation);
+            if (std::filesystem::exists(path + ".rt.txt", ec)) left.push_back(firstPath + ".rt.txt");
+            const std::string stayed = modFileIO::RemoveLeftBehind(path, left);
+            if (!stayed.empty()) told += (told.empty() ? "" : "\r\n\r\n") + stayed;
+            if (!told.empty()) prompter_.info(told, "", core::MessageIcon::Exclamation);
         }
         return true;
     }

@@ -35,6 +35,8 @@ class HubUi {
     // A notice that must not hold the recording up (no modal box): shown beside the windows while
     // the passes go on.
     virtual void recordingNotice(const std::string& /*text*/) {}
+    // The log is whole on disk: the notice of the push, if one is still shown, is not needed.
+    virtual void closeRecordingNotice() {}
 
     // --- zero-depth question (modeless): answer is called once, later or at once ---
     virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) {

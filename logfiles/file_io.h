@@ -212,6 +212,15 @@ void SetLogPath(Context& ctx, const std::string& path, const std::string& ext);
 // is never the last copy of a point. Returns the paths removed. Runs at every raw log save (in
 // the log's folder) and at start (in the data folder).
 std::vector<std::string> RemoveSaveLeftovers(const std::string& folder);
+// A log saved whole at savedPath, away from its first name: removes the files of its push that
+// were kept beside the first name (its recovery stream, the GPS track copied away, ...). Those its
+// folder will not let go (turned read-only, say) are named in the message returned, with the
+// folder and the reason, so that a recovery file left there is not taken for an interrupted push;
+// "" when every one went.
+std::string RemoveLeftBehind(const std::string& savedPath, const std::vector<std::string>& paths);
+// That message: the saved log, the folder of the files that stayed, why, and their names.
+std::string LeftBehindMessage(const std::string& savedPath, const std::string& folder,
+                              const std::string& reason, const std::vector<std::string>& names);
 bool SaveRaw_Color(Context& ctx, std::string& path);
 // The DATA sections into the file gLogIni names, then the block (and trailer).
 bool WriteSection_DATA(Context& ctx);

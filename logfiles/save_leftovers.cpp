@@ -1,8 +1,11 @@
-// What interrupted saves of our own leave in a log folder, and when it may go.
+// What interrupted saves of our own leave in a log folder, and when it may go; what a log saved
+// elsewhere leaves beside its first name.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -91,6 +94,33 @@ std::vector<std::string> RemoveSaveLeftovers(const std::string& folder) {
         if (!present(path)) removed.push_back(path);
     }
     return removed;
+}
+
+std::string LeftBehindMessage(const std::string& savedPath, const std::string& folder,
+                              const std::string& reason, const std::vector<std::string>& names) {
+    std::string text = "The log is saved whole as\r\n" + savedPath +
+                       "\r\nThese files of the push stay beside its first name, as the folder would not "
+                       "let them go (" +
+                       reason + "):\r\n" + folder;
+    for (const std::string& name : names) text += "\r\n" + name;
+    return text +
+           "\r\nThey hold nothing the saved log lacks, and the recovery file among them is no "
+           "interrupted push: delete them once the folder can be written again.";
+}
+
+std::string RemoveLeftBehind(const std::string& savedPath, const std::vector<std::string>& paths) {
+    std::string folder, reason;
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        if (path.empty() || !present(path)) continue;
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+        const std::string why = std::strerror(errno);
+        const std::filesystem::path p(path);
+        if (folder.empty()) folder = p.parent_path().string();
+        if (reason.empty()) reason = why;
+        names.push_back(p.filename().string() + (why == reason ? "" : " (" + why + ")"));
+    }
+    return names.empty() ? std::string() : LeftBehindMessage(savedPath, folder, reason, names);
 }
 
 }  // namespace modFileIO

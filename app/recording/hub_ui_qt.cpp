@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/application.h"
 #include "app/main_window/frm_a.h"
 #include "app/control_panel/frm_tab.h"
+#include "app/control_panel/panels_bind.h"
 #include "app/main_window/main_procedures.h"
+#include "app/recording/frm_emulate.h"
 #include "core/waveform.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/plots/secondary_plots.h"
@@ -52,13 +56,86 @@ void QtHubUi::displayRecordStop() {
         recordEndPair(app_.commandWindow(), false);
 }
 
+namespace {
+
+// A window that never holds the keyboard: where the platform activates it all the same (on showing
+// it, say), the keyboard goes back to the window that had it.
+class KeyboardStays : public QObject {
+  public:
+    KeyboardStays(QWidget* window, QWidget* keyboard) : QObject(window), keyboard_(keyboard) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && keyboard_ != nullptr && keyboard_ != watched) {
+            QPointer<QWidget> back = keyboard_;
+            QMetaObject::invokeMethod(
+                this,
+                [back] {
+                    if (back != nullptr && back->isVisible()) back->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPointer<QWidget> keyboard_;
+};
+
+// Where a window stands on the screen, with its frame once it has one.
+QRect onScreen(const QWidget& w) {
+    return w.isWindow() ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
+}  // namespace
+
 void QtHubUi::recordingNotice(const std::string& text) {
+    closeRecordingNotice();
+    QWidget& main = app_.window();
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(core::cRYN_Waveform::kProgramTitle),
-                                QString::fromStdString(text), QMessageBox::Ok, &app_.commandWindow());
+                                QString::fromStdString(text), QMessageBox::Ok, &main);
     box->setObjectName(QStringLiteral("msgRecordingNotice"));
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Space pauses the push and F3 ends it, wherever the notice stands: it is shown without being
+    // activated, takes no focus (its OK is for the mouse), and gives back any activation.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    for (QAbstractButton* b : box->buttons()) b->setFocusPolicy(Qt::NoFocus);
+    new KeyboardStays(box, QApplication::activeWindow());
+    // Over the main window, clear of what the push needs in sight: the Emulate window with its
+    // buttons and count, Record and End, the live read-outs.
+    std::vector<QRect> keepClear;
+    frmEmulate* emulate = emulationWindow(app_);
+    if (emulate != nullptr && emulate->isVisible()) keepClear.push_back(onScreen(*emulate));
+    for (QWidget* w : app_.commandWindow().findChildren<QWidget*>())
+        if (w->isVisibleTo(&main) &&
+            (w->objectName().startsWith(QLatin1String("cmdRecordLog(")) ||
+             (qobject_cast<QLineEdit*>(w) != nullptr && w->objectName().startsWith("txt"))))
+            keepClear.push_back(onScreen(*w));
+    const auto place = [&] {
+        const QMargins m(main.geometry().left() - main.frameGeometry().left(),
+                         main.geometry().top() - main.frameGeometry().top(),
+                         main.frameGeometry().right() - main.geometry().right(),
+                         main.frameGeometry().bottom() - main.geometry().bottom());
+        const QSize frame = box->size().grownBy(m);
+        QRect room = main.frameGeometry();
+        if (QScreen* screen = main.screen(); screen != nullptr) room &= screen->availableGeometry();
+        const QRect anchor(room.center() - QPoint(frame.width() / 2, frame.height() / 2), frame);
+        const QRect r = emulateFramePlace(frame, anchor, room, keepClear);
+        box->move(r.topLeft());  // a window's position is its frame's
+    };
+    box->adjustSize();
+    place();
     box->show();
+    place();  // with the size the box took on showing
+    if (emulate != nullptr && emulate->isVisible() && emulate->isWindow()) emulate->raise();
+    notice_ = box;
+}
+
+void QtHubUi::closeRecordingNotice() {
+    if (notice_ != nullptr) notice_->close();
+    notice_ = nullptr;
 }
 
 void QtHubUi::secondaryPlotsInit() {

@@ -3,6 +3,8 @@
 // redraws after a stored step, the display states, the emulation window and
 // the zero-depth question, bound to the application's windows and hooks.
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 #include "acquisition/hub_ui.h"
@@ -24,8 +26,10 @@ class QtHubUi : public acq::HubUi {
     void busy(bool on) override;
     void depthUnitsApply() override;
     void beep() override;
-    // A box that is not modal ("msgRecordingNotice"): the passes go on while it is shown.
+    // A box that is not modal ("msgRecordingNotice"): the passes go on while it is shown. It never
+    // takes the keyboard from the push and stands clear of the Emulate window and of Record and End.
     void recordingNotice(const std::string& text) override;
+    void closeRecordingNotice() override;
     void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
     void closeZeroDepth() override;
     void showEmulation() override;
@@ -57,6 +61,7 @@ class QtHubUi : public acq::HubUi {
     void setButtonEnabled(const std::string& name, bool enabled);
     Application& app_;
     frmZeroDepth* question_ = nullptr;
+    QPointer<QWidget> notice_;
 };
 
 }  // namespace app

@@ -3,6 +3,9 @@
 // recovery stream catches up once there is room, and every point reaches a folder the operator
 // chooses. The disk is a small tmpfs where the test may mount one, else the file-size limit.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -303,6 +306,63 @@ TEST(RecordDisk, ADataTableThatCannotBeWrittenIsToldAndTheLogKept) {
     EXPECT_TRUE(told.starts_with("The data table could not be written:\r\n" + table + "\r\n(")) << told;
     EXPECT_NE(told.find(std::strerror(EISDIR)), std::string::npos) << told;
     EXPECT_TRUE(told.ends_with(").\r\nThe log itself is saved.")) << told;
+}
+
+// The folder of the push turns read-only (a stick's lock switch, a file system remounted after an
+// error): the log is saved elsewhere, and the recovery file and GPS track its folder will not let
+// go are named with the folder and the reason, so that the recovery file found there later is not
+// taken for an interrupted push.
+TEST(RecordDisk, WhatAReadOnlyFolderKeepsOfALogSavedElsewhereIsNamed) {
+    Rig r;
+    sim::GpsSim rx;
+    r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : testsupport::absentPort(); });
+    r.hub.cGPS().Init(7);
+    rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+    disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
+    // Read-only: a read-only mount of the folder over it (the files the push holds open stay
+    // writable, as on a disk whose lock switch was pushed), else (no mount here) a folder this user
+    // may not write.
+    const bool asUser = !disk.real() && ::geteuid() != 0;
+    ASSERT_TRUE(disk.real() || asUser) << "neither a mount nor a user's folder can be made read-only here";
+    const char* folder = disk.folder().c_str();
+    const auto readOnly = [&](bool on) {
+        if (!disk.real()) return ::chmod(folder, on ? 0555 : 0755) == 0;
+        if (!on) return ::umount2(folder, MNT_DETACH) == 0;
+        return ::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    };
+    const std::string path = disk.file("PUSH1.lif.raw.bin");
+    DiskPush push(r, {path});
+    push.rec.gGPSLog = true;
+    push.ui.stopAt = 6;
+    bool turned = false;
+    push.ui.onStored = [&](int n) {
+        if (n == 2) turned = readOnly(true);
+    };
+    const std::string elsewhere = r.dir.file("PUSH_ELSE.lif.raw.bin");
+    push.prompter.answerText(elsewhere);
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    ASSERT_TRUE(turned) << std::strerror(errno);
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    expectLogHoldsThePush(r, elsewhere, 6);
+    EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH_ELSE.lif.gps.txt")));
+
+    const std::string temp = modFileIO::TempStreamPath(path);
+    ASSERT_TRUE(std::filesystem::exists(temp));
+    ASSERT_TRUE(std::filesystem::exists(disk.file("PUSH1.lif.gps.txt")));
+    const std::string reason = std::strerror(disk.real() ? EROFS : EACCES);
+    std::string told;
+    for (const auto& m : push.prompter.messages())
+        if (m.find("stay beside its first name") != std::string::npos) told = m;
+    ASSERT_FALSE(told.empty()) << "nothing said what stayed where";
+    EXPECT_NE(told.find(elsewhere), std::string::npos) << told;
+    EXPECT_NE(told.find("(" + reason + "):\r\n" + disk.folder() + "\r\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("\r\nPUSH1.lif.raw.bin.temp\r\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("\r\nPUSH1.lif.gps.txt\r\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("no interrupted push"), std::string::npos) << told;
+    EXPECT_TRUE(readOnly(false));
 }
 
 TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include "app/main_window/frm_a.h"
 #include "app/recording/frm_emulate.h"
 #include "instruments/depth/cryn_depth.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -207,6 +210,73 @@ TEST(EmulatePush, SpaceIsTextInEditableBoxesOnlyOfEveryKind) {
             EXPECT_EQ(content(c.box), before + " ");
         }
     }
+}
+
+// The disk of the push fills in its middle: the notice that the recovery file cannot be written
+// comes beside the windows of the push and takes neither the keyboard nor the sight of them. Space
+// (delivered to the window that has the keyboard) still pauses and acquires; once the log is saved
+// in another folder, the notice goes by itself.
+TEST(EmulatePush, TheFullDiskNoticeLeavesTheKeysAndTheEmulateWindowToThePushAndGoesWhenTheLogIsSaved) {
+    EmulatedPush e;
+    disktest::SmallDisk disk((e.folder.path() + "/stick").toStdString(), std::size_t{64} << 20);
+    SCOPED_TRACE(disk.real() ? "tmpfs" : "file-size limit");
+    const std::string log = disk.file("FULL-01.lif.raw.bin");
+    ASSERT_TRUE(e.startPush(log)) << e.prompter.lastMessage();
+    app::frmEmulate* emulate = app::emulationWindow(e.ryn);
+    ASSERT_NE(emulate, nullptr);
+    ASSERT_TRUE(emulate->isVisible());
+    e.ryn.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.ryn.window()));
+    cRYN_Depth& depth = e.ryn.hub().cDepth();
+    const auto space = [&] {
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+    if (depth.EmulatePause()) space();
+    ASSERT_FALSE(depth.EmulatePause());
+    ASSERT_TRUE(runUntil([&] { return e.ryn.hub().arrays.gDataIndex >= 2; }));
+
+    disk.fill();
+    QPointer<QMessageBox> notice;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "msgRecordingNotice" && w->isVisible())
+                notice = qobject_cast<QMessageBox*>(w);
+        return notice != nullptr;
+    })) << "no notice of the recovery file";
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    // The keyboard stays where it was, and the notice covers neither the Emulate window nor the
+    // buttons that end the push.
+    EXPECT_EQ(QApplication::activeWindow(), &e.ryn.window());
+    EXPECT_FALSE(notice->frameGeometry().intersects(emulate->frameGeometry()))
+        << "notice " << notice->frameGeometry().x() << "," << notice->frameGeometry().y() << " emulate "
+        << emulate->frameGeometry().x() << "," << emulate->frameGeometry().y();
+    for (const char* name : {"cmdRecordLog(0)", "cmdRecordLog(1)"}) {
+        QWidget* b = e.ryn.commandWindow().findChild<QWidget*>(name);
+        ASSERT_NE(b, nullptr);
+        if (b->isVisible()) {
+            EXPECT_FALSE(notice->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                << name;
+        }
+    }
+    // Space pauses the push and leaves the notice open; Space again acquires.
+    space();
+    EXPECT_TRUE(depth.EmulatePause());
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_TRUE(notice->isVisible());
+    space();
+    EXPECT_FALSE(depth.EmulatePause());
+    EXPECT_TRUE(e.ryn.recorder().busy());
+
+    // F3 ends the push; the full disk cannot take the log, the operator names another folder.
+    const std::string elsewhere = (e.folder.path() + "/FULL-01 saved").toStdString();
+    e.prompter.answerText(elsewhere);
+    if (!disk.real()) disk.free();  // the limit is the whole process's: the other folder needs it gone
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.recorder().busy(); }));
+    ASSERT_TRUE(e.ryn.recorder().lastWriteOk()) << e.prompter.lastMessage();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(notice.isNull() || !notice->isVisible()) << "the notice stays over the ended push";
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 // picture, a PDF, the batch's question and closing list), a log another program writes.
 // And the recording's: a log folder that cannot take the log, a serial port another
 // program holds, a log that ended full and is saved, and the question before a log that could
-// not be saved is given up (No by default).
+// not be saved is given up (No by default), and what a read-only folder kept of a log saved
+// elsewhere.
 #include <QMessageBox>
 
 #include <cerrno>
 
 #include "acquisition/acquire.h"
 #include "app/platform/qt_prompter.h"
+#include "logfiles/file_io.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/jpeg/jpeg_writer.h"
 #include "render_registry.h"
@@ -58,6 +60,10 @@ RYN_RENDER(messages) {
          "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that user "
          "or an administrator delete the lock file."},
         {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
+        {"left_beside_first_name", "", QMessageBox::Warning, QMessageBox::Ok,
+         modFileIO::LeftBehindMessage("/home/operator/Data/Site B/ZN 36.lif.raw.bin",
+                                      "/media/operator/STICK/Site A", "Read-only file system",
+                                      {"ZN 36.lif.raw.bin.temp", "ZN 36.lif.gps.txt"})},
         {"give_up_saving", acq::kSaveElsewhereTitle, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
          std::string(acq::kGiveUpQuestion) +
              "\r\nIts 2417 points are then lost when the program closes or the next log starts.",
