@@ -2,6 +2,7 @@
 // with and without refusals.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "core/codepage.h"
@@ -32,16 +34,39 @@ using namespace fu_widgets;
 
 namespace {
 
-// Where the style draws a group box's caption, from the box's left edge.
-int refusalCaptionLeft(QGroupBox* box) {
+constexpr const char* kRefusalCaption = "Excluding Refusals  <         Ft";
+constexpr const char* kRefusalBefore = "Excluding Refusals  <";
+
+// The font the style writes a group box's caption in: the box's own, or its bold face where the
+// style makes the caption's room for that (as Fusion does).
+QFont captionFont(const QGroupBox* box, const QRect& label) {
+    QFont bold = box->font();
+    bold.setBold(true);
+    const int regularWidth = QFontMetrics(box->font()).boundingRect(box->title()).width();
+    const int boldWidth = QFontMetrics(bold).boundingRect(box->title()).width();
+    return std::abs(label.width() - boldWidth) < std::abs(label.width() - regularWidth) ? bold : box->font();
+}
+
+// The blank of the frame's caption between "<" and "Ft", where the style writes it in a box of the
+// given width: the refusal depth's box goes there, clear of both, as high as a line of the caption.
+// The caption is left-aligned: where it is written does not depend on the frame's width.
+QRect refusalGap(QGroupBox* box, int width) {
     QStyleOptionGroupBox opt;
     opt.initFrom(box);
     opt.text = box->title();
     opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    opt.rect = QRect(0, 0, 300, 200);
+    opt.rect = QRect(0, 0, width, 200);
     const QRect label =
         box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
-    return label.isValid() ? label.left() : 8;
+    const QFontMetrics fm(captionFont(box, label));
+    const QString title = box->title();
+    const QString through = title.left(title.lastIndexOf(QLatin1Char('F')));
+    const int left = label.left() + fm.horizontalAdvance(QString::fromLatin1(kRefusalBefore));
+    const int right = label.left() + fm.horizontalAdvance(through);
+    // Clear of the glyphs on either side by a fifth of a blank.
+    const int clear = std::max(1, fm.horizontalAdvance(QLatin1Char(' ')) / 5);
+    const int top = std::max(0, label.center().y() - (fm.height() + 2) / 2);
+    return QRect(left + clear, top, std::max(1, right - left - 2 * clear), fm.height() + 2);
 }
 
 }  // namespace
@@ -76,7 +101,7 @@ void frmFileUtilities::buildTab3(QWidget* tab) {
         g->setColumnStretch(0, 1);
         return g;
     };
-    auto* refusal = named<QGroupBox>("Frame14", "Excluding Refusals  <         Ft");
+    auto* refusal = named<QGroupBox>("Frame14", kRefusalCaption);
     figures(refusal, {{"Total Refusals", 17, -1},
                       {"Non-Refusals", 18, -1},
                       {"Total Depth", 9, 10},
@@ -87,11 +112,7 @@ void frmFileUtilities::buildTab3(QWidget* tab) {
     txtRefusalCutoff = named<QLineEdit>("txtRefusalCutoff", "4");
     txtRefusalCutoff->setParent(refusal);
     txtRefusalCutoff->setAlignment(Qt::AlignRight);
-    const QFontMetrics fm(refusal->font());
-    const int gap = fm.horizontalAdvance("         ");
-    txtRefusalCutoff->setGeometry(
-        refusalCaptionLeft(refusal) + fm.horizontalAdvance("Excluding Refusals  <") + 2, 0, std::max(gap, 30),
-        fm.height() + 2);
+    txtRefusalCutoff->setGeometry(refusalGap(refusal, 300));
     auto* all = named<QGroupBox>("Frame3", "All Files");
     figures(all, {{"Total Logs", 8, -1},
                   {"Total Depth", 0, 1},

@@ -21,6 +21,7 @@
 #include "core/system_info.h"
 #include "display/windows/store_binder.h"
 #include "display/windows/tool_window.h"
+#include "display/windows/window_fit.h"
 
 namespace utilities {
 
@@ -64,7 +65,11 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
     if (store_ != nullptr) services.passwords = store_.get();
     session_ = std::make_unique<ftp::Session>(std::move(services));
 
-    auto* outer = new QGridLayout(this);
+    // On a screen lower or narrower than the window (a laptop's at 150 % or 200 %) the controls
+    // scroll inside it. The notes stand beside the other frames, as high as their wrapped lines
+    // need, so that they can be read whole where the window scrolls.
+    auto* columns = new QHBoxLayout(display::scrolledContent(this));
+    auto* outer = new QGridLayout;
 
     // Setup.
     auto* setup = new QGroupBox("Setup");
@@ -189,7 +194,16 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
         n->addWidget(l);
     }
     n->addStretch(1);
-    outer->addWidget(notes, 0, 2, 3, 1);
+    // The lists take the height left to them, at least a few lines: they ask for the room of a few
+    // lines (not the size an editor asks for by default, which would make the window higher than a
+    // laptop's screen at 200 %).
+    for (QPlainTextEdit* list : {txtFilelist, txtResults}) {
+        list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        list->setMinimumHeight(4 * list->fontMetrics().lineSpacing() + 2 * list->frameWidth() +
+                               2 * static_cast<int>(list->document()->documentMargin()));
+    }
+    columns->addLayout(outer, 1);
+    columns->addWidget(notes, 0, Qt::AlignTop);
     outer->setColumnStretch(0, 1);
     outer->setColumnStretch(1, 1);
     outer->setRowStretch(1, 1);
@@ -249,7 +263,8 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
         c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         txtFilelist->setTextCursor(c);
     };
-    resize(820, 560);
+    display::fitToScreen(this, QSize(820, 560));
+    display::centreOnScreen(this);
 }
 
 frmFTP::~frmFTP() {

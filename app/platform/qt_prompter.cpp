@@ -71,33 +71,54 @@ QMessageBox::Icon qtIcon(core::MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
-// A box higher than its screen leaves room for (a list of many files): its text scrolls in a
-// frameless area as high as the screen allows, the buttons stay under it in view.
+// The widest a box may be on its screen: Qt's own limit for message boxes (the whole free width
+// of a screen up to 1024 wide, else at most 1000), within the free area less a window's frame.
+int boxWidthLimit(const QRect& free) {
+    const int qtLimit = free.width() <= 1024 ? free.width() : std::min(free.width() - 480, 1000);
+    return std::min(qtLimit, free.width() - display::kFrameWidth);
+}
+
+// A box the screen leaves no room for (a list of many files, each with why it failed): its text
+// scrolls in a frameless area as high and as wide as the screen allows, the buttons stay under it
+// in view. A line wider than the area wraps at its blanks (the box wraps its text once it is wider
+// than half the screen), and a word wider than the area scrolls sideways.
 void scrollLongText(QMessageBox* b) {
     auto* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(b->layout());
     QScreen* screen = b->screen() != nullptr ? b->screen() : QGuiApplication::primaryScreen();
     if (label == nullptr || grid == nullptr || screen == nullptr) return;
-    const int room = screen->availableGeometry().height() - display::kFrameHeight;
-    const int whole = b->sizeHint().height();
-    if (whole <= room) return;
+    const QRect free = screen->availableGeometry();
+    const int roomHeight = free.height() - display::kFrameHeight;
+    const int roomWidth = boxWidthLimit(free);
+    label->setWordWrap(false);
     const QSize text = label->sizeHint();
-    const int rest = whole - text.height();
+    const QSize whole = b->sizeHint();
+    const int restWidth = std::max(0, grid->totalMinimumSize().width() - label->minimumSizeHint().width());
+    if (whole.height() <= roomHeight && restWidth + text.width() <= roomWidth) return;
+    const int rest = whole.height() - text.height();
     const int line = label->fontMetrics().lineSpacing();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollText"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     delete grid->replaceWidget(label, scroll);
     scroll->setWidget(label);
     label->setAutoFillBackground(false);
-    scroll->setMinimumWidth(text.width() + bar + 4);
+    const int width = std::min(text.width() + bar + 4, roomWidth - restWidth);
+    scroll->setMinimumWidth(width);
+    // The text's height in that width: wrapped where it is wider, with a sideways scroll bar under
+    // it where a word is wider still.
+    int height = text.height();
+    if (text.width() + bar + 4 > width) {
+        label->setWordWrap(true);
+        height = label->heightForWidth(width - bar - 4);
+        if (label->minimumSizeHint().width() > width - bar - 4) height += bar;
+    }
     // Whole lines of text, as many as fit, and never fewer than five.
-    const int shown = std::max(5 * line, (room - rest - line) / line * line);
-    scroll->setFixedHeight(std::min(shown, text.height()));
+    const int shown = std::max(5 * line, (roomHeight - rest - line) / line * line);
+    scroll->setFixedHeight(std::min(shown, height));
 }
 
 std::vector<std::string> toStd(const QStringList& list) {

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "display/draw/plot_picture.h"
 #include "display/windows/frm_wave.h"
 #include "display/windows/window_fit.h"
+#include "utilities/batch_pages.h"
 #include "utilities/frm_file_utilities.h"
 
 namespace {
@@ -270,12 +273,69 @@ TEST(ScreenFit, LongListScrollsInABoxThatFitsTheScreen) {
     prompter.info("One page was not written.", "", core::MessageIcon::Exclamation);
 }
 
-// The Log Browser and Shortcut Keys open within the screen; their buttons and lists can be reached.
-TEST(ScreenFit, LogBrowserAndShortcutKeysFitTheScreen) {
+// Whether the label is large enough for its text as its font lays it out: every line whole in the
+// label's width, wrapped at its blanks where the label wraps, and every line in its height.
+bool holdsItsText(const QLabel* l) {
+    const QFontMetrics fm = l->fontMetrics();
+    const QRect inner = l->contentsRect();
+    const int flags = l->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect needed = fm.boundingRect(QRect(0, 0, inner.width(), 1 << 24), flags, l->text());
+    return needed.width() <= inner.width() && needed.height() <= inner.height();
+}
+
+// The batch's closing list after many pages could not be written to a folder gone read-only, their
+// names longer than the box is wide: the box and its scroll bars lie within the screen, every page
+// and its reason can be read (wrapped in the box or brought into view sideways).
+TEST(ScreenFit, BatchClosingListShowsEveryReasonWithinTheScreen) {
     apptest::MainRig r;
     r.ryn.MyLoad("", false);
     r.settle();
-    for (const char* name : {"frmLogStats", "frmShortcuts"}) {
+    app::QtPrompter prompter(&r.ryn.window());
+    const std::string folder =
+        "/media/operator/FIELD USB 64GB/Projects/2026 Lakeview Former Dry Cleaner/Day 3 - North Boundary/"
+        "JPG pages of the day";
+    const std::string reason = std::strerror(EROFS);
+    utilities::BatchOutcome outcome;
+    for (int i = 1; i <= 60; ++i)
+        outcome.notWritten.emplace_back(folder + "/MW-" + std::to_string(i) + "_Dauto_Sauto.lif.jpg", reason);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        seen = true;
+        expectWithinScreen(box, "closing list");
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith(QString::fromStdString("MW-60_Dauto_Sauto.lif.jpg: " + reason)));
+        auto* scroll = box->findChild<QScrollArea*>("scrollText");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget(), label);
+        // The list's area, its scroll bars and OK whole in the box.
+        std::vector<QWidget*> parts = {scroll->viewport(), box->button(QMessageBox::Ok)};
+        for (QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+            if (bar->isVisible()) parts.push_back(bar);
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        for (QWidget* part : parts)
+            EXPECT_EQ(seenPart(part, box), QRect(part->mapTo(box, QPoint(0, 0)), part->size()))
+                << part->metaObject()->className();
+        // Every line whole in the text, and the text brought into view to its ends by the bars.
+        EXPECT_TRUE(holdsItsText(label)) << label->width() << "x" << label->height();
+        const QSize view = scroll->viewport()->size();
+        EXPECT_GE(scroll->horizontalScrollBar()->maximum(), label->width() - view.width());
+        EXPECT_GE(scroll->verticalScrollBar()->maximum(), label->height() - view.height());
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.info(utilities::BatchClosingMessage(outcome), "", core::MessageIcon::Exclamation);
+    EXPECT_TRUE(seen);
+}
+
+// The Log Browser, Shortcut Keys and the FTP window open within the screen; their buttons, lists
+// and frames can be reached.
+TEST(ScreenFit, LogBrowserShortcutKeysAndFtpFitTheScreen) {
+    apptest::MainRig r;
+    r.ryn.MyLoad("", false);
+    r.settle();
+    for (const char* name : {"frmLogStats", "frmShortcuts", "frmFTP"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(r.ryn.openers.open(name));
         r.settle();
@@ -326,6 +386,60 @@ TEST(ScreenFit, FileUtilitiesTabsShowTheirFramesWhole) {
         }
         EXPECT_EQ(cut, std::vector<std::string>{});
     }
+}
+
+// File Utilities' Depth Total: the refusal depth's box sits in the blank of its frame's caption
+// "Excluding Refusals  <         Ft", clear of the "<" and of the "F" as the style writes them (the
+// caption's ink, looked at with the box away), and no lower than a line of the caption.
+TEST(ScreenFit, DepthTotalRefusalBoxLeavesItsCaptionWhole) {
+    apptest::MainRig r;
+    r.ryn.MyLoad("", false);
+    r.settle();
+    r.ryn.openers.open("frmFileUtilities", 3);
+    r.settle();
+    QWidget* w = shownTopLevel("frmFileUtilities");
+    ASSERT_NE(w, nullptr);
+    auto* frame = w->findChild<QGroupBox*>("Frame14");
+    auto* box = w->findChild<QLineEdit*>("txtRefusalCutoff");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    box->hide();
+    const QImage shot = frame->grab().toImage();
+    box->show();
+    const qreal ratio = shot.devicePixelRatio();
+    // The caption's row: the lines of pixels the box spans; a column is ink where one of them is
+    // far darker than the frame's background.
+    const int background = qGray(frame->palette().color(QPalette::Window).rgb());
+    const int top = static_cast<int>(box->y() * ratio);
+    const int bottom = static_cast<int>((box->y() + box->height()) * ratio);
+    std::vector<bool> ink(static_cast<size_t>(shot.width()), false);
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = std::max(0, top); y < std::min(shot.height(), bottom); ++y)
+            if (background - qGray(shot.pixel(x, y)) > 96) ink[static_cast<size_t>(x)] = true;
+    // The widest blank between the caption's first and last glyphs: the one between "<" and "Ft".
+    const auto first = std::find(ink.begin(), ink.end(), true);
+    ASSERT_NE(first, ink.end());
+    int gapLeft = 0, gapRight = 0;
+    for (int x = static_cast<int>(first - ink.begin()); x < shot.width();) {
+        if (ink[static_cast<size_t>(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < shot.width() && !ink[static_cast<size_t>(end)]) ++end;
+        if (end < shot.width() && end - x > gapRight - gapLeft) {
+            gapLeft = x;
+            gapRight = end;
+        }
+        x = end;
+    }
+    // In the caption's pixels: the box from its left edge up to (not including) its right edge.
+    const double boxLeft = box->x() * ratio, boxRight = (box->x() + box->width()) * ratio;
+    EXPECT_GE(boxLeft, gapLeft) << "over the \"<\"";
+    EXPECT_LE(boxRight, gapRight) << "over the \"F\"";
+    EXPECT_GE(box->height(), box->fontMetrics().height());
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()));
 }
 
 }  // namespace

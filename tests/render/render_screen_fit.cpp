@@ -4,7 +4,8 @@
 // opened from the menus, each drawn on a picture of the screen's free area; and the emulation panel
 // inside the main window, as it lies where the desktop places windows itself (natively on Wayland);
 // the main window with its command column scrolled to the bottom, File Utilities' JPG/PDF tab, the
-// Log Browser, Shortcut Keys and a box with a list of 45 files.
+// Log Browser, Shortcut Keys, the FTP window, File Utilities' Depth Total tab, a box with a list of
+// 45 files and the batch's closing list of 60 pages not written, each with a long name and why.
 #include "render_logs.h"
 #include "render_registry.h"
 
@@ -20,6 +21,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/control_panel/panels_bind.h"
@@ -31,6 +35,7 @@
 #include "app/recording/frm_emulate.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
+#include "utilities/batch_pages.h"
 
 namespace {
 
@@ -79,6 +84,11 @@ RYN_RENDER(screen_fit) {
         if (auto* tabs = fu->findChild<QTabWidget*>("SSTab1")) tabs->setCurrentIndex(5);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         ok = onScreen(*fu, folder + "/file_utilities_jpg_pdf.png") && ok;
+        if (auto* tabs = fu->findChild<QTabWidget*>("SSTab1")) tabs->setCurrentIndex(3);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ok = onScreen(*fu, folder + "/file_utilities_depth_total.png") && ok;
+        if (auto* refusal = fu->findChild<QWidget*>("Frame14"))
+            ok = render::grab(*refusal, folder + "/depth_total_refusals.png") && ok;
         fu->close();
     }
     // The command column scrolled to its bottom rows, with the fit frame shown.
@@ -88,7 +98,7 @@ RYN_RENDER(screen_fit) {
         rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     ok = onScreen(ryn.window(), folder + "/main_window_column_bottom.png") && ok;
-    for (const char* name : {"frmLogStats", "frmShortcuts"}) {
+    for (const char* name : {"frmLogStats", "frmShortcuts", "frmFTP"}) {
         ryn.openers.open(name);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         if (QWidget* w = topLevel(name)) {
@@ -107,6 +117,26 @@ RYN_RENDER(screen_fit) {
             }
         });
         boxes.info(text, "", core::MessageIcon::Exclamation);
+        // The batch's closing list: many pages not written to a folder gone read-only.
+        utilities::BatchOutcome outcome;
+        const std::string pages =
+            "/media/operator/FIELD USB 64GB/Projects/2026 Lakeview Former Dry Cleaner/Day 3 - North Boundary/"
+            "JPG pages of the day/MW-";
+        for (int i = 1; i <= 60; ++i)
+            outcome.notWritten.emplace_back(pages + std::to_string(i) + "_Dauto_Sauto.lif.jpg",
+                                            std::strerror(EROFS));
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ok = onScreen(*box, folder + "/batch_closing_list.png") && ok;
+                if (auto* list = box->findChild<QScrollArea*>("scrollText")) {
+                    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+                    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+                    ok = onScreen(*box, folder + "/batch_closing_list_end.png") && ok;
+                }
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxes.info(utilities::BatchClosingMessage(outcome), "", core::MessageIcon::Exclamation);
     }
     if (app::frmEmulate* e = app::emulationWindow(ryn)) {
         e->loadAndPlace(ryn.commandWindow(), true);
