@@ -53,6 +53,14 @@ constexpr int kWaveLeastHeight = 80;
 constexpr int kWaveMargin = 4;  // under the waveform
 // A waveform lower than this at its design place moves up.
 constexpr int kWaveLowHeight = 120;
+// The waveform axis's label size.
+constexpr int kWaveLabelSize = 4;
+
+// The room kept clear above and below the waveform, in units of the layer's target (the axis
+// picture): half the axis label's line and a pixel.
+float waveLabelRoom(display::DrawLayer& layer, display::Canvas& axis) {
+    return layer.LabelHeight(kWaveLabelSize) / 2.0f + static_cast<float>(axis.fromPxY(1));
+}
 
 constexpr int kPlotLefts[5] = {4500, 6720, 8940, 11160, 13380};
 constexpr const char* kBanners[5] = {"Signal", "Scatter", "Fluorescence", "Rate", "Conductivity"};
@@ -375,19 +383,28 @@ void frmGraphs::mirrorWave(display::DrawLayer& layer, const display::WaveViewSta
         hd.refresh();
         return;
     }
-    display::Canvas& pic = picWav_->canvas();
-    layer.SetTargetAndClear(pic);
-    const float h = static_cast<float>(pic.scaleHeight()), w = static_cast<float>(pic.scaleWidth());
-    display::DrawWaveform(layer, s.plotted, 0, 0, h, w, scale, 0, false, -1, boundaries);
-    pic.refresh();
+    // The axis's labels are centred on its ticks, and its end ticks are the plot's top and bottom:
+    // the waveform and its axis keep half a label's line and a pixel clear at the top and at the
+    // bottom of the pictures, so that the "0" and the waveform's zero line are whole at any scale.
     display::Canvas& axis = picScaleWav_->canvas();
     layer.SetTargetAndClear(axis);
+    const float room = waveLabelRoom(layer, axis);
+    display::Canvas& pic = picWav_->canvas();
+    layer.SetTargetAndClear(pic);
+    const float w = static_cast<float>(pic.scaleWidth());
+    const float h =
+        std::max(static_cast<float>(pic.scaleHeight()) - 2.0f * room, static_cast<float>(pic.fromPxY(1)));
+    display::DrawWaveform(layer, s.plotted, room, 0, h, w, scale, 0, false, -1, boundaries);
+    pic.refresh();
+    layer.SetTarget(axis);
     display::AxisSpec a;
     a.orientation = display::AxisOrientation::VerticalUp;
-    a.labelSize = 4;
-    a.top = 0;
+    a.labelSize = kWaveLabelSize;
+    // The axis puts its top tick 30 units below its top and its bottom tick 15 units below its
+    // height: here they are the plot's top and bottom.
+    a.top = room - 30.0f;
     a.left = static_cast<float>(axis.scaleWidth());
-    a.height = h;
+    a.height = h + 15.0f;
     a.width = w;
     a.intervals = 5;
     float mn = scale.gWaveMin, mx = scale.gWaveMax;

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -233,6 +235,63 @@ TEST(ScreenFit, GraphScreenOpensWithinTheScreen) {
     QAbstractButton* scatFluor = g->chkPlot(0);
     EXPECT_EQ(scatFluor->text().replace(QStringLiteral("&&"), QStringLiteral("&")), QStringLiteral("Scat & Fluor"));
     EXPECT_TRUE(QKeySequence::mnemonic(scatFluor->text()).isEmpty());
+}
+
+// The rows of a picture that hold ink: a pixel of another colour than the picture's commonest.
+std::vector<bool> inkRows(const QImage& image, int fromColumn = 0, int toColumn = -1) {
+    if (toColumn < 0) toColumn = image.width();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    const QRgb back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    std::vector<bool> rows(static_cast<size_t>(image.height()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, fromColumn); x < std::min(toColumn, image.width()); ++x)
+            if (image.pixel(x, y) != back) rows[static_cast<size_t>(y)] = true;
+    return rows;
+}
+
+int lastInkRow(const std::vector<bool>& rows) {
+    for (int y = static_cast<int>(rows.size()) - 1; y >= 0; --y)
+        if (rows[static_cast<size_t>(y)]) return y;
+    return -1;
+}
+
+// The graph screen's waveform and its axis as they open on the screen: the axis's labels (its
+// "0" at the bottom included) lie whole in its picture, and the waveform's foot, inside its own
+// picture, stands on the axis's lowest tick.
+TEST(ScreenFit, GraphWaveformAndItsAxisLieWhole) {
+    apptest::MainRig r;
+    r.ryn.MyLoad(apptest::kExampleLog, false);
+    r.settle();
+    r.ryn.menu().trigger("mnuWin_Graphs");
+    r.settle();
+    app::frmGraphs* g = r.ryn.graphs();
+    ASSERT_NE(g, nullptr);
+    auto* axisPicture = qobject_cast<display::PlotPicture*>(g->control("picScaleWav"));
+    ASSERT_NE(axisPicture, nullptr);
+    const QImage axis = axisPicture->canvas().image();
+    const QImage wave = g->picWav().canvas().image();
+    ASSERT_EQ(axis.height(), wave.height());
+    const double ratio = axis.devicePixelRatio();
+    // Nothing of the axis touches its picture's top or bottom edge.
+    const std::vector<bool> axisRows = inkRows(axis);
+    const int bottom = lastInkRow(axisRows);
+    ASSERT_GE(bottom, 0);
+    EXPECT_FALSE(axisRows.front()) << "a label cut at the top";
+    EXPECT_LT(bottom, axis.height() - 1) << "a label cut at the bottom";
+    // The lowest major tick: ink in the picture's last pixels left of its right edge, where the
+    // labels (right-aligned a major tick's length further left) never reach.
+    const int tickColumn = axis.width() - static_cast<int>(std::ceil(3 * ratio));
+    const int tick = lastInkRow(inkRows(axis, tickColumn, axis.width() - 1));
+    ASSERT_GE(tick, 0);
+    // The waveform's foot: the lowest row of its ink, within a pixel of that tick and inside.
+    const int foot = lastInkRow(inkRows(wave));
+    ASSERT_GE(foot, 0);
+    EXPECT_LT(foot, wave.height() - 1);
+    EXPECT_LE(std::abs(foot - tick), static_cast<int>(std::ceil(1.5 * ratio))) << foot << " " << tick;
 }
 
 // A box with a list longer than the screen (a batch's pages not written): its text scrolls in a
