@@ -267,7 +267,8 @@ TEST(SafeWrites, TextExportsWriteThroughTheDescriptorThatCreatedTheirTemporaryFi
     testsupport::TempDir dir;
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+    // Closes are watched too, so that two opens in a row are not merged into one event.
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_OPEN | IN_CLOSE), 0);
     std::string error;
     ASSERT_TRUE(modFileIO::WriteTextFile(dir.file("T.lif.dat.txt"), "1.000\t2.000\r\n", error)) << error;
     int opens = 0;
@@ -275,7 +276,7 @@ TEST(SafeWrites, TextExportsWriteThroughTheDescriptorThatCreatedTheirTemporaryFi
     for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
         for (char* p = events; p < events + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
-            if (e->len > 0 && std::string(e->name) == "T.lif.dat.txt.part") ++opens;
+            if ((e->mask & IN_OPEN) != 0 && e->len > 0 && std::string(e->name) == "T.lif.dat.txt.part") ++opens;
             p += sizeof(inotify_event) + e->len;
         }
     ::close(watch);
