@@ -731,14 +731,15 @@ bool Recorder::saveElsewhere() {
         // What the folder of the first name will not let go (turned read-only) is named, so that its
         // recovery file is not later taken for an interrupted push.
         if (path != firstPath) {
-            const std::string track = files_.gpsTrackPath;
+            const std::string track = files_.gpsTrack.path();
+            const std::string readings = files_.o2Readings.path();
             std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
             std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
             if (hub_.modes.gHDMode && !color) left.push_back(modFileIO::HDStreamPath(firstPath));
-            // Side files copied beside the saved log (their staying otherwise is told above).
-            if (!track.empty() && files_.gpsTrackPath != track) left.push_back(track);
-            std::error_code ec;
-            if (std::filesystem::exists(path + ".rt.txt", ec)) left.push_back(firstPath + ".rt.txt");
+            // Side files now written beside the saved log, whose first copy the folder may have kept
+            // (their staying for want of room at the new place is told above).
+            if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);
+            if (!readings.empty() && files_.o2Readings.path() != readings) left.push_back(readings);
             const std::string stayed = modFileIO::RemoveLeftBehind(path, left);
             if (!stayed.empty()) told += (told.empty() ? "" : "\r\n\r\n") + stayed;
             if (!told.empty()) prompter_.info(told, "", core::MessageIcon::Exclamation);
