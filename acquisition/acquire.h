@@ -225,6 +225,7 @@ class Recorder : public QObject {
     // the stream for it once its second has run out. A failure is told as an append's.
     void armStreamSync();
     void syncStreams();
+    void putStreams(bool append);
     void tellStreamFailure(const std::string& why);
     // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
     // the free space) and asked for another folder until one can, or the start is cancelled (false).

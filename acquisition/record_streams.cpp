@@ -8,14 +8,18 @@
 
 namespace acq {
 
-void Recorder::appendStep() {
+void Recorder::appendStep() { putStreams(true); }
+
+void Recorder::putStreams(bool append) {
+    // append: the step just stored goes to the stream; else what waits is put on disk.
     std::string why;
     if (hub_.modes.gHDMode) {
-        if (!modFileIO::HDStream_PutRecord(files_) && !hdAppendFailed_) {
+        const bool done = append ? modFileIO::HDStream_PutRecord(files_) : modFileIO::HDStream_Sync(files_);
+        if (!done && !hdAppendFailed_) {
             hdAppendFailed_ = true;
             why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
         }
-    } else if (!recordFiles_.tempAppend()) {
+    } else if (!(append ? recordFiles_.tempAppend() : recordFiles_.tempSync())) {
         why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
     }
     tellStreamFailure(why);
@@ -32,19 +36,7 @@ void Recorder::armStreamSync() {
     streamSync_.start(static_cast<int>(std::min<std::int64_t>(due, 60000)));
 }
 
-void Recorder::syncStreams() {
-    std::string why;
-    if (hub_.modes.gHDMode) {
-        if (!modFileIO::HDStream_Sync(files_) && !hdAppendFailed_) {
-            hdAppendFailed_ = true;
-            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
-        }
-    } else if (!recordFiles_.tempSync()) {
-        why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();
-    }
-    tellStreamFailure(why);
-    armStreamSync();
-}
+void Recorder::syncStreams() { putStreams(false); }
 
 void Recorder::tellStreamFailure(const std::string& why) {
     if (why.empty() || streamFailureTold_) return;

@@ -23,6 +23,16 @@ std::string gpsTrackPathOf(const std::string& logPath) {
     return DropTail(logPath, 7) + "gps.txt";
 }
 
+// Lines the disk could not take during the push: the file is written again, whole, if the disk
+// takes it now; else it keeps its whole lines, and the operator is told which file lacks what.
+std::string closeWhole(KeptTextFile& file, const char* what, const char* lines) {
+    const std::string path = file.path();
+    const std::string why = file.close();
+    if (why.empty()) return {};
+    return std::string(what) + " could not be written whole:\r\n" + path + "\r\n(" + why +
+           ").\r\nThe file lacks some or all of " + lines + " during the push.";
+}
+
 // Whole seconds from a to b (negative when b lies before a).
 double secondsBetween(const core::DateTime& a, const core::DateTime& b) {
     return std::nearbyint((core::toSerialDate(b) - core::toSerialDate(a)) * 86400.0);
@@ -54,13 +64,7 @@ void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDe
 }
 
 std::string GpsTxt_Close(Context& ctx) {
-    // Lines the disk could not take during the push: the track is written again, whole, if the
-    // disk takes it now; else the file keeps its whole lines, and the operator is told.
-    const std::string path = ctx.gpsTrack.path();
-    const std::string why = ctx.gpsTrack.close();
-    if (why.empty()) return {};
-    return "The GPS track could not be written whole:\r\n" + path + "\r\n(" + why +
-           ").\r\nThe file lacks some or all of the positions recorded during the push.";
+    return closeWhole(ctx.gpsTrack, "The GPS track", "the positions recorded");
 }
 
 std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath) {
@@ -103,11 +107,7 @@ std::string O2RealTimeText_Why(const Context& ctx) {
 }
 
 std::string O2RealTimeText_Close(Context& ctx) {
-    const std::string path = ctx.o2Readings.path();
-    const std::string why = ctx.o2Readings.close();
-    if (why.empty()) return {};
-    return "The oxygen readings could not be written whole:\r\n" + path + "\r\n(" + why +
-           ").\r\nThe file lacks some or all of the readings taken during the push.";
+    return closeWhole(ctx.o2Readings, "The oxygen readings", "the readings taken");
 }
 
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint) {
