@@ -65,7 +65,7 @@ clang:
 # The benchmarks, then the first open of a log in a fresh process against cat.
 bench:
 	scripts/install-deps --bench
-	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=Release -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
+	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench ryn_open_once ryn_read_once
 	$(BENCH_DIR)/bench/ryn_bench
 	bench/first-open $(BENCH_DIR)
