@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,9 +134,23 @@ Outcome outcomeOf(int result, const OpenSession& s, const TwoVersions& v, const 
 // Another program's change while the load holds the file. Where the load holds a lease on it,
 // the other program's open for writing (or cut) waits until the load gives the file back, so
 // such a change runs on a thread of its own; its open is begun here first, without waiting, so
-// the load has seen it coming before it ends. Any other change is made at once.
+// the read that holds the lease sees it coming, and this returns only once the thread waits in
+// that open (or cut) for the lease, holding the file for writing: from then on no later read
+// gets a lease before the change is made. Any other change is made at once.
+//
+// When the change is made is then up to the system: the load may read the file again while the
+// thread, woken, still holds it and has yet to write. A later read of the load makes it in full
+// first (join(), as its header is read): it holds no lease while the thread holds the file, so
+// the thread does not wait on it. A read that found the file whole and unchanged before the
+// change was made would otherwise take the first version, rightly, but not as the case expects.
 struct OtherProgram {
-    std::vector<std::thread> threads;
+    struct Change {
+        std::thread thread;
+        std::atomic<pid_t> tid{0};
+        std::atomic<bool> done{false};
+    };
+    std::vector<std::unique_ptr<Change>> changes;
+
     void change(const std::string& path, bool opensForWriting, std::function<void()> step) {
         if (!opensForWriting) {
             step();
@@ -146,13 +163,46 @@ struct OtherProgram {
             return;
         }
         ASSERT_EQ(errno, EWOULDBLOCK) << std::strerror(errno);
-        threads.emplace_back(std::move(step));
+        auto& c = *changes.emplace_back(std::make_unique<Change>());
+        c.thread = std::thread([&c, step = std::move(step)] {
+            c.tid = ::gettid();
+            step();
+            c.done = true;
+        });
+        waitUntilItWaitsForTheLease(c);
     }
     void join() {
-        for (std::thread& t : threads) t.join();
-        threads.clear();
+        for (const auto& c : changes) c->thread.join();
+        changes.clear();
     }
     ~OtherProgram() { join(); }
+
+  private:
+    static bool opensOrCuts(long call) {
+#ifdef SYS_truncate64
+        if (call == SYS_truncate64) return true;
+#endif
+        return call == SYS_openat || call == SYS_truncate;
+    }
+    // The thread asleep in its open or cut (the kernel holds it there while a lease stands,
+    // with the file already counted as open for writing), or done.
+    static void waitUntilItWaitsForTheLease(const Change& c) {
+        while (!c.done) {
+            if (const pid_t tid = c.tid; tid != 0) {
+                const std::string task = "/proc/self/task/" + std::to_string(tid);
+                const std::string stat = slurp(task + "/stat");
+                const std::string call = slurp(task + "/syscall");
+                const size_t name = stat.rfind(')');
+                if (c.done) return;
+                ASSERT_TRUE(name != std::string::npos && !call.empty())
+                    << "cannot see the other program's thread";
+                const char state = name + 2 < stat.size() ? stat[name + 2] : '?';
+                const long number = std::isdigit(static_cast<unsigned char>(call[0])) ? std::stol(call) : -1;
+                if (state == 'S' && opensOrCuts(number)) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 };
 
 // How a load watches the file: with a lease where the system gives one, by its stamp alone
@@ -240,6 +290,7 @@ TEST(BlockRead, ALogChangedWhileItIsReadGivesOneWholeVersionOrARefusal) {
             OtherProgram other;
             int calls = 0;
             const auto step = [&] {
+                other.join();
                 if (c.everyRead || calls == 0) {
                     const int call = calls;
                     other.change(path, c.opensForWriting, [&c, &path, &v, call] { c.change(path, v, call); });
