@@ -85,7 +85,10 @@ frmCommand::frmCommand(CommandLogic& logic, QWidget* parent) : QWidget(parent), 
     fraLIF_ = frame(this, "fraLIF", 8, 116, 190, 49);
     button(fraLIF_, "cmdAcquireWave(0)", "Acq RE (F1)", 0, 0, 79, 49);
     button(fraLIF_, "cmdAcquireWave(1)", "Acq BckG (F2)", 96, 0, 79, 49);
-    lblContinuous_ = label(fraLIF_, "", 178, 0, 10, 10, "lblContinuous");
+    // The count of logs in continuous-log mode, shown only in that mode.
+    lblContinuous_ = label(fraLIF_, "0", 176, 0, 14, 16, "lblContinuous");
+    lblContinuous_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblContinuous_->hide();
     record_ = button(this, "cmdRecordLog(0)", "Record (F3)", 200, 116, 79, 49);
     end_ = button(this, "cmdRecordLog(1)", "End (F3)", 292, 116, 79, 49);
 

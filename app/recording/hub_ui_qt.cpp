@@ -11,12 +11,14 @@
 #include <QVBoxLayout>
 
 #include "app/application.h"
-#include "app/main_window/frm_a.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/control_panel/panels_bind.h"
+#include "app/main_window/frm_a.h"
 #include "app/main_window/main_procedures.h"
 #include "app/recording/frm_emulate.h"
+#include "core/number_text.h"
 #include "core/waveform.h"
+#include "display/cursor/wave_view.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/plots/secondary_plots.h"
 #include "display/windows/frm_wave.h"
@@ -28,7 +30,33 @@ void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
     if (b != nullptr) b->setEnabled(enabled);
 }
 
-void QtHubUi::setRecordEnabled(bool enabled) { setButtonEnabled("cmdRecordLog(0)", enabled); }
+void QtHubUi::setRecordEnabled(bool enabled) {
+    setButtonEnabled("cmdRecordLog(0)", enabled);
+}
+
+void QtHubUi::setTabControlEnabled(const char* name, bool enabled) {
+    if (auto* w = app_.tabWindow().findChild<QWidget*>(QLatin1String(name))) w->setEnabled(enabled);
+}
+
+void QtHubUi::waveStateShown() {
+    if (app_.waveView().onPlotted) app_.waveView().onPlotted();
+}
+
+// The count of logs recorded in continuous-log mode: one more at each start, hidden otherwise.
+void QtHubUi::setContinuousCounter(bool visible) {
+    auto* counter = app_.commandWindow().findChild<QLabel*>(QStringLiteral("lblContinuous"));
+    if (counter == nullptr) return;
+    if (visible) {
+        const auto logs = static_cast<long long>(core::leadingNumber(counter->text().toStdString()));
+        counter->setText(QString::number(logs + 1));
+    }
+    counter->setVisible(visible);
+}
+
+void QtHubUi::resetContinuousCounter() {
+    if (auto* counter = app_.commandWindow().findChild<QLabel*>(QStringLiteral("lblContinuous")))
+        counter->setText(QStringLiteral("0"));
+}
 
 namespace {
 // Until the display states are bound: only the Record and End pair changes.
@@ -143,7 +171,24 @@ void QtHubUi::secondaryPlotsInit() {
     app_.syncSecondaryWindows();
 }
 
-void QtHubUi::showInfoTab() { app_.tab().setCurrentTab(2); }
+void QtHubUi::showInfoTab() {
+    app_.tab().setCurrentTab(2);
+}
+
+void QtHubUi::setAcquireDateTime(const std::string& date, const std::string& time) {
+    app_.settings.setText("Tab", "txtInfo_AcquireDate", date);
+    app_.settings.setText("Tab", "txtInfo_AcquireTime", time);
+}
+
+void QtHubUi::clearPosition() {
+    for (const char* field :
+         {"txtInfo_Latitude", "txtInfo_Longitude", "txtInfo_Elevation", "txtInfo_CoordSystem"})
+        app_.settings.setText("Tab", field, "");
+}
+
+void QtHubUi::setPhosphEnabled(bool enabled) {
+    setTabControlEnabled("chkPhosph", enabled);
+}
 
 void QtHubUi::busy(bool on) {
     if (on)
@@ -158,7 +203,9 @@ void QtHubUi::depthUnitsApply() {
     app_.tab().DepthUnits_Apply(units, quiet);
 }
 
-void QtHubUi::beep() { QApplication::beep(); }
+void QtHubUi::beep() {
+    QApplication::beep();
+}
 
 void QtHubUi::askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) {
     closeZeroDepth();
@@ -201,8 +248,12 @@ void QtHubUi::pressEmulatePause(const std::function<void()>& toggle) {
         toggle();
 }
 
-void QtHubUi::gpsTransferToHeader() { app_.tab().GPS_TransferToHeader(); }
-void QtHubUi::gpsShowStatus() { app_.tab().GPS_ShowStatus(); }
+void QtHubUi::gpsTransferToHeader() {
+    app_.tab().GPS_TransferToHeader();
+}
+void QtHubUi::gpsShowStatus() {
+    app_.tab().GPS_ShowStatus();
+}
 
 void QtHubUi::totalFlowCaption(const std::string& caption) {
     if (auto* rate = app_.secondary_[display::kRateWindow]) rate->showPresFlowFrames(true, caption);
@@ -217,18 +268,39 @@ void QtHubUi::updateStepDisplays(float depth, float signal, float rate, bool con
     app_.UpdateStepDisplays(depth, signal, rate, condOn, conductivity, blows);
 }
 
-void QtHubUi::displayRefresh() { app_.Display_Refresh(false); }
+void QtHubUi::displayRefresh() {
+    app_.Display_Refresh(false);
+}
 
 void QtHubUi::enablePlotREorBlank(int index, bool enabled) {
-    auto* b = app_.waveWindow().findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index));
+    auto* b =
+        app_.waveWindow().findChild<QAbstractButton*>(QStringLiteral("cmdPlotREorBlank(%1)").arg(index));
     if (b != nullptr) b->setEnabled(enabled);
 }
 
-void QtHubUi::enableRecord() { setRecordEnabled(true); }
+void QtHubUi::enableRecord() {
+    setRecordEnabled(true);
+}
 
 void QtHubUi::channelLabelsSet(std::int32_t processMode) {
     int mode = processMode;
     modGUI::ChannelLabels_Set(app_, mode);
+}
+
+void QtHubUi::showRatioFields(bool visible) {
+    app_.waveView().state.txtRatioVisible = visible;
+    waveStateShown();
+}
+
+void QtHubUi::setRatioText(const std::string& text) {
+    app_.waveView().state.txtRatio = text;
+    waveStateShown();
+}
+
+void QtHubUi::enableTestButtons(bool hdAcquire) {
+    setTabControlEnabled("cmdWave_Acq", true);
+    setTabControlEnabled("cmdWave_Save", true);
+    if (hdAcquire) setTabControlEnabled("cmdHD_Acq1", true);
 }
 
 void QtHubUi::acquisitionCounter(bool on) {
@@ -243,17 +315,27 @@ void QtHubUi::setAcquireWaveEnabled(int index, bool enabled) {
 }
 
 bool QtHubUi::acquireWaveEnabled(int index) const {
-    auto* b = app_.commandWindow().findChild<QAbstractButton*>(QStringLiteral("cmdAcquireWave(%1)").arg(index));
+    auto* b =
+        app_.commandWindow().findChild<QAbstractButton*>(QStringLiteral("cmdAcquireWave(%1)").arg(index));
     return b == nullptr || b->isEnabled();
 }
 
-void QtHubUi::wavePlot(bool flag) { app_.Wave_Plot(flag); }
+void QtHubUi::wavePlot(bool flag) {
+    app_.Wave_Plot(flag);
+}
 
 void QtHubUi::readoutSignal(float signal) {
     if (app_.windows.readoutSignal) app_.windows.readoutSignal(signal);
 }
 
-void QtHubUi::wavePlotColorRef(std::int16_t index) { app_.waveView().Wave_PlotColorRef(index); }
+void QtHubUi::wavePlotColorRef(std::int16_t index) {
+    app_.waveView().Wave_PlotColorRef(index);
+}
+
+void QtHubUi::maxCountsRaw(const std::string& caption) {
+    app_.waveView().state.lblMaxCounts_Raw = caption;
+    waveStateShown();
+}
 
 std::unique_ptr<acq::HubUi> Application::makeHubUi() {
     auto ui = std::make_unique<QtHubUi>(*this);

@@ -19,10 +19,14 @@ class QtHubUi : public acq::HubUi {
     explicit QtHubUi(Application& app) : app_(app) {}
 
     void setRecordEnabled(bool enabled) override;
+    void setContinuousCounter(bool visible) override;
     void displayRecordStart() override;
     void displayRecordStop() override;
     void secondaryPlotsInit() override;
     void showInfoTab() override;
+    void setAcquireDateTime(const std::string& date, const std::string& time) override;
+    void clearPosition() override;
+    void setPhosphEnabled(bool enabled) override;
     void busy(bool on) override;
     void depthUnitsApply() override;
     void beep() override;
@@ -46,12 +50,17 @@ class QtHubUi : public acq::HubUi {
     void enablePlotREorBlank(int index, bool enabled) override;
     void enableRecord() override;
     void channelLabelsSet(std::int32_t processMode) override;
+    void showRatioFields(bool visible) override;
+    void setRatioText(const std::string& text) override;
     void acquisitionCounter(bool on) override;
     void setAcquireWaveEnabled(int index, bool enabled) override;
     bool acquireWaveEnabled(int index) const override;
+    void resetContinuousCounter() override;
+    void enableTestButtons(bool hdAcquire) override;
     void wavePlot(bool flag) override;
     void readoutSignal(float signal) override;
     void wavePlotColorRef(std::int16_t index) override;
+    void maxCountsRaw(const std::string& caption) override;
 
     // The question now shown, or null.
     frmZeroDepth* zeroDepth() const { return question_; }
@@ -59,6 +68,9 @@ class QtHubUi : public acq::HubUi {
 
   private:
     void setButtonEnabled(const std::string& name, bool enabled);
+    void setTabControlEnabled(const char* name, bool enabled);
+    // The waveform window draws its view's state again.
+    void waveStateShown();
     Application& app_;
     frmZeroDepth* question_ = nullptr;
     QPointer<QWidget> notice_;

@@ -73,6 +73,11 @@ RYN_RENDER(command) {
         ok = save(command, folder + "/command_viewing.png") && ok;
         states.Display_RecordStart(in);
         ok = save(command, folder + "/command_recording.png") && ok;
+        // Continuous-log mode: the count of the logs recorded beside the reference buttons.
+        command.lblContinuous()->setText(QStringLiteral("12"));
+        command.lblContinuous()->show();
+        ok = save(command, folder + "/command_continuous_count.png") && ok;
+        command.lblContinuous()->hide();
         command.resize(app::frmCommand::kDesignWidth, app::frmCommand::kDesignHeight);
         ok = save(command, folder + "/command_design_area.png") && ok;
     }

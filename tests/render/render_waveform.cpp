@@ -1,7 +1,8 @@
-// Renders the waveform window (standard, Dravlin RE, HD), the main log window
-// with a range and its marks, the rate window's marks, the callout window with
-// four callouts and a cleared slot, both plot tools and a 3.0 x 2.8 in callout
-// panel of a generated log to PNG files.
+// Renders the waveform window (standard, Dravlin RE, HD, a colour reference's
+// raw count), the main log window with a range and its marks, the rate
+// window's marks, the callout window with four callouts and a cleared slot,
+// both plot tools and a 3.0 x 2.8 in callout panel of a generated log to PNG
+// files.
 #include "render_registry.h"
 
 #include "core/desktop.h"
@@ -119,6 +120,14 @@ RYN_RENDER(waveform) {
         s.arrays.gDataRow = {8.5f, 42.3f, static_cast<float>(0x3080C0), 0.8f};
         s.view.Wave_Plot(false);
         ok = save(wave, file("wave_hd.png")) && ok;
+
+        // Colour mode after a colour reference: the spectrometer's largest raw count over the plot.
+        s.modes.gHDMode = false;
+        s.modes.gColorMode = true;
+        s.view.Wave_Plot(false);
+        s.view.state.lblMaxCounts_Raw = "Max Raw Counts: 41235";
+        wave.render();
+        ok = save(wave, file("wave_colour_max_counts.png")) && ok;
     }
 
     // The main log window with an averaged range, and the rate window's marks.
