@@ -3,14 +3,16 @@
 // oscilloscope simulator (the ratio fields of the waveform window, the control
 // panel's test buttons), pushes started with F3 (the continuous-log counter, the
 // start's date and time, the phosphorescence box), starts abandoned at the
-// raw-log dialog (the Info position fields), and a colour reference taken on the
-// simulated spectrometer (the raw-count label).
+// raw-log dialog and oxygen logs on the sensor simulator (the Info position
+// fields), and a colour reference taken on the simulated spectrometer (the
+// raw-count label).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -23,7 +25,9 @@
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/control_panel/frm_tab.h"
+#include "app/field_checks/frm_o2.h"
 #include "app/main_push_rig.h"
+#include "app/recording/hub_ui_qt.h"
 #include "app/start/command_line.h"
 #include "app/start/program_start.h"
 #include "core/color_waveform.h"
@@ -33,9 +37,12 @@
 #include "core/scripted_prompter.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
+#include "instruments/io/serial_port.h"
+#include "instruments/o2/cryn_o2.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "instruments/spectrometer/ocean_sim_backend.h"
 #include "logfiles/reference_files.h"
+#include "sim/o2_sim.h"
 
 namespace {
 
@@ -242,3 +249,44 @@ TEST(HubUiBindings, ColourReferenceShowsTheMaxRawCount) {
 }
 
 }  // namespace
+
+// An oxygen log under automatic transfer with the elevation typed on the Info tab: the log takes the
+// typed elevation, and its end empties the field, so that the next log (a new hole, perhaps another
+// site) does not silently take this hole's elevation into its header.
+TEST(HubUiBindings, OxygenLogEndEmptiesTheTypedElevationForTheNextLog) {
+    std::filesystem::remove(modIni::OptionsPath());
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    sim::O2Sim sensor;
+    QTemporaryDir folder;
+    app::Application ryn(prompter, desktop, app::parseCommandLine({"/F", "/O2"}));
+    const QString device = sensor.slaveName();
+    ryn.hub().cO2().port().setDeviceResolver([device](int) { return device; });
+    ryn.applyStartSwitches();
+    ryn.MyLoad("", false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ryn.hub().cO2().port().portOpen()) << prompter.lastMessage();
+    ryn.hub().cDepth().Init_Emulate(false);
+    prompter.setDefaultBool(true);
+    auto* o2 = ryn.window().findChild<app::frmO2*>("frmO2");
+    ASSERT_NE(o2, nullptr);
+    ryn.settings.select("Tab", "optGPStoInfo", 0);
+    ryn.settings.setCheckState("Tab", "chk_GPS_AutoElevation", 0);
+    ryn.settings.setText("Tab", "txtInfo_Elevation", "123");
+
+    // Record, then End before any reading: the start has filled the header.
+    auto log = [&](const char* name) {
+        prompter.answerText((folder.path() + "/" + name).toStdString());
+        QTest::mouseClick(o2->cmdRecordLog(0), Qt::LeftButton);
+        EXPECT_TRUE(runUntil([&] { return ryn.qtHubUi().zeroDepthOpen(); })) << prompter.lastMessage();
+        ryn.hub().services.zeroDepthYes();  // GO
+        EXPECT_TRUE(runUntil([&] { return o2->cmdRecordLog(1)->isVisible(); })) << prompter.lastMessage();
+        const float altitude = ryn.hub().cData().Altitude_Ft();
+        QTest::mouseClick(o2->cmdRecordLog(1), Qt::LeftButton);
+        EXPECT_TRUE(runUntil([&] { return !ryn.recorder().busy(); }));
+        return altitude;
+    };
+    EXPECT_FLOAT_EQ(log("O2-01.o2.raw.bin"), 123.0f);
+    EXPECT_EQ(ryn.settings.text("Tab", "txtInfo_Elevation"), "");
+    EXPECT_FLOAT_EQ(log("O2-02.o2.raw.bin"), 0.0f);
+}
