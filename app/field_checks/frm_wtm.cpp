@@ -256,14 +256,6 @@ void frmWTM::place(const QRect& commandWindow, int lifFrameTop) {
     setGeometry(commandWindow.left(), commandWindow.top() + lifFrameTop, commandWindow.width(), height);
 }
 
-void frmWTM::recordKey() {
-    for (QPushButton* b : cmdRecordLog_)
-        if (b->isVisibleTo(this) && b->isEnabled()) {
-            b->click();
-            return;
-        }
-}
-
 void frmWTM::sync() {
     cmdRecordLog_[0]->setEnabled(logic_.recordEnabled);
     cmdRecordLog_[0]->setVisible(logic_.recordVisible);

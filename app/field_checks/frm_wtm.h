@@ -82,8 +82,6 @@ class frmWTM : public QWidget {
     ~frmWTM() override;
     WtmWindow& logic() { return logic_; }
     QPushButton* cmdRecordLog(int index) { return cmdRecordLog_[index]; }
-    // F3, which its buttons name: the Record or End button shown and enabled is pressed.
-    void recordKey();
     QLineEdit* txtWTM_GoTo() { return goTo_; }
     // Lays the window over the command window, as the oxygen window does.
     void place(const QRect& commandWindow, int lifFrameTop);

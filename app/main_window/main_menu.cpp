@@ -288,9 +288,9 @@ bool MenuLogic::trigger(const std::string& name) {
 }
 
 void MenuLogic::mnuAcq_Rec_Click() {
-    // The series window names F3 on its Record and End: while it is open, they are the key's, so
-    // F3 never starts an ordinary log under the series window.
-    if (hooks_.seriesRecordKey && hooks_.seriesRecordKey()) return;
+    // The series and oxygen windows name F3 on their Record and End: while one is open, they are
+    // the key's, so F3 never starts an ordinary log under it.
+    if (hooks_.fieldRecordKey && hooks_.fieldRecordKey()) return;
     // The recorder's start returns at once, so the state at the press decides: a start when
     // Record is available, else a stop when End is, never both.
     if (available("cmdRecordLog(0)")) {

@@ -49,9 +49,10 @@ struct MenuHooks {
     std::function<bool(const std::string&)> buttonAvailable;
     std::function<bool(const std::string&)> buttonEnabled;
     std::function<void(const std::string&)> clickButton;
-    // F3 while the wavelength-series window is open: its own Record or End, whichever it shows
-    // enabled (none: nothing). False when the window is not open.
-    std::function<bool()> seriesRecordKey;
+    // F3 while a window that names the key on its own Record and End lies over the command window
+    // (the wavelength series, the oxygen window): that window's Record or End, whichever it shows
+    // enabled (none: nothing). False when no such window is open.
+    std::function<bool()> fieldRecordKey;
 
     std::function<void()> reloadLog;  // the current log again through its loader
     std::function<void()> quit;       // closes the main window

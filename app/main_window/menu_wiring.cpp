@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 
 #include "acquisition/reference.h"
+#include "app/field_checks/frm_o2.h"
 #include "app/field_checks/frm_wtm.h"
 #include "core/file_system.h"
 #include "instruments/acton/cryn_acton.h"
@@ -15,6 +17,23 @@
 
 namespace app {
 
+namespace {
+// F3 on a window that names it on its Record and End: false when the window is not open, else the
+// one of the two it shows enabled is pressed (neither: nothing) and the key is the window's.
+template <typename Window>
+bool pressRecordKey(const QPointer<Window>& window) {
+    if (window.isNull() || !window->isVisible()) return false;
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = window->cmdRecordLog(i);
+        if (b->isVisibleTo(window.data()) && b->isEnabled()) {
+            b->click();
+            break;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 void Application::bindMenu() {
     MenuHooks h;
     h.buttonAvailable = [this](const std::string& b) { return commandButtonAvailable(b); };
@@ -22,11 +41,7 @@ void Application::bindMenu() {
     h.clickButton = [this](const std::string& b) {
         if (!clickCommandButton(b) && b == "cmdLoadLog") loadLog("");
     };
-    h.seriesRecordKey = [this] {
-        if (frmWTM_.isNull() || !frmWTM_->isVisible()) return false;
-        frmWTM_->recordKey();
-        return true;
-    };
+    h.fieldRecordKey = [this] { return pressRecordKey(frmWTM_) || pressRecordKey(frmO2_); };
     h.reloadLog = [this] { loadLog(hub_->cData().File_FullPath()); };
     h.quit = [this] { window().close(); };
     h.outputLog = [this](int kind, bool bare) {
