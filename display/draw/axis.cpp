@@ -193,7 +193,8 @@ void DrawAxisLabels(DrawLayer& layer, AxisSpec a, float& minimum, float& maximum
         for (const Placed& q : placed)
             if (p.left < q.right + gap && q.left < p.right + gap) return;
         placed.push_back(p);
-        layer.DrawLabel(text, static_cast<float>(x), static_cast<float>(top + height + 80.0), a.labelSize, true);
+        layer.DrawLabel(text, static_cast<float>(x), static_cast<float>(top + height + kHorizontalLabelDrop),
+                        a.labelSize, true);
     };
     // A vertical axis centres each label's line (ascent and descent of the font in use) on its tick.
     const double halfLine = horizontal || !a.labels ? 0.0 : layer.LabelHeight(a.labelSize) / 2.0;

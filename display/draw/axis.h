@@ -28,6 +28,9 @@ std::string logAxisLabelText(double decade, char decimalPoint = core::regional::
 
 enum class AxisOrientation : int32_t { VerticalUp = 0, VerticalDown = 1, Horizontal = 2 };
 
+// How far below a horizontal axis its labels' line begins (target units, twips).
+inline constexpr double kHorizontalLabelDrop = 80.0;
+
 struct AxisSpec {
     AxisOrientation orientation = AxisOrientation::VerticalDown;
     bool minorTicks = true;

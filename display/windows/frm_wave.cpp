@@ -1,5 +1,15 @@
 #include "display/windows/frm_wave.h"
 
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
 #include "core/modes.h"
 #include "core/number_text.h"
 #include "core/regional.h"
@@ -12,16 +22,6 @@
 #include "display/draw/gdi_colour.h"
 #include "display/plots/waveform_plot.h"
 #include "display/windows/drag_formats.h"
-
-#include <algorithm>
-
-#include <QDrag>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QStyle>
 
 namespace display {
 
@@ -344,6 +344,10 @@ bool frmWave::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int frmWave::plotGap() const {
+    return kPlotGap + (fraColor_->isHidden() ? 0 : wavelengthBand_);
+}
+
 int frmWave::scrollBarWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_); }
 
 int frmWave::leastHeight() const {
@@ -354,7 +358,7 @@ int frmWave::leastHeight() const {
     int rows = panelHeight + 2 + kSignalRowHeight + cmdAdvanced_->height() + 2;
     for (const QWidget* frame : {static_cast<QWidget*>(fraPresFlow_), static_cast<QWidget*>(fraFit_)})
         if (!frame->isHidden()) rows += frame->height() + 2;
-    return kPlotTop + kPlotMinHeight + kPlotGap + rows;
+    return kPlotTop + kPlotMinHeight + plotGap() + rows;
 }
 
 void frmWave::fitSheet(int least) {
@@ -381,10 +385,11 @@ void frmWave::arrangeRows() {
     for (const QWidget* panel : {static_cast<QWidget*>(fraLIF_), static_cast<QWidget*>(fraColor_),
                                  static_cast<QWidget*>(fraHD_)})
         if (!panel->isHidden()) panelHeight = std::max(panelHeight, panel->height());
-    const int rows = least - kPlotTop - kPlotMinHeight - kPlotGap;
+    const int gap = plotGap();
+    const int rows = least - kPlotTop - kPlotMinHeight - gap;
     const int sheetHeight = sheet_->height();
-    const int top = std::clamp(sheetHeight - rows, kPlotTop + kPlotMinHeight + kPlotGap, kPanelTop);
-    const int plotHeight = top - kPlotGap - kPlotTop;
+    const int top = std::clamp(sheetHeight - rows, kPlotTop + kPlotMinHeight + gap, kPanelTop);
+    const int plotHeight = top - gap - kPlotTop;
     if (picWav_->height() != plotHeight) {
         picWav_->resize(picWav_->width(), plotHeight);
         picHD_->resize(picHD_->width(), plotHeight);
@@ -497,6 +502,17 @@ void frmWave::render() {
 
 void frmWave::drawPlot() {
     const WaveViewState& s = view_.state;
+    if (!s.hdMode && s.colourMode) {
+        // The wavelength scale is drawn on the form under the plot, its labels a little below the
+        // plot's foot: the panel leaves room for them, whatever the font's size.
+        layer_.SetTarget(canvas());
+        const int band = static_cast<int>(
+            std::ceil((kHorizontalLabelDrop + layer_.LabelHeight(kScaleLabelSize)) / kTwipsPerPixel));
+        if (band != wavelengthBand_) {
+            wavelengthBand_ = band;
+            arrangeRows();
+        }
+    }
     // The axis is drawn on the form along the plot's left edge.
     layer_.SetTargetAndClear(canvas());
     const auto boundaries = view_.boundaries();
@@ -506,7 +522,7 @@ void frmWave::drawPlot() {
                                     std::max(1, s.barHeight[i] / 15));
         AxisSpec a;
         a.orientation = AxisOrientation::VerticalUp;
-        a.labelSize = 4;
+        a.labelSize = kScaleLabelSize;
         a.top = static_cast<float>(picHD_->y() * kTwipsPerPixel);
         a.left = static_cast<float>(picHD_->x() * kTwipsPerPixel);
         a.height = static_cast<float>(picHD_->height() * kTwipsPerPixel);
@@ -528,7 +544,7 @@ void frmWave::drawPlot() {
     layer_.SetTarget(canvas());
     AxisSpec a;
     a.orientation = AxisOrientation::VerticalUp;
-    a.labelSize = 4;
+    a.labelSize = kScaleLabelSize;
     a.top = static_cast<float>(picWav_->y() * kTwipsPerPixel);
     a.left = static_cast<float>(picWav_->x() * kTwipsPerPixel);
     a.height = h;

@@ -119,11 +119,15 @@ private:
     // kPanelTop where the window is high enough for every row under it.
     static constexpr int kPlotTop = 24;
     static constexpr int kPlotGap = 5;  // between the plot and the panel
+    // Between the plot and the panel: kPlotGap, and in colour mode the wavelength scale drawn
+    // under the plot as well.
+    int plotGap() const;
     static constexpr int kPlotMinHeight = 120;
     static constexpr int kPanelLeft = 6;
     static constexpr int kPanelTop = 248;
     static constexpr int kPanelWidth = 288;
     static constexpr int kSignalRowHeight = 28;
+    static constexpr int kScaleLabelSize = 4;  // the plot's scales
 
     WaveView& view_;
     Callouts& callouts_;
@@ -133,6 +137,7 @@ private:
     const core::Modes& modes_;
     DisplayHost& host_;
     bool rendered_ = false;
+    int wavelengthBand_ = 0;  // the wavelength scale's height under the colour plot (pixels)
     int least_ = 0;  // leastHeight() as last arranged
 
     // Every control lies on the sheet, in a frameless scroll area that fills the window.

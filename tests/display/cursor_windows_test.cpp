@@ -82,6 +82,34 @@ TEST(WaveWindow, ValueScaleIsShownAgainWhenTheFitFrameMakesThePlotLower) {
     EXPECT_GT(repaints, 0) << "the new scale was drawn but the window not painted again";
 }
 
+// In colour mode the wavelength scale is drawn on the window under the plot: its labels stand whole
+// between the plot's foot and the colour panel, which would otherwise cover their lower half.
+TEST(WaveWindow, WavelengthScaleStandsWholeAboveTheColourPanel) {
+    Log log;
+    CountingHost host;
+    DrawLayer layer;
+    log.modes.gColorMode = true;
+    frmWave wave(log.view, log.callouts, log.pick, log.scale, layer, log.modes, host);
+    wave.resize(300, 480);
+    wave.show();
+    log.pickPoint(10);
+    QApplication::processEvents();
+    auto* plot = wave.findChild<QWidget*>(QStringLiteral("picWav"));
+    auto* panel = wave.findChild<QWidget*>(QStringLiteral("fraColor"));
+    ASSERT_TRUE(plot != nullptr && panel != nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(plot->parentWidget(), panel->parentWidget());
+    const QImage face = wave.canvas().image();
+    const QRgb blank = face.pixel(face.width() - 1, face.height() - 1);
+    // The lowest row of ink under the plot, across the plot's breadth.
+    int lowest = -1;
+    for (int y = plot->geometry().bottom() + 1; y < face.height(); ++y)
+        for (int x = plot->x(); x <= plot->geometry().right() && x < face.width(); ++x)
+            if (face.pixel(x, y) != blank) lowest = y;
+    ASSERT_GT(lowest, plot->geometry().bottom()) << "no wavelength scale under the plot";
+    EXPECT_LT(lowest, panel->y()) << "the colour panel covers the scale's labels";
+}
+
 // The down-hole pressure box holds a regional number: it is read by the regional
 // convention's rules (either decimal sign, no thousands grouping), whatever the
 // environment's locale says.
