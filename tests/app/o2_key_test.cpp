@@ -62,15 +62,9 @@ struct OxygenRun {
         }
     }
     app::frmO2* oxygen() { return r.ryn.window().findChild<app::frmO2*>("frmO2"); }
-    QAbstractButton* commandRecord() {
-        return r.ryn.commandWindow().findChild<QAbstractButton*>("cmdRecordLog(0)");
-    }
+    QAbstractButton* commandRecord() { return r.commandButton("cmdRecordLog(0)"); }
     // F3 as the window system delivers it: to the window that has the keyboard.
-    void f3() {
-        QWindow* focus = QGuiApplication::focusWindow();
-        QTest::keyClick(focus != nullptr ? focus : r.ryn.window().windowHandle(), Qt::Key_F3);
-        r.settle();
-    }
+    void f3() { r.key(Qt::Key_F3); }
     bool ordinaryPushShown() {
         app::frmEmulate* emulate = app::emulationWindow(r.ryn);
         return emulate != nullptr && emulate->isVisible();

@@ -50,15 +50,9 @@ struct SeriesRun {
         r.ryn.tab().tmrDepthCheck.stop();
     }
     app::frmWTM* series() { return r.ryn.window().findChild<app::frmWTM*>("frmWTM"); }
-    QAbstractButton* commandRecord() {
-        return r.ryn.commandWindow().findChild<QAbstractButton*>("cmdRecordLog(0)");
-    }
+    QAbstractButton* commandRecord() { return r.commandButton("cmdRecordLog(0)"); }
     // F3 as the window system delivers it: to the window that has the keyboard.
-    void f3() {
-        QWindow* focus = QGuiApplication::focusWindow();
-        QTest::keyClick(focus != nullptr ? focus : r.ryn.window().windowHandle(), Qt::Key_F3);
-        r.settle();
-    }
+    void f3() { r.key(Qt::Key_F3); }
 };
 
 TEST(SeriesKey, F3IsTheSeriesWindowsRecordAndEndWhileItIsOpenAndTheMenusElsewhere) {
