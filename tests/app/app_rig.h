@@ -5,9 +5,6 @@
 // program's data.
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QTest>
-#include <QWindow>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,13 +41,6 @@ struct MainRig {
     }
     void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    // A key as the window system delivers it: to the window that has the keyboard (the main
-    // window when none has), then the events it leads to.
-    void key(Qt::Key k) {
-        QWindow* focus = QGuiApplication::focusWindow();
-        QTest::keyClick(focus != nullptr ? focus : ryn.window().windowHandle(), k);
-        settle();
     }
     // The command window's button of that object name.
     QAbstractButton* commandButton(const char* name) {

@@ -14,6 +14,7 @@
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "app/app_rig.h"
+#include "app/rig_keys.h"
 #include "app/control_panel/frm_zero_depth.h"
 #include "app/control_panel/panels_bind.h"
 #include "app/field_checks/frm_o2.h"
@@ -64,7 +65,7 @@ struct OxygenRun {
     app::frmO2* oxygen() { return r.ryn.window().findChild<app::frmO2*>("frmO2"); }
     QAbstractButton* commandRecord() { return r.commandButton("cmdRecordLog(0)"); }
     // F3 as the window system delivers it: to the window that has the keyboard.
-    void f3() { r.key(Qt::Key_F3); }
+    void f3() { apptest::pressKey(r, Qt::Key_F3); }
     bool ordinaryPushShown() {
         app::frmEmulate* emulate = app::emulationWindow(r.ryn);
         return emulate != nullptr && emulate->isVisible();

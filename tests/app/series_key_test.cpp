@@ -10,6 +10,7 @@
 
 #include "acquisition/acquire.h"
 #include "app/app_rig.h"
+#include "app/rig_keys.h"
 #include "app/control_panel/panels_bind.h"
 #include "app/field_checks/frm_wtm.h"
 #include "app/recording/frm_emulate.h"
@@ -52,7 +53,7 @@ struct SeriesRun {
     app::frmWTM* series() { return r.ryn.window().findChild<app::frmWTM*>("frmWTM"); }
     QAbstractButton* commandRecord() { return r.commandButton("cmdRecordLog(0)"); }
     // F3 as the window system delivers it: to the window that has the keyboard.
-    void f3() { r.key(Qt::Key_F3); }
+    void f3() { apptest::pressKey(r, Qt::Key_F3); }
 };
 
 TEST(SeriesKey, F3IsTheSeriesWindowsRecordAndEndWhileItIsOpenAndTheMenusElsewhere) {
