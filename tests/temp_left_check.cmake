@@ -35,7 +35,24 @@ if(NOT result EQUAL 0)
 endif()
 expect_nothing_left("${TEST_FILTER}")
 
+# A death test's parent keeps the child's output in a file that the test framework makes in /tmp
+# whatever TMPDIR says (gtest_captured_stream.*), open as its error output until the child has
+# ended: a kill at that moment leaves the file there. Those this run leaves are removed after it:
+# the ones that were not there before and that no process holds open any longer (another test
+# program's capture under way holds its own open).
+set(captures "/tmp/gtest_captured_stream.*")
+file(GLOB captured_before "${captures}")
 execute_process(COMMAND timeout -s KILL 5 "${TEST_PROGRAM}" "--gtest_filter=${TEST_FILTER}" --gtest_repeat=-1
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(GLOB captured_after "${captures}")
+if(captured_after AND captured_before)
+  list(REMOVE_ITEM captured_after ${captured_before})
+endif()
+if(captured_after)
+  # The killed program's children may take a moment to end: each file is looked at for a while.
+  execute_process(
+    COMMAND sh -c "for f in \"\$@\"; do n=0; while ls -l /proc/[0-9]*/fd 2>/dev/null | grep -qF -- \"-> \$f\"; do n=\$((n+1)); [ \$n -ge 30 ] && continue 2; sleep 0.1; done; rm -f -- \"\$f\"; done"
+            remove-orphans ${captured_after})
+endif()
 expect_nothing_left("${TEST_FILTER} killed")
 file(REMOVE_RECURSE "${WORK}")
