@@ -253,6 +253,34 @@ int CreateNewFile(const std::string& path, unsigned mode) {
     return fd;
 }
 
+namespace {
+bool writeAllFrom(int fd, const void* data, std::size_t size, const std::uint64_t* offset) {
+    const char* p = static_cast<const char*>(data);
+    std::uint64_t at = offset != nullptr ? *offset : 0;
+    while (size > 0) {
+        const ssize_t n =
+            offset != nullptr ? ::pwrite(fd, p, size, static_cast<off_t>(at)) : ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        at += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    return writeAllFrom(fd, data, size, nullptr);
+}
+
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+    return writeAllFrom(fd, data, size, &offset);
+}
+
 std::string HiddenTempName(const std::string& target, long pid, unsigned n) {
     const std::filesystem::path t(target);
     return (t.parent_path() / ("." + t.filename().string() + ".tmp" + std::to_string(pid) + "_" + std::to_string(n)))

@@ -5,6 +5,7 @@
 // Paths use "/"; a path written on Windows also splits at "\". Wildcards are
 // "*" and "?", matched without regard to letter case, in the last path part only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,6 +83,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Returns the descriptor (close-on-exec), or -1 with errno set (EEXIST when
 // anything, a link included, already has the name).
 int CreateNewFile(const std::string& path, unsigned mode);
+
+// Writes all size bytes to fd, at its position or at offset, going on after an interruption or a
+// short write. False with errno set when the file does not take them all (ENOSPC where a write
+// takes nothing).
+bool WriteAll(int fd, const void* data, std::size_t size);
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 // The hidden temporary name of the INI writer for a target:
 // "<folder>/.<name>.tmp<pid>_<n>".

@@ -54,19 +54,10 @@ bool AtomicReplace::write(const void* data, size_t size) {
         return false;
     }
     direct_ = true;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            writeError_ = n == 0 ? ENOSPC : errno;
-            error_ = "cannot write " + temp_ + ": " + systemError(writeError_);
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (core::modTools::WriteAll(fd_, data, size)) return true;
+    writeError_ = errno;
+    error_ = "cannot write " + temp_ + ": " + systemError(writeError_);
+    return false;
 }
 
 bool AtomicReplace::commit() {

@@ -45,21 +45,6 @@ int openFresh(const std::string& path) {
     return fd;
 }
 
-bool writeAllAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 KeptTextFile::~KeptTextFile() {
@@ -126,7 +111,7 @@ bool KeptTextFile::append(const std::string& line) {
         whole_ = false;
         return false;
     }
-    if (writeAllAt(fd_, line.data(), line.size(), onDisk_)) {
+    if (core::modTools::WriteAllAt(fd_, line.data(), line.size(), onDisk_)) {
         onDisk_ += line.size();
         return true;
     }

@@ -257,19 +257,7 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
         ctx.modes.gPresFlowOn ? std::span<const float>(a.gPresFlowRow.data(), 5) : std::span<const float>(),
         a.gWave);
 
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            err = w < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
+    const int err = core::modTools::WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
     if (err != 0) {
         // A torn record would shift every later one: cut it off now, or before the next append.
         if (::ftruncate(fd, static_cast<off_t>(stream.wholeBytes)) != 0) stream.torn = true;

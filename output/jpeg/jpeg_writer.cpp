@@ -110,21 +110,6 @@ int32_t encode(const JpegPixels& pixels, std::size_t& bytes, int32_t quality) {
     return kJpegOk;
 }
 
-// Writes all the bytes to the file; false with errno set when the file does not take them.
-bool writeAll(int fd, const JOCTET* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 JpegPixels::JpegPixels(const cDIBSection& buffer) {
@@ -208,7 +193,8 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         status = why;
         err = errno != 0 ? errno : EIO;
     };
-    if (status == kJpegOk && (!writeAll(fd, encodedBytes().data(), size) || (sync && ::fsync(fd) != 0)))
+    if (status == kJpegOk &&
+        (!core::modTools::WriteAll(fd, encodedBytes().data(), size) || (sync && ::fsync(fd) != 0)))
         failed(kJpegWriteFailed);
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.

@@ -31,6 +31,7 @@
 #include "open_fixture.h"
 #include "support/leases.h"
 #include "support/temp_dir.h"
+#include "watch_fixture.h"
 
 namespace {
 
@@ -213,19 +214,11 @@ struct WatchKind {
     logfiles::FileWatch::Options options;
 };
 
-template <int Seconds>
-struct timespec clockBehind() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    now.tv_sec -= Seconds;
-    return now;
-}
-
 const std::vector<WatchKind>& watchKinds() {
     static const std::vector<WatchKind> kinds = {
         {"leased", {nullptr, true}},
         {"by its stamp", {nullptr, false}},
-        {"by its stamp, the clock a minute behind", {clockBehind<60>, false}},
+        {"by its stamp, the clock a minute behind", {watchtest::clockMoved<-60>, false}},
     };
     return kinds;
 }
@@ -364,14 +357,6 @@ TEST(BlockRead, ALogItsWriterHoldsOpenIsNotTakenHalfWritten) {
     EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
 }
 
-template <int Seconds>
-struct timespec clockAhead() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    now.tv_sec += Seconds;
-    return now;
-}
-
 // Another program holds the log mapped shared and writable, its pages written once already (so
 // that further changes through the mapping set no time), and puts the other version in through
 // it while the log is read: the change the file's stamp does not show. Just after its pages
@@ -385,9 +370,9 @@ TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
     };
     const std::vector<Case> cases = {
         {"leased, its pages just written", {nullptr, true}, Outcome::Refused},
-        {"leased, its pages written a while ago", {clockAhead<5>, true}, Outcome::VersionB},
+        {"leased, its pages written a while ago", {watchtest::clockMoved<5>, true}, Outcome::VersionB},
         {"by its stamp (as on a network disk)", {nullptr, false}, Outcome::VersionB},
-        {"by its stamp, its pages written a while ago", {clockAhead<5>, false}, Outcome::VersionB},
+        {"by its stamp, its pages written a while ago", {watchtest::clockMoved<5>, false}, Outcome::VersionB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,14 +393,9 @@ TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
         ASSERT_EQ(s.load(open), modFileIO::kLoadDone);
         const std::vector<float> openWaves = s.arrays.gWaveMatrix.values();
 
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        void* map = ::mmap(nullptr, v.a.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        ASSERT_NE(map, MAP_FAILED);
-        auto* bytes = static_cast<char*>(map);
-        const long page = ::sysconf(_SC_PAGESIZE);
-        for (size_t at = 0; at < v.a.size(); at += static_cast<size_t>(page)) bytes[at] = v.a[at];
+        watchtest::WrittenMapping mapping(path, v.a.size());
+        char* const bytes = mapping.bytes();
+        ASSERT_NE(bytes, nullptr);
         // Once the header is read, the whole other version (its site and its block).
         s.procHooks.onHeaderRead = [&] { std::memcpy(bytes, v.b.data(), v.b.size()); };
         EXPECT_EQ(outcomeOf(s.load(path), s, v, path, openWaves, open), c.expected);
@@ -425,7 +405,7 @@ TEST(BlockRead, ALogChangedThroughASharedMappingIsNotTakenMixed) {
         else
             EXPECT_TRUE(s.prompter.messages().empty()) << s.prompter.lastMessage();
         s.procHooks.onHeaderRead = nullptr;
-        ASSERT_EQ(::munmap(map, v.a.size()), 0);
+        ASSERT_TRUE(mapping.unmap());
     }
 }
 
@@ -440,8 +420,8 @@ TEST(BlockRead, ALogAnotherProgramMerelyHoldsOpenOpens) {
         Outcome expected;
     };
     const std::vector<Case> cases = {
-        {"written a while ago", {clockAhead<5>, true}, Outcome::VersionA},
-        {"written a while ago, by its stamp", {clockAhead<5>, false}, Outcome::VersionA},
+        {"written a while ago", {watchtest::clockMoved<5>, true}, Outcome::VersionA},
+        {"written a while ago, by its stamp", {watchtest::clockMoved<5>, false}, Outcome::VersionA},
         {"written just now", {nullptr, true}, Outcome::Refused},
     };
     for (const Case& c : cases) {
@@ -517,8 +497,9 @@ TEST(BlockRead, ALogStampedAheadOfTheClockOpens) {
         const char* what;
         struct timespec (*clock)();
     };
-    const std::vector<Case> cases = {
-        {"1 s", clockBehind<1>}, {"5 s", clockBehind<5>}, {"60 s", clockBehind<60>}};
+    const std::vector<Case> cases = {{"1 s", watchtest::clockMoved<-1>},
+                                     {"5 s", watchtest::clockMoved<-5>},
+                                     {"60 s", watchtest::clockMoved<-60>}};
     for (bool lease : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(lease ? "leased, " : "by its stamp, ") + c.what + " ahead");

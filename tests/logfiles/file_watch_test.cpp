@@ -18,6 +18,7 @@
 #include "logfiles/raw_log_file.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
+#include "watch_fixture.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ TEST(FileWatch, TheDigestOfABytesStretchDependsOnTheBytesAloneNotOnTheirPieces) 
     EXPECT_NE(digestIn(bytes + std::string(1, '\0'), {}), whole);
 }
 
-template <int Seconds>
-struct timespec clockAhead() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    now.tv_sec += Seconds;
-    return now;
-}
-
 // A file of a text part and a block of floats, read as a log's loader reads it: the text by
 // the reader's own means and handed to the watch, the block through readFloatsInto. Another
 // program holds the file mapped shared and writable, its pages written once already, so that a
@@ -75,13 +68,13 @@ TEST(FileWatch, AChangeMadeDuringTheReadIsCaughtWhereNoLeaseCanBeHad) {
         bool confirmed;
     };
     const std::vector<Case> cases = {
-        {"held open by the mapping, untouched", {clockAhead<5>, true}, -1, true},
-        {"held open by the mapping, the block's first byte", {clockAhead<5>, true}, kText, false},
+        {"held open by the mapping, untouched", {watchtest::clockMoved<5>, true}, -1, true},
+        {"held open by the mapping, the block's first byte", {watchtest::clockMoved<5>, true}, kText, false},
         {"held open by the mapping, the block's last piece",
-         {clockAhead<5>, true},
+         {watchtest::clockMoved<5>, true},
          kText + 4 * kFloats - 3,
          false},
-        {"held open by the mapping, the text part", {clockAhead<5>, true}, 10, false},
+        {"held open by the mapping, the text part", {watchtest::clockMoved<5>, true}, 10, false},
         {"no lease asked, untouched", {nullptr, false}, -1, true},
         {"no lease asked, the middle of the block", {nullptr, false}, kText + 2 * kFloats + 1, false},
     };
@@ -94,13 +87,9 @@ TEST(FileWatch, AChangeMadeDuringTheReadIsCaughtWhereNoLeaseCanBeHad) {
             bytes[i] = static_cast<char>(i * 7);
         std::ofstream(path, std::ios::binary) << bytes;
 
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        void* map = ::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        ASSERT_NE(map, MAP_FAILED);
-        auto* mapped = static_cast<char*>(map);
-        for (size_t at = 0; at < bytes.size(); at += 4096) mapped[at] = bytes[at];
+        watchtest::WrittenMapping mapping(path, bytes.size());
+        char* const mapped = mapping.bytes();
+        ASSERT_NE(mapped, nullptr);
 
         logfiles::FileWatch watch(c.options);
         ASSERT_TRUE(watch.open(path));
@@ -118,7 +107,7 @@ TEST(FileWatch, AChangeMadeDuringTheReadIsCaughtWhereNoLeaseCanBeHad) {
 
         EXPECT_TRUE(watch.unchanged());  // the stamp does not show it
         EXPECT_EQ(watch.confirm(), c.confirmed);
-        ASSERT_EQ(::munmap(map, bytes.size()), 0);
+        ASSERT_TRUE(mapping.unmap());
     }
 }
 
@@ -150,18 +139,14 @@ TEST(FileWatch, EveryStretchTheLogReadersTakeIsWitnessed) {
             ASSERT_TRUE(modFileIO::SaveRaw_LIF(w.ctx, p));
         }
         const std::string bytes = rawlogtest::slurp(path);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        void* map = ::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        ASSERT_NE(map, MAP_FAILED);
-        auto* mapped = static_cast<char*>(map);
-        for (size_t at = 0; at < bytes.size(); at += 4096) mapped[at] = bytes[at];
+        watchtest::WrittenMapping mapping(path, bytes.size());
+        char* const mapped = mapping.bytes();
+        ASSERT_NE(mapped, nullptr);
         mapped[bytes.size() - 1] = bytes.back();
 
         for (const bool change : {false, true}) {
             SCOPED_TRACE(change ? "its last byte changed" : "untouched");
-            logfiles::FileWatch watch({clockAhead<5>, false});
+            logfiles::FileWatch watch({watchtest::clockMoved<5>, false});
             ASSERT_TRUE(watch.open(path));
             rawlogtest::Session r;
             r.ctx.watch = &watch;
@@ -174,7 +159,7 @@ TEST(FileWatch, EveryStretchTheLogReadersTakeIsWitnessed) {
             EXPECT_EQ(watch.confirm(), !change);
             mapped[bytes.size() - 1] = bytes.back();
         }
-        ASSERT_EQ(::munmap(map, bytes.size()), 0);
+        ASSERT_TRUE(mapping.unmap());
     }
 }
 
