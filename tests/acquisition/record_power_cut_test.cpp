@@ -1,9 +1,9 @@
 // The power goes while the probe stands for a rod change: what the operator saw before the pause
-// is on disk. The push records onto a file system on a loop device (ext4, XFS) that the test shuts
-// down as a power cut would (its journal not flushed), and mounts again afterwards; Temp File
-// Recovery (or the HD stream's reader) then finds every point stored before the pause. Where the
-// test may not mount a disk, the stand-in is the stream's own account: nothing left waiting for
-// the disk a second after the pause began.
+// is on disk. The push records into a folder whose power the test cuts (support/power_cut.h): a
+// file system on a loop device (ext4, XFS) shut down as a power cut would, where one can be
+// mounted, and always the in-process cut, which keeps only what the program synced (for a normal
+// user it is the only one). Temp File Recovery (or the HD stream's reader) then finds every point
+// stored before the pause.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,12 +18,12 @@
 #include "logfiles/recovery_stream.h"
 #include "record_rig.h"
 #include "sim/hd_sim.h"
-#include "support/loop_disk.h"
+#include "support/power_cut.h"
 
 namespace {
 
 using recordtest::Rig;
-using testsupport::LoopDisk;
+using testsupport::PowerCutFolder;
 
 struct CutUi : recordtest::TestUi {
     std::vector<std::string> notices;
@@ -59,11 +59,23 @@ int readLog(modFileIO::Context& files, const std::string& p) {
 
 constexpr int kShown = 12;  // points stored before the probe stops
 
+// Runs `run(fs, way, onDisk)` for each file system on a disk where one can be mounted, then under
+// the in-process cut; once only where no disk could be mounted (`onDisk` left false), as that run
+// already was in-process.
+template <typename Run>
+void onEachCut(Run run) {
+    for (const PowerCutFolder::Fs fs : {PowerCutFolder::Fs::Ext4, PowerCutFolder::Fs::Xfs}) {
+        bool onDisk = false;
+        run(fs, PowerCutFolder::Way::Disk, onDisk);
+        if (onDisk) run(fs, PowerCutFolder::Way::InProcess, onDisk);
+    }
+}
+
 // The points before the pause survive a power cut during it; a disk that fails during the pause is
 // told while the push still stands.
 TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
-    for (const LoopDisk::Fs fs : {LoopDisk::Fs::Ext4, LoopDisk::Fs::Xfs}) {
-        for (const bool cutFirst : {false, true}) {
+    for (const bool cutFirst : {false, true}) {
+        onEachCut([&](PowerCutFolder::Fs fs, PowerCutFolder::Way way, bool& onDisk) {
             Rig r;
             r.sim.dataStop = 400;
             // The complete log the recovery takes its header from.
@@ -77,13 +89,10 @@ TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
             }
             r.hub.cDepth().Emulate_Play();
             r.hub.cDepth().setDepth_Current_Ft(0.0f);
-            LoopDisk disk(r.dir.file("disk"), fs);
-            SCOPED_TRACE(std::string(disk.name()) +
-                         (cutFirst ? ", cut as the pause begins" : ", cut in the pause") +
-                         (disk.mounted() ? "" : ", stand-in: " + disk.why()));
-            if (!disk.mounted() && cutFirst) continue;  // no disk to fail without a mount
-            const std::string top =
-                disk.mounted() ? disk.file("TOP.lif.raw.bin") : r.dir.file("TOP.lif.raw.bin");
+            PowerCutFolder disk(r.dir.file("disk"), fs, way);
+            onDisk = disk.onDisk();
+            SCOPED_TRACE(disk.name() + (cutFirst ? ", cut as the pause begins" : ", cut in the pause"));
+            const std::string top = disk.file("TOP.lif.raw.bin");
             std::vector<float> depths;
             {
                 CutPush push(r, top);
@@ -114,24 +123,17 @@ TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
                     EXPECT_TRUE(io::waitUntil([&] { return push.stream.tempSyncDueInMs() < 0; }, 5000));
                     EXPECT_EQ(push.stream.tempPointsKept(), static_cast<std::int64_t>(depths.size()));
                     EXPECT_TRUE(push.ui.notices.empty()) << push.ui.notices[0];
-                    if (disk.mounted()) {
-                        ASSERT_TRUE(disk.cut()) << disk.why();
-                    }
+                    ASSERT_TRUE(disk.cut()) << disk.why();
                 }
                 // The recorder goes down with the machine: the log's end finds no disk and gives up.
                 push.rec.RequestStop();
                 ASSERT_TRUE(push.rec.waitForEnd());
-                if (disk.mounted()) {
-                    EXPECT_FALSE(push.rec.lastWriteOk());
-                }
+                EXPECT_FALSE(push.rec.lastWriteOk());
             }
-            if (cutFirst) continue;
+            if (cutFirst) return;
             // The next start finds the stream with every point shown before the pause.
-            if (disk.mounted()) {
-                ASSERT_TRUE(disk.remount()) << disk.why();
-            }
+            ASSERT_TRUE(disk.remount()) << disk.why();
             std::string temp = top + ".temp";
-            if (!disk.mounted()) break;  // the stand-in's log was written at its end
             ASSERT_TRUE(std::filesystem::exists(temp));
             std::string base = complete;
             const std::string recovered = modFileIO::TempRecovery(
@@ -142,19 +144,20 @@ TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
             ASSERT_EQ(back.data.DataPoints() + 1, static_cast<std::int32_t>(depths.size()));
             for (size_t p = 0; p < depths.size(); ++p)
                 EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, static_cast<std::int32_t>(p)), depths[p]) << p;
-        }
+        });
     }
 }
 
 // The HD record stream is put on disk by the same rule.
 TEST(RecordPowerCut, HdRecordsBeforeAPauseAreOnDisk) {
-    for (const LoopDisk::Fs fs : {LoopDisk::Fs::Ext4, LoopDisk::Fs::Xfs}) {
+    onEachCut([&](PowerCutFolder::Fs fs, PowerCutFolder::Way way, bool& onDisk) {
         Rig r(false);
         sim::HdSim board;
         useBoard(r, board, 10);
-        LoopDisk disk(r.dir.file("disk"), fs);
-        SCOPED_TRACE(std::string(disk.name()) + (disk.mounted() ? "" : ", stand-in: " + disk.why()));
-        const std::string path = disk.mounted() ? disk.file("HD.lif.raw.bin") : r.dir.file("HD.lif.raw.bin");
+        PowerCutFolder disk(r.dir.file("disk"), fs, way);
+        onDisk = disk.onDisk();
+        SCOPED_TRACE(disk.name());
+        const std::string path = disk.file("HD.lif.raw.bin");
         std::int64_t written = 0;
         {
             CutPush push(r, path);
@@ -169,19 +172,16 @@ TEST(RecordPowerCut, HdRecordsBeforeAPauseAreOnDisk) {
             EXPECT_TRUE(io::waitUntil([&] { return modFileIO::HDStream_SyncDueInMs(push.files) < 0; }, 5000));
             written = push.files.hdStreamRecords;
             EXPECT_TRUE(push.ui.notices.empty()) << push.ui.notices[0];
-            if (disk.mounted()) {
-                ASSERT_TRUE(disk.cut()) << disk.why();
-            }
+            ASSERT_TRUE(disk.cut()) << disk.why();
             push.rec.RequestStop();
             ASSERT_TRUE(push.rec.waitForEnd());
         }
         ASSERT_GT(written, 0);
-        if (!disk.mounted()) break;
         ASSERT_TRUE(disk.remount()) << disk.why();
         const logfiles::HdRecords kept = logfiles::readHdRecords(modFileIO::HDStreamPath(path), 0);
         EXPECT_EQ(kept.status, logfiles::HdRecords::Status::Ok);
         EXPECT_EQ(kept.records, written);
-    }
+    });
 }
 
 }  // namespace
