@@ -31,6 +31,7 @@
 #include "sim/hd_sim.h"
 #include "sim/o2_sim.h"
 #include "support/absent_port.h"
+#include "support/mount_rights.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -326,11 +327,19 @@ TEST(RecordDisk, WhatAReadOnlyFolderKeepsOfALogSavedElsewhereIsNamed) {
     const bool asUser = !disk.real() && ::geteuid() != 0;
     ASSERT_TRUE(disk.real() || asUser) << "neither a mount nor a user's folder can be made read-only here";
     const char* folder = disk.folder().c_str();
+    int readOnlyError = 0;  // why the last turn failed, kept before the push's own calls overwrite errno
     const auto readOnly = [&](bool on) {
-        if (!disk.real()) return ::chmod(folder, on ? 0555 : 0755) == 0;
-        if (!on) return ::umount2(folder, MNT_DETACH) == 0;
-        return ::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0 &&
-               ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        const auto turn = [&] {
+            if (!disk.real()) return ::chmod(folder, on ? 0555 : 0755) == 0;
+            // A normal user mounts in the test program's own user namespace, with its rights raised.
+            testsupport::MountRights rights;
+            if (!on) return ::umount2(folder, MNT_DETACH) == 0;
+            return ::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        };
+        const bool done = turn();
+        readOnlyError = done ? 0 : errno;
+        return done;
     };
     const std::string path = disk.file("PUSH1.lif.raw.bin");
     DiskPush push(r, {path});
@@ -344,7 +353,7 @@ TEST(RecordDisk, WhatAReadOnlyFolderKeepsOfALogSavedElsewhereIsNamed) {
     push.prompter.answerText(elsewhere);
     ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
     ASSERT_TRUE(push.rec.waitForEnd());
-    ASSERT_TRUE(turned) << std::strerror(errno);
+    ASSERT_TRUE(turned) << "the folder could not be made read-only: " << std::strerror(readOnlyError);
     ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
     expectLogHoldsThePush(r, elsewhere, 6);
     EXPECT_TRUE(std::filesystem::exists(r.dir.file("PUSH_ELSE.lif.gps.txt")));
@@ -362,7 +371,7 @@ TEST(RecordDisk, WhatAReadOnlyFolderKeepsOfALogSavedElsewhereIsNamed) {
     EXPECT_NE(told.find("\r\nPUSH1.lif.raw.bin.temp\r\n"), std::string::npos) << told;
     EXPECT_NE(told.find("\r\nPUSH1.lif.gps.txt\r\n"), std::string::npos) << told;
     EXPECT_NE(told.find("no interrupted push"), std::string::npos) << told;
-    EXPECT_TRUE(readOnly(false));
+    EXPECT_TRUE(readOnly(false)) << "the read-only mount could not be taken away: " << std::strerror(readOnlyError);
 }
 
 TEST(RecordDisk, APushIntoAFolderThatCannotTakeALogIsRefusedBeforeItStarts) {

@@ -149,20 +149,36 @@ TEST(BaselineButtons, FilesThatDoNotTakeTheBaselineAreToldWithTheReason) {
     const std::string full = disk.file("B.lif.plt");
     writeFile(full, "[PLOT_1]\r\nLabel=first\r\n[DATA_INFO]\r\nPoints=3\r\n");
     const std::string before = readFile(full);
-    disk.fill();
+    int captures = 0;
+    if (disk.real()) {
+        disk.fill();
+    } else {
+        // The file-size limit holds for every file of the process, A's too: it is set as the batch
+        // comes to B (each file's capture makes the baseline available anew) and lifted before anything
+        // is checked, as a failure's text would be lost to it as well.
+        disk.sayStandIn("the batch's disk fills as it comes to B, after A is written");
+        r.logic.hooks().availableChanged = [&](bool) {
+            if (++captures == 2) disk.fill();
+        };
+    }
     r.arrays.gBaselineWave = {0.25f, 0.75f};
     r.arrays.gWave = {5.0f, 5.0f};
     r.batchAnswers = {Answer::Yes};
     r.prompter.answerPaths({r.path("A.lif.raw.bin"), disk.file("B.lif.raw.bin")});
     r.logic.cmdBaseline_Click(3);
+    if (!disk.real()) disk.free();
     EXPECT_TRUE(r.hasBaseline(a));
     EXPECT_EQ(readFile(full), before);
     const std::string told = r.prompter.lastMessage();
     EXPECT_EQ(told, "The baseline could not be written into:\r\n" + full + " (" + disk.reason() + ")");
 
     r.prompter.clear();
+    r.logic.hooks().availableChanged = nullptr;
     r.data.File_FullPath(disk.file("B.lif.raw.bin"));
+    disk.fill();
     r.logic.cmdBaseline_Click(1);
+    disk.free();
+    EXPECT_EQ(readFile(full), before);
     EXPECT_EQ(r.prompter.lastMessage(), told);
 }
 

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,19 +21,20 @@
 
 namespace {
 
-// "0" in either switch of the kernel's: no user namespace for a normal user.
+// Whether the kernel gives a process of this user a user namespace here (none in a chroot, nor where
+// a switch of the kernel's is 0): a child of one thread tries, as the test program did before it had
+// threads of its own.
 bool kernelGivesNamespaces() {
-    for (const char* file :
-         {"/proc/sys/kernel/unprivileged_userns_clone", "/proc/sys/user/max_user_namespaces"}) {
-        std::ifstream in(file);
-        std::string value;
-        if (in >> value && value == "0") return false;
-    }
-    return true;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return true;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(SmallDisk, IsARealFileSystemThatFillsForEveryUser) {
-    if (!kernelGivesNamespaces() && ::geteuid() != 0) GTEST_SKIP() << "the kernel gives no user namespace";
+    if (::geteuid() != 0 && !kernelGivesNamespaces())
+        GTEST_SKIP() << "the kernel gives no user namespace here: " << testsupport::noMountRights();
     testsupport::TempDir dir;
     // A thread that was running before the disk came (Qt's, a worker's) does not see it.
     struct Elsewhere {

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,24 @@ bool writeFile(const char* path, const std::string& text) {
     return ok;
 }
 
+// Why the kernel gave no user namespace, as far as a process can tell: a switch of the kernel's set
+// to 0, else what the answer leaves possible.
+std::string refusal(int error) {
+    for (const char* name : {"kernel.unprivileged_userns_clone", "user.max_user_namespaces"}) {
+        std::string file = std::string("/proc/sys/") + name;
+        std::replace(file.begin(), file.end(), '.', '/');
+        char value[32] = {};
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t n = ::read(fd, value, sizeof value - 1);
+        ::close(fd);
+        if (n > 0 && value[0] == '0' && (value[1] == '\n' || value[1] == '\0')) return std::string(name) + " is 0";
+    }
+    if (error == ENOSPC) return "user.max_user_namespaces is reached";
+    return "the kernel gives none to a process in a chroot, nor where kernel.unprivileged_userns_clone or "
+           "user.max_user_namespaces is 0; a container's filter may refuse one too";
+}
+
 }  // namespace
 
 void takeMountRights() {
@@ -51,8 +70,8 @@ void takeMountRights() {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-        why = std::string("no user namespace: ") + std::strerror(errno) +
-              " (kernel.unprivileged_userns_clone, user.max_user_namespaces, a container's filter)";
+        const int error = errno;
+        why = std::string("no user namespace: ") + std::strerror(error) + " (" + refusal(error) + ")";
         return;
     }
     if (!writeFile("/proc/self/setgroups", "deny") ||

@@ -2,9 +2,11 @@
 // A small disk under a test's folder: a tmpfs of a given size mounted there in a mount namespace
 // of the test's own thread (the recording's files are all written from that thread). Root may
 // mount one; a normal user's test program may in the user namespace its main() entered
-// (mount_rights.h). Only where no namespace can be had (the kernel or a container refuses one)
-// does the file-size limit stand in for a disk with no room left; real() says which, why() why.
+// (mount_rights.h). Only where no namespace can be had (a chroot, the kernel's switches, a container's
+// filter) does the file-size limit stand in for a disk with no room left; real() says which, why()
+// why, and the test's output says so.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,11 +32,15 @@ class SmallDisk {
         ::getrlimit(RLIMIT_FSIZE, &limit_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
         why_ = testsupport::noMountRights();
-        if (!why_.empty()) return;
+        if (!why_.empty()) {
+            say("no small disk can be mounted: " + why_);
+            return;
+        }
         testsupport::MountRights rights;
         home_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
         if (home_ < 0 || ::unshare(CLONE_NEWNS) != 0) {
             why_ = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+            say("no small disk can be mounted: " + why_);
             return;
         }
         inOwnNamespace_ = true;
@@ -44,6 +51,7 @@ class SmallDisk {
         if (!tmpfs_) {
             why_ = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
             leaveNamespace();
+            say("no small disk can be mounted: " + why_);
         }
     }
     ~SmallDisk() {
@@ -63,6 +71,12 @@ class SmallDisk {
     const std::string& why() const { return why_; }
     const std::string& folder() const { return folder_; }
     std::string file(const std::string& name) const { return folder_ + "/" + name; }
+    // Where the file-size limit stands in: says in the test's output what the test checks instead of
+    // its real path. Said before the limit is set, which would lose it as it loses any write to a file.
+    void sayStandIn(const std::string& instead) const {
+        if (!tmpfs_) say("the file-size limit stands in for a full disk (it holds for every file of the process): " +
+                         instead);
+    }
     // What a full disk answers a write: "No space left on device", or the limit's "File too large".
     std::string reason() const { return std::strerror(tmpfs_ ? ENOSPC : EFBIG); }
 
@@ -93,6 +107,13 @@ class SmallDisk {
     }
 
   private:
+    // One line in the test's output, under the test's name.
+    static void say(const std::string& text) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() + ": " : "";
+        std::printf("[ STAND-IN ] %s%s\n", name.c_str(), text.c_str());
+        std::fflush(stdout);
+    }
     void leaveNamespace() {
         if (inOwnNamespace_ && home_ >= 0) ::setns(home_, CLONE_NEWNS);
         inOwnNamespace_ = false;
