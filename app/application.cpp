@@ -104,6 +104,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     recorder_ = std::make_unique<acq::Recorder>(*hub_, *files_, settings, prompter, *hubUi_, *recordFiles_);
     colorDevices_ = std::make_unique<acq::ColorAdapter>(*hub_);
     recorder_->setColorDevices(colorDevices_.get());
+    openServices_->color = colorDevices_.get();  // colour logs are opened with the spectrometer's processor
 
     displayHost_ = makeDisplayHost();
     layer_ = std::make_unique<display::DrawLayer>(&settings);

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -17,6 +17,7 @@
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
+#include "core/number_text.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
@@ -24,7 +25,8 @@ namespace modFileIO {
 
 namespace {
 
-constexpr std::string_view kStreamTail = ".lif.raw.bin.temp";
+constexpr std::string_view kLifStreamTail = ".lif.raw.bin.temp";
+constexpr std::string_view kColorStreamTail = ".clr.raw.bin.temp";
 
 // A free name for a stale stream: "<title>_Interrupted[n]<raw ext>.temp".
 std::string asideName(const std::string& streamPath) {
@@ -137,6 +139,8 @@ QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
     return [&ctx, &svc](const std::string& path) {
         std::string p = path, exportPath;
         bool quiet = true, planFlag = false;
+        if (core::asciiEndsWithNoCase(path, kColorExt))
+            return LoadRawLog_Color(ctx, svc, p, quiet, exportPath, planFlag);
         return LoadRawLog(ctx, svc, p, quiet, exportPath, planFlag);
     };
 }
@@ -321,6 +325,69 @@ void TempStream_Delete(Context& ctx, TempStream& stream) {
     TempStream_Close(stream);
 }
 
+std::string RecoveryStreamLogExtension(const std::string& streamPath) {
+    if (core::asciiEndsWithNoCase(streamPath, kLifStreamTail)) return kLifExt;
+    if (core::asciiEndsWithNoCase(streamPath, kColorStreamTail)) return kColorExt;
+    return {};
+}
+
+static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::span<const float> depths,
+                                      std::int64_t found, bool metric) {
+    const std::string unit = metric ? " m" : " ft";
+    auto records = [](std::int64_t first, std::int64_t last) {
+        return first == last ? "record " + std::to_string(first + 1)
+                             : "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
+    };
+    auto depth = [&](std::size_t i) { return core::formatGeneral(depths[i]) + unit; };
+    std::vector<std::string> gaps;
+    std::int64_t next = 0;  // the place after the last record kept
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] > next) {
+            gaps.push_back(i == 0 ? "The log has no points before the depth " + depth(i) + " (" +
+                                        records(next, kept[i] - 1) + " of the stream)."
+                                  : "The log has no points between the depths " +
+                                        core::formatGeneral(depths[i - 1]) + " and " + depth(i) + " (" +
+                                        records(next, kept[i] - 1) + " of the stream).");
+        }
+        next = kept[i] + 1;
+    }
+    if (!kept.empty() && found > next)
+        gaps.push_back("The log has no points after the depth " + depth(kept.size() - 1) + " (" +
+                       records(next, found - 1) + " of the stream).");
+    constexpr std::size_t kListed = 5;
+    std::string text;
+    for (std::size_t g = 0; g < gaps.size() && g < kListed; ++g) text += (g == 0 ? "" : "\r\n") + gaps[g];
+    if (gaps.size() > kListed)
+        text += "\r\n... and " + std::to_string(gaps.size() - kListed) + " more places without points.";
+    return text;
+}
+
+std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
+                                 std::span<const float> depths, std::int64_t found, bool metric) {
+    std::string notice;
+    if (start == logfiles::TempStreamStart::HeaderDamaged)
+        notice =
+            "The recovery stream's header is damaged: its records were read with the complete log's layout "
+            "and each checked on its own.";
+    if (start == logfiles::TempStreamStart::HeaderLost)
+        notice =
+            "The start of the recovery stream did not reach the disk (its header is lost): its records were "
+            "read with the complete log's layout and each checked on its own.";
+    const auto records = static_cast<std::int64_t>(kept.size());
+    const std::int64_t dropped = found - records;
+    if (dropped > 0 && records > 0) {
+        const bool one = dropped == 1;
+        if (!notice.empty()) notice += "\r\n";
+        notice += std::to_string(dropped) + " of the " + std::to_string(found) +
+                  " records in the recovery stream " + (one ? "was" : "were") +
+                  " not written whole (cut short or lost by a power cut or a crash) and " +
+                  (one ? "is" : "are") + " left out; the " + std::to_string(records) +
+                  " whole points are recovered.";
+        notice += "\r\n" + RecoveryGapsNotice(kept, depths, found, metric);
+    }
+    return notice;
+}
+
 std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath,
                          const QuietLoader& load) {
     auto fail = [&](const std::string& why) {
@@ -328,8 +395,20 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
         return std::string();
     };
-    if (!core::asciiEndsWithNoCase(tempPath, kStreamTail))
-        return fail("The file is not a recovery stream (*.lif.raw.bin.temp):\r\n" + tempPath);
+    // The stream's name gives the kind of log it rebuilds; the complete log must be of that kind
+    // and the program in its mode (a colour log is opened only in colour mode).
+    const std::string ext = RecoveryStreamLogExtension(tempPath);
+    if (ext.empty())
+        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp):\r\n" +
+                    tempPath);
+    const bool color = ext == kColorExt;
+    if (color != ctx.modes.gColorMode)
+        return fail(std::string(color ? "Open the software in color mode prior to recovering this file:\r\n"
+                                      : "Open the software in LIF mode prior to recovering this file:\r\n") +
+                    tempPath);
+    if (!core::asciiEndsWithNoCase(completePath, ext))
+        return fail(std::string("The complete log must be a ") + (color ? "color" : "LIF") + " log (*" + ext +
+                    ") like the recovery stream:\r\n" + completePath);
 
     BusyPointer busy(ctx.hooks);
     if (load(completePath) != 1) return fail("The complete log could not be loaded:\r\n" + completePath);
@@ -338,26 +417,30 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     auto& d = ctx.data;
     const std::int32_t dataSets = d.DataSets();
     const std::int32_t wavePoints = d.WavePoints();
-    const bool presFlow = d.PresFlow();
+    // A colour log keeps no pressure and flow and does not say whether its push recorded them.
+    const bool presFlow = !color && d.PresFlow();
     if (dataSets < 0 || wavePoints < 0)
         return fail("The complete log gives no record layout for the stream:\r\n" + completePath);
     const std::int64_t rowCount = dataSets + 1, waveCount = std::int64_t{wavePoints} + 1;
     const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(rowCount), presFlow ? 5u : 0u,
                                             static_cast<std::uint32_t>(waveCount)};
-    const auto recordFloats = static_cast<std::int64_t>(layout.values());
+    std::vector<logfiles::TempStreamLayout> layouts{layout};
+    if (color) layouts.push_back({layout.rowValues, 5u, layout.waveValues});
 
-    const logfiles::TempStreamRead read = logfiles::readTempStream(tempPath, layout, kMaxRecoveredRecords);
+    const logfiles::TempStreamRead read = logfiles::readTempStream(tempPath, layouts, kMaxRecoveredRecords);
     if (!read.error.empty()) return fail(read.error + ":\r\n" + tempPath);
     const std::vector<float>& buffer = read.values;
+    const auto recordFloats = static_cast<std::int64_t>(read.layout.values());
+    const std::int64_t streamPresFlow = read.layout.presFlowValues;
     std::int64_t records = read.records();
-    // Records that were never written whole (a power cut's zeros, a torn end) are left out, and said.
+    // Records that were never written whole (a power cut's zeros, a torn end, a lost block) are left
+    // out, and said, with the depths the log has no points between.
     std::string notice;
-    if (read.dropped > 0) {
-        const bool one = read.dropped == 1;
-        notice = std::to_string(read.dropped) + " of the " + std::to_string(read.found) +
-                 " records in the recovery stream " + (one ? "was" : "were") +
-                 " not written whole (cut short or lost by a power cut or a crash) and " + (one ? "is" : "are") +
-                 " left out; the " + std::to_string(records) + " whole points are recovered.";
+    if (records > 0) {
+        std::vector<float> depths(static_cast<size_t>(records));
+        for (std::int64_t k = 0; k < records; ++k)
+            depths[static_cast<size_t>(k)] = buffer[static_cast<size_t>(k * recordFloats)];
+        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric());
     }
     if (records == 0)
         return fail("The recovery stream holds no complete point" +
@@ -392,10 +475,8 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         const float* rec = buffer.data() + static_cast<size_t>(k) * static_cast<size_t>(recordFloats);
         std::copy(rec, rec + rowCount, a.gDataTable.point(k).begin());
         rec += rowCount;
-        if (presFlow) {
-            std::copy(rec, rec + 5, a.gPresFlowTable.point(k).begin());
-            rec += 5;
-        }
+        if (presFlow) std::copy(rec, rec + 5, a.gPresFlowTable.point(k).begin());
+        rec += streamPresFlow;  // a colour log keeps none
         std::copy(rec, rec + waveCount, a.gWaveMatrix.point(k).begin());
     }
     // Lists of the complete log that follow the point count are padded, so the
@@ -404,6 +485,11 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     if (!a.gCounterList.empty() && a.gCounterList.size() < static_cast<size_t>(r)) a.gCounterList.resize(r);
     if (!presFlow && !a.gPresFlowTable.empty() && a.gPresFlowTable.pointCount() < r)
         a.gPresFlowTable.resizePoints(r);
+    if (color) {
+        // The colour figures of each point are computed again from its spectrum when the log is opened.
+        a.gChannelTable.assign(4, r);
+        if (!a.gMunsellTable.empty()) a.gMunsellTable.assign(a.gMunsellTable.itemCount(), r);
+    }
 
     d.GPS_Clear();
     d.DataPoints(r - 1);
@@ -412,12 +498,14 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     // complete log's reference it is written again with theirs.
     storeMaxima(ctx);
 
-    std::string out = tempPath.substr(0, tempPath.size() - kStreamTail.size()) + "_Recovered.lif.raw.bin";
+    const std::string_view tail = color ? kColorStreamTail : kLifStreamTail;
+    std::string out = tempPath.substr(0, tempPath.size() - tail.size()) + "_Recovered" + ext;
+    auto save = [&](std::string& path) { return color ? SaveRaw_Color(ctx, path) : SaveRaw_LIF(ctx, path); };
     // The recovered log goes beside the stream; when that folder cannot take it (read-only, full),
     // the operator is asked for another place, as a push asks, until it is written or he cancels.
     const PlaceRequest place{"Save the recovered log as...",
-                             "Raw Data (*.lif.raw.bin)",
-                             kLifExt,
+                             "Raw Data (*" + ext + ")",
+                             ext,
                              "the recovered log",
                              LogSpaceNeeded(dataSets, wavePoints, presFlow, false, records),
                              "The recovered log"};
@@ -429,8 +517,8 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         if (problem.empty()) {
             // The record names the recovered log from here on, so its save writes the
             // recovered log's catalogue entry, never over the complete log's.
-            SetLogPath(ctx, out, kLifExt);
-            if (SaveRaw_LIF(ctx, out)) break;  // else the writer said why
+            SetLogPath(ctx, out, ext);
+            if (save(out)) break;  // else the writer said why
         }
         const auto other = AskForPlace(ctx.prompter, place, out, problem);
         if (!other) {
@@ -447,7 +535,7 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     // The maximum signal and its depth over the reprocessed points.
     storeMaxima(ctx);
 
-    if (!SaveRaw_LIF(ctx, out)) return {};
+    if (!save(out)) return {};
     if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
     if (!notice.empty()) {
         ctx.lastError = notice;

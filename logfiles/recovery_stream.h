@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "logfiles/file_io.h"
@@ -80,24 +81,34 @@ bool TempStream_Close(TempStream& stream);
 // Closes and deletes the stream of File_FullPath; harmless when there is none.
 void TempStream_Delete(Context& ctx, TempStream& stream);
 
-// Dialog filters of the recovery window.
-inline constexpr const char* kTempRecoveryStreamFilter = "Temp file (*.lif.raw.bin.temp)";
-inline constexpr const char* kTempRecoveryLogFilter = "Data file (*.lif.raw.bin)";
+// The raw log extension of the log a recovery stream rebuilds: ".lif.raw.bin" for
+// "*.lif.raw.bin.temp", ".clr.raw.bin" for a colour log's "*.clr.raw.bin.temp"; "" for any other
+// name (an oxygen push keeps no stream, an HD push's record file is not one).
+std::string RecoveryStreamLogExtension(const std::string& streamPath);
+
+// What the operator is told of a stream read with its start damaged or lost, or with records left
+// out: how many, and for each run of records left out the depths before and after it and the
+// records' numbers. kept: the places of the records kept, depths: their depths, found: the records
+// the stream had room for. "" when the stream was whole.
+std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
+                                 std::span<const float> depths, std::int64_t found, bool metric);
 
 // The quiet load of a raw log (path, quiet, empty export folder): 1 loaded.
 using QuietLoader = std::function<int(const std::string& path)>;
 struct OpenServices;
-// The program's quiet load: modFileIO::LoadRawLog with quiet set and an empty export folder.
+// The program's quiet load: modFileIO::LoadRawLog (LoadRawLog_Color for a colour log) with
+// quiet set and an empty export folder.
 QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc);
 
 // A log holds at most this many points; a longer stream is refused.
 inline constexpr std::int64_t kMaxRecoveredRecords = 10001;
 
-// Rebuilds the points of a stream (tempPath, "*.lif.raw.bin.temp") on the
-// header, RE and background of a complete log (completePath) into
-// "<title>_Recovered.lif.raw.bin" beside the stream, and leaves it loaded.
-// Records that were not written whole (a power cut's zeros, a torn end) are
-// left out and the operator is told how many. The recovered log carries the
+// Rebuilds the points of a stream (tempPath, "*.lif.raw.bin.temp", or a colour
+// log's "*.clr.raw.bin.temp") on the header, RE and background of a complete
+// log of the same kind (completePath) into "<title>_Recovered.lif.raw.bin"
+// (".clr.raw.bin") beside the stream, and leaves it loaded. Records that were
+// not written whole (a power cut's zeros, a torn end, a lost block) are left
+// out and the operator is told how many and between which depths. The recovered log carries the
 // maxima of its own points from its first write on. Returns the written
 // path, or "" with a message when nothing was written (the complete log does
 // not load, the stream holds no whole record or more than 10,001, was

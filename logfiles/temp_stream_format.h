@@ -12,7 +12,14 @@
 //
 // Streams written before the header existed are bare records of the log's layout; the reader
 // takes them as before (the layout given by the complete log), dropping only a partial record
-// at the end and records of nothing but zero bytes at the end.
+// at the end and records of nothing but zero bytes.
+//
+// A stream whose start did not reach the disk (its first page came back as zeros after a power
+// cut) or whose header was written over is still read: its records are found with the layout
+// of the complete log, each kept only when its index and check hold. The stream's number is then
+// taken from the header where that checks the records, else from the records themselves (two of
+// them at their own places must give the same number), so no record another writer or no writer
+// wrote is taken. A header that checks but gives another format is of a newer program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,13 +49,23 @@ std::string tempStreamHeader(const TempStreamLayout& layout, std::uint32_t strea
 void appendTempRecord(std::string& out, std::uint32_t streamId, std::uint32_t index, const float* values,
                       std::size_t count);
 
+// How a reader found a stream's start.
+enum class TempStreamStart {
+    Whole,          // a header that checks
+    Older,          // no header: a stream written before the header existed
+    HeaderDamaged,  // the mark is there, the header does not check
+    HeaderLost,     // neither mark nor header: the start did not reach the disk
+};
+
 // What a reader found in a stream.
 struct TempStreamRead {
-    bool checked = false;       // a stream with the header and checked records
+    TempStreamStart start = TempStreamStart::Whole;
+    bool checked() const { return start != TempStreamStart::Older; }
     TempStreamLayout layout;    // of its records
     std::int64_t found = 0;     // records the file holds room for (a partial one at the end counts)
     std::int64_t dropped = 0;   // of those, left out: not written whole
     std::vector<float> values;  // the records kept, back to back (layout.values() each)
+    std::vector<std::int64_t> kept;  // the place in the stream (from 0) of each record kept
     std::int64_t records() const {
         const std::size_t n = layout.values();
         return n == 0 ? 0 : static_cast<std::int64_t>(values.size() / n);
@@ -56,10 +73,12 @@ struct TempStreamRead {
     std::string error;  // when not empty, nothing was read (the text says why)
 };
 
-// Reads the stream at path. An older stream is read with the layout `plain`; a stream with
-// the header must have that layout too. More than maxRecords records is refused before
-// anything is read.
-TempStreamRead readTempStream(const std::string& path, const TempStreamLayout& plain,
+// Reads the stream at path. `layouts` are the record layouts the complete log allows (the first
+// one is its own; a colour log, which does not say whether pressure and flow were recorded,
+// gives both): a stream with a whole header must have one of them, an older stream is read with
+// the first, a stream with a damaged or lost start with the one whose records check. More than
+// maxRecords records is refused before anything is read.
+TempStreamRead readTempStream(const std::string& path, const std::vector<TempStreamLayout>& layouts,
                               std::int64_t maxRecords);
 
 }  // namespace logfiles

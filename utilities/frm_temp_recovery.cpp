@@ -38,6 +38,17 @@ std::string TempRecoveryNotes() {
     return t;
 }
 
+std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream) {
+    if (index == 0)
+        return colorMode
+                   ? "Temp file (*.clr.raw.bin.temp;*.lif.raw.bin.temp)|*.clr.raw.bin.temp;*.lif.raw.bin.temp"
+                   : "Temp file "
+                     "(*.lif.raw.bin.temp;*.clr.raw.bin.temp)|*.lif.raw.bin.temp;*.clr.raw.bin.temp";
+    std::string ext = modFileIO::RecoveryStreamLogExtension(chosenStream);
+    if (ext.empty()) ext = colorMode ? modFileIO::kColorExt : modFileIO::kLifExt;
+    return "Data file (*" + ext + ")|*" + ext;
+}
+
 frmTempRecovery::frmTempRecovery(TempRecoveryServices services, QWidget* parent)
     : QWidget(parent, display::kToolWindow), s_(std::move(services)) {
     setObjectName("frmTempRecovery");
@@ -83,8 +94,9 @@ frmTempRecovery::frmTempRecovery(TempRecoveryServices services, QWidget* parent)
 
 void frmTempRecovery::cmdGetFilename_Temp_Click(int index) {
     if (index < 0 || index > 1 || s_.prompter == nullptr) return;
-    const char* filter = index == 0 ? "Temp file (*.lif.raw.bin.temp)|*.lif.raw.bin.temp"
-                                    : "Data file (*.lif.raw.bin)|*.lif.raw.bin";
+    const std::string filter =
+        TempRecoveryFilter(index, s_.ctx != nullptr && s_.ctx->modes.gColorMode,
+                           chosen_[0] ? txtFileName_Temp[0]->text().toStdString() : std::string());
     const auto paths = core::PickedPaths(core::FileDialog(*s_.prompter, core::FilePickRequest{true, filter, true, {}, {}, {}}));
     if (paths.empty()) return;
     txtFileName_Temp[static_cast<std::size_t>(index)]->setText(QString::fromStdString(paths.front()));

@@ -1,7 +1,8 @@
 #pragma once
 // frmTempRecovery ("raw.bin.temp Recovery"): rebuilds an interrupted push from
 // its recovery stream and a complete log of the same job (header and RE), as
-// "<stream title>_Recovered.lif.raw.bin" beside the stream.
+// "<stream title>_Recovered.lif.raw.bin" beside the stream (".clr.raw.bin" for
+// the stream of a colour log).
 
 #include <QWidget>
 #include <array>
@@ -23,6 +24,11 @@ namespace utilities {
 
 // The eleven numbered lines of the window's notes, joined by CR LF.
 std::string TempRecoveryNotes();
+
+// The open dialog's filter of input `index`: the streams of LIF and colour logs (those of the
+// current mode first), then complete logs of the chosen stream's kind (with none chosen yet, of
+// the current mode's).
+std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream);
 
 struct TempRecoveryServices {
     core::Prompter* prompter = nullptr;

@@ -144,14 +144,16 @@ void InstrumentPanels_Set(app::Application& app, bool& oscilloscope) {
     show(child(wave, "lblMaxCounts_Raw"), !L);
 
     for (const char* item :
-         {"mnuUtil_PlotMax", "mnuUtil_PlotRange", "mnuUtil_FVDConvert", "mnuUtil_TempRecovery",
-          "mnuUtil_InforEditor", "mnuUtil_Summary", "mnuUtil_Export", "mnuUtil_Footage", "mnuUtil_Stitch",
-          "mnuUtil_batchPlot", "mnuUtil_CalloutToText", "mnuAcq_Re", "mnuAcq_Blank", "mnuAcq_Recover(0)",
-          "mnuAcq_Recover(1)", "mnuAcq_Space1", "mnuCallout_Space1", "mnuUtil_Space1"})
+         {"mnuUtil_PlotMax", "mnuUtil_PlotRange", "mnuUtil_FVDConvert", "mnuUtil_InforEditor",
+          "mnuUtil_Summary", "mnuUtil_Export", "mnuUtil_Footage", "mnuUtil_Stitch", "mnuUtil_batchPlot",
+          "mnuUtil_CalloutToText", "mnuAcq_Re", "mnuAcq_Blank", "mnuAcq_Recover(0)", "mnuAcq_Recover(1)",
+          "mnuAcq_Space1", "mnuCallout_Space1", "mnuUtil_Space1"})
         setItemVisible(app, item, L);
     for (int i = 0; i < 5; ++i) setItemVisible(app, "mnuAcq_Color(" + std::to_string(i) + ")", !L);
     setItemVisible(app, "mnuAcq_Color", !L);
     setItemVisible(app, "mnuUtil_ColorConv", !L);
+    // A colour push keeps a recovery stream too, and the operator is told to recover it from here.
+    setItemVisible(app, "mnuUtil_TempRecovery", true);
 
     for (const char* frame :
          {"fraScope", "fraCutoffs", "fraScale_Callout", "fraREscale", "chkManualScaleLog(1)"})

@@ -108,10 +108,12 @@ TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
     ASSERT_EQ(out, dir.file("ZN_003_Recovered.lif.raw.bin"));
     // The torn record is left out, and said.
     ASSERT_EQ(s.prompter.records().size(), 1u);
-    EXPECT_TRUE(s.prompter.lastMessage().starts_with(
-        "1 of the 4 records in the recovery stream was not written whole (cut short or lost by a power cut or a "
-        "crash) and is left out; the 3 whole points are recovered.\r\n" +
-        out))
+    EXPECT_EQ(s.prompter.lastMessage(),
+              "1 of the 4 records in the recovery stream was not written whole (cut short or lost by a power "
+              "cut or a "
+              "crash) and is left out; the 3 whole points are recovered.\r\n"
+              "The log has no points after the depth 6 ft (record 4 of the stream).\r\n" +
+                  out)
         << s.prompter.lastMessage();
     EXPECT_TRUE(std::filesystem::exists(tempPath));  // the stream stays for the operator
 
@@ -384,6 +386,263 @@ TEST(RecoveryStream, RecordsNotWrittenWholeAreLeftOutAndCounted) {
                   std::string::npos)
             << s.prompter.lastMessage();
         EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
+    }
+}
+
+// The stream of a push of `points` points of `samples` samples with pressure and flow, as the recorder
+// writes it.
+std::string recordedStream(const std::string& rawPath, std::int32_t points, std::int32_t samples) {
+    Session rec;
+    rec.data.File_FullPath(rawPath);
+    rec.modes.gPresFlowOn = true;
+    {
+        modFileIO::TempStream ts;
+        for (std::int32_t p = 0; p < points; ++p) {
+            storePoint(rec, p);
+            rec.arrays.gWave.resize(static_cast<size_t>(samples), 0.5f);
+            if (!modFileIO::TempStream_Append(rec.ctx, ts)) return {};
+        }
+    }
+    return rawlogtest::slurp(modFileIO::TempStreamPath(rawPath));
+}
+
+// CRC-32 (IEEE) of bytes, bit by bit: the check of a stream's header.
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// A stream whose start did not reach the disk (its first sector or page came back as zeros), whose
+// header or a record was written over, or which lost a page inside: exactly the records its writer
+// wrote whole are recovered, and the operator reads which depths the log lacks.
+TEST(RecoveryStream, DamagedStartsAndLostBlocksRecoverOnlyWhatTheWriterWrote) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250, points = 16;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    const std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    {
+        std::string p = completePath;
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, p));
+    }
+    const std::string written = recordedStream(dir.file("TOP.lif.raw.bin"), points, samples);
+    const size_t header = logfiles::kTempStreamHeaderBytes;
+    const size_t record = logfiles::tempRecordBytes({4, 5, samples});
+    ASSERT_EQ(written.size(), header + points * record);  // 1044 bytes a record
+    auto zeroed = [&](size_t from, size_t bytes) {
+        std::string b = written;
+        std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(from), bytes, '\0');
+        return b;
+    };
+    auto flipped = [&](size_t at) {
+        std::string b = written;
+        b[at] = static_cast<char>(b[at] ^ 0x10);
+        return b;
+    };
+    std::vector<std::int32_t> all(points);
+    for (std::int32_t p = 0; p < points; ++p) all[static_cast<size_t>(p)] = p;
+    auto allBut = [&](std::int32_t from, std::int32_t to) {
+        std::vector<std::int32_t> v;
+        for (std::int32_t p : all)
+            if (p < from || p > to) v.push_back(p);
+        return v;
+    };
+    const std::string lost =
+        "The start of the recovery stream did not reach the disk (its header is lost): its records "
+        "were read with the complete log's layout and each checked on its own.\r\n";
+    const std::string damaged =
+        "The recovery stream's header is damaged: its records were read with the complete "
+        "log's layout and each checked on its own.\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int32_t> points;  // the points recovered
+        std::string told;                  // before the recovered log's path
+    };
+    const Case cases[] = {
+        {"first sector zeros", zeroed(0, 512), allBut(0, 0),
+         lost + "1 of the 16 records in the recovery stream was not written whole (cut short or lost by a "
+                "power cut or "
+                "a crash) and is left out; the 15 whole points are recovered.\r\n"
+                "The log has no points before the depth 5.5 ft (record 1 of the stream).\r\n"},
+        {"first page zeros", zeroed(0, 4096), allBut(0, 3),
+         lost + "4 of the 16 records in the recovery stream were not written whole (cut short or lost by a "
+                "power cut "
+                "or a crash) and are left out; the 12 whole points are recovered.\r\n"
+                "The log has no points before the depth 7 ft (records 1 to 4 of the stream).\r\n"},
+        {"a byte of the header's layout written over", flipped(13), all, damaged},
+        {"a byte of the stream's number written over", flipped(25), all, damaged},
+        {"a byte of a record written over", flipped(header + 5 * record + 100), allBut(5, 5),
+         "1 of the 16 records in the recovery stream was not written whole (cut short or lost by a power cut "
+         "or a "
+         "crash) and is left out; the 15 whole points are recovered.\r\n"
+         "The log has no points between the depths 7 and 8 ft (record 6 of the stream).\r\n"},
+        {"a page lost inside", zeroed(8192, 4096), allBut(7, 11),
+         "5 of the 16 records in the recovery stream were not written whole (cut short or lost by a power "
+         "cut or a "
+         "crash) and are left out; the 11 whole points are recovered.\r\n"
+         "The log has no points between the depths 8 and 11 ft (records 8 to 12 of the stream).\r\n"},
+        {"first page zeros and the last record cut short", zeroed(0, 4096).substr(0, written.size() - 10),
+         std::vector<std::int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+         lost + "5 of the 16 records in the recovery stream were not written whole (cut short or lost by a "
+                "power cut "
+                "or a crash) and are left out; the 11 whole points are recovered.\r\n"
+                "The log has no points before the depth 7 ft (records 1 to 4 of the stream).\r\n"
+                "The log has no points after the depth 12 ft (record 16 of the stream).\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, c.bytes);
+        Session s;
+        std::string base = completePath;
+        const std::string out = modFileIO::TempRecovery(
+            s.ctx, tempPath, base, [&](const std::string& p) { return quietLoad(s, p); });
+        EXPECT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+        EXPECT_EQ(s.data.DataPoints() + 1, static_cast<std::int32_t>(c.points.size()));
+        if (out.empty() || s.data.DataPoints() + 1 != static_cast<std::int32_t>(c.points.size())) continue;
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            const auto i = static_cast<std::int32_t>(k);
+            const float p = static_cast<float>(c.points[k]);
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, i), 5.0f + p * 0.5f) << k;
+            EXPECT_FLOAT_EQ(s.arrays.gPresFlowTable(4, i), 40.0f + p) << k;
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(7, i), 7.0f + p * 10.0f) << k;
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(samples - 1, i), 0.5f) << k;
+        }
+        if (c.told.empty()) {
+            EXPECT_EQ(s.prompter.records().size(), 0u) << s.prompter.lastMessage();
+        } else {
+            EXPECT_EQ(s.prompter.lastMessage(), c.told + out);
+        }
+    }
+
+    // Streams of which nothing can be taken: the operator reads why, and no log is written.
+    std::string newer = written;
+    newer[8] = 3;  // the format of a later program, its header checked as such
+    {
+        const std::uint32_t check = crc32(newer.substr(0, 28));
+        for (int b = 0; b < 4; ++b)
+            newer[static_cast<size_t>(28 + b)] = static_cast<char>((check >> (8 * b)) & 0xFF);
+    }
+    std::string damagedOther = recordedStream(dir.file("OTHER.lif.raw.bin"), 3, 100);  // another layout
+    damagedOther[13] = static_cast<char>(damagedOther[13] ^ 0x10);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string told;
+    } refused[] = {
+        {"newer format", newer,
+         "The recovery stream was written by a newer version of the program (stream format 3); this version "
+         "cannot "
+         "read it"},
+        {"damaged header, another layout", damagedOther,
+         "The recovery stream's header is damaged and none of its records checks with the complete log's "
+         "layout (4 "
+         "values per point and 250 per waveform, with pressure and flow)"},
+        {"start lost, one record left", zeroed(0, 4096).substr(0, header + 5 * record),
+         "The start of the recovery stream did not reach the disk, and none of its records can be checked "
+         "with the "
+         "complete log's layout (4 values per point and 250 per waveform, with pressure and flow)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, c.bytes);
+        std::filesystem::remove(dir.file("TOP_Recovered.lif.raw.bin"));
+        Session s;
+        std::string base = completePath;
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, base,
+                                          [&](const std::string& p) { return quietLoad(s, p); }),
+                  "");
+        EXPECT_EQ(s.prompter.lastMessage(), c.told + ":\r\n" + tempPath + "\r\nNothing was recovered.");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
+    }
+}
+
+// A colour push keeps its points in "<log>.clr.raw.bin.temp"; when the next push of that name moves
+// such a stream aside the operator is told it can be recovered, and it is: into a colour log on the
+// header and references of a complete colour log, that opens with the points recorded.
+TEST(RecoveryStream, ColourStreamsAreRecoveredIntoColourLogs) {
+    for (const bool presFlow : {false, true}) {
+        SCOPED_TRACE(presFlow ? "with pressure and flow" : "without pressure and flow");
+        testsupport::TempDir dir;
+        Session complete;
+        rawlogtest::fillLog(complete, Kind::Color, 6, kSamples, 20.0f);
+        std::string completePath = dir.file("CLR_002.clr.raw.bin");
+        ASSERT_TRUE(modFileIO::SaveRaw_Color(complete.ctx, completePath));
+
+        // The interrupted push, then a push of the same name that keeps its stream aside.
+        auto push = [&](std::int32_t points, std::int32_t depthShift) {
+            Session rec;
+            rec.modes.gColorMode = true;
+            rec.modes.gPresFlowOn = presFlow;
+            rec.data.File_FullPath(dir.file("CLR_001.clr.raw.bin"));
+            modFileIO::TempStream ts;
+            for (std::int32_t p = 0; p < points; ++p) {
+                storePoint(rec, p + depthShift);
+                rec.arrays.gDataRow[1] = 1.0f;
+                ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+            }
+            if (depthShift != 0) {
+                ASSERT_EQ(rec.prompter.records().size(), 1u);
+                EXPECT_NE(
+                    rec.prompter.lastMessage().find("Its points can be recovered with Temp File Recovery."),
+                    std::string::npos);
+            }
+        };
+        push(4, 0);
+        push(1, 100);
+        std::string tempPath = dir.file("CLR_001_Interrupted.clr.raw.bin.temp");
+        ASSERT_TRUE(std::filesystem::exists(tempPath));
+
+        // In LIF mode, or with a LIF log as the complete one, the operator is told what is needed.
+        {
+            opentest::OpenSession lif;
+            const std::string lifLog = dir.file("LIF_001.lif.raw.bin");
+            EXPECT_EQ(modFileIO::TempRecovery(lif.pctx, tempPath, completePath,
+                                              modFileIO::QuietRawLogLoader(lif.pctx, lif.svc)),
+                      "");
+            EXPECT_EQ(lif.prompter.lastMessage(),
+                      "Open the software in color mode prior to recovering this file:\r\n" + tempPath +
+                          "\r\nNothing was recovered.");
+            opentest::OpenSession s;
+            s.modes.gColorMode = true;
+            std::string lifPath = lifLog;
+            EXPECT_EQ(modFileIO::TempRecovery(s.pctx, tempPath, lifPath,
+                                              modFileIO::QuietRawLogLoader(s.pctx, s.svc)),
+                      "");
+            EXPECT_EQ(s.prompter.lastMessage(),
+                      "The complete log must be a color log (*.clr.raw.bin) like the recovery stream:\r\n" +
+                          lifLog + "\r\nNothing was recovered.");
+        }
+
+        opentest::OpenSession s;
+        s.modes.gColorMode = true;
+        const std::string out = modFileIO::TempRecovery(s.pctx, tempPath, completePath,
+                                                        modFileIO::QuietRawLogLoader(s.pctx, s.svc));
+        ASSERT_EQ(out, dir.file("CLR_001_Interrupted_Recovered.clr.raw.bin")) << s.prompter.lastMessage();
+        EXPECT_TRUE(s.prompter.records().empty()) << s.prompter.lastMessage();
+
+        // A fresh start opens it as a colour log: the points of the stream on the complete log's references.
+        opentest::OpenSession again;
+        again.modes.gColorMode = true;
+        ASSERT_EQ(again.loadColor(out, true), modFileIO::kLoadDone) << again.prompter.lastMessage();
+        ASSERT_EQ(again.data.DataPoints(), 3);
+        for (std::int32_t p = 0; p < 4; ++p) {
+            EXPECT_FLOAT_EQ(again.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f);
+            EXPECT_FLOAT_EQ(again.arrays.gDataTable(core::kColRate, p), 1.25f);
+            for (std::int32_t i = 0; i < kSamples; ++i)
+                EXPECT_FLOAT_EQ(again.arrays.gWaveMatrix(i, p), static_cast<float>(i + p * 10));
+            EXPECT_FLOAT_EQ(again.arrays.gChannelTable(0, p),
+                            static_cast<float>(p * 10));  // from its spectrum
+        }
+        EXPECT_EQ(again.arrays.gColorRefMid, complete.arrays.gColorRefMid);
+        EXPECT_EQ(again.data.Site(), "North yard");
+        EXPECT_FLOAT_EQ(again.data.Depth_Max_Ft(), 6.5f);
     }
 }
 

@@ -1,5 +1,6 @@
 // The file utilities window, one picture per tab (tab 0 with a template loaded
-// and the admin frame), the stitch tab after a stitch, and the recovery window.
+// and the admin frame), the stitch tab after a stitch, and the recovery window (a LIF stream, and a
+// colour push's stream in colour mode).
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -76,5 +77,17 @@ RYN_RENDER(file_utilities) {
     r.cmdGetFilename_Temp_Click(1);
     ok &= save(r, folder + "/temp_recovery.png");
     r.hide();
+
+    // In colour mode, with the stream a colour push kept aside and a complete colour log.
+    session.modes.gColorMode = true;
+    utilities::frmTempRecovery c(rs);
+    c.show();
+    prompter.answerText(dir + "/CLR-03_Interrupted.clr.raw.bin.temp");
+    c.cmdGetFilename_Temp_Click(0);
+    prompter.answerText(dir + "/CLR-03A.clr.raw.bin");
+    c.cmdGetFilename_Temp_Click(1);
+    ok &= save(c, folder + "/temp_recovery_colour.png");
+    c.hide();
+    session.modes.gColorMode = false;
     return ok;
 }

@@ -5,7 +5,7 @@
 // And the recording's: a log folder that cannot take the log, a serial port another
 // program holds, a log that ended full and is saved, and the question before a log that could
 // not be saved is given up (No by default), and what a read-only folder kept of a log saved
-// elsewhere.
+// elsewhere. And a recovery that left out records a power cut lost, with the depths the log lacks.
 #include <QMessageBox>
 
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include "acquisition/acquire.h"
 #include "app/platform/qt_prompter.h"
 #include "logfiles/file_io.h"
+#include "logfiles/recovery_stream.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/jpeg/jpeg_writer.h"
 #include "render_registry.h"
@@ -33,7 +34,14 @@ RYN_RENDER(messages) {
     batch.notWritten = {{site + "ZN 36_Dauto_Sauto.lif.jpg", "No space left on device"},
                         {site + "ZN 37_Dauto_Sauto.lif.jpg", "No space left on device"},
                         {site + "ZN 38_Dauto_Sauto.lif.jpg", "the batch was stopped"}};
+    // A recovery of a stream whose first page and a page inside did not reach the disk.
+    const std::vector<std::int64_t> kept{4, 5, 6, 12, 13, 14};
+    const std::vector<float> depths{7.0f, 7.5f, 8.0f, 11.0f, 11.5f, 12.0f};
+    const std::string recovered =
+        modFileIO::RecoveryStreamNotice(logfiles::TempStreamStart::HeaderLost, kept, depths, 16, false) + "\r\n" +
+        site + "ZN 36_Recovered.lif.raw.bin";
     const Box boxes[] = {
+        {"recovery_points_left_out", "", QMessageBox::Warning, QMessageBox::Ok, recovered},
         {"help_missing", "", QMessageBox::Warning, QMessageBox::Ok,
          "The help file \"ZANTO Software Manual.pdf\" was not found.\r\nIt was looked for in the folder:\r\n"
          "/home/operator/.local/share/RYN/help"},

@@ -352,4 +352,39 @@ TEST(TempRecoveryWindow, SaveOnceBothAreChosenInEitherOrder) {
     }
 }
 
+// The stream of a colour push can be chosen as well as a LIF push's, and the complete log's dialog
+// then offers colour logs.
+TEST(TempRecoveryWindow, DialogsOfferColourStreamsAndThenColourLogs) {
+    struct FilterPrompter : core::ScriptedPrompter {
+        std::vector<std::string> filters;
+        std::optional<std::string> openPath(const std::string& title, const std::string& initial,
+                                            const std::string& filter) override {
+            filters.push_back(filter);
+            return ScriptedPrompter::openPath(title, initial, filter);
+        }
+    };
+    for (const bool colorMode : {false, true}) {
+        SCOPED_TRACE(colorMode ? "colour mode" : "LIF mode");
+        WindowRig rig;
+        FilterPrompter prompter;
+        rig.session.modes.gColorMode = colorMode;
+        utilities::TempRecoveryServices s{&prompter, &rig.session.ctx, &rig.session.svc, {}};
+        auto* w = utilities::openTempRecovery(s, &rig.owner);
+        w->cmdGetFilename_Temp_Click(1);  // no stream chosen yet: the logs of the mode
+        prompter.answerText(rig.dir.file("CLR_01_Interrupted.clr.raw.bin.temp"));
+        w->cmdGetFilename_Temp_Click(0);
+        w->cmdGetFilename_Temp_Click(1);  // the stream's kind
+        prompter.answerText(rig.dir.file("LIF_01.lif.raw.bin.temp"));
+        w->cmdGetFilename_Temp_Click(0);
+        w->cmdGetFilename_Temp_Click(1);
+        const std::string streams = colorMode ? "Temp file (*.clr.raw.bin.temp *.lif.raw.bin.temp)"
+                                              : "Temp file (*.lif.raw.bin.temp *.clr.raw.bin.temp)";
+        EXPECT_EQ(prompter.filters,
+                  (std::vector<std::string>{
+                      colorMode ? "Data file (*.clr.raw.bin)" : "Data file (*.lif.raw.bin)", streams,
+                      "Data file (*.clr.raw.bin)", streams, "Data file (*.lif.raw.bin)"}));
+        w->close();
+    }
+}
+
 }  // namespace
