@@ -160,4 +160,17 @@ void LibusbTransport::clearHalt(std::uint8_t endpoint) {
     if (handle_ != nullptr) libusb_clear_halt(handle_, endpoint);
 }
 
+UsbStatus LibusbTransport::reset() {
+    if (handle_ == nullptr) return UsbStatus::NoDevice;
+    // libusb claims the interface again after the reset.
+    const int rc = libusb_reset_device(handle_);
+    if (rc == LIBUSB_ERROR_NOT_FOUND || rc == LIBUSB_ERROR_NO_DEVICE) {
+        // It came back as another device (or not at all): this handle is of no further use.
+        libusb_close(handle_);
+        handle_ = nullptr;
+        return UsbStatus::NoDevice;
+    }
+    return statusOf(rc);
+}
+
 }  // namespace instruments

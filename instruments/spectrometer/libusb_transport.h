@@ -29,6 +29,7 @@ class LibusbTransport : public UsbTransport {
     UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data, int timeoutMs) override;
     UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length, int timeoutMs) override;
     void clearHalt(std::uint8_t endpoint) override;
+    UsbStatus reset() override;
     // Looks for the device in libusb's list of attached devices (no traffic to it).
     bool attached() override;
     std::string lastError() const override { return lastError_; }

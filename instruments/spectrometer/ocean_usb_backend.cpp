@@ -21,8 +21,6 @@ constexpr std::uint8_t kSpectrumIn = 0x82;
 constexpr std::uint8_t kSpectrumFirstIn = 0x86;  // USB4000 at high speed: the first 2048 bytes
 constexpr std::uint8_t kSync = 0x69;
 constexpr int kCommandTimeoutMs = 1000;
-// How long an answer already waiting on a data endpoint takes to come (a few frames of the bus).
-constexpr int kWaitingMs = 10;
 constexpr int kMaxPacket = 512;
 constexpr int kInitPauseMs = 100;
 constexpr std::int32_t kOpeningIntegrationUs = 100'000;
@@ -101,7 +99,11 @@ void OceanUsbBackend::open(std::int32_t index) {
     transport_->close();
     model_ = nullptr;
     lost_ = false;
+    lostWhy_.clear();
     pending_.reset();
+    // Closing reset the unit: it owes nothing.
+    owed_.clear();
+    outOfStep_ = false;
     std::uint16_t product = 0;
     switch (const UsbStatus s = transport_->open(kVendor, {kUsb2000Plus, kUsb4000}, product)) {
         case UsbStatus::Ok: break;
@@ -166,7 +168,9 @@ void OceanUsbBackend::open(std::int32_t index) {
 }
 
 void OceanUsbBackend::requireOpen() const {
-    if (lost_) throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected.");
+    if (lost_)
+        throw OceanError(OceanError::kDisconnected,
+                         lostWhy_.empty() ? std::string("The spectrometer was disconnected.") : lostWhy_);
     if (model_ == nullptr) throw OceanError(91, "The spectrometer is not open.");
 }
 
@@ -343,6 +347,7 @@ std::vector<double> OceanUsbBackend::readOut() {
                 }
             } free{busy_, inReadOut_};
             inReadOut_ = true;
+            catchUp();
             if (discardNext_) {
                 // The scan under way when the time changed, whatever time it has: waited for and
                 // dropped. Every scan after it has the time set.
@@ -366,28 +371,21 @@ std::vector<double> OceanUsbBackend::readOut() {
     return sum;
 }
 
-std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
-    // An answer already waiting is one to a request whose read-out failed, later than the wait for
-    // it: taken and dropped, so that this request is answered by its own scan.
-    drain(0, 0, kWaitingMs);
-    if (lost_)
-        throw OceanError(OceanError::kDisconnected, "The spectrometer was disconnected during a read-out.");
-    command({0x09});
-    const int bytes = model_->pixels * 2;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes) + 1);
+std::vector<OceanUsbBackend::AnswerPart> OceanUsbBackend::answerParts() const {
+    const int bytes = model_->pixels * 2 + 1;
     // A USB4000 at high speed sends pixels 0 to 1023 on their own endpoint first.
-    const bool split = model_->product == kUsb4000 && highSpeed_;
-    struct Part {
-        std::uint8_t endpoint;
-        int offset, length;
-    };
-    std::vector<Part> parts;
-    if (split) {
-        parts = {{kSpectrumFirstIn, 0, 2048}, {kSpectrumIn, 2048, bytes - 2048 + 1}};
-    } else {
-        parts = {{kSpectrumIn, 0, bytes + 1}};
-    }
-    for (const auto& part : parts) {
+    if (model_->product == kUsb4000 && highSpeed_)
+        return {{kSpectrumFirstIn, 0, 2048}, {kSpectrumIn, 2048, bytes - 2048}};
+    return {{kSpectrumIn, 0, bytes}};
+}
+
+std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
+    command({0x09});
+    const int bytes = model_->pixels * 2 + 1;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes));
+    const auto parts = answerParts();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const AnswerPart& part = parts[k];
         const UsbTransfer t = transport_->bulkRead(part.endpoint, data.data() + part.offset, part.length, timeoutMs);
         std::string why;
         if (t.status == UsbStatus::NoDevice) {
@@ -397,27 +395,30 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
         }
         if (t.status == UsbStatus::Timeout) {
             why = "The spectrometer sent " + std::to_string(part.offset + t.transferred) + " of " +
-                  std::to_string(bytes + 1) + " bytes of a spectrum within " + std::to_string(timeoutMs) + " ms.";
+                  std::to_string(bytes) + " bytes of a spectrum within " + std::to_string(timeoutMs) + " ms.";
         } else if (t.status == UsbStatus::Overflow) {
             why = "The spectrometer sent more than a spectrum: a packet was left over from an earlier one.";
         } else if (t.status != UsbStatus::Ok) {
             why = std::string("A spectrum could not be read (") + usbStatusText(t.status) + ").";
         } else if (t.transferred != part.length) {
             why = "A spectrum arrived incomplete (" + std::to_string(part.offset + t.transferred) + " of " +
-                  std::to_string(bytes + 1) + " bytes): a packet was lost.";
+                  std::to_string(bytes) + " bytes): a packet was lost.";
         }
-        if (!why.empty()) {
-            if (t.status == UsbStatus::Pipe) {
-                transport_->clearHalt(part.endpoint);
-            }
-            // Nothing of the answer was read (none came in time, or the endpoint stalled first): it
-            // may still come, as late as the scan under way can end once more. It is waited for
-            // here, so that the next request is answered by the next spectrum read; a request of
-            // our own would stay one answer behind for good.
-            const bool owed = part.offset + t.transferred == 0;
-            drain(owed ? part.endpoint : 0, owed ? timeoutMs : kDrainMs);
-            throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
+        if (why.empty()) continue;
+        if (t.status == UsbStatus::Pipe) transport_->clearHalt(part.endpoint);
+        if (t.transferred == 0 && (t.status == UsbStatus::Timeout || t.status == UsbStatus::Pipe)) {
+            // Nothing of this part came (none in time, or the endpoint stalled first): it and the
+            // parts after it are owed. They may still come, as late as the scan under way can end
+            // once more: waited for as long again here, so that the next request is answered by its
+            // own scan.
+            owed_.push_back(
+                {std::vector<AnswerPart>(parts.begin() + static_cast<std::ptrdiff_t>(k), parts.end()),
+                 Clock::now() + std::chrono::milliseconds(timeoutMs)});
+            takeOwed();
+        } else {
+            drain();
         }
+        throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
     }
     if (data.back() != kSync) {
         drain();
@@ -430,16 +431,96 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
     return counts;
 }
 
-void OceanUsbBackend::drain(std::uint8_t lateOn, int lateWaitMs, int firstWaitMs) {
+void OceanUsbBackend::takeOwed() {
+    std::vector<std::uint8_t> answer(static_cast<std::size_t>(model_->pixels * 2 + 1));
+    const auto read = [&](const AnswerPart& part, int have, int waitMs) {
+        const UsbTransfer t = transport_->bulkRead(part.endpoint, answer.data() + part.offset + have,
+                                                   part.length - have, waitMs);
+        if (t.status == UsbStatus::NoDevice) {
+            lost_ = true;
+            throw OceanError(OceanError::kDisconnected,
+                             "The spectrometer was disconnected during a read-out.");
+        }
+        if (t.status == UsbStatus::Pipe) transport_->clearHalt(part.endpoint);
+        return t;
+    };
+    while (!owed_.empty() && !outOfStep_) {
+        const Owed owed = owed_.front();
+        // Waited for until its deadline; past it, looked for on each endpoint it is owed on, in turn:
+        // the first part seen tells that the answer came.
+        const int untilDeadline = static_cast<int>(std::max<std::int64_t>(
+            0, std::chrono::ceil<std::chrono::milliseconds>(owed.deadline - Clock::now()).count()));
+        std::size_t seen = owed.parts.size();
+        UsbTransfer first;
+        for (std::size_t k = 0; k < owed.parts.size() && seen == owed.parts.size(); ++k) {
+            first = read(owed.parts[k], 0, k == 0 ? std::max(untilDeadline, kLookMs) : kLookMs);
+            if (first.transferred > 0 || first.status == UsbStatus::Ok || first.status == UsbStatus::Overflow)
+                seen = k;
+        }
+        if (seen == owed.parts.size()) return;  // not come: still owed
+        owed_.erase(owed_.begin());
+        // It came: the whole of it is taken, from every endpoint it is owed on (its parts left together),
+        // and dropped. A look may end in the middle of the part it saw: the rest is on its way.
+        bool whole = first.status == UsbStatus::Ok && first.transferred == owed.parts[seen].length;
+        if (first.status == UsbStatus::Timeout) {
+            const UsbTransfer rest = read(owed.parts[seen], first.transferred, kDrainMs);
+            whole = rest.status == UsbStatus::Ok &&
+                    first.transferred + rest.transferred == owed.parts[seen].length;
+        }
+        for (std::size_t k = 0; k < owed.parts.size() && whole; ++k) {
+            if (k == seen) continue;
+            const UsbTransfer t = read(owed.parts[k], 0, kDrainMs);
+            whole = t.status == UsbStatus::Ok && t.transferred == owed.parts[k].length;
+        }
+        // The sync byte ends the last part.
+        whole = whole && answer.back() == kSync;
+        if (!whole) {
+            // Broken: what is left of it is dropped, and nothing tells what else may still come.
+            drain();
+            outOfStep_ = true;
+        }
+    }
+}
+
+void OceanUsbBackend::catchUp() {
+    if (owed_.empty() && !outOfStep_) return;
+    takeOwed();
+    if (owed_.empty() && !outOfStep_) return;
+    resetUnit();
+}
+
+void OceanUsbBackend::resetUnit() {
+    const UsbStatus s = transport_->reset();
+    if (s != UsbStatus::Ok) {
+        // Nothing it sends can be known to answer a request: lost to the program until it is opened
+        // again, as an unplugged one is.
+        const std::string why =
+            owed_.empty() ? "an answer it sent came broken" : "an answer it owed did not come";
+        if (s == UsbStatus::NoDevice) {
+            lostWhy_ = "The spectrometer was disconnected: it was reset to bring it back in step with the "
+                       "program (" + why + ") and did not come back.";
+        } else {
+            lostWhy_ = "The spectrometer is out of step with the program (" + why +
+                       ") and could not be reset (" + usbStatusText(s) +
+                       "); no spectrum is taken from it until it is opened again.";
+        }
+        lost_ = true;
+        throw OceanError(OceanError::kDisconnected, lostWhy_);
+    }
+    // It owes nothing now, and has its power-up settings: ours are sent again.
+    owed_.clear();
+    outOfStep_ = false;
+    reinitialise();
+}
+
+void OceanUsbBackend::drain() {
     std::vector<std::uint8_t> buffer(kMaxPacket);
     std::vector<std::uint8_t> endpoints{kSpectrumIn};
     if (model_->product == kUsb4000 && highSpeed_) endpoints.insert(endpoints.begin(), kSpectrumFirstIn);
     for (const std::uint8_t ep : endpoints) {
         // Bounded: a device that keeps sending is not waited on for ever.
         for (int k = 0; k < 64; ++k) {
-            // The first packet of a late answer is waited for; what follows it is already on its way.
-            const int wait = k > 0 ? kDrainMs : ep == lateOn ? lateWaitMs : firstWaitMs;
-            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, wait);
+            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, kDrainMs);
             if (t.status == UsbStatus::NoDevice) {
                 lost_ = true;
                 return;

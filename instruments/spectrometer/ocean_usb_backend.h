@@ -18,16 +18,25 @@
 // pixel bytes may equal it). A short, lost or stale packet, a wrong last
 // byte, a time-out or an unplugged device is an OceanError, never a spectrum;
 // the data endpoints are then drained so that the next read-out starts clean.
-// When nothing of the answer was read (a time-out, or a stall before it),
-// the drain waits for it as long again as the read did (2 x the longest time
-// the scan may have + 1 s): a late answer is dropped there, so every later
-// request is answered by its own scan (the protocol has no tags; a request
-// sent to make room would leave each later read-out one answer behind). An
-// answer later still is found waiting before the next request and dropped
-// then: the first request sent after it has come is answered by its own scan.
-// The device has no command for
-// averaging, boxcar smoothing or electrical dark correction: they are done
-// here, in that order (dark: the mean of the optical-black pixels is taken off
+//
+// The protocol has no tags: an answer is the request's only by its order. So
+// the back-end keeps every answer it is still owed: a read that gave up
+// before (a part of) its answer came leaves that answer owed. It is waited
+// for as long again as the read did (2 x the longest time the scan may have
+// + 1 s) and dropped when it comes; no request is sent while an answer is
+// owed. Past that wait, the read-out that follows looks on each data endpoint
+// it is owed on (10 ms: an answer waiting comes within a few frames of the
+// bus) and drops one that came meanwhile, whole from both endpoints of a
+// USB4000 at high speed. An answer that has not come by then, or one that
+// came broken, puts the unit out of step: it is reset on the bus (which drops
+// whatever it had to send) and initialised again with its settings, its next
+// scan discarded. A unit that cannot be reset is lost to the program and said
+// to be, as an unplugged one is: it is opened afresh at the next settings
+// call. So every spectrum is of the request it is taken for, and a unit in
+// step is never looked at: it runs at its own rate.
+//
+// The device has no command for averaging, boxcar smoothing or electrical
+// dark correction: they are done here, in that order (dark: the mean of the optical-black pixels is taken off
 // every pixel; boxcar: each pixel becomes the mean of itself and up to
 // `boxcar` neighbours on either side).
 //
@@ -54,6 +63,7 @@
 // the worker touches is left alone by the other thread until busy() is false.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -128,10 +138,26 @@ class OceanUsbBackend : public OceanBackend {
     std::int32_t integrationUs() const { return integrationUs_; }
     // Unplugged (or not opened whole since): nothing more can be read until open() succeeds again.
     bool disconnected() const override { return lost_.load() || model_ == nullptr; }
+    // Answers the unit still owes (requests whose read gave up before their answer came).
+    int answersOwed() const { return static_cast<int>(owed_.size()); }
 
   private:
+    using Clock = std::chrono::steady_clock;
     // The wait for a packet of an answer already on its way.
     static constexpr int kDrainMs = 50;
+    // The look for an answer owed past its wait: one waiting comes within a few frames of the bus.
+    static constexpr int kLookMs = 10;
+
+    // One part of a spectrum's answer: length bytes on one data endpoint, at offset in the answer.
+    struct AnswerPart {
+        std::uint8_t endpoint;
+        int offset, length;
+    };
+    // An answer still owed: the parts of it that have not come, waited for until the deadline.
+    struct Owed {
+        std::vector<AnswerPart> parts;
+        Clock::time_point deadline;
+    };
 
     void command(const std::vector<std::uint8_t>& bytes);
     // After a stalled command: initialise (01) and send the settings the device had again.
@@ -142,14 +168,23 @@ class OceanUsbBackend : public OceanBackend {
     // then discarded.
     void setIntegration(std::int32_t us, bool force = false);
     void applyScanParameters(const OceanScanParameters& p);
+    // The parts of one spectrum's answer, sync byte last: 0x86 first on a USB4000 at high speed.
+    std::vector<AnswerPart> answerParts() const;
     // One raw spectrum (worker thread).
     std::vector<double> readSpectrum(int timeoutMs);
     // The wait for one spectrum: 2 x the longest time the scan under way may have + 1 s.
     int spectrumTimeoutMs() const;
+    // Takes the answers owed and drops them, each waited for until its deadline (past it, looked
+    // for): what has not come stays owed; one that came broken puts the unit out of step.
+    void takeOwed();
+    // Before a request: in step with the unit, by taking what it owes or by resetting it; throws
+    // (the unit lost) when neither can be done.
+    void catchUp();
+    // The unit reset on the bus and initialised again with its settings.
+    void resetUnit();
     // Reads and drops what is left on the data endpoints: the first packet of each is waited for
-    // firstWaitMs, that of an answer that may still come on `lateOn` lateWaitMs, every further one
-    // as long as a packet already on its way takes.
-    void drain(std::uint8_t lateOn = 0, int lateWaitMs = 0, int firstWaitMs = kDrainMs);
+    // kDrainMs, every further one as long as a packet already on its way takes.
+    void drain();
     [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
     void requireOpen() const;
 
@@ -159,6 +194,7 @@ class OceanUsbBackend : public OceanBackend {
     const OceanUsbModel* model_ = nullptr;
     bool highSpeed_ = true;
     std::atomic<bool> lost_{false};  // unplugged: every further call fails (set on the worker thread)
+    std::string lostWhy_;            // why, when it is not an unplug (set with lost_, read once it is)
     std::string serial_;
     std::vector<double> coefficients_;
     std::vector<double> wavelengths_;
@@ -167,6 +203,8 @@ class OceanUsbBackend : public OceanBackend {
     std::int32_t scanBoundUs_ = 0;
     int lampState_ = -1;  // -1: not sent yet
     bool discardNext_ = false;
+    std::vector<Owed> owed_;  // in the order asked for
+    bool outOfStep_ = false;  // something came that is no answer owed: the unit must be reset
     bool reinitialising_ = false;
     bool inReadOut_ = false;  // the transfers of a read-out are under way (beside the event loop)
     std::int16_t average_ = 1, boxcar_ = 0;

@@ -66,6 +66,9 @@ class UsbTransport {
     virtual bool attached() { return true; }
     // Clears a stall on an endpoint.
     virtual void clearHalt(std::uint8_t /*endpoint*/) {}
+    // Resets the device on the bus: it drops what it had to send and takes its power-up state; it
+    // stays open. NoDevice when it did not come back as the device opened (it must be opened again).
+    virtual UsbStatus reset() { return UsbStatus::Other; }
     // Why the last count() or open() could not look at the bus ("" when it could).
     virtual std::string lastError() const { return {}; }
 };

@@ -116,9 +116,9 @@ TEST(SpectrometerUsb, OneSpectrumForEachPixelCountAndSpeed) {
         // Pixel 129 is 1129 = 69 04: a data byte equal to the sync byte is data.
         EXPECT_EQ(counts[129], 1129.0);
         // Two spectra: the scan of the power-up time in progress at the opening is read and discarded.
-        // Before each request, the data endpoints are looked at for an answer already waiting.
+        // Nothing else is read: no answer is owed, so the data endpoints are not looked at.
         std::vector<std::uint8_t> reads;
-        for (int n = 0; n < 4; ++n) reads.insert(reads.end(), c.endpoints.begin(), c.endpoints.end());
+        for (int n = 0; n < 2; ++n) reads.insert(reads.end(), c.endpoints.begin(), c.endpoints.end());
         EXPECT_EQ(r.usb->readEndpoints, reads);
     }
     // The fake's packets are the notes' bytes: packet k of the ramp starts E8 (03+k) and ends E7 (04+k).

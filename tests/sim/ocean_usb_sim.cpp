@@ -128,4 +128,11 @@ UsbTransfer OceanUsbSim::bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, i
     return {UsbStatus::Ok, done};
 }
 
+UsbStatus OceanUsbSim::reset() {
+    ++resets;
+    if (unplugged || !open_) return UsbStatus::NoDevice;
+    if (resetStatus == UsbStatus::Ok) queues.clear();
+    return resetStatus;
+}
+
 }  // namespace sim

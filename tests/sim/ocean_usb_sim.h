@@ -53,6 +53,8 @@ class OceanUsbSim : public instruments::UsbTransport {
     bool unplugged = false;
     // Called at the start of every read from a data endpoint (on the reading thread).
     std::function<void()> beforeDataRead;
+    // What a reset of the device returns; an Ok reset drops every packet queued.
+    instruments::UsbStatus resetStatus = instruments::UsbStatus::Ok;
 
     // --- what happened ---
     std::vector<Bytes> written;
@@ -60,7 +62,7 @@ class OceanUsbSim : public instruments::UsbTransport {
     std::vector<std::uint8_t> readEndpoints;  // data endpoints in the order they were read
     std::atomic<int> dataReads{0};
     bool open_ = false;
-    int opens = 0, closes = 0;
+    int opens = 0, closes = 0, resets = 0;
 
     // The replies of the protocol notes (status, serial number, coefficients) for the product.
     void sheetDevice();
@@ -82,6 +84,7 @@ class OceanUsbSim : public instruments::UsbTransport {
     instruments::UsbTransfer bulkWrite(std::uint8_t endpoint, const Bytes& data, int timeoutMs) override;
     instruments::UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length,
                                       int timeoutMs) override;
+    instruments::UsbStatus reset() override;
 };
 
 }  // namespace sim

@@ -79,6 +79,7 @@ std::string EmulatedSpectrometer::sysfsRecord(const std::string& devicePath, int
 }
 
 void EmulatedSpectrometer::reset() {
+    ++resets;
     integrationUs = scanUs = kPowerUpUs;
     scanStart = now;
     lamp = 0;
@@ -86,6 +87,10 @@ void EmulatedSpectrometer::reset() {
     requests = 0;
     leaving.clear();
     queued.clear();
+}
+
+void EmulatedSpectrometer::sendHeldAt(Clock::time_point at) {
+    for (auto& answer : leaving) answer.first = at;
 }
 
 void EmulatedSpectrometer::advance(Clock::time_point to) {
@@ -175,9 +180,10 @@ void EmulatedSpectrometer::command(const Bytes& b) {
     }
 }
 
-std::vector<std::pair<std::uint8_t, Bytes>> EmulatedSpectrometer::spectrumPackets(std::uint32_t us) const {
+std::vector<std::pair<std::uint8_t, Bytes>> EmulatedSpectrometer::spectrumPackets(std::uint32_t us,
+                                                                                  int number) const {
     Bytes data;
-    const auto counts = expectedCounts(us);
+    const auto counts = expectedCounts(us, number);
     for (const double c : counts) put16(data, static_cast<unsigned>(c));
     std::vector<std::pair<std::uint8_t, Bytes>> out;
     const std::size_t size = static_cast<std::size_t>(packetSize());
@@ -191,9 +197,10 @@ std::vector<std::pair<std::uint8_t, Bytes>> EmulatedSpectrometer::spectrumPacket
     return out;
 }
 
-std::vector<double> EmulatedSpectrometer::expectedCounts(std::uint32_t us) const {
+std::vector<double> EmulatedSpectrometer::expectedCounts(std::uint32_t us, int number) const {
     std::vector<double> c(static_cast<std::size_t>(pixels()));
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::min<double>(65535.0, 1000.0 + i + us / 1000);
+    const double tag = number >= 0 ? 4096.0 * (number % 8) : 0.0;
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::min<double>(65535.0, 1000.0 + i + us / 1000 + tag);
     return c;
 }
 
@@ -202,8 +209,9 @@ void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
         queued[0x82].push_back(Bytes(static_cast<std::size_t>(packetSize()), 0x55));
         stalePacket = false;
     }
+    const int number = tagScans ? static_cast<int>(spectrumTimesUs.size()) : -1;
     spectrumTimesUs.push_back(us);
-    auto packets = spectrumPackets(us);
+    auto packets = spectrumPackets(us, number);
     if (wrongSync) {
         packets.back().second = Bytes{*wrongSync};
         wrongSync.reset();

@@ -11,9 +11,11 @@
 // as soon as that scan ends. So the scan under way when the integration time
 // changes still has the old time, and a request waits at most for one scan of
 // the longest time recently set. Pixel i of a scan reads 1000 + i + the scan's
-// integration time in ms, so a test can tell at which time a scan was taken.
-// Answers leave in the order they were asked for; one may be held back
-// (lateAnswerMs), and those after it wait behind it.
+// integration time in ms, so a test can tell at which time a scan was taken;
+// with tagScans, the n-th spectrum sent (from 0) reads 4096 x (n mod 8) more,
+// so that a test can tell which answer it has, and two joined. Answers leave
+// in the order they were asked for; one may be held back (lateAnswerMs), and
+// those after it wait behind it.
 //
 // Initialising (01) brings back the lamp off and the normal trigger; the
 // integration time a program set stays (one left by an earlier program is what
@@ -66,6 +68,8 @@ struct EmulatedSpectrometer {
     std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
     std::vector<Bytes> commands;                       // every command the host sent, in order
     std::vector<std::uint32_t> spectrumTimesUs;        // the integration time of every spectrum sent
+    int resets = 0;                                    // bus resets
+    bool tagScans = false;                             // each spectrum sent carries its number
 
     // --- faults ---
     bool silent = false;                    // answers no query and sends no spectrum
@@ -95,13 +99,17 @@ struct EmulatedSpectrometer {
     Clock::time_point scanEnd() const { return scanStart + std::chrono::microseconds(scanUs); }
     // The host wrote these bytes to 0x01 (the device has run until now).
     void command(const Bytes& bytes);
-    // The power-up state (after a bus reset): a new scan begins at the power-up time.
+    // The power-up state (after a bus reset): a new scan begins at the power-up time, and what was
+    // to be sent is dropped.
     void reset();
+    // The answers held back (lateAnswerMs) leave at `at` instead.
+    void sendHeldAt(Clock::time_point at);
 
     // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
-    std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us) const;
-    // The counts the host should decode from one spectrum integrated for us microseconds.
-    std::vector<double> expectedCounts(std::uint32_t us) const;
+    std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us, int number = -1) const;
+    // The counts the host should decode from one spectrum integrated for us microseconds (the
+    // number-th sent, when tagged).
+    std::vector<double> expectedCounts(std::uint32_t us, int number = -1) const;
 
   private:
     void queueReply(const Bytes& reply);

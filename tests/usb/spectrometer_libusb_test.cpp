@@ -6,10 +6,14 @@
 // an unplug in the middle of a read-out and the spectrometer found again at a
 // new address, two spectrometers attached, the scan of the old integration
 // time after any change (however long that time, one an earlier program left
-// included), an answer later than its time-out or later than the wait for it,
-// and the calibration texts.
+// included), an answer later than its time-out or later than the wait for it
+// (never taken for a later request's: dropped when it comes, or the unit
+// reset), a unit in step never looked at, the look's length, a spectrum whole
+// from both endpoints of one answer, a unit that cannot be reset, and the
+// calibration texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +31,8 @@ namespace {
 using instruments::cRYN_OceanOptics;
 using instruments::OceanError;
 using instruments::OceanUsbBackend;
+using instruments::UsbStatus;
+using instruments::UsbTransfer;
 using usbemu::Bytes;
 using usbemu::EmulatedSpectrometer;
 using usbemu::hexBytes;
@@ -41,17 +47,92 @@ EmulatedSpectrometer spectrometer(std::uint16_t product = k2048, bool highSpeed 
     return d;
 }
 
+// The real libusb transport, watched: the spectrum requests and every read of a data endpoint are
+// written down in order, and a test may act just before a data read starts.
+class WatchedTransport : public instruments::UsbTransport {
+  public:
+    struct Event {
+        std::uint8_t endpoint;  // 0x01: a spectrum request (09)
+        UsbStatus status;
+        int transferred;
+    };
+    std::vector<Event> events;
+    std::function<void(std::uint8_t endpoint)> beforeDataRead;
+
+    int count(std::uint16_t vendor, const std::vector<std::uint16_t>& products) override {
+        return usb_.count(vendor, products);
+    }
+    UsbStatus open(std::uint16_t vendor, const std::vector<std::uint16_t>& products,
+                   std::uint16_t& product) override {
+        return usb_.open(vendor, products, product);
+    }
+    void close() override { usb_.close(); }
+    bool highSpeed() override { return usb_.highSpeed(); }
+    UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data,
+                          int timeoutMs) override {
+        const UsbTransfer t = usb_.bulkWrite(endpoint, data, timeoutMs);
+        if (data == Bytes{0x09}) events.push_back({endpoint, t.status, t.transferred});
+        return t;
+    }
+    UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length, int timeoutMs) override {
+        const bool data = endpoint == 0x82 || endpoint == 0x86;
+        if (data && beforeDataRead) beforeDataRead(endpoint);
+        const UsbTransfer t = usb_.bulkRead(endpoint, buffer, length, timeoutMs);
+        if (data) events.push_back({endpoint, t.status, t.transferred});
+        return t;
+    }
+    bool attached() override { return usb_.attached(); }
+    void clearHalt(std::uint8_t endpoint) override { usb_.clearHalt(endpoint); }
+    std::string lastError() const override { return usb_.lastError(); }
+    UsbStatus reset() override { return usb_.reset(); }
+
+  private:
+    instruments::LibusbTransport usb_;
+};
+
+// Each request since event `from` was followed by exactly the reads of its answer's parts, each whole
+// (a 2048-pixel unit: 4097 bytes on 0x82; a USB4000 at high speed: 2048 on 0x86, then 5633 on
+// 0x82), and nothing else was read: no data endpoint was looked at.
+::testing::AssertionResult onlyAnswersRead(const std::vector<WatchedTransport::Event>& events,
+                                           std::size_t from, bool split) {
+    using Part = std::pair<std::uint8_t, int>;
+    const std::vector<Part> parts =
+        split ? std::vector<Part>{{0x86, 2048}, {0x82, 5633}} : std::vector<Part>{{0x82, 4097}};
+    std::size_t i = from;
+    int requests = 0;
+    while (i < events.size()) {
+        if (events[i].endpoint != 0x01)
+            return ::testing::AssertionFailure()
+                   << "event " << i << ": a read of " << int(events[i].endpoint) << " before any request ("
+                   << events[i].transferred << " bytes)";
+        ++requests;
+        ++i;
+        for (const Part& p : parts) {
+            if (i >= events.size() || events[i].endpoint != p.first || events[i].status != UsbStatus::Ok ||
+                events[i].transferred != p.second)
+                return ::testing::AssertionFailure()
+                       << "event " << i << ": not the whole part on " << int(p.first);
+            ++i;
+        }
+    }
+    if (requests == 0) return ::testing::AssertionFailure() << "no request";
+    return ::testing::AssertionSuccess();
+}
+
 struct Bed {
     usbemu::UsbTestbed usb;
     core::ScriptedPrompter prompter;
     OceanUsbBackend* backend = nullptr;
+    WatchedTransport* watched = nullptr;
     cRYN_OceanOptics ocean{prompter, nullptr};
 
     Bed() {
         const std::string problem = usbemu::UsbTestbed::emulationProblem();
         EXPECT_EQ(problem, "");
         if (!problem.empty()) throw std::runtime_error(problem);
-        auto b = std::make_unique<OceanUsbBackend>(std::make_unique<instruments::LibusbTransport>());
+        auto transport = std::make_unique<WatchedTransport>();
+        watched = transport.get();
+        auto b = std::make_unique<OceanUsbBackend>(std::move(transport));
         b->setPause([](int) {});
         backend = b.get();
         ocean.setBackend(std::move(b));
@@ -246,6 +327,172 @@ TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) 
         ASSERT_EQ(times.size(), sent + 3);
         EXPECT_EQ(times.back(), 1'000'000u);
         EXPECT_EQ(times[sent + 1], 1'000'000u);
+    }
+}
+
+// The read-out is the answer to its own request: the last spectrum the unit sent (scans tagged), of
+// the time set.
+::testing::AssertionResult ownAnswer(Bed& b, std::int16_t ms, const std::vector<double>& counts) {
+    const auto d = b.usb.device();
+    const auto us = static_cast<std::uint32_t>(ms) * 1000;
+    if (d.spectrumTimesUs.empty() || d.spectrumTimesUs.back() != us)
+        return ::testing::AssertionFailure() << "the last spectrum sent is not of " << ms << " ms";
+    const int last = static_cast<int>(d.spectrumTimesUs.size()) - 1;
+    if (counts == d.expectedCounts(us, last)) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (int n = last; n >= 0 && n > last - 4; --n)
+        if (counts == d.expectedCounts(d.spectrumTimesUs[static_cast<std::size_t>(n)], n))
+            return failure << "the answer sent " << last - n << " before the last (of "
+                           << d.spectrumTimesUs[static_cast<std::size_t>(n)] / 1000 << " ms)";
+    if (counts.size() > 1024)
+        failure << "pixel 1023 = " << counts[1023] << ", pixel 1024 = " << counts[1024] << "; ";
+    return failure << "not a spectrum sent last";
+}
+
+// An answer that comes after the failed read-out has stopped waiting for it (2.4 times its read's
+// time-out after its request), while read-outs follow back to back, is never taken for a later
+// request's: the look before the next request finds nothing, the unit is reset (which drops the
+// late answer) and initialised again, and every read-out after, across changes of time, is the
+// answer to its own request. Both models, 100 ms and 1 s, and two late answers in a row.
+TEST(SpectrometerLibusb, AnAnswerMissedByItsWaitIsNeverTakenForALaterOne) {
+    struct Case {
+        const char* what;
+        std::uint16_t product;
+        std::int16_t ms;
+        int lateAnswers;
+    };
+    for (const Case& c :
+         {Case{"100 ms", k2048, 100, 1}, Case{"100 ms, USB4000 at high speed", k3840, 100, 1},
+          Case{"1 s", k2048, 1000, 1}, Case{"100 ms, two late answers in a row", k2048, 100, 2}}) {
+        SCOPED_TRACE(c.what);
+        Bed b;
+        auto d = spectrometer(c.product);
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        b.set(c.ms, 1);
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswer(b, c.ms, counts));
+        const int timeoutMs = 2 * c.ms + 1000;
+        for (int n = 0; n < c.lateAnswers; ++n) {
+            // The scan ends within c.ms of the request; its answer leaves 2.4 time-outs after it.
+            b.usb.configure([&](auto& dev) { dev.lateAnswerMs = 24 * timeoutMs / 10 - c.ms / 2; });
+            const std::string what = b.failure([&] { b.backend->readOut(); });
+            EXPECT_NE(what.find("sent 0 of"), std::string::npos) << what;
+            EXPECT_NE(what.find("within " + std::to_string(timeoutMs) + " ms"), std::string::npos) << what;
+        }
+        for (const std::int16_t ms :
+             {c.ms, std::int16_t{200}, std::int16_t{50}, std::int16_t{50}, std::int16_t{50}}) {
+            SCOPED_TRACE("read-out at " + std::to_string(ms) + " ms");
+            b.set(ms, 1);
+            ASSERT_NO_THROW(counts = b.backend->readOut());
+            EXPECT_TRUE(ownAnswer(b, ms, counts));
+            EXPECT_EQ(b.usb.device().answersOwed(), 0);
+            EXPECT_EQ(b.backend->answersOwed(), 0);
+        }
+    }
+}
+
+// A unit in step is never looked at: each request is followed by the reads of its answer and nothing
+// else (a look before every request cost half the scans per second at 3 and 10 ms). Both models at
+// high speed, the first read-out after a change of time included.
+TEST(SpectrometerLibusb, AUnitInStepIsNeverLookedAt) {
+    for (const std::uint16_t product : {k2048, k3840}) {
+        SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
+        Bed b;
+        ASSERT_TRUE(b.ready(spectrometer(product)));
+        const std::size_t from = b.watched->events.size();
+        b.set(10, 1);
+        for (int n = 0; n < 5; ++n) ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(10'000));
+        EXPECT_TRUE(onlyAnswersRead(b.watched->events, from, product == k3840));
+    }
+}
+
+// An answer held back past the wait for it, which comes while the next read-out looks for it: the
+// look (10 ms on each endpoint the answer is owed on) takes it whole and drops it without resetting
+// the unit, the read-out has its own answer, and the read-outs after it are not looked at. It comes
+// 5 ms into the look; or, on a USB4000 at high speed, just as the look turns from the first endpoint
+// (0x86), where nothing had come, to the second: both of its parts are taken then, and no spectrum
+// is joined from two answers (pixels 0 to 1023 of one, the rest of the next).
+TEST(SpectrometerLibusb, AnAnswerComingDuringTheLookIsDroppedThereWhole) {
+    struct Case {
+        const char* what;
+        std::uint16_t product;
+        std::uint8_t lookedOn;  // it comes once the look on this endpoint has begun
+        int afterMs;            // this long after
+    };
+    for (const Case& c : {Case{"2048 pixels, 5 ms into the look", k2048, 0x82, 5},
+                          Case{"USB4000, 5 ms into the look", k3840, 0x86, 5},
+                          Case{"USB4000, as the look turns to 0x82", k3840, 0x82, 0}}) {
+        SCOPED_TRACE(c.what);
+        Bed b;
+        auto d = spectrometer(c.product);
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswer(b, 100, counts));
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 60'000; });  // held back for a minute
+        const std::string what = b.failure([&] { b.backend->readOut(); });
+        EXPECT_NE(what.find("within 1200 ms"), std::string::npos) << what;
+        ASSERT_EQ(b.backend->answersOwed(), 1);
+        const std::size_t sent = b.usb.device().spectrumTimesUs.size();
+
+        std::atomic<bool> armed{true};
+        b.watched->beforeDataRead = [&](std::uint8_t endpoint) {
+            if (endpoint != c.lookedOn || !armed.exchange(false)) return;
+            const auto at = EmulatedSpectrometer::Clock::now() + std::chrono::milliseconds(c.afterMs);
+            b.usb.configure([at](auto& dev) { dev.sendHeldAt(at); });
+        };
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        EXPECT_FALSE(armed);
+        EXPECT_TRUE(ownAnswer(b, 100, counts));
+        EXPECT_EQ(b.usb.device().resets, 0);
+        // The held answer and this read-out's own were sent; nothing is owed on either side.
+        EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), sent + 2);
+        EXPECT_EQ(b.usb.device().answersOwed(), 0);
+        EXPECT_EQ(b.backend->answersOwed(), 0);
+
+        b.watched->beforeDataRead = nullptr;
+        const std::size_t from = b.watched->events.size();
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_NO_THROW(counts = b.backend->readOut());
+            EXPECT_TRUE(ownAnswer(b, 100, counts));
+        }
+        EXPECT_TRUE(onlyAnswersRead(b.watched->events, from, c.product == k3840));
+    }
+}
+
+// An answer owed that never comes (its request was lost), on a unit that cannot be reset: the read-out
+// after the failed one says so, and the unit is lost to the program as an unplugged one is: nothing
+// is read from it. The next settings call opens it afresh, and its read-outs are its own answers.
+TEST(SpectrometerLibusb, AUnitThatCannotBeBroughtBackInStepIsSaidAndOpenedAgain) {
+    Bed b;
+    auto d = spectrometer();
+    d.tagScans = true;
+    ASSERT_TRUE(b.ready(d));
+    std::vector<double> counts;
+    ASSERT_NO_THROW(counts = b.backend->readOut());
+    ASSERT_TRUE(ownAnswer(b, 100, counts));
+    b.usb.configure([](auto& dev) { dev.silent = true; });
+    EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("sent 0 of 4097 bytes"), std::string::npos);
+    b.usb.configure([](auto& dev) { dev.silent = false; });
+    b.usb.refuseReset(true);
+    const std::size_t sent = b.usb.device().spectrumTimesUs.size();
+    const std::string outOfStep =
+        "The spectrometer is out of step with the program (an answer it owed did not come) and could not be "
+        "reset (USB error); no spectrum is taken from it until it is opened again.";
+    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), outOfStep);
+    EXPECT_TRUE(b.ocean.disconnected());
+    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), outOfStep);
+    EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), sent);  // nothing was asked of it meanwhile
+
+    b.usb.refuseReset(false);
+    EXPECT_EQ(b.failure([&] { b.set(100, 1); }), "no error");
+    EXPECT_FALSE(b.ocean.disconnected());
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        EXPECT_TRUE(ownAnswer(b, 100, counts));
     }
 }
 

@@ -79,6 +79,7 @@ struct UsbTestbed::Port {
     bool present = false;
     bool gone = false;
     bool claimBusy = false;
+    bool refuseReset = false;
     std::set<std::uint8_t> stallNext;
     std::map<std::uint8_t, bool> halted;
     std::map<std::uint8_t, int> cleared;
@@ -193,6 +194,11 @@ void UsbTestbed::denyAccess(bool on) {
 void UsbTestbed::stallNext(std::uint8_t endpoint, int address) {
     std::lock_guard<std::mutex> hold(lock_);
     port(address).stallNext.insert(endpoint);
+}
+
+void UsbTestbed::refuseReset(bool on, int address) {
+    std::lock_guard<std::mutex> hold(lock_);
+    port(address).refuseReset = on;
 }
 
 void UsbTestbed::configure(const std::function<void(EmulatedSpectrometer&)>& change, int address) {
@@ -314,6 +320,7 @@ bool UsbTestbed::handle(Port& p, UMockdevIoctlClient* client) {
         case USBDEVFS_RESETEP:
             return answer(0, 0);
         case USBDEVFS_RESET:
+            if (p.refuseReset) return answer(-1, EIO);
             p.device.reset();
             p.halted.clear();
             return answer(0, 0);

@@ -64,6 +64,8 @@ class UsbTestbed {
     void denyAccess(bool on);
     // The endpoint stalls from its next transfer on, until the host clears its halt.
     void stallNext(std::uint8_t endpoint, int address = 0);
+    // A reset of the device fails (the kernel's reset returns an input/output error).
+    void refuseReset(bool on, int address = 0);
 
     // Works on the device under the lock.
     void configure(const std::function<void(EmulatedSpectrometer&)>& change, int address = 0);
