@@ -36,9 +36,9 @@
 // step is never looked at: it runs at its own rate.
 //
 // The device has no command for averaging, boxcar smoothing or electrical
-// dark correction: they are done here, in that order (dark: the mean of the optical-black pixels is taken off
-// every pixel; boxcar: each pixel becomes the mean of itself and up to
-// `boxcar` neighbours on either side).
+// dark correction: they are done here, in that order (dark: the mean of the
+// optical-black pixels is taken off every pixel; boxcar: each pixel becomes
+// the mean of itself and up to `boxcar` neighbours on either side).
 //
 // The detector runs free and answers a request with the scan under way, which
 // keeps the integration time it began with. So after a change of the time

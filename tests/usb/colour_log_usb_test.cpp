@@ -1,0 +1,96 @@
+// A colour log recorded from the spectrometer through the real libusb-1.0,
+// against a unit emulated at the kernel's interface whose scans carry their
+// number: a pass whose answer comes late stores nothing, and every point
+// stored is of its own request's scan, never of the one before; a unit that
+// cannot then be brought back in step ends the log with the reason, and the
+// points taken are written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/acquire.h"
+#include "acquisition/color_adapter.h"
+#include "acquisition/record_files.h"
+#include "acquisition/record_rig.h"
+#include "core/color_waveform.h"
+#include "instruments/spectrometer/cryn_ocean_optics.h"
+#include "instruments/spectrometer/libusb_transport.h"
+#include "instruments/spectrometer/ocean_usb_backend.h"
+#include "usb_testbed.h"
+
+namespace {
+
+using usbemu::EmulatedSpectrometer;
+
+// The number (mod 8) of the scan a read-out's raw maximum comes from, at 100 ms: the emulated unit's
+// pixel p of the n-th spectrum reads 1000 + p + 100 + 4096 x (n mod 8).
+int scanOf(float rawMax) { return static_cast<int>((rawMax - 1100.0f) / 4096.0f); }
+
+TEST(ColourLogUsb, NoPointIsOfAnotherRequestsScanAndAUnitOutOfStepEndsTheLog) {
+    const std::string problem = usbemu::UsbTestbed::emulationProblem();
+    ASSERT_EQ(problem, "");
+    usbemu::UsbTestbed usb;
+    EmulatedSpectrometer unit;
+    unit.tagScans = true;
+    usb.plug(unit);
+
+    recordtest::Rig r{false};
+    auto& hub = r.hub;
+    ASSERT_TRUE(hub.cColorWave().Init(std::string(RYN_PROGRAM_DATA_DIR) + "/lib")) << hub.cColorWave().lastError();
+    auto backend = std::make_unique<instruments::OceanUsbBackend>(std::make_unique<instruments::LibusbTransport>());
+    backend->setPause([](int) {});
+    hub.cOcean().setBackend(std::move(backend));
+    hub.cOcean().Ocean_Init();
+    ASSERT_TRUE(hub.cOcean().StatusOK()) << r.prompter.lastMessage();
+    std::int16_t ms = 100;
+    hub.cOcean().IntegrationMS(ms);
+    hub.cOcean().Average(1);
+    hub.cOcean().boxcar(0);
+    hub.cOcean().Ocean_Update_ScanParameters();
+
+    acq::ColorAdapter adapter{hub};
+    hub.modes.gColorMode = true;
+    const std::string path = r.dir.file("PUSH9.clr.raw.bin");
+    acq::StreamRecordFiles files(r.files, hub.cWave(), [&] {
+        hub.cData().File_FullPath(path);
+        return 1;
+    });
+    acq::Recorder rec{hub, r.files, r.settings, r.prompter, r.ui, files};
+    rec.gFirstPushDone = true;
+    rec.setColorDevices(&adapter);
+    r.ui.rec = &rec;
+    // At each point stored: the scan its spectrum came from against the last one the unit sent.
+    std::vector<std::pair<int, int>> scans;  // (of the point, sent last)
+    r.ui.onStored = [&](int stored) {
+        const auto sent = usb.device().spectrumTimesUs;
+        scans.emplace_back(scanOf(hub.cOcean().WaveMax()), static_cast<int>(sent.size() - 1) % 8);
+        // Its answer 2.4 time-outs late (1.2 s at 100 ms): that pass fails, the next one follows at once.
+        if (stored == 3) usb.configure([](auto& d) { d.lateAnswerMs = 2830; });
+        // Held back for good, on a unit that cannot be reset.
+        if (stored == 6) {
+            usb.configure([](auto& d) { d.lateAnswerMs = 600'000; });
+            usb.refuseReset(true);
+        }
+        // Should the log not end by itself.
+        if (stored == 12) rec.RequestStop();
+    };
+    ASSERT_TRUE(rec.RecordLog_Start()) << r.prompter.lastMessage();
+    rec.waitForEnd();
+
+    ASSERT_EQ(scans.size(), 6u);
+    for (std::size_t k = 0; k < scans.size(); ++k)
+        EXPECT_EQ(scans[k].first, scans[k].second) << "point " << k + 1 << " is not of its own request's scan";
+    const std::string outOfStep =
+        "The spectrometer is out of step with the program (an answer it owed did not come) and could not be "
+        "reset (USB error); no spectrum is taken from it until it is opened again. ";
+    EXPECT_TRUE(r.prompter.saw(outOfStep + acq::kSpectrometerLostMessage)) << r.prompter.lastMessage();
+    ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_EQ(hub.arrays.gWaveMatrix.pointCount(), 6);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    usb.refuseReset(false);
+}
+
+}  // namespace
