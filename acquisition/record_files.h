@@ -56,7 +56,6 @@ class StreamRecordFiles : public RecordFiles {
         failure_.clear();
         stream_.records = 0;
         stream_.everFailed = false;
-        stream_.firstMissing = -1;
         return true;
     }
     bool tempAppend() override;
@@ -74,8 +73,6 @@ class StreamRecordFiles : public RecordFiles {
     // The loader's services for reopening a written log; without them nothing is reopened.
     void setOpenServices(modFileIO::OpenServices* svc) { open_ = svc; }
     bool reopenLog(const std::string& path) override;
-    // The first append that failed in this log: shown once.
-    bool appendFailed() const { return appendFailed_; }
 
   private:
     modFileIO::Context& ctx_;

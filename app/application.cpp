@@ -150,6 +150,11 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     bindMenu();
     bindNeighbours();
     bindEmulationWindows();
+    // The command window's hammer and conductivity read-outs and the pressure-and-flow frames as
+    // the panel's boxes stand; every change of a box moves them after.
+    panelHost_->hammerReadout(settings.checked("Tab", "chkBlowCounts"));
+    panelHost_->conductivityReadoutEnabled(settings.checked("Tab", "chkConductivity"));
+    panelHost_->presFlowFrames(hub_->modes.gPresFlowOn);
 }
 
 Application::~Application() {

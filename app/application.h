@@ -107,8 +107,6 @@ class DisplayStateHost;
 // The neighbours' windows that the main window hosts once they exist (the command window and
 // the display states above all): each hook does nothing until bound.
 struct WindowHooks {
-    // Makes the command window (parented to the client area); null keeps the stand-in.
-    std::function<QWidget*(QWidget* parent)> makeCommandWindow;
     // Read-outs of a stored step and of the cursor.
     std::function<void(float)> readoutDepth, readoutSignal, readoutRate, readoutCond, readoutBlows, readoutDataRate;
     // Display states.

@@ -29,6 +29,7 @@
 #include "logfiles/example_log.h"
 #include "logfiles/file_io.h"
 #include "logfiles/plot_scheme.h"
+#include "tests/support/quiet_display_host.h"
 
 #include <QApplication>
 
@@ -44,7 +45,7 @@ constexpr int kPoints = 10001;
 constexpr int kSamples = 500;
 
 // Real decay fits of the analysis, as the program runs them.
-struct FitHost : DisplayHost {
+struct FitHost : testsupport::QuietDisplayHost {
     modFitting::ChannelFits fits;
     const core::cRYN_Waveform* processor = nullptr;
     int32_t processMode = 0;

@@ -208,7 +208,6 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     auto& a = ctx.arrays;
     const std::int64_t point = std::max<std::int64_t>(0, std::int64_t{a.gDataIndex} - 1);
     auto failed = [&](const std::string& why) {
-        if (stream.firstMissing < 0) stream.firstMissing = stream.records;
         stream.everFailed = true;
         ctx.lastError = why;
         return false;
@@ -270,7 +269,6 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     }
     stream.wholeBytes += static_cast<std::int64_t>(bytes.size());
     stream.records += missed + 1;
-    if (stream.records == point + 1) stream.firstMissing = -1;  // nothing is missing any more
     if (!stream.movedAside.empty() && !stream.movedAsideTold) {
         stream.movedAsideTold = true;
         ctx.prompter.info(interruptedStreamMessage(stream.movedAside), {}, core::MessageIcon::Information);

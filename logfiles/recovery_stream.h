@@ -35,7 +35,6 @@ struct TempStream {
     std::int64_t wholeBytes = 0;   // where the last whole record ends
     bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
     bool everFailed = false;       // an append of this log failed (a point is missing from the stream)
-    std::int64_t firstMissing = -1;  // the point index of the first point the stream lacks
     logfiles::TempStreamLayout layout;  // of its records, fixed by the first one
     std::uint32_t streamId = 0;
     // Appends are put on disk (fdatasync) when the pacer's interval (1 s; 0: every

@@ -207,10 +207,6 @@ void frmFileUtilities::setBusy(bool on) {
     busy_ = on;
 }
 
-void frmFileUtilities::logShown(const std::string& path) {
-    if (s_.logShown) s_.logShown(path);
-}
-
 void frmFileUtilities::cmdOutput_Click(int index) {
     if (busy_) return;  // no tool starts while another runs
     setBusy(true);

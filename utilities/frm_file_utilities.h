@@ -45,7 +45,6 @@ struct FileUtilitiesServices {
     std::function<void()> beep;          // the system beep
     std::string optionsPath;             // the options file ([FileUtilities]); empty: not kept
     bool metric = false;                 // the program runs in metric units
-    std::function<void(const std::string&)> logShown;  // a log became the current one (the main window redraws)
     // A log's file was rewritten in place (its header edited): the main window opens it again when
     // it is the log it shows, so that its Info tab and its pages hold what the file now holds.
     std::function<void(const std::string&)> logRewritten;
@@ -202,7 +201,6 @@ private:
     void Callouts_ToText();
     void Batch_JpgPdf();
     void setBusy(bool on);
-    void logShown(const std::string& path);
 
     FileUtilitiesServices s_;
     core::cInifile optionsIni_;

@@ -42,11 +42,9 @@ void frmFileUtilities::Callouts_ToText() {
         return;
     }
     if (s_.log == nullptr) return;
+    // The last log opened stays the one on screen (the loader shows each).
     utilities::Callouts_ToText(logs, paths.front(), *s_.log, *s_.prompter,
                                [] { QCoreApplication::processEvents(); });
-    // The last log opened is the one on screen.
-    const std::string shown = s_.log->context().data.File_FullPath();
-    if (!shown.empty()) logShown(shown);
 }
 
 }  // namespace utilities

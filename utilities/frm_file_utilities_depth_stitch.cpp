@@ -101,7 +101,7 @@ void frmFileUtilities::Stitch_Save() {
     if (s_.log != nullptr) {
         std::string name, folder;
         core::modTools::SplitPath(a, name, folder);
-        if (s_.log->load(r.outputPath, true, folder, false)) logShown(r.outputPath);
+        s_.log->load(r.outputPath, true, folder, false);  // the joined log becomes the one on screen
     }
 }
 

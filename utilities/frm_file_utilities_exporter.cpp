@@ -78,9 +78,7 @@ void frmFileUtilities::ConvertToText() {
     if (s_.log == nullptr) return;
     const std::string folder =
         ConvertOutputFolder(logs, optConvertDirectory[3]->isChecked(), s8(txtFileName[2]->text()));
-    const auto out = utilities::ConvertToText(logs, folder, *s_.log, *s_.prompter,
-                                              [] { QCoreApplication::processEvents(); });
-    if (!out.done.empty()) logShown(out.done.back());
+    utilities::ConvertToText(logs, folder, *s_.log, *s_.prompter, [] { QCoreApplication::processEvents(); });
 }
 
 }  // namespace utilities

@@ -246,7 +246,6 @@ void frmFileUtilities::InfoEdit_Save() {
         for (const auto& path : out.edited) s_.logRewritten(path);
         for (const auto& [path, why] : out.partly) s_.logRewritten(path);
     }
-    if (!out.cutoffLogs.empty()) logShown(out.cutoffLogs.back());
 }
 
 void frmFileUtilities::cmdEdit_Admin_Click() {

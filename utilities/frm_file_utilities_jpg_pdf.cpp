@@ -152,8 +152,6 @@ void frmFileUtilities::Batch_JpgPdf() {
     utilities::Batch_JpgPdf(logs, o, sv, s_.beep);
     lblStatus[0]->hide();
     lblStatus[1]->hide();
-    const std::string shown = ctx.data.File_FullPath();
-    if (!shown.empty()) logShown(shown);
 }
 
 }  // namespace utilities

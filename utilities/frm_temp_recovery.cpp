@@ -112,7 +112,6 @@ std::string frmTempRecovery::cmdOutput_Click() {
     std::string complete = txtFileName_Temp[1]->text().toStdString();
     const std::string out =
         modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc));
-    if (!out.empty() && s_.logShown) s_.logShown(out);
     running_ = false;
     close();
     return out;

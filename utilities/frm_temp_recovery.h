@@ -34,7 +34,6 @@ struct TempRecoveryServices {
     core::Prompter* prompter = nullptr;
     modFileIO::Context* ctx = nullptr;       // the program's log
     modFileIO::OpenServices* svc = nullptr;
-    std::function<void(const std::string&)> logShown;  // the recovered log is the current one
 };
 
 class frmTempRecovery : public QWidget {

@@ -1,7 +1,9 @@
 // What the control panel drives outside itself (PanelHost), bound to the program.
 #include "app/application.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 
 #include "acquisition/spectrometer_settings.h"
@@ -9,12 +11,28 @@
 #include "analysis/frm_butterfly.h"
 #include "core/options_file.h"
 #include "core/regional.h"
+#include "app/main_window/frm_command.h"
+#include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "utilities/frm_ftp.h"
 
 namespace app {
+
+namespace {
+
+// A read-out of the command window switched on (enabled, on the tool-tip colour) or off (disabled,
+// on grey).
+void readoutOn(QLineEdit* box, bool on) {
+    if (box == nullptr) return;
+    box->setEnabled(on);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, on ? QApplication::palette().color(QPalette::ToolTipBase) : QColor(0xE0, 0xE0, 0xE0));
+    box->setPalette(p);
+}
+
+}  // namespace
 
 class Application::PanelHostImpl : public PanelHost {
   public:
@@ -38,6 +56,24 @@ class Application::PanelHostImpl : public PanelHost {
                     box->setText(QString::fromStdString(*text));
         }
         if (app_.frmPPDT_ != nullptr) app_.frmPPDT_->presFlowReadouts(flow, pres, presDown, presDownValue);
+    }
+    // "Enable Hammer Rate": ticked shows the hammer frame and switches its read-out on; unticked
+    // switches the read-out off, the frame staying.
+    void hammerReadout(bool enabled) override {
+        if (app_.command_ == nullptr) return;
+        if (enabled)
+            if (QWidget* frame = app_.command_->control(QStringLiteral("fraHammer"))) frame->setVisible(true);
+        readoutOn(app_.command_->txtHammer(), enabled);
+    }
+    void conductivityReadoutEnabled(bool enabled) override {
+        if (app_.command_ != nullptr) readoutOn(app_.command_->txtCond(), enabled);
+    }
+    // The pressure-and-flow frames of the waveform and rate windows follow the module's box.
+    void presFlowFrames(bool visible) override {
+        if (app_.frmWave_ != nullptr)
+            if (QWidget* frame = app_.frmWave_->findChild<QWidget*>(QStringLiteral("fraPresFlow")))
+                frame->setVisible(visible);
+        if (auto* rate = app_.secondary_[display::kRateWindow]) rate->showPresFlowFrames(visible);
     }
     void setContinuousLog(bool on) override { app_.recorder().gContinuousLog = on; }
     void setGpsLog(bool on) override { app_.recorder().gGPSLog = on; }

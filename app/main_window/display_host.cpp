@@ -3,14 +3,18 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <algorithm>
 
 #include "analysis/frm_classification.h"
 #include "app/options/frm_wave_math.h"
+#include "core/color_waveform.h"
 #include "core/regional.h"
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_plot_tools.h"
 #include "display/windows/frm_wave.h"
+#include "instruments/hd/cls_hd.h"
 #include "instruments/scope/cryn_scope.h"
+#include "instruments/spectrometer/cryn_ocean_optics.h"
 
 namespace app {
 
@@ -59,6 +63,42 @@ class Application::DisplayHostImpl : public display::DisplayHost {
         tau = r.Tau;
         curves = displayCurves(app_.fits_.gFitCurves);
         return true;
+    }
+    // The hub's colour processor: the one the recording, the references and the colour loader use.
+    bool colourProcess(std::span<float> spectrum, ColourResult& out) override {
+        core::cRYN_ColorWaveform& colour = app_.hub().cColorWave();
+        if (!colour.ready()) {
+            out = {};
+            return false;
+        }
+        colour.Process_Wave(spectrum);
+        return colourFigures(out);
+    }
+    bool colourFigures(ColourResult& out) override {
+        const core::cRYN_ColorWaveform& colour = app_.hub().cColorWave();
+        if (!colour.ready()) return false;
+        out.rgb = colour.RGB_Color();
+        out.xyz = {colour.XYZ_x(), colour.XYZ_y(), colour.XYZ_z()};
+        out.rgbParts = {colour.RGB_R(), colour.RGB_G(), colour.RGB_B()};
+        out.munsell = {colour.Munsell_Hue(), colour.Munsell_Value(), colour.Munsell_Chroma()};
+        out.munsellError = colour.MunsellError();
+        out.waveMax = colour.Wave_WaveMax();
+        return true;
+    }
+    int32_t colourRecordLength() override { return app_.hub().cOcean().RecordLength(); }
+    // A colour reference shown before any log: the arrays of a colour log with 3 data columns.
+    void allocateColourLog(int32_t samples) override {
+        app_.hub().arrays.allocateForRecording(3, std::max(samples, 0), false, true);
+    }
+    int32_t hdIntegrationMs() override { return app_.hub().cHD().IntMS(); }
+    // The window only looks: a record that came in and that the recording has not taken yet stays
+    // new for it.
+    std::vector<float> hdIntegratorRecord() override {
+        instruments::clsHD& hd = app_.hub().cHD();
+        const bool fresh = hd.DataNew();
+        std::vector<float> record = hd.IntG(true);
+        hd.setDataNew(fresh);
+        return record;
     }
     void showWaveMath() override { app_.openers.open("frmWaveMath"); }
     void openLog(const std::string& path, bool /*color*/) override { app_.loadLog(path); }

@@ -64,8 +64,6 @@ struct MenuHooks {
     std::function<void(int mode)> calloutsClear;
     std::function<void(int index)> recoverReferences;
     std::function<void()> extraPlotClearAll;
-    std::function<void()> showPlotMax;
-    std::function<void()> showPlotRange;
 
     // Depth pause: the depth source's mode and pause flags, the emulation window's and the
     // control panel's pause buttons.

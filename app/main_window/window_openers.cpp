@@ -249,7 +249,7 @@ void Application::bindWindowOpeners() {
         utilities::fvdconvert::openFvdConvert(fs, frmA_);
     });
     openers.bind("frmTempRecovery", [this](int) {
-        utilities::openTempRecovery({&prompter, files_.get(), openServices_.get(), {}}, frmA_);
+        utilities::openTempRecovery({&prompter, files_.get(), openServices_.get()}, frmA_);
     });
     openers.bind("frmLogStats", [this](int) { utilities::openLogStats(prompter, frmA_); });
     // The transfer window is made hidden at start (the outputs upload through it) and only

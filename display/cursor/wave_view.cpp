@@ -92,6 +92,9 @@ void WaveView::Wave_Plot(bool hideFit) {
         scale_.gWaveMax = r.max;
         s.plotted = log_.gWave;
     } else {
+        // The colour processor's figures of the spectrum it processed last (the recording's, a
+        // reference's or the cursor's).
+        host_.colourFigures(lastColour);
         scale_.gChannelColors = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
         const bool reflect = settings_.checked("Tab", "chkColor_PlotReflect");
         s.plotted = reflect ? reflectance(log_.gWave, log_.gColorRefCal) : log_.gWave;
@@ -128,6 +131,8 @@ void WaveView::Wave_Plot(bool hideFit) {
         }
         s.txtMunsell[3] = core::regional::formatNumber(lastColour.munsellError, "#0.0");
         s.lblMaxCounts_Raw.clear();
+        // The colour panel's swatch shows the spectrum's colour too.
+        Wave_ShowColor(static_cast<int32_t>(std::nearbyint(log_.gDataRow.size() > 2 ? log_.gDataRow[2] : 0.0f)));
         refreshed();
         return;
     }

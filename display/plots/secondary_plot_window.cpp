@@ -289,9 +289,14 @@ QSize SecondaryPlotWindow::listSize() const {
 
 void SecondaryPlotWindow::showPresFlowFrames(bool show, const std::string& totalFlowCaption) {
     if (own_ != kRateWindow) return;
+    lblTotalFlow_->setText(QString::fromStdString(totalFlowCaption));
+    showPresFlowFrames(show);
+}
+
+void SecondaryPlotWindow::showPresFlowFrames(bool show) {
+    if (own_ != kRateWindow) return;
     fraPresFlow_->setVisible(show);
     fraTotalFlow_->setVisible(show);
-    lblTotalFlow_->setText(QString::fromStdString(totalFlowCaption));
     placeRateControls();
 }
 

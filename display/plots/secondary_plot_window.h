@@ -48,6 +48,8 @@ class SecondaryPlotWindow : public PlotPicture {
     // The rate window's pressure and flow frames (the options and the total flow), shown or
     // hidden together, with the total-flow text ("0.000 L" at load). Other windows: nothing.
     void showPresFlowFrames(bool show, const std::string& totalFlowCaption);
+    // The same, the total-flow text kept.
+    void showPresFlowFrames(bool show);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -96,7 +96,6 @@ std::string OutputDispatcher::pdfPattern() const {
 }
 
 std::string OutputDispatcher::stamp() const {
-    if (ctx_.nowStamp) return ctx_.nowStamp();
     const core::DateTime t = core::localNow();
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);

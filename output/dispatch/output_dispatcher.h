@@ -158,8 +158,6 @@ struct OutputContext {
     // Opens a raw log quietly and makes it the loaded log (the butterfly output); false when it
     // could not be opened. Empty: nothing can be opened.
     std::function<bool(const std::string&)> loadRawLog;
-    // The present time for the names of multi-part pictures; empty: the local clock.
-    std::function<std::string()> nowStamp;
 };
 
 // The controls the outputs read, with their design defaults.

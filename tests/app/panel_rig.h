@@ -16,10 +16,11 @@
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "support/absent_port.h"
+#include "support/quiet_panel_host.h"
 
 namespace apptest {
 
-class RecordingHost : public app::PanelHost {
+class RecordingHost : public testsupport::QuietPanelHost {
   public:
     std::vector<std::string> calls;
     bool spectrometerOK = false;

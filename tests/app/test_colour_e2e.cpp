@@ -10,8 +10,13 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +24,10 @@
 #include "acquisition/acquire.h"
 #include "acquisition/fch.h"
 #include "core/color_waveform.h"
+#include "core/regional.h"
+#include "core/wave_color.h"
+#include "display/draw/plot_scale.h"
+#include "display/windows/frm_wave.h"
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/start/command_line.h"
@@ -31,6 +40,7 @@
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "display/draw/canvas.h"
 #include "logfiles/reference_files.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/spectrometer/cryn_ocean_optics.h"
@@ -147,6 +157,155 @@ TEST(ColourEndToEnd, LogRecordedFromTheWindowOnTheChosenSimulator) {
     header.setSection("INFO");
     header.setKey("Notes");
     EXPECT_EQ(header.value().rfind(acq::kSimulatedSpectrometerNote, 0), 0u) << header.value();
+}
+
+// The waveform window's colour panel, control by control: its object name and "index" property.
+template <class T>
+T* panelControl(QWidget& window, const char* name, int index) {
+    for (T* c : window.findChildren<T*>(QString::fromLatin1(name)))
+        if (c->property("index").toInt() == index) return c;
+    return nullptr;
+}
+
+// What the colour panel shows, as the operator reads it.
+struct PanelTexts {
+    std::array<std::string, 3> xyz, rgb;
+    std::array<std::string, 4> munsell;
+    std::string swatch;  // the panel's swatch style
+};
+PanelTexts panelTexts(display::frmWave& w) {
+    PanelTexts t;
+    for (int i = 0; i < 3; ++i) {
+        t.xyz[static_cast<size_t>(i)] = panelControl<QLineEdit>(w, "txtXYZ", i)->text().toStdString();
+        t.rgb[static_cast<size_t>(i)] = panelControl<QLineEdit>(w, "txtRGB", i)->text().toStdString();
+    }
+    for (int i = 0; i < 4; ++i)
+        t.munsell[static_cast<size_t>(i)] = panelControl<QLineEdit>(w, "txtMunsell", i)->text().toStdString();
+    t.swatch = w.findChild<QFrame*>(QStringLiteral("shpWaveColor_Clr"))->styleSheet().toStdString();
+    return t;
+}
+
+// What the panel must show for a spectrum, worked out by a colour computation of its own on the same
+// references.
+PanelTexts expectedTexts(const core::LogArrays& a, const std::vector<float>& spectrum) {
+    core::cRYN_ColorWaveform c;
+    EXPECT_TRUE(c.Init(std::string(RYN_PROGRAM_DATA_DIR) + "/lib"));
+    c.setReferences(&a);
+    c.Process_Wave(spectrum);
+    PanelTexts t;
+    const float xyz[3] = {c.XYZ_x(), c.XYZ_y(), c.XYZ_z()};
+    const int rgb[3] = {c.RGB_R(), c.RGB_G(), c.RGB_B()};
+    for (size_t i = 0; i < 3; ++i) {
+        t.xyz[i] = core::regional::formatNumber(xyz[i], "#0.0");
+        t.rgb[i] = std::to_string(rgb[i]);
+    }
+    t.munsell = {c.Munsell_Hue(), c.Munsell_Value(), c.Munsell_Chroma(),
+                 core::regional::formatNumber(c.MunsellError(), "#0.0")};
+    const std::int32_t g = c.RGB_Color();
+    t.swatch = QStringLiteral("#%1%2%3")
+                   .arg(g & 0xFF, 2, 16, QLatin1Char('0'))
+                   .arg((g >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                   .arg((g >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                   .toStdString();
+    return t;
+}
+
+void expectShows(display::frmWave& w, const PanelTexts& want, const std::string& what) {
+    const PanelTexts got = panelTexts(w);
+    EXPECT_EQ(got.xyz, want.xyz) << what;
+    EXPECT_EQ(got.rgb, want.rgb) << what;
+    EXPECT_EQ(got.munsell, want.munsell) << what;
+    EXPECT_NE(got.swatch.find(want.swatch), std::string::npos) << what << ": " << got.swatch;
+    // A real soil or tile: never the empty panel.
+    EXPECT_NE(got.rgb, (std::array<std::string, 3>{"0", "0", "0"})) << what;
+    EXPECT_FALSE(got.munsell[0].empty()) << what;
+}
+
+// Rows of the plot picture holding the spectrum's trace (black), top and bottom; -1 when none.
+std::pair<int, int> traceRows(display::frmWave& w) {
+    const QImage img = w.picWav().canvas().image();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == 0) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+// The window shows what the colour computation makes of each reference and of each spectrum of the
+// push: X, Y, Z, R, G, B, the Munsell hue, value, chroma and error, and the colour; the live spectrum
+// is drawn on a scale of its own maximum.
+TEST(ColourEndToEnd, WaveformWindowShowsTheColourOfReferencesAndPush) {
+    ColourRun e(true);
+    ASSERT_TRUE(e.start.handedOver());
+    fCH& hub = e.ryn.hub();
+    auto* sim = dynamic_cast<instruments::OceanSimBackend*>(hub.cOcean().backend());
+    ASSERT_NE(sim, nullptr);
+    sim->busyScale = 0.0;
+    display::frmWave& w = e.ryn.waveWindow();
+    const auto& a = hub.arrays;
+
+    // A reference taken is shown at once (the calibration references first: the others are
+    // computed against them).
+    for (int index : {0, 2, 1}) e.reference(index);
+    ASSERT_EQ(a.gColorRefCalWhite.size(), 131u) << e.prompter.lastMessage();
+    expectShows(w, expectedTexts(a, a.gColorRefCalWhite), "after Cal White was taken");
+    e.reference(3);
+    expectShows(w, expectedTexts(a, a.gColorRefWhite), "after White was taken");
+
+    // Each reference button of the panel.
+    const std::vector<float>* refs[4] = {&a.gColorRefCal, &a.gColorRefCalWhite, &a.gColorRefBlack, &a.gColorRefWhite};
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* b = panelControl<QPushButton>(w, "cmdPlotColorRef", i);
+        ASSERT_NE(b, nullptr) << i;
+        b->click();
+        QCoreApplication::processEvents();
+        const PanelTexts want = expectedTexts(a, *refs[i]);
+        expectShows(w, want, b->text().toStdString());
+        // The current row holds the reference's colour and X, Y, Z.
+        EXPECT_EQ(core::modColor::ColorToHexRGB(static_cast<std::int32_t>(a.gDataRow[core::kColColor])),
+                  w.findChild<QLineEdit*>(QStringLiteral("txtColor"))->text().toStdString());
+    }
+
+    // The push: every stored spectrum is shown with its own figures and drawn on its own scale.
+    hub.cDepth().Init_Emulate(false);
+    e.prompter.answerText((e.folder.path() + "/COLOUR-02.clr.raw.bin").toStdString());
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(e.ryn.recorder().busy()) << e.prompter.lastMessage();
+    if (hub.cDepth().EmulatePause()) e.key(Qt::Key_F4);
+    ASSERT_TRUE(runUntil([&] { return a.gDataIndex >= 4; })) << e.prompter.lastMessage();
+    ASSERT_TRUE(hub.modes.gLoopRunning);
+    const std::vector<float> spectrum = a.gWave;
+    const float largest = *std::max_element(spectrum.begin(), spectrum.end());
+    ASSERT_GT(largest, 100.0f);
+    const display::PlotScale& scale = e.ryn.plotState().gPlotScale;
+    EXPECT_FLOAT_EQ(scale.gWaveMax, 1.1f * largest);
+    EXPECT_FLOAT_EQ(scale.gWaveMin, -1.0f);
+    expectShows(w, expectedTexts(a, spectrum), "during the push");
+    EXPECT_EQ(panelTexts(w).munsell[0], a.gMunsellRow[0]);
+    // The trace's peak stands near the top of the picture, not clipped at its edge.
+    const auto [top, bottom] = traceRows(w);
+    const int height = w.picWav().canvas().image().height();
+    EXPECT_GT(top, 0);
+    EXPECT_LT(top, height / 4);
+    EXPECT_GT(bottom, height / 2);
+    e.key(Qt::Key_F3);
+    ASSERT_TRUE(runUntil([&] { return !e.ryn.recorder().busy(); }));
+
+    // The cursor on a stored point: its spectrum processed again gives the colour it was stored with.
+    ASSERT_GT(a.gWaveMatrix.pointCount(), 3);
+    const int point = 2;
+    const float stored = a.gDataTable(core::kColColor, point);
+    e.ryn.cursor().showIndex(point, point, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.gDataRow[core::kColColor], stored);
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("txtColor"))->text().toStdString(),
+              core::modColor::ColorToHexRGB(static_cast<std::int32_t>(stored)));
+    std::vector<float> wave(a.gWaveMatrix.point(point).begin(), a.gWaveMatrix.point(point).end());
+    expectShows(w, expectedTexts(a, wave), "the cursor on a stored point");
 }
 
 TEST(ColourEndToEnd, WithoutTheChoiceNoSpectrometerIsMadeUp) {

@@ -70,6 +70,7 @@ TEST(MainDisplay, WaveformWindowControlsStayInsideItsColumnInEveryMode) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"/F"}, {"/F", "/C"}, {"/F", "/H"}}) {
         ExampleRig r(args);
         r.ryn.MyLoad("", false);
+        r.ryn.panelHost().presFlowFrames(true);  // as the module's box shows them
         r.settle();
         display::frmWave& wave = r.ryn.waveWindow();
         const std::string mode = args.size() > 1 ? args[1] : "standard";

@@ -14,6 +14,7 @@
 #include "display/cursor/log_plot_handlers.h"
 #include "display/cursor/wave_view.h"
 #include "display/plots/display_settings.h"
+#include "support/quiet_display_host.h"
 #include "logfiles/example_log.h"
 #include "logfiles/file_io.h"
 #include "logfiles/plot_scheme.h"
@@ -25,7 +26,7 @@
 namespace cursortest {
 
 // Every call the display makes upward, as text.
-struct RecordingHost : display::DisplayHost {
+struct RecordingHost : testsupport::QuietDisplayHost {
     std::vector<std::string> calls;
     int beeps = 0;
     int fits = 0;

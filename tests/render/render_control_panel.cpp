@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "render_registry.h"
 #include "support/absent_port.h"
+#include "support/quiet_panel_host.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ RYN_RENDER(control_panel) {
     core::Settings settings;
     core::ScriptedPrompter prompter;
     core::RecordingDesktop desktop;
-    app::PanelHost host;
+    testsupport::QuietPanelHost host;
     app::AppState state;
     fCH hub(settings, prompter);
     hub.setDeviceResolver([](int) { return testsupport::absentPort(); });

@@ -28,6 +28,7 @@
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_plot_tools.h"
 #include "display/windows/frm_wave.h"
+#include "support/quiet_display_host.h"
 #include "logfiles/example_log.h"
 #include "logfiles/file_io.h"
 #include "logfiles/plot_scheme.h"
@@ -50,7 +51,7 @@ struct Session {
     modFileIO::Context ctx{data, arrays, modes, settings, prompter, fileHooks};
     core::cRYN_Waveform wave{modes, arrays, settings, prompter};
     core::RecordingDesktop desktop;
-    DisplayHost host;
+    testsupport::QuietDisplayHost host;
     PickState pick;
     DrawLayer layer{&settings};
     LogPlotState state;

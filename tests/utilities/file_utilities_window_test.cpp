@@ -30,7 +30,6 @@ struct WindowRig {
     core::ScriptedPrompter prompter;
     core::RecordingDesktop desktop;
     utiltest::Session session;
-    std::vector<std::string> shown;
     QWidget owner;
     utilities::FileUtilitiesServices services() {
         utilities::FileUtilitiesServices s;
@@ -38,7 +37,6 @@ struct WindowRig {
         s.desktop = &desktop;
         s.log = &session.log;
         s.optionsPath = dir.file("RYN_Options.ini");
-        s.logShown = [this](const std::string& p) { shown.push_back(p); };
         return s;
     }
 };
@@ -220,7 +218,7 @@ TEST(FileUtilitiesWindow, StitchTabAndBusyGuard) {
     EXPECT_TRUE(fs::exists(out));
     EXPECT_EQ(w.txtFileName[3]->text().toStdString(), out);
     EXPECT_EQ(w.txtStitch_Depth[5]->text(), "15.01");
-    EXPECT_EQ(rig.shown, std::vector<std::string>{out});
+    EXPECT_EQ(rig.session.ctx.data.File_FullPath(), out);  // the joined log is the one on screen
     EXPECT_TRUE(fs::exists(rig.dir.file("L7_L8.lif.dat.txt")));
 }
 
@@ -327,8 +325,7 @@ TEST(TempRecoveryWindow, SaveOnceBothAreChosenInEitherOrder) {
         utiltest::writeLog(complete);
         const std::string stream = writeStream(complete, rig.dir.file("LIF_01.lif.raw.bin.temp"));
         ASSERT_FALSE(stream.empty());
-        utilities::TempRecoveryServices s{&rig.prompter, &rig.session.ctx, &rig.session.svc,
-                                          [&](const std::string& p) { rig.shown.push_back(p); }};
+        utilities::TempRecoveryServices s{&rig.prompter, &rig.session.ctx, &rig.session.svc};
         auto* w = utilities::openTempRecovery(s, &rig.owner);
         EXPECT_EQ(w->windowTitle(), "raw.bin.temp Recovery");
         EXPECT_TRUE(w->txtNote->toPlainText().startsWith("1) Get everything running again\n"));
@@ -346,7 +343,7 @@ TEST(TempRecoveryWindow, SaveOnceBothAreChosenInEitherOrder) {
         const std::string out = w->cmdOutput_Click();
         EXPECT_EQ(out, rig.dir.file("LIF_01_Recovered.lif.raw.bin")) << rig.prompter.lastMessage();
         EXPECT_TRUE(fs::exists(out));
-        EXPECT_EQ(rig.shown, std::vector<std::string>{out});
+        EXPECT_EQ(rig.session.ctx.data.File_FullPath(), out);  // the recovered log is the one on screen
         QCoreApplication::processEvents();
         EXPECT_EQ(rig.owner.findChild<utilities::frmTempRecovery*>(), nullptr);  // closed and gone
     }
@@ -368,7 +365,7 @@ TEST(TempRecoveryWindow, DialogsOfferColourStreamsAndThenColourLogs) {
         WindowRig rig;
         FilterPrompter prompter;
         rig.session.modes.gColorMode = colorMode;
-        utilities::TempRecoveryServices s{&prompter, &rig.session.ctx, &rig.session.svc, {}};
+        utilities::TempRecoveryServices s{&prompter, &rig.session.ctx, &rig.session.svc};
         auto* w = utilities::openTempRecovery(s, &rig.owner);
         w->cmdGetFilename_Temp_Click(1);  // no stream chosen yet: the logs of the mode
         prompter.answerText(rig.dir.file("CLR_01_Interrupted.clr.raw.bin.temp"));
