@@ -210,14 +210,16 @@ PanelTexts expectedTexts(const core::LogArrays& a, const std::vector<float>& spe
     return t;
 }
 
-void expectShows(display::frmWave& w, const PanelTexts& want, const std::string& what) {
+void expectShows(display::frmWave& w, const PanelTexts& want, const std::string& what, bool black = false) {
     const PanelTexts got = panelTexts(w);
     EXPECT_EQ(got.xyz, want.xyz) << what;
     EXPECT_EQ(got.rgb, want.rgb) << what;
     EXPECT_EQ(got.munsell, want.munsell) << what;
     EXPECT_NE(got.swatch.find(want.swatch), std::string::npos) << what << ": " << got.swatch;
-    // A real soil or tile: never the empty panel.
-    EXPECT_NE(got.rgb, (std::array<std::string, 3>{"0", "0", "0"})) << what;
+    // A soil or a white tile: never the empty panel (the black tile is black against itself).
+    if (!black) {
+        EXPECT_NE(got.rgb, (std::array<std::string, 3>{"0", "0", "0"})) << what;
+    }
     EXPECT_FALSE(got.munsell[0].empty()) << what;
 }
 
@@ -264,7 +266,7 @@ TEST(ColourEndToEnd, WaveformWindowShowsTheColourOfReferencesAndPush) {
         b->click();
         QCoreApplication::processEvents();
         const PanelTexts want = expectedTexts(a, *refs[i]);
-        expectShows(w, want, b->text().toStdString());
+        expectShows(w, want, b->text().toStdString(), i == 2);
         // The current row holds the reference's colour and X, Y, Z.
         EXPECT_EQ(core::modColor::ColorToHexRGB(static_cast<std::int32_t>(a.gDataRow[core::kColColor])),
                   w.findChild<QLineEdit*>(QStringLiteral("txtColor"))->text().toStdString());

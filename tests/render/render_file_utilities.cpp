@@ -68,7 +68,7 @@ RYN_RENDER(file_utilities) {
     }
     w.hide();
 
-    utilities::TempRecoveryServices rs{&prompter, &session.ctx, &session.svc, {}};
+    utilities::TempRecoveryServices rs{&prompter, &session.ctx, &session.svc};
     utilities::frmTempRecovery r(rs);
     r.show();
     prompter.answerText(dir + "/MW-08.lif.raw.bin.temp");

@@ -19,6 +19,7 @@
 #include "core/color_waveform.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
+#include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/hd/cls_hd.h"
 #include "support/absent_port.h"
