@@ -2,12 +2,15 @@
 // the event loop, the stop request and the end.
 #include "acquisition/acquire.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,11 +81,46 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
       settings_(settings),
       prompter_(prompter),
       ui_(ui),
-      recordFiles_(recordFiles) {
+      recordFiles_(recordFiles),
+      syncWorker_([this](std::function<void()> result) {
+          QMetaObject::invokeMethod(this, std::move(result), Qt::QueuedConnection);
+      }) {
     declareRecordControls(settings_);
     streamSync_.setSingleShot(true);
     connect(&streamSync_, &QTimer::timeout, this, [this] { syncStreams(); });
+    // The streams and side files of a push are put on disk by the worker, never by the window thread.
+    files_.syncWorker = &syncWorker_;
+    files_.streamSyncFailed = [this](const std::string& why) { streamSyncFailed(why); };
 }
+
+Recorder::~Recorder() {
+    if (files_.syncWorker != &syncWorker_) return;
+    files_.syncWorker = nullptr;
+    files_.streamSyncFailed = nullptr;
+    files_.hdStream.setSyncWorker(nullptr, {});
+    for (auto* file : {&files_.gpsTrack, &files_.o2Readings, &files_.ppdtLog}) file->setSyncWorker(nullptr);
+}
+
+// While the log of a push is saved: the windows say so and take no command; every sync the end
+// waits for runs on the worker while the events go on, so the windows stay drawn.
+class Recorder::SavingLog {
+  public:
+    explicit SavingLog(Recorder& r)
+        : r_(r), wait_(r.syncWorker_, [](const std::function<bool()>& done) {
+              while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+          }) {
+        if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
+    }
+    ~SavingLog() {
+        if (--r_.savingDepth_ == 0) r_.ui_.savingLog(false);
+    }
+    SavingLog(const SavingLog&) = delete;
+    SavingLog& operator=(const SavingLog&) = delete;
+
+  private:
+    Recorder& r_;
+    core::SyncWaitScope wait_;
+};
 
 void Recorder::RequestStop() {
     if (gStopRequested) return;
@@ -604,6 +642,7 @@ void Recorder::pass() {
 }
 
 void Recorder::afterLoop() {
+    SavingLog saving(*this);
     if (!hub_.modes.gHDMode) recordFiles_.tempClose();
     streamSync_.stop();
     hub_.modes.gLoopRunning = false;
@@ -619,6 +658,7 @@ void Recorder::RecordLog_End() {
     const bool scopeMode = !m.gColorMode && !m.gHDMode;
     lastWriteOk_ = false;
     ui_.busy(true);
+    std::optional<SavingLog> saving(std::in_place, *this);
     // Each step runs even when an earlier one failed; the first error is reported at the end.
     std::string error;
     auto step = [&error](const std::function<void()>& f) {
@@ -690,6 +730,7 @@ void Recorder::RecordLog_End() {
     if (!tableNotWritten.empty()) prompter_.info(tableNotWritten, "", core::MessageIcon::Exclamation);
     // With the pressure and flow module the written log is opened again from disk.
     if (m.gPresFlowOn && lastWriteOk_) step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
+    saving.reset();
     ui_.busy(false);
     recording_ = false;
     if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");

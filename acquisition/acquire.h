@@ -17,6 +17,7 @@
 #include "acquisition/series_ui.h"
 #include "core/log_arrays.h"
 #include "core/prompter.h"
+#include "core/sync_worker.h"
 
 class fCH;
 namespace core {
@@ -107,6 +108,11 @@ class Recorder : public QObject {
   public:
     Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings, core::Prompter& prompter,
              HubUi& ui, RecordFiles& recordFiles, QObject* parent = nullptr);
+    ~Recorder() override;
+
+    // The worker that puts the streams and side files of the log files' context on disk; its
+    // results come back as events of this object. Tests give it a sync that waits.
+    core::SyncWorker& syncWorker() { return syncWorker_; }
 
     // --- program-wide state of the recording ---
     bool gStopRequested = false;
@@ -227,6 +233,11 @@ class Recorder : public QObject {
     void syncStreams();
     void putStreams(bool append);
     void tellStreamFailure(const std::string& why);
+    // A sync the worker could not do: told as a failed append of the stream.
+    void streamSyncFailed(const std::string& why);
+    // The end of a push: the windows say the log is being saved while the end waits for the disk
+    // with the events going (the windows drawn, every command refused meanwhile).
+    class SavingLog;
     // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
     // the free space) and asked for another folder until one can, or the start is cancelled (false).
     bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
@@ -263,6 +274,8 @@ class Recorder : public QObject {
     bool hdAppendFailed_ = false;
     bool streamFailureTold_ = false;
     QTimer streamSync_;
+    core::SyncWorker syncWorker_;
+    int savingDepth_ = 0;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;
     // The start closed the GPS port: the end opens it again whatever the GPS side file.

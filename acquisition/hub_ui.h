@@ -37,6 +37,9 @@ class HubUi {
     virtual void recordingNotice(const std::string& /*text*/) {}
     // The log is whole on disk: the notice of the push, if one is still shown, is not needed.
     virtual void closeRecordingNotice() {}
+    // The end of a push saves the log: on, the windows say so and take no command until it is off
+    // (they are still drawn meanwhile: the end waits for the disk with the events going).
+    virtual void savingLog(bool /*on*/) {}
 
     // --- zero-depth question (modeless): answer is called once, later or at once ---
     virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) {

@@ -38,6 +38,16 @@ void Recorder::armStreamSync() {
 
 void Recorder::syncStreams() { putStreams(false); }
 
+void Recorder::streamSyncFailed(const std::string& why) {
+    if (hub_.modes.gHDMode) {
+        if (hdAppendFailed_) return;
+        hdAppendFailed_ = true;
+        tellStreamFailure(std::string(kHdStreamWriteMessage) + why);
+    } else {
+        tellStreamFailure(std::string(kRecoveryWriteMessage) + why);
+    }
+}
+
 void Recorder::tellStreamFailure(const std::string& why) {
     if (why.empty() || streamFailureTold_) return;
     streamFailureTold_ = true;

@@ -1,4 +1,5 @@
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "core/ascii_text.h"
 
 #include <dirent.h>
@@ -317,9 +318,10 @@ void RemoveStaleTempFiles(const std::string& target) {
 bool SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    const int err = SyncFile(fd, SyncKind::Full);
     ::close(fd);
-    return ok;
+    errno = err;
+    return err == 0 || err == EINVAL;  // some file systems cannot sync a folder
 }
 
 std::string SystemErrorText(int err) {

@@ -16,6 +16,7 @@
 #include "core/codepage.h"
 #include "core/file_system.h"
 #include "core/regional.h"
+#include "core/sync_worker.h"
 
 namespace core {
 namespace {
@@ -518,9 +519,9 @@ bool cInifile::flush() {
         }
     }
     if (ok && existed) ::fchmod(out, old.st_mode & 07777);
-    if (ok && ::fsync(out) != 0) {
-        err = errno;
-        ok = false;
+    if (ok) {
+        err = SyncFile(out, SyncKind::Full);
+        ok = err == 0;
     }
     if (out >= 0 && ::close(out) != 0 && ok) {
         err = errno;

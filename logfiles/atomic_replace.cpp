@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "logfiles/raw_log_file.h"
 
 namespace logfiles {
@@ -69,7 +70,7 @@ bool AtomicReplace::commit() {
     }
     if (direct_) {
         // Written through our own descriptor: put on disk through it, never reopened by name.
-        if (writeError_ == 0 && ::fsync(fd_) != 0) writeError_ = errno;
+        if (writeError_ == 0) writeError_ = core::SyncFile(fd_, core::SyncKind::Full);
         const int closed = ::close(fd_);
         if (closed != 0 && writeError_ == 0) writeError_ = errno;
         fd_ = -1;

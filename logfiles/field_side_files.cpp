@@ -52,6 +52,7 @@ std::string timeStamp(const core::DateTime& t) {
 
 bool GpsTxt_Open(Context& ctx) {
     GpsTxt_Close(ctx);
+    ctx.gpsTrack.setSyncWorker(ctx.syncWorker);
     const bool opened = ctx.gpsTrack.open(gpsTrackPathOf(ctx.data.File_FullPath()), true);
     ctx.gpsTrack.append("Depth\tSignal\tLat\tLong\t\r\n");
     return opened;
@@ -90,6 +91,7 @@ bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, floa
     const std::string path = ctx.data.File_FullPath() + ".rt.txt";
     if (ctx.o2Readings.path() != path) {
         O2RealTimeText_Close(ctx);
+        ctx.o2Readings.setSyncWorker(ctx.syncWorker);
         ctx.o2Readings.open(path, false);
     }
     const float depth = ctx.arrays.gDataRow.empty() ? 0.0f : ctx.arrays.gDataRow[0];
@@ -158,6 +160,7 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     std::error_code ec;
     if (std::filesystem::exists(ctx.gPPDTPath, ec))
         ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
+    ctx.ppdtLog.setSyncWorker(ctx.syncWorker);
     if (!ctx.ppdtLog.open(ctx.gPPDTPath, true)) {
         ctx.lastError = ctx.ppdtLog.why();
         ctx.ppdtLog.forget();

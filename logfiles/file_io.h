@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -136,6 +137,14 @@ struct Context {
     std::string gPPDTPath;
     core::DateTime gPPDTStart;
     std::vector<float> gPPDTPressure;
+
+    // The worker that puts the streams and side files of a push on disk while they are written, so
+    // the window thread never waits for the disk (null: each sync runs where it is asked for).
+    // Its results come back on the thread that owns this context.
+    core::SyncWorker* syncWorker = nullptr;
+    // Told, with the system's reason, when a sync of the recovery stream or the HD record stream
+    // handed to the worker failed (what it held may not be on disk).
+    std::function<void(const std::string& why)> streamSyncFailed;
 
     // The last failure of a save or load, for callers that list errors per file.
     std::string lastError;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
 
@@ -45,10 +46,86 @@ int openFresh(const std::string& path) {
     return fd;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
 }  // namespace
+
+std::string_view wholeLinesOf(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    const std::size_t end = text.rfind('\n');
+    return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
 
 KeptTextFile::~KeptTextFile() {
     closeDescriptor();
+    if (sync_) sync_->owner = nullptr;
+}
+
+void KeptTextFile::newSyncState() {
+    if (sync_) sync_->owner = nullptr;
+    sync_ = std::make_shared<SyncState>();
+    sync_->owner = this;
+    pacer_.restart();
+}
+
+void KeptTextFile::setOnDisk(std::uint64_t bytes) {
+    sync_->onDisk = bytes;
+    sync_->written.store(bytes);
+    sync_->covered.store(bytes);
+}
+
+std::uint64_t KeptTextFile::bytesOnDisk() const {
+    return sync_ ? sync_->onDisk : 0;
+}
+
+bool KeptTextFile::syncPending() const {
+    return sync_ && sync_->handedOver;
+}
+
+void KeptTextFile::syncWhenDue() {
+    if (fd_ < 0 || !whole_ || !pacer_.pending()) return;
+    const std::uint64_t mark = onDisk_;
+    if (worker_ == nullptr) {
+        if (pacer_.dueInMs() == 0) synced(mark, core::SyncFile(fd_, core::SyncKind::Data));
+        return;
+    }
+    if (sync_->handedOver) return;  // its result hands the rest over
+    // The sync covers what is in the file when it begins.
+    std::weak_ptr<SyncState> state = sync_;
+    std::shared_ptr<SyncState> noted = sync_;
+    const bool handed = worker_->submit(
+        fd_, core::SyncKind::Data,
+        [state](int err) {
+            const auto s = state.lock();
+            if (!s) return;
+            s->handedOver = false;
+            if (s->owner != nullptr) s->owner->synced(s->covered.load(), err);
+        },
+        pacer_.dueInMs(), [noted] { noted->covered.store(noted->written.load()); });
+    if (handed) {
+        sync_->handedOver = true;
+    } else {
+        synced(mark, core::SyncFile(fd_, core::SyncKind::Data));
+    }
+}
+
+void KeptTextFile::synced(std::uint64_t mark, int err) {
+    pacer_.synced();
+    if (err != 0 && err != EINVAL) {
+        // What the failed sync held may never reach the disk: the close writes the file again whole.
+        fail(err);
+        return;
+    }
+    if (mark > sync_->onDisk) sync_->onDisk = mark;
+    // Lines written since the sync was handed over go about a second after it.
+    if (onDisk_ > sync_->onDisk) {
+        pacer_.appended();
+        syncWhenDue();
+    }
 }
 
 void KeptTextFile::closeDescriptor() {
@@ -63,6 +140,7 @@ void KeptTextFile::fail(int err) {
 
 bool KeptTextFile::open(const std::string& path, bool fresh) {
     closeDescriptor();
+    newSyncState();
     path_ = path;
     text_.clear();
     why_.clear();
@@ -98,9 +176,36 @@ bool KeptTextFile::open(const std::string& path, bool fresh) {
             got += static_cast<std::size_t>(n);
         }
         text_.resize(got);
+        // A power cut may have left the last lines torn or as NUL bytes: the file goes on from its
+        // last whole line.
+        const std::size_t whole = wholeLinesOf(text_).size();
+        if (whole < text_.size()) {
+            text_.resize(whole);
+            while (::ftruncate(fd, static_cast<off_t>(whole)) != 0 && errno == EINTR) {
+            }
+        }
     }
     onDisk_ = text_.size();
+    setOnDisk(onDisk_);
     fd_ = fd;
+    // A new name is put on disk with its folder, so that lines put on disk are never lost with it.
+    if (created_) {
+        const std::string folder = folderOf(path);
+        if (worker_ == nullptr) {
+            if (!core::modTools::SyncFolder(folder) && errno != EINVAL) fail(errno);
+        } else {
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            std::weak_ptr<SyncState> state = sync_;
+            auto done = [state](int err) {
+                const auto s = state.lock();
+                if (s && s->owner != nullptr && err != 0 && err != EINVAL) s->owner->fail(err);
+            };
+            if (dir < 0 || !worker_->submit(dir, core::SyncKind::Full, done)) {
+                if (!core::modTools::SyncFolder(folder) && errno != EINVAL) fail(errno);
+            }
+            if (dir >= 0) ::close(dir);
+        }
+    }
     return true;
 }
 
@@ -113,7 +218,10 @@ bool KeptTextFile::append(const std::string& line) {
     }
     if (core::modTools::WriteAllAt(fd_, line.data(), line.size(), onDisk_)) {
         onDisk_ += line.size();
-        return true;
+        sync_->written.store(onDisk_);
+        pacer_.appended();
+        syncWhenDue();
+        return whole_;
     }
     fail(errno);
     // What went of the line is taken back: the file ends with its last whole line.
@@ -125,7 +233,10 @@ bool KeptTextFile::append(const std::string& line) {
 std::string KeptTextFile::close() {
     if (!isOpen()) return {};
     if (fd_ >= 0) {
-        if (whole_ && ::fdatasync(fd_) != 0 && errno != EINVAL) fail(errno);
+        if (whole_) {
+            const int err = core::SyncFile(fd_, core::SyncKind::Data);
+            if (err != 0 && err != EINVAL) fail(err);
+        }
         if (::close(fd_) != 0 && whole_) fail(errno);
         fd_ = -1;
     }
@@ -138,6 +249,7 @@ std::string KeptTextFile::close() {
 
 void KeptTextFile::forget() {
     closeDescriptor();
+    newSyncState();
     path_.clear();
     text_.clear();
     why_.clear();
@@ -153,6 +265,8 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     ::unlink(path_.c_str());
     path_ = newPath;
     onDisk_ = text_.size();
+    newSyncState();
+    setOnDisk(onDisk_);  // the writer has put it on disk
     whole_ = true;
     created_ = false;  // the writer has put the name on disk
     // Later lines go to the new file.

@@ -1,13 +1,26 @@
 #pragma once
 // A text file written line by line while a push or a test runs (the GPS track, the oxygen readings,
-// the dissipation test log), kept whole in memory as well. Where the disk does not take a line (full,
+// the dissipation test log), kept whole in memory as well. Each line goes to the file in one write,
+// and the file is put on disk about a second after a line (the folder when the file is made), on
+// the sync worker where one is given, so a power cut loses at most the last second's lines and
+// what was put on disk always ends with a whole line. Where the disk does not take a line (full,
 // turned read-only, gone), the file is cut back to its last whole line and takes no more lines; the
 // whole text is written again, under a temporary name renamed over the file, when it is closed or
-// follows its log to another name. So the file never holds a broken line, and once closed it holds
-// every line, or its close says why not.
+// follows its log to another name. A file continued after a power cut is first cut back to its
+// last whole line (the cut may leave the last second's lines torn or read as NUL bytes). So the
+// file never holds a broken line, and once closed it holds every line, or its close says why not.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "logfiles/sync_pacer.h"
+
+namespace core {
+class SyncWorker;
+}
 
 namespace modFileIO {
 
@@ -39,13 +52,41 @@ class KeptTextFile {
     std::string close();
     // Ends the file without writing anything more (a file that could not be created is given up).
     void forget();
+    // The worker that puts the lines on disk (null: the calling thread does, at a line
+    // that comes the interval or more after the last time, and at the close).
+    void setSyncWorker(core::SyncWorker* worker) { worker_ = worker; }
+    // How long after a line it is put on disk, in ms (0: at once).
+    void setSyncInterval(int ms) { pacer_.setInterval(ms); }
+    // Bytes of the text known to be on disk, and whether a sync of the worker is waited for.
+    std::uint64_t bytesOnDisk() const;
+    bool syncPending() const;
+
     // The whole text goes to newPath, and only then is the old file removed; later lines go there too.
     // False, with reason, when newPath cannot take it: the file stays where it was.
     bool moveTo(const std::string& newPath, std::string& reason);
 
   private:
+    // What the worker's results find: the file they belong to, while it is still that file.
+    struct SyncState {
+        KeptTextFile* owner = nullptr;
+        std::uint64_t onDisk = 0;  // bytes known on disk
+        bool handedOver = false;   // a sync waits on the worker
+        // Bytes in the file, and as many as the worker's sync found there when it began.
+        std::atomic<std::uint64_t> written{0};
+        std::atomic<std::uint64_t> covered{0};
+    };
     void fail(int err);
     void closeDescriptor();
+    // A fresh state for a new file (results of the old one find no owner).
+    void newSyncState();
+    // What waits is put on disk when due: now (no worker) or handed to the worker.
+    void syncWhenDue();
+    void synced(std::uint64_t mark, int err);
+    void setOnDisk(std::uint64_t bytes);
+
+    core::SyncWorker* worker_ = nullptr;
+    logfiles::SyncPacer pacer_;
+    std::shared_ptr<SyncState> sync_;
 
     int fd_ = -1;
     std::string path_;
@@ -55,5 +96,9 @@ class KeptTextFile {
     bool whole_ = true;
     bool created_ = false;  // the name is new in its folder
 };
+
+// text cut back to its last whole line before any NUL byte (what a power cut may leave of the
+// lines of its last second).
+std::string_view wholeLinesOf(std::string_view text);
 
 }  // namespace modFileIO

@@ -15,6 +15,7 @@
 
 #include "core/file_system.h"
 #include "core/parallel.h"
+#include "core/sync_worker.h"
 #include "logfiles/file_watch.h"
 
 namespace logfiles {
@@ -227,7 +228,9 @@ bool BinaryFile::append(const void* buffer, size_t bytes) {
 bool BinaryFile::sync() {
     if (f_ == nullptr) return false;
     if (std::fflush(f_) != 0) return false;
-    return ::fsync(::fileno(f_)) == 0;
+    const int err = core::SyncFile(::fileno(f_), core::SyncKind::Full);
+    errno = err;
+    return err == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -504,6 +507,9 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         return false;
     }
     pacer_.restart();
+    dropSyncState();
+    sync_ = std::make_shared<SyncState>();
+    sync_->owner = this;
     // The new name (and the old stream's new one) on disk, so records put on disk are never lost
     // with the folder entry.
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -522,16 +528,53 @@ bool HdStreamWriter::append(const float* values, size_t count) {
     return !pacer_.appended() || sync();
 }
 
+void HdStreamWriter::dropSyncState() {
+    if (sync_) sync_->owner = nullptr;
+    sync_.reset();
+}
+
+int64_t HdStreamWriter::syncDueInMs() const {
+    if (!file_.isOpen()) return -1;
+    // A sync still out on the worker: asked again shortly (its result hands over what waits).
+    if (sync_ && sync_->handedOver) return std::max<int64_t>(pacer_.dueInMs(), 50);
+    return pacer_.dueInMs();
+}
+
 bool HdStreamWriter::sync() {
     if (!file_.isOpen() || !pacer_.pending()) return true;
+    if (worker_ != nullptr && sync_) {
+        if (sync_->handedOver) return true;  // its result hands the rest over
+        std::weak_ptr<SyncState> state = sync_;
+        const bool handed = std::fflush(file_.handle()) == 0 &&
+                            worker_->submit(::fileno(file_.handle()), core::SyncKind::Full, [state](int err) {
+                                const auto s = state.lock();
+                                if (!s) return;
+                                s->handedOver = false;
+                                HdStreamWriter* owner = s->owner;
+                                if (owner == nullptr) return;
+                                if (err != 0) {
+                                    if (owner->failed_) owner->failed_(err);  // may close the stream
+                                    return;
+                                }
+                                if (owner->pacer_.pending() && owner->pacer_.dueInMs() == 0) owner->sync();
+                            });
+        if (handed) {
+            sync_->handedOver = true;
+            pacer_.synced();
+            return true;
+        }
+    }
     const bool ok = file_.sync();
     pacer_.synced();
     return ok;
 }
 
 bool HdStreamWriter::close() {
-    const bool synced = sync();
+    // The last records on disk here, whatever the worker still has.
+    const bool synced = !file_.isOpen() || file_.sync();
     const int err = errno;
+    pacer_.synced();
+    dropSyncState();
     const bool closed = file_.close();
     if (!synced) errno = err;
     return synced && closed;

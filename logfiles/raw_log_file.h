@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@
 
 #include "logfiles/file_watch.h"
 #include "logfiles/sync_pacer.h"
+
+namespace core {
+class SyncWorker;
+}
 
 namespace logfiles {
 
@@ -181,11 +187,19 @@ class HdStreamWriter {
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
     // Appends whole records (field index fastest).
     bool append(const float* values, size_t count);
-    // Milliseconds until the records waiting are due on disk (0: now), -1 when none waits.
-    int64_t syncDueInMs() const { return file_.isOpen() ? pacer_.dueInMs() : -1; }
-    // Puts the records waiting on disk now.
+    // Milliseconds until the records waiting are due on disk (0: now), -1 when none waits (and no
+    // sync of the worker is still out).
+    int64_t syncDueInMs() const;
+    // Puts the records waiting on disk now, or hands them to the sync worker (true then; a failure
+    // it finds is told through the worker's callback).
     bool sync();
     void setSyncInterval(int ms) { pacer_.setInterval(ms); }
+    // The worker that takes the syncs of the streams opened from now on (null: they run here), and
+    // what is told when one of its syncs failed (the errno).
+    void setSyncWorker(core::SyncWorker* worker, std::function<void(int err)> failed) {
+        worker_ = worker;
+        failed_ = std::move(failed);
+    }
     // Puts the last records on disk and closes the file.
     bool close();
     bool isOpen() const { return file_.isOpen(); }
@@ -193,10 +207,19 @@ class HdStreamWriter {
     const std::string& movedAside() const { return movedAside_; }
 
   private:
+    struct SyncState {
+        HdStreamWriter* owner = nullptr;
+        bool handedOver = false;
+    };
+    void dropSyncState();
+
     BinaryFile file_;
     std::string path_;
     std::string movedAside_;
     SyncPacer pacer_;
+    core::SyncWorker* worker_ = nullptr;
+    std::function<void(int err)> failed_;
+    std::shared_ptr<SyncState> sync_;
 };
 
 // The text of an errno value.

@@ -320,6 +320,14 @@ bool HDStream_Open(Context& ctx) {
     ctx.hdKeptValid = ctx.hdKept.fields > 0;
     ctx.hdStreamError.clear();
     ctx.hdStreamRecords = 0;
+    // A sync the worker could not do stops the stream as a failed append does.
+    ctx.hdStream.setSyncWorker(ctx.syncWorker, [&ctx](int err) {
+        if (!ctx.hdStreamError.empty()) return;
+        ctx.hdStreamError = "the HD record file " + ctx.gHDPath + " could not be put on disk: " +
+                            logfiles::systemError(err);
+        ctx.hdStream.close();
+        if (ctx.streamSyncFailed) ctx.streamSyncFailed(ctx.hdStreamError);
+    });
     if (!ctx.hdStream.open(ctx.gHDPath, header, &error)) {
         ctx.lastError = error;
         ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {},

@@ -18,6 +18,7 @@
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
+#include "core/sync_worker.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 
@@ -59,24 +60,53 @@ std::uint32_t newStreamId() {
            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// Puts what was appended on disk; false (ctx.lastError says why) when the system could not.
-bool syncStream(Context& ctx, TempStream& stream) {
-    if (!stream.file || !stream.sync.pending()) return true;
-    int rc;
-    do {
-        rc = ::fdatasync(::fileno(stream.file));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+// The result of a sync of the stream: what it covered is on disk, or the failure is kept.
+bool streamSynced(Context& ctx, TempStream& stream, std::int64_t mark, int err) {
+    if (err != 0) {
         // What the failed sync held may never reach the disk, whatever a later one says.
         stream.syncFailed = true;
         ctx.lastError = "the recovery stream " + stream.path + " could not be put on disk: " +
-                        core::modTools::SystemErrorText(errno);
-        stream.sync.synced();  // asked again only for later points
+                        core::modTools::SystemErrorText(err);
+        if (stream.syncError.empty()) stream.syncError = ctx.lastError;
         return false;
     }
-    stream.sync.synced();
-    if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
+    if (!stream.syncFailed && mark > stream.recordsOnDisk) stream.recordsOnDisk = mark;
     return true;
+}
+
+// Puts what was appended on disk, or hands it to the worker (its result comes back as an event);
+// false (ctx.lastError says why) when the system could not.
+bool syncStream(Context& ctx, TempStream& stream) {
+    if (!stream.file || !stream.sync.pending()) return true;
+    const std::int64_t mark = stream.records;
+    if (stream.worker != nullptr && stream.syncState) {
+        if (stream.syncState->handedOver) return true;  // its result hands the rest over
+        std::weak_ptr<TempStream::SyncState> state = stream.syncState;
+        Context* context = &ctx;
+        const bool handed = stream.worker->submit(::fileno(stream.file), core::SyncKind::Data,
+                                                  [state, context, mark](int err) {
+                                                      const auto s = state.lock();
+                                                      if (!s) return;
+                                                      s->handedOver = false;
+                                                      TempStream* owner = s->owner;
+                                                      if (owner == nullptr) return;
+                                                      if (!streamSynced(*context, *owner, mark, err)) {
+                                                          if (context->streamSyncFailed)
+                                                              context->streamSyncFailed(context->lastError);
+                                                          return;
+                                                      }
+                                                      // Points appended meanwhile go once their second is out.
+                                                      if (owner->sync.pending() && owner->sync.dueInMs() == 0)
+                                                          syncStream(*context, *owner);
+                                                  });
+        if (handed) {
+            stream.syncState->handedOver = true;
+            stream.sync.synced();  // the next second starts now
+            return true;
+        }
+    }
+    stream.sync.synced();  // asked again only for later points
+    return streamSynced(ctx, stream, mark, core::SyncFile(::fileno(stream.file), core::SyncKind::Data));
 }
 
 class BusyPointer {
@@ -133,6 +163,7 @@ void storeMaxima(Context& ctx) {
 
 TempStream::~TempStream() {
     TempStream_Close(*this);
+    if (syncState) syncState->owner = nullptr;
 }
 
 QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
@@ -189,16 +220,39 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     stream.records = 0;
     stream.recordsOnDisk = 0;
     stream.syncFailed = false;
+    stream.syncError.clear();
+    if (stream.syncState) stream.syncState->owner = nullptr;
+    stream.syncState = std::make_shared<TempStream::SyncState>();
+    stream.syncState->owner = &stream;
+    stream.worker = ctx.syncWorker;
     stream.wholeBytes = 0;
     stream.torn = false;
     stream.layout = {};
     stream.streamId = newStreamId();
     stream.sync.restart();
     // The new name (and the old stream's new one) on disk: a stream whose points were put on
-    // disk is never lost with its folder entry.
+    // disk is never lost with its folder entry. On the worker where there is one: a failure is
+    // then told as a failed sync of the stream.
+    const auto folderMessage = [path](int err) {
+        return "the folder of the recovery stream " + path + " could not be put on disk: " +
+               core::modTools::SystemErrorText(err);
+    };
+    if (stream.worker != nullptr) {
+        const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::weak_ptr<TempStream::SyncState> state = stream.syncState;
+        Context* context = &ctx;
+        const bool handed =
+            dir >= 0 && stream.worker->submit(dir, core::SyncKind::Full, [state, context, folderMessage](int err) {
+                const auto s = state.lock();
+                if (!s || s->owner == nullptr || err == 0 || err == EINVAL) return;
+                context->lastError = folderMessage(err);
+                if (context->streamSyncFailed) context->streamSyncFailed(context->lastError);
+            });
+        if (dir >= 0) ::close(dir);
+        if (handed) return true;
+    }
     if (!core::modTools::SyncFolder(folderOf(path))) {
-        ctx.lastError = "the folder of the recovery stream " + path + " could not be put on disk: " +
-                        core::modTools::SystemErrorText(errno);
+        ctx.lastError = folderMessage(errno);
         stream.folderProblem = ctx.lastError;
     }
     return true;
@@ -286,7 +340,10 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
 }
 
 std::int64_t TempStream_SyncDueInMs(const TempStream& stream) {
-    return stream.file ? stream.sync.dueInMs() : -1;
+    if (!stream.file) return -1;
+    // A sync still out on the worker: asked again shortly (its result hands over what waits).
+    if (stream.syncState && stream.syncState->handedOver) return std::max<std::int64_t>(stream.sync.dueInMs(), 50);
+    return stream.sync.dueInMs();
 }
 
 bool TempStream_Sync(Context& ctx, TempStream& stream) {
@@ -300,14 +357,19 @@ std::int64_t TempStream_RecordsKept(const TempStream& stream) {
 bool TempStream_Close(TempStream& stream) {
     bool ok = true;
     if (stream.file) {
-        int rc;
-        do {
-            rc = ::fdatasync(::fileno(stream.file));
-        } while (rc != 0 && errno == EINTR);
-        ok = std::fclose(stream.file) == 0 && rc == 0;
-        if (rc != 0) stream.syncFailed = true;
+        const int err = core::SyncFile(::fileno(stream.file), core::SyncKind::Data);
+        ok = std::fclose(stream.file) == 0 && err == 0;
+        if (err != 0) {
+            stream.syncFailed = true;
+            if (stream.syncError.empty())
+                stream.syncError = "the recovery stream " + stream.path + " could not be put on disk: " +
+                                   core::modTools::SystemErrorText(err);
+        }
         if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
     }
+    // A sync still out on the worker finds the stream closed.
+    if (stream.syncState) stream.syncState->owner = nullptr;
+    stream.syncState.reset();
     stream.file = nullptr;
     stream.path.clear();
     return ok;

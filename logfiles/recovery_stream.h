@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -42,6 +43,15 @@ struct TempStream {
     logfiles::SyncPacer sync;
     std::int64_t recordsOnDisk = 0;  // whole records the last good fdatasync put on disk
     bool syncFailed = false;         // an fdatasync failed: what followed it may not be on disk
+    std::string syncError;           // why the first fdatasync failed
+    // With a sync worker (the context's at the open) the fdatasync runs there; its result comes
+    // back to the stream while it is still the same open stream (syncState).
+    struct SyncState {
+        TempStream* owner = nullptr;
+        bool handedOver = false;
+    };
+    core::SyncWorker* worker = nullptr;
+    std::shared_ptr<SyncState> syncState;
     ~TempStream();
     TempStream() = default;
     TempStream(const TempStream&) = delete;
@@ -66,10 +76,12 @@ bool TempStream_Open(Context& ctx, TempStream& stream);
 // not open. When an earlier stream was moved aside, the operator is told once,
 // after the first point of the new log is in its own stream.
 bool TempStream_Append(Context& ctx, TempStream& stream);
-// Milliseconds until the points waiting are due on disk (0: now), -1 when none waits.
+// Milliseconds until the points waiting are due on disk (0: now), -1 when none waits (and no
+// sync of the worker is still out).
 std::int64_t TempStream_SyncDueInMs(const TempStream& stream);
-// Puts the points waiting on disk now. False (ctx.lastError says why) when the
-// system could not.
+// Puts the points waiting on disk now, or hands them to the sync worker. False (ctx.lastError
+// says why) when the system could not; a failure the worker finds is told through
+// ctx.streamSyncFailed.
 bool TempStream_Sync(Context& ctx, TempStream& stream);
 // The records known to be on disk (all of them unless an fdatasync failed).
 std::int64_t TempStream_RecordsKept(const TempStream& stream);

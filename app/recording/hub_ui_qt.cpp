@@ -16,6 +16,7 @@
 #include "app/main_window/frm_a.h"
 #include "app/main_window/main_procedures.h"
 #include "app/recording/frm_emulate.h"
+#include "app/recording/saving_log_box.h"
 #include "core/number_text.h"
 #include "core/waveform.h"
 #include "display/cursor/wave_view.h"
@@ -164,6 +165,18 @@ void QtHubUi::recordingNotice(const std::string& text) {
 void QtHubUi::closeRecordingNotice() {
     if (notice_ != nullptr) notice_->close();
     notice_ = nullptr;
+}
+
+void QtHubUi::savingLog(bool on) {
+    if (saving_ != nullptr) {
+        saving_->hide();
+        saving_->deleteLater();
+        saving_ = nullptr;
+    }
+    if (!on) return;
+    auto* box = new SavingLogBox(&app_.window());
+    saving_ = box;
+    box->showOver(app_.window());
 }
 
 void QtHubUi::secondaryPlotsInit() {

@@ -34,6 +34,9 @@ class QtHubUi : public acq::HubUi {
     // takes the keyboard from the push and stands clear of the Emulate window and of Record and End.
     void recordingNotice(const std::string& text) override;
     void closeRecordingNotice() override;
+    // "Saving the log..." over the main window ("dlgSavingLog"), modal to the program, while the
+    // end of a push saves the log.
+    void savingLog(bool on) override;
     void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
     void closeZeroDepth() override;
     void showEmulation() override;
@@ -74,6 +77,7 @@ class QtHubUi : public acq::HubUi {
     Application& app_;
     frmZeroDepth* question_ = nullptr;
     QPointer<QWidget> notice_;
+    QPointer<QWidget> saving_;
 };
 
 }  // namespace app

@@ -2,6 +2,8 @@
 // the example log, the emulation and replay windows, and the rate window with
 // its pressure and flow frames.
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/main_window/live_readouts.h"
 #include "app/recording/frm_emulate.h"
 #include "app/recording/frm_replay.h"
+#include "app/recording/saving_log_box.h"
 #include "core/desktop.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
@@ -140,6 +143,19 @@ RYN_RENDER(command) {
             std::fprintf(stderr, "no rate window\n");
             ok = false;
         }
+
+        // The end of a push saving its log: the box over the main window, which is still drawn.
+        ryn.window().resize(1024, 715);
+        ryn.window().show();
+        app::SavingLogBox box(&ryn.window());
+        box.showOver(ryn.window());
+        ok = save(box, folder + "/saving_log.png") && ok;
+        QPixmap whole = ryn.window().grab();
+        {
+            QPainter painter(&whole);
+            painter.drawPixmap(box.pos() - ryn.window().pos(), box.grab());
+        }
+        if (!whole.save(folder + "/saving_log_over_main.png", "PNG")) ok = false;
     }
     return ok;
 }

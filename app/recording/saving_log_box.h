@@ -1,0 +1,26 @@
+#pragma once
+// The box the end of a push shows while its log is saved ("dlgSavingLog"): over the main window,
+// modal to the whole program, so no menu, button or key starts anything until the save has ended;
+// the operator cannot close it. The windows behind it go on being drawn.
+#include <QDialog>
+
+class QCloseEvent;
+class QKeyEvent;
+
+namespace app {
+
+inline constexpr const char* kSavingLogText = "Saving the log...";
+
+class SavingLogBox : public QDialog {
+  public:
+    explicit SavingLogBox(QWidget* owner);
+    // Shown over owner and drawn at once (before the save holds the thread).
+    void showOver(QWidget& owner);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override {}
+};
+
+}  // namespace app

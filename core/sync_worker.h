@@ -1,0 +1,104 @@
+#pragma once
+// Puts files on disk (fsync, fdatasync) on a thread of its own, so that the thread that draws the
+// windows never stands still while a slow disk (a USB stick, a busy disk) takes what was written.
+//
+// The caller hands over a descriptor and later gets the result back through the poster it chose
+// (the window thread's event queue; without one, deliver() runs what has arrived). The descriptor
+// is duplicated at the hand-over, so the caller may close or rename its file at once: the sync
+// still covers everything written before the hand-over. A hand-over may name a delay: the sync
+// runs once it has passed (a file written line by line is put on disk about a second after a
+// line, whether or not another line follows). Nothing on the worker touches anything but the
+// duplicated descriptor.
+//
+// A sync the caller must wait for (the close of a file, the save of a log) goes through SyncFile:
+// done directly, or, while a SyncWaitScope is alive on the calling thread, on the scope's worker
+// while the scope's waiter keeps the thread's other work going (the windows drawn).
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace core {
+
+enum class SyncKind {
+    Data,  // fdatasync: the data and what is needed to read it back
+    Full,  // fsync: also every other attribute (a folder's entries)
+};
+
+// Syncs fd now on the calling thread (an interrupted call is repeated): 0, or the errno.
+int syncDescriptor(int fd, SyncKind kind);
+
+class SyncWorker {
+  public:
+    // How a result reaches the thread that asked for it; it is called on the worker's thread.
+    using Poster = std::function<void(std::function<void()>)>;
+    // What puts a descriptor on disk: 0 or an errno (tests give one that waits).
+    using SyncFunction = std::function<int(int fd, SyncKind kind)>;
+    // The result of one hand-over: 0 or the errno of the failed sync.
+    using Done = std::function<void(int err)>;
+
+    explicit SyncWorker(Poster post = {});
+    // Finishes every sync handed over (at once, without their delays), then ends the thread.
+    ~SyncWorker();
+    SyncWorker(const SyncWorker&) = delete;
+    SyncWorker& operator=(const SyncWorker&) = delete;
+
+    // Hands fd over, to be synced once delayMs have passed; done(err) comes back through the
+    // poster. starting, if given, runs on the worker just before the sync (it may touch nothing
+    // but atomics: it notes how much the sync covers). False (errno set, done never called) when
+    // the descriptor cannot be duplicated.
+    bool submit(int fd, SyncKind kind, Done done, std::int64_t delayMs = 0, std::function<void()> starting = {});
+    // Runs the results that have arrived, when there is no poster; how many ran.
+    std::size_t deliver();
+    // Syncs handed over and not yet done.
+    std::size_t pending() const;
+    void setSyncFunction(SyncFunction sync);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Job {
+        int fd;
+        SyncKind kind;
+        Done done;
+        Clock::time_point due;
+        std::function<void()> starting;
+    };
+    void run();
+
+    Poster post_;
+    SyncFunction sync_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::deque<std::function<void()>> results_;
+    std::size_t pending_ = 0;  // guarded by mutex_
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// While alive on a thread, SyncFile on that thread hands its sync to `worker` and calls `wait`
+// with a test that turns true once the result is in; the waiter returns then (it keeps the
+// thread's events going meanwhile). Scopes nest; the innermost holds.
+class SyncWaitScope {
+  public:
+    using Waiter = std::function<void(const std::function<bool()>& done)>;
+    SyncWaitScope(SyncWorker& worker, Waiter wait);
+    ~SyncWaitScope();
+    SyncWaitScope(const SyncWaitScope&) = delete;
+    SyncWaitScope& operator=(const SyncWaitScope&) = delete;
+
+  private:
+    friend int SyncFile(int fd, SyncKind kind);
+    SyncWorker& worker_;
+    Waiter wait_;
+    SyncWaitScope* outer_;
+};
+
+// Puts fd on disk and returns when it is there: 0, or the errno.
+int SyncFile(int fd, SyncKind kind);
+
+}  // namespace core

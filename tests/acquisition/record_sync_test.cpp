@@ -1,0 +1,137 @@
+// The disk never holds the window thread during a push: the streams and side files are put on disk
+// by the sync worker, so while a sync is held (a slow disk) the events go on and steps are stored;
+// a sync that fails is told during the push; at the end the windows say the log is being saved,
+// are still served while the end waits for the disk, and refuse a new start meanwhile.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <cerrno>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "acquisition/record_files.h"
+#include "core/sync_worker.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
+#include "record_rig.h"
+
+namespace {
+
+using recordtest::Rig;
+
+struct SavingUi : recordtest::TestUi {
+    std::vector<std::string> notices;
+    std::vector<bool> savingCalls;
+    bool saving = false;
+    void recordingNotice(const std::string& text) override { notices.push_back(text); }
+    void savingLog(bool on) override {
+        saving = on;
+        savingCalls.push_back(on);
+    }
+};
+
+// A push whose recovery stream is the program's own.
+struct HeldPush {
+    Rig& r;
+    SavingUi ui;
+    recordtest::WatchedPrompter prompter;
+    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
+    std::string path;
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this]() -> std::int32_t {
+                                      modFileIO::SetLogPath(files, path, modFileIO::kLifExt);
+                                      return 1;
+                                  }};
+    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
+    HeldPush(Rig& rig, std::string p) : r(rig), path(std::move(p)) {
+        rec.gFirstPushDone = rec.gREFresh = true;
+        rec.gGPSLog = true;  // the GPS track is written beside the stream
+        ui.rec = &rec;
+    }
+};
+
+// A disk that holds each sync until the test lets it go, and then does it (or fails it).
+struct HeldDisk {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int failWith = 0;
+    std::atomic<int> waiting{0}, done{0};
+    int sync(int fd, core::SyncKind kind) {
+        std::unique_lock lock(m);
+        ++waiting;
+        cv.wait(lock, [&] { return open; });
+        --waiting;
+        ++done;
+        return failWith != 0 ? failWith : core::syncDescriptor(fd, kind);
+    }
+    void setOpen(bool o, int fail = 0) {
+        {
+            std::lock_guard lock(m);
+            open = o;
+            failWith = fail;
+        }
+        cv.notify_all();
+    }
+};
+
+TEST(RecordSync, TheWindowThreadGoesOnWhileTheDiskHoldsASyncAndTheEndSaysItSaves) {
+    Rig r;
+    r.sim.dataStop = 400;
+    HeldDisk disk;
+    {
+        HeldPush push(r, r.dir.file("HELD.lif.raw.bin"));
+        push.rec.syncWorker().setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
+        push.stream.setSyncInterval(0);  // every point is due on disk at once
+        int ticks = 0;
+        QTimer ticker;  // a window's timer
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(5);
+
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        // The first point's sync is held by the disk ...
+        ASSERT_TRUE(io::waitUntil([&] { return disk.waiting > 0; }, 30000));
+        const int storedAtHold = push.ui.stored;
+        const int ticksAtHold = ticks;
+        // ... while the timers fire and further steps are stored.
+        EXPECT_TRUE(io::waitUntil([&] { return push.ui.stored >= storedAtHold + 5 && ticks >= ticksAtHold + 5; }, 30000));
+        EXPECT_GT(disk.waiting.load(), 0);
+        EXPECT_EQ(disk.done.load(), 0);
+        // The disk fails the syncs: said while the push goes on.
+        disk.setOpen(true, EIO);
+        ASSERT_TRUE(io::waitUntil([&] { return !push.ui.notices.empty(); }, 10000));
+        EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kRecoveryWriteMessage)) << push.ui.notices[0];
+        EXPECT_NE(push.ui.notices[0].find("could not be put on disk: " + std::string(std::strerror(EIO))),
+                  std::string::npos)
+            << push.ui.notices[0];
+        EXPECT_TRUE(push.rec.busy());
+        EXPECT_TRUE(push.ui.savingCalls.empty());
+
+        // The end waits for a disk that holds its syncs again: the windows are told the log is
+        // being saved, their timers go on, and a new start is refused until the save has ended.
+        disk.setOpen(false);
+        int ticksWhileSaving = 0;
+        bool startRefused = true;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!push.ui.saving || disk.waiting == 0) return;
+            ++ticksWhileSaving;
+            if (push.rec.RecordLog_Start()) startRefused = false;
+            if (ticksWhileSaving == 5) disk.setOpen(true);
+        });
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        EXPECT_GE(ticksWhileSaving, 5);
+        EXPECT_TRUE(startRefused);
+        EXPECT_EQ(push.ui.savingCalls, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_TRUE(std::filesystem::exists(push.path));
+        EXPECT_TRUE(push.files.gpsTrack.path().empty());  // closed
+    }
+}
+
+}  // namespace
