@@ -178,6 +178,7 @@ void Recorder::abandonStart() {
 
 void Recorder::failStart(const std::string& why) {
     // The undoing itself talks to devices; whatever fails there is not allowed to hide the message.
+    std::string trackTold;
     try {
         if (questionOpen_) {
             questionOpen_ = false;
@@ -188,7 +189,7 @@ void Recorder::failStart(const std::string& why) {
             hub_.modes.gLoopRunning = false;
             recordFiles_.tempClose();
         }
-        if (gGPSLog) modFileIO::GpsTxt_Close(files_);
+        if (gGPSLog) trackTold = modFileIO::GpsTxt_Close(files_);
         abandonStart();
     } catch (...) {
         starting_ = recording_ = false;
@@ -196,6 +197,7 @@ void Recorder::failStart(const std::string& why) {
         ui_.setRecordEnabled(true);
     }
     prompter_.info(std::string(kStartFailedMessage) + why, "");
+    if (!trackTold.empty()) prompter_.info(trackTold, "", core::MessageIcon::Exclamation);
 }
 
 std::string simulatedNote(const std::string& notes) {
@@ -743,13 +745,21 @@ bool Recorder::saveElsewhere() {
     auto& data = hub_.cData();
     const bool color = hub_.modes.gColorMode;
     const std::string firstPath = data.File_FullPath();
+    // The pressure and flow table the first save wrote beside the first name (its title's).
+    const std::string firstTable = hub_.modes.gPresFlowOn ? modFileIO::PresFlowTxtPath(files_, firstPath) : "";
     const modFileIO::RawFileDialog dialog = modFileIO::SetupRawFileDialog(files_);
     const std::string& ext = dialog.extension;
+    const std::int64_t points = hub_.arrays.gDataIndex;
+    // Each folder chosen gets the room check of the start before anything is written there.
+    const modFileIO::PlaceRequest place{
+        kSaveElsewhereTitle, dialog.filter, ext, "the log",
+        modFileIO::LogSpaceNeeded(data.DataSets(), data.WavePoints(), hub_.modes.gPresFlowOn, hub_.modes.gHDMode,
+                                  points),
+        "The log of " + std::to_string(points) + (points == 1 ? " point" : " points")};
     std::string proposal = firstPath;
     for (;;) {
-        const auto chosen = prompter_.savePath(kSaveElsewhereTitle, proposal, dialog.filter);
-        if (!chosen || chosen->empty()) {
-            const std::int64_t points = hub_.arrays.gDataIndex;
+        const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, {});
+        if (!chosen) {
             std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
                                    " points are then lost when the program closes or the next log starts.";
             if (hub_.modes.gHDMode) question += std::string("\r\n") + kHdStreamNotALog;
@@ -761,7 +771,6 @@ bool Recorder::saveElsewhere() {
             continue;
         }
         std::string path = *chosen;
-        if (!core::asciiEndsWithNoCase(path, ext)) path += ext;
         proposal = path;
         modFileIO::SetLogPath(files_, path, ext);
         const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
@@ -781,6 +790,9 @@ bool Recorder::saveElsewhere() {
             // (their staying for want of room at the new place is told above).
             if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);
             if (!readings.empty() && files_.o2Readings.path() != readings) left.push_back(readings);
+            // The saved log wrote its own table beside it.
+            if (!firstTable.empty() && modFileIO::PresFlowTxtPath(files_, path) != firstTable)
+                left.push_back(firstTable);
             const std::string stayed = modFileIO::RemoveLeftBehind(path, left);
             if (!stayed.empty()) told += (told.empty() ? "" : "\r\n\r\n") + stayed;
             if (!told.empty()) prompter_.info(told, "", core::MessageIcon::Exclamation);

@@ -17,7 +17,9 @@ void Recorder::putStreams(bool append) {
         const bool done = append ? modFileIO::HDStream_PutRecord(files_) : modFileIO::HDStream_Sync(files_);
         if (!done && !hdAppendFailed_) {
             hdAppendFailed_ = true;
-            why = std::string(kHdStreamWriteMessage) + files_.hdStreamError;
+            // A stream that stopped, or (going on) one whose folder could not be put on disk.
+            why = std::string(kHdStreamWriteMessage) +
+                  (files_.hdStreamError.empty() ? files_.lastError : files_.hdStreamError);
         }
     } else if (!(append ? recordFiles_.tempAppend() : recordFiles_.tempSync())) {
         why = std::string(kRecoveryWriteMessage) + recordFiles_.tempFailure();

@@ -192,9 +192,9 @@ bool IsSecret(std::string_view section, std::string_view name) {
     return core::asciiLower(section) == "ftp" && core::asciiLower(name) == "txtpassword";
 }
 
-void SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section) {
+bool SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section) {
     const std::vector<core::ControlDecl> controls = settings.controls(section);
-    if (controls.empty()) return;  // no such window: its section stays as it is
+    if (controls.empty()) return true;  // no such window: its section stays as it is
 
     const std::string name(section);
     gOptionsIni.setSection(name);
@@ -210,7 +210,7 @@ void SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std
         gOptionsIni.setKey(key);
         gOptionsIni.setValue(storedValue(settings, c));
     }
-    gOptionsIni.EndUpdate();
+    return gOptionsIni.EndUpdate();
 }
 
 void LoadFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section) {

@@ -60,8 +60,10 @@ struct FileDefaults {
 };
 
 // Rewrites the section of one window in the file gOptionsIni names. A window
-// without declared controls is left alone (its section is kept).
-void SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section);
+// without declared controls is left alone (its section is kept). False when the
+// file could not be written (gOptionsIni.LastError() says why); inside an update
+// of the caller's, the caller's EndUpdate tells.
+bool SaveFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section);
 // Restores one window from its section of the file gOptionsIni names.
 void LoadFormControls(core::cInifile& gOptionsIni, core::Settings& settings, std::string_view section);
 

@@ -107,8 +107,13 @@ bool AtomicReplace::renameOver() {
     }
     done_ = true;
     created_ = false;
-    // Make the rename itself durable.
-    core::modTools::SyncFolder(std::filesystem::path(target_).parent_path().string());
+    replaced_ = true;
+    // The rename itself on disk: until then a power cut can take the new file with its name.
+    const std::string folder = std::filesystem::path(target_).parent_path().string();
+    if (!core::modTools::SyncFolder(folder.empty() ? "." : folder)) {
+        error_ = "cannot put the folder of " + target_ + " on disk: " + systemError(errno);
+        return false;
+    }
     return true;
 }
 

@@ -303,10 +303,10 @@ std::int16_t ExtraPlot_NextLinkNumber(Context& ctx) {
         std::min<long>(32767, std::max<long>(highest + 1, ctx.arrays.gExtraPlotCount)));
 }
 
-void ExtraPlot_Save(Context& ctx, std::int16_t n, const std::string& file, const std::string& cols,
+bool ExtraPlot_Save(Context& ctx, std::int16_t n, const std::string& file, const std::string& cols,
                     const std::string& title, bool hvc) {
     const std::string path = linksFile(ctx);
-    if (path.empty()) return;
+    if (path.empty()) return false;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         bool quiet = true;
@@ -321,7 +321,12 @@ void ExtraPlot_Save(Context& ctx, std::int16_t n, const std::string& file, const
     ini::put(ini, "File_" + k, file);
     ini::put(ini, "Cols_" + k, cols);
     ini::put(ini, "HVC_" + k, hvc ? "True" : "False");
-    ini.EndUpdate();
+    if (ini.EndUpdate()) return true;
+    const std::string why = ini.LastError().empty() ? std::string("the file could not be written") : ini.LastError();
+    ctx.prompter.info("The link to the extra plot could not be saved:\r\n" + path + "\r\n(" + why +
+                          ").\r\nThe plot is shown now, but the log opens without it next time.",
+                      {}, core::MessageIcon::Exclamation);
+    return false;
 }
 
 ExtraPlotLinks ExtraPlot_Enumerate(Context& ctx) {

@@ -44,8 +44,9 @@ bool ExtraPlot_Load(Context& ctx, PlotFileHooks& hooks, std::string& file, std::
                     std::string& title, bool& hvc);
 
 // Writes the four link keys of number n (creating the plot-scheme file with a
-// quiet scheme first when it does not exist).
-void ExtraPlot_Save(Context& ctx, std::int16_t n, const std::string& file, const std::string& cols,
+// quiet scheme first when it does not exist). False when no log names the file,
+// or, after a message saying why, when the file did not take them.
+bool ExtraPlot_Save(Context& ctx, std::int16_t n, const std::string& file, const std::string& cols,
                     const std::string& title, bool hvc);
 // The number for a new link: above the highest in the file, and at least the slot count.
 std::int16_t ExtraPlot_NextLinkNumber(Context& ctx);

@@ -48,10 +48,15 @@ std::string timeStamp(const core::DateTime& t) {
     return twoDigits(t.hour) + "_" + twoDigits(t.minute) + "_" + twoDigits(t.second);
 }
 
+// What the close of a side file still open says, when a new one of its kind is opened.
+void tell(Context& ctx, const std::string& told) {
+    if (!told.empty()) ctx.prompter.info(told, {}, core::MessageIcon::Exclamation);
+}
+
 }  // namespace
 
 bool GpsTxt_Open(Context& ctx) {
-    GpsTxt_Close(ctx);
+    tell(ctx, GpsTxt_Close(ctx));
     ctx.gpsTrack.setSyncWorker(ctx.syncWorker);
     const bool opened = ctx.gpsTrack.open(gpsTrackPathOf(ctx.data.File_FullPath()), true);
     ctx.gpsTrack.append("Depth\tSignal\tLat\tLong\t\r\n");
@@ -90,7 +95,7 @@ bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, floa
     // The readings of an earlier log of the same path are continued.
     const std::string path = ctx.data.File_FullPath() + ".rt.txt";
     if (ctx.o2Readings.path() != path) {
-        O2RealTimeText_Close(ctx);
+        tell(ctx, O2RealTimeText_Close(ctx));
         ctx.o2Readings.setSyncWorker(ctx.syncWorker);
         ctx.o2Readings.open(path, false);
     }
@@ -134,7 +139,7 @@ float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column) {
 }
 
 bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
-    PPDT_CloseLog(ctx);
+    tell(ctx, PPDT_CloseLog(ctx));
     ctx.gPPDTPressure.assign(10001, 0.0f);
     const core::DateTime now = core::localNow();
     std::string base;

@@ -21,6 +21,8 @@ Context::Context(core::cRYN_Data& data_, core::LogArrays& arrays_, core::Modes& 
     : data(data_), arrays(arrays_), modes(modes_), settings(settings_), prompter(prompter_), hooks(hooks_) {}
 
 Context::~Context() {
+    // The last resort, with no one left to tell: a push ends its side files and the program's close
+    // ends a running dissipation test first, each saying what its file lacks.
     GpsTxt_Close(*this);
     O2RealTimeText_Close(*this);
     PPDT_CloseLog(*this);

@@ -237,7 +237,8 @@ bool WriteSection_DATA_Color(Context& ctx);
 
 // HD record stream of the log being recorded.
 // Open also starts the records kept in memory; PutRecord keeps the latest records in memory
-// and appends them to the stream (false when the stream could not take them: hdStreamError).
+// and appends them to the stream (false when the stream could not take them: hdStreamError; or,
+// once, with lastError and the stream going on, when its folder could not be put on disk).
 bool HDStream_Open(Context& ctx);
 bool HDStream_PutRecord(Context& ctx);
 // Milliseconds until the records appended are due on disk (0: now), -1 when none waits; Sync puts

@@ -240,7 +240,9 @@ std::string KeptTextFile::close() {
         if (::close(fd_) != 0 && whole_) fail(errno);
         fd_ = -1;
     }
-    if (whole_ && created_) core::modTools::SyncFolder(std::filesystem::path(path_).parent_path().string());
+    // A new name its folder could not put on disk may go with a power cut: written again, or told.
+    if (whole_ && created_ && !core::modTools::SyncFolder(std::filesystem::path(path_).parent_path().string()))
+        fail(errno);
     std::string result;
     if (!whole_ && !WriteTextFile(path_, text_, result) && result.empty()) result = why_;
     forget();

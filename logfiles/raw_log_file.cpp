@@ -511,13 +511,13 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
     sync_ = std::make_shared<SyncState>();
     sync_->owner = this;
     // The new name (and the old stream's new one) on disk, so records put on disk are never lost
-    // with the folder entry.
+    // with the folder entry. A folder that cannot be put on disk stops nothing: the records are
+    // written all the same (and kept in memory for the log); the owner tells it once.
+    folderProblem_.clear();
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (!core::modTools::SyncFolder(folder.empty() ? "." : folder)) {
-        if (error) *error = "cannot put the folder of " + path + " on disk: " + systemError(errno);
-        file_.close();
-        return false;
-    }
+    if (!core::modTools::SyncFolder(folder.empty() ? "." : folder))
+        folderProblem_ = "the folder of the HD record file " + path + " could not be put on disk: " +
+                         systemError(errno);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "logfiles/file_watch.h"
@@ -150,10 +151,13 @@ class AtomicReplace {
     bool write(const void* data, size_t size);
     // Puts the temporary file on disk and renames it over the target. On
     // failure the temporary file is removed, the target is untouched and
-    // error() says why.
+    // error() says why; only a folder that could not be put on disk after the
+    // rename leaves the target replaced (replaced()), a power cut then may take it.
     bool commit();
     void discard();
     const std::string& error() const { return error_; }
+    // The target holds the new file.
+    bool replaced() const { return replaced_; }
 
   private:
     bool renameOver();
@@ -167,6 +171,7 @@ class AtomicReplace {
     int fd_ = -1;          // the descriptor that created the temporary file
     bool direct_ = false;  // the file was written through fd_
     int writeError_ = 0;   // the first failed write through fd_
+    bool replaced_ = false;
 };
 
 // Appends the ordinary block (the floats as they stand) and the trailer N to
@@ -205,6 +210,9 @@ class HdStreamWriter {
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
     const std::string& movedAside() const { return movedAside_; }
+    // Why the folder could not be put on disk after the stream was made ("" when it was); the
+    // owner takes it to tell once.
+    std::string takeFolderProblem() { return std::exchange(folderProblem_, {}); }
 
   private:
     struct SyncState {
@@ -216,6 +224,7 @@ class HdStreamWriter {
     BinaryFile file_;
     std::string path_;
     std::string movedAside_;
+    std::string folderProblem_;
     SyncPacer pacer_;
     core::SyncWorker* worker_ = nullptr;
     std::function<void(int err)> failed_;

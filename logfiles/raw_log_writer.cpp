@@ -162,6 +162,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         ok = false;
         ctx.lastError = file.error();
     }
+    const bool replaced = file.replaced();
     if (!ok) file.discard();
     ctx.savingTarget.clear();
     ini::setPath(ctx.gLogIni, path);
@@ -186,7 +187,8 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     if (!ok) {
         // Say only what is really on disk: the folder may hold no earlier file and no stream.
         std::error_code ec;
-        std::string onDisk = std::filesystem::exists(path, ec)
+        std::string onDisk = replaced ? "\r\nThe file of that name holds this log, but a power cut can still take it."
+                             : std::filesystem::exists(path, ec)
                                  ? "\r\nThe earlier file of that name is kept unchanged."
                                  : "\r\nNo file of that name is on disk.";
         if (std::filesystem::exists(TempStreamPath(path), ec))
@@ -352,6 +354,11 @@ bool HDStream_PutRecord(Context& ctx) {
     errno = 0;
     if (ctx.hdStream.append(r.data(), r.size())) {
         ctx.hdStreamRecords += r.pointCount();
+        // The records are in the stream; a folder that could not be put on disk is told once.
+        if (std::string problem = ctx.hdStream.takeFolderProblem(); !problem.empty()) {
+            ctx.lastError = std::move(problem);
+            return false;
+        }
         return true;
     }
     const int err = errno;

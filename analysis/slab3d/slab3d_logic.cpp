@@ -163,7 +163,11 @@ void Slab3DLogic::Load3DSlabSettings() {
 void Slab3DLogic::Save3DSlabSettings() {
     if (saved_) return;
     saved_ = true;
-    modIni::SaveFormControls(optionsIni_, settings_, kSection);
+    if (modIni::SaveFormControls(optionsIni_, settings_, kSection)) return;
+    const std::string why =
+        optionsIni_.LastError().empty() ? std::string("the file could not be written") : optionsIni_.LastError();
+    message("The 3-D export settings could not be saved:\r\n" + optionsIni_.path() + "\r\n(" + why +
+            ").\r\nThe window opens with its earlier settings next time.");
 }
 
 void Slab3DLogic::ClearList() {

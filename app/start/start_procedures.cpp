@@ -4,6 +4,7 @@
 #include "app/application.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -270,6 +271,9 @@ bool Application::queryUnload() {
     tab_->tmrUpdate.stop();
     tab_->tmrDisplayTime.stop();
     tab_->tmrDepthCheck.stop();
+    // A dissipation test still running ends as its End Test ends it: its file is closed, and a file
+    // the disk did not take whole is told, before the windows go.
+    if (frmPPDT_ != nullptr && frmPPDT_->logic().running()) frmPPDT_->cmdEnd()->click();
     // A save the disk did not take is told before the windows go.
     if (const std::string notSaved = modIni::SaveOptions(gOptionsIni, settings); !notSaved.empty())
         prompter.info(notSaved, "", core::MessageIcon::Exclamation);

@@ -22,6 +22,7 @@
 #include "instruments/hd/cls_hd.h"
 #include "instruments/io/serial_port.h"
 #include "instruments/o2/cryn_o2.h"
+#include "instruments/presflow/cls_pellarin.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/raw_log_file.h"
@@ -33,6 +34,7 @@
 #include "support/absent_port.h"
 #include "support/mount_rights.h"
 #include "support/small_disk.h"
+#include "support/write_only_folder.h"
 
 namespace {
 
@@ -186,14 +188,24 @@ TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
     const std::string catalogue =
         slurp(modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false));
     EXPECT_NE(catalogue.find("[PUSH_ELSE]"), std::string::npos) << catalogue;
-    // Each place that could not take it was said, with the reason.
-    int notSaved = 0;
-    for (const auto& m : push.prompter.messages())
+    // The first place was said with the reason; the full stick chosen again was refused by the room
+    // check of the start before anything was written there.
+    int notSaved = 0, noRoom = 0;
+    for (const auto& m : push.prompter.messages()) {
         if (m.starts_with("The log could not be saved")) {
             ++notSaved;
             EXPECT_NE(m.find(disk.reason()), std::string::npos) << m;
         }
-    EXPECT_EQ(notSaved, 2);
+        if (m.starts_with("The folder \"" + disk.folder() + "\" has only ")) {
+            ++noRoom;
+            EXPECT_NE(m.find(" free. The log of 6 points needs about "), std::string::npos) << m;
+            EXPECT_TRUE(m.ends_with(acq::kChooseAnotherFolderForLog)) << m;
+        }
+    }
+    EXPECT_EQ(notSaved, 1);
+    EXPECT_EQ(noRoom, 1);
+    EXPECT_FALSE(std::filesystem::exists(disk.file("AGAIN.lif.raw.bin")));
+    EXPECT_FALSE(std::filesystem::exists(disk.file("AGAIN.lif.raw.bin.part")));
     EXPECT_FALSE(push.prompter.saw(acq::kRecoveryKeptMessage));
 }
 
@@ -483,6 +495,71 @@ TEST(RecordDisk, HdRecordsTheDiskCannotTakeAreKeptAndTheLogSavedElsewhere) {
         EXPECT_TRUE(back.modes.gHDMode);
         EXPECT_EQ(back.data.DataPoints() + 1, total);
         EXPECT_FALSE(std::filesystem::exists(modFileIO::HDStreamPath(path)));
+    }
+}
+
+// A folder that takes files but cannot be put on disk (a power cut could take the names made in it):
+// every kind of push is told so once while it records on, as the recovery stream always did, and the
+// log, which such a folder cannot keep safe, goes where the operator chooses; nothing the first
+// save left beside the first name stays unnamed.
+TEST(RecordDisk, AFolderThatCannotBePutOnDiskIsToldOnceAndThePushRecordsOn) {
+    enum class Kind { Lif, PresFlow, Hd };
+    for (const Kind kind : {Kind::Lif, Kind::PresFlow, Kind::Hd}) {
+        SCOPED_TRACE(kind == Kind::Lif ? "LIF" : kind == Kind::PresFlow ? "pressure and flow" : "HD board");
+        Rig r(kind != Kind::Hd);
+        r.sim.dataStop = 400;
+        sim::HdSim board;
+        if (kind == Kind::Hd) useBoard(r, board, 10);
+        if (kind == Kind::PresFlow) {
+            r.hub.modes.gPresFlowOn = true;
+            r.hub.cPellarin().OnComm_Int("U9800\rUA400\rUE000\r");
+        }
+        testsupport::WriteOnlyFolder folder(r.dir.file("dropbox"));
+        ASSERT_TRUE(folder.holds());
+        const std::string path = folder.file("PUSH1.lif.raw.bin");
+        const std::string elsewhere = r.dir.file("PUSH_ELSE.lif.raw.bin");
+        DiskPush push(r, {path});
+        push.ui.stopAt = 4;
+        std::int64_t records = 0;
+        push.ui.onStored = [&](int) { records += r.hub.arrays.gHDRecords.pointCount(); };
+        push.prompter.answerText(elsewhere);
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+
+        const std::string reason = std::strerror(EACCES);
+        ASSERT_EQ(push.ui.notices.size(), 1u);
+        EXPECT_TRUE(push.ui.notices[0].starts_with(kind == Kind::Hd ? acq::kHdStreamWriteMessage
+                                                                    : acq::kRecoveryWriteMessage))
+            << push.ui.notices[0];
+        EXPECT_NE(push.ui.notices[0].find("could not be put on disk: " + reason + acq::kStreamWriteGoesOn),
+                  std::string::npos)
+            << push.ui.notices[0];
+        // The log in that folder is told as not safe, and saved where the operator chose.
+        std::string told;
+        for (const auto& m : push.prompter.messages())
+            if (m.starts_with("The log could not be saved:\r\n" + path + "\r\n")) told = m;
+        EXPECT_NE(told.find("cannot put the folder of " + path + " on disk: " + reason), std::string::npos)
+            << told;
+        EXPECT_NE(told.find("\r\nThe file of that name holds this log, but a power cut can still take it."),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(push.prompter.saves, 1);
+        ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        if (kind == Kind::Hd) {
+            Rig::Readback back;
+            ASSERT_TRUE(back.load(elsewhere)) << back.ctx.lastError;
+            EXPECT_TRUE(back.modes.gHDMode);
+            EXPECT_EQ(back.data.DataPoints() + 1, records);
+        } else {
+            expectLogHoldsThePush(r, elsewhere, 4);
+        }
+        // Beside the first name: the stream and the first table went, the log's first copy stays.
+        EXPECT_FALSE(std::filesystem::exists(modFileIO::TempStreamPath(path)));
+        EXPECT_FALSE(std::filesystem::exists(modFileIO::HDStreamPath(path)));
+        EXPECT_FALSE(std::filesystem::exists(folder.file("PUSH1.PresFlow.txt")));
+        EXPECT_EQ(std::filesystem::exists(r.dir.file("PUSH_ELSE.PresFlow.txt")), kind == Kind::PresFlow);
+        for (const auto& m : push.prompter.messages())
+            EXPECT_EQ(m.find("stay beside its first name"), std::string::npos) << m;
     }
 }
 

@@ -63,6 +63,25 @@ TEST(RecordStart, EveryFailureEndsInTheStartsMessageWithEverythingUndone) {
     }
 }
 
+// The GPS track opened by a start that then fails is closed by the undoing; a track its close
+// cannot write whole (here a folder stands at its name) is told after the start's message.
+TEST(RecordStart, AFailedStartTellsAGpsTrackItCouldNotCloseWhole) {
+    Rig r;
+    r.sim.dataStop = 400;
+    r.rec.gGPSLog = true;
+    r.recFiles.throwOnOpen = true;
+    const std::string track = r.dir.file("PUSH1.lif.gps.txt");
+    std::filesystem::create_directories(track + "/in the way");
+    EXPECT_FALSE(r.rec.RecordLog_Start());
+    const std::vector<std::string> told = r.prompter.messages();
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(startsWith(told[told.size() - 2], acq::kStartFailedMessage)) << told[told.size() - 2];
+    EXPECT_TRUE(startsWith(told.back(), "The GPS track could not be written whole:\r\n" + track + "\r\n("))
+        << told.back();
+    EXPECT_NE(told.back().find(std::strerror(EISDIR)), std::string::npos) << told.back();
+    EXPECT_FALSE(r.rec.busy());
+}
+
 class FullDisk {
   public:
     explicit FullDisk(rlim_t bytes) {

@@ -29,6 +29,7 @@
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
 #include "support/absent_port.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -309,6 +310,38 @@ TEST(RigCheckOpeners, TheMenuOpensThePotAndEcWindowsAndRunPpdtStartsATest) {
     ppdt->cmdEnd()->click();
     EXPECT_TRUE(run->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(ppdt->logic().filePath()));
+}
+
+// The program closed while a dissipation test runs on a disk that has filled: the test ends as End
+// Test ends it, and the file the disk could not take whole is told with its name and the reason.
+TEST(RigCheckOpeners, ClosingTheProgramEndsARunningTestAndTellsAFileNotWrittenWhole) {
+    testsupport::TempDir dir;
+    core::ScriptedPrompter prompter;
+    core::RecordingDesktop desktop;
+    app::Application ryn(prompter, desktop, app::parseCommandLine({}));
+    disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
+    ryn.hub().cData().File_FullPath(disk.file("MW-09.lif.raw.bin"));
+    ryn.panelHost().presFlowReadouts("1.0", "2.00", "33.25", 33.25f);
+    ryn.waveWindow().cmdDtest()->click();
+    auto* ppdt = ryn.window().findChild<app::frmPPDT*>("frmPPDT");
+    ASSERT_NE(ppdt, nullptr);
+    ASSERT_TRUE(ppdt->logic().running());
+    const std::string file = ppdt->logic().filePath();
+    disk.fill();
+    // More intervals than the file's last block has room for.
+    for (int tick = 0; tick < 400; ++tick) {
+        ryn.panelHost().presFlowReadouts("1.0", "2.00", "31.50", 31.5f);
+        ppdt->tmrPPDT_Timer();
+    }
+    ASSERT_TRUE(ppdt->logic().running());
+    EXPECT_TRUE(ryn.window().close());
+    std::string told;
+    for (const auto& m : prompter.messages())
+        if (m.starts_with("The pore pressure test file could not be written whole:")) told = m;
+    disk.free();
+    EXPECT_TRUE(told.starts_with("The pore pressure test file could not be written whole:\r\n" + file + "\r\n("))
+        << told;
+    EXPECT_NE(told.find(disk.reason()), std::string::npos) << told;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -264,6 +265,20 @@ TEST(Slab3DLogic, OpeningRestoresTheSectionButTheBoxesThatAlwaysStartEmpty) {
     EXPECT_EQ(opened.selected(), -1);
     opened.StartDepthBoringTyped("3");  // no boring selected: ignored
     EXPECT_EQ(rig.set.gSlabStartDepth, (std::vector<double>{2.5, 0.0}));
+}
+
+// Settings the options file's disk cannot take are told with the file and the reason at the close.
+TEST(Slab3DLogic, SettingsTheDiskCannotTakeAreToldAtTheClose) {
+    Rig rig;
+    disktest::SmallDisk disk(rig.dir.file("stick"), std::size_t{1} << 20);
+    rig.ini.setPath(disk.file("RYN.ini"));
+    rig.settings.setText(kSection, "txtOutput_Filename", "run_");
+    disk.fill();
+    rig.logic.Save3DSlabSettings();
+    disk.free();
+    ASSERT_EQ(rig.infos().size(), 1u);
+    EXPECT_EQ(rig.infos()[0], "The 3-D export settings could not be saved:\r\n" + disk.file("RYN.ini") + "\r\n(" +
+                                  disk.reason() + ").\r\nThe window opens with its earlier settings next time.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "logfiles/extra_plot.h"
 #include "rawlog_fixture.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -184,6 +185,23 @@ TEST(ExtraPlot, NewLinkNumberedAboveTheHighest) {
     EXPECT_NE(text.find("File_3=/x/h.txt"), std::string::npos);
     EXPECT_NE(text.find("File_4=/x/n.txt"), std::string::npos);
     EXPECT_EQ(modFileIO::ExtraPlot_Enumerate(s.ctx).count, 3);
+}
+
+// A link the disk cannot take is told with the file and the reason; the links already there stay.
+TEST(ExtraPlot, ALinkTheDiskCannotTakeIsTold) {
+    PlotSession s({1.0f, 2.0f});
+    disktest::SmallDisk disk(s.dir.file("stick"), std::size_t{1} << 20);
+    s.data.File_FullPath(disk.file("L.lif.raw.bin"));
+    const std::string plt = disk.file("L.lif.plt");
+    const std::string before = "[ExtraPlots]\r\nTitle_1=a\r\nFile_1=/x/a.txt\r\nCols_1=1,2\r\nHVC_1=False\r\n";
+    rawlogtest::spit(plt, before);
+    disk.fill();
+    modFileIO::ExtraPlot_Save(s.ctx, 2, "/x/n.txt", "1,2", "n", false);
+    disk.free();
+    EXPECT_EQ(s.prompter.lastMessage(), "The link to the extra plot could not be saved:\r\n" + plt + "\r\n(" +
+                                            disk.reason() +
+                                            ").\r\nThe plot is shown now, but the log opens without it next time.");
+    EXPECT_EQ(rawlogtest::slurp(plt), before);
 }
 
 // A link number beyond any number (File_1e46) is no link number.

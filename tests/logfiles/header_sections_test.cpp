@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/ini_file.h"
 #include "core/regional.h"
@@ -16,6 +18,7 @@
 #include "support/scoped_locale.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "support/write_only_folder.h"
 
 namespace {
 
@@ -655,6 +658,57 @@ TEST(SideFiles, OxygenReadingsOnAFullDiskKeepNoBrokenLineAndComeBackWhole) {
         }
         EXPECT_EQ(told, "");
         EXPECT_TRUE(slurp(file) == all) << "the readings differ from those recorded";
+    }
+}
+
+// A side file made in a folder that cannot be put on disk (its name could go with a power cut): its
+// close says so, with the file and the reason, also where the next file of its kind closes it.
+TEST(SideFiles, AFolderThatCannotBePutOnDiskIsToldAtTheClose) {
+    enum class Kind { Gps, Oxygen, PorePressure };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Gps, "The GPS track"}, {Kind::Oxygen, "The oxygen readings"}, {Kind::PorePressure, "The pore pressure test file"}};
+    for (const auto& [kind, what] : kinds) {
+        for (const bool byNextOpen : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byNextOpen ? ", closed by the next open" : ", closed"));
+            testsupport::TempDir dir;
+            Session s;
+            testsupport::WriteOnlyFolder folder(dir.file("dropbox"));
+            ASSERT_TRUE(folder.holds());
+            auto open = [&](const std::string& log) {
+                s.data.File_FullPath(log);
+                if (kind == Kind::Gps) {
+                    ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
+                    modFileIO::GpsTxt_AppendLine(s.ctx, 0.5f, 2.5f, 48.1173f, 11.51667f);
+                } else if (kind == Kind::Oxygen) {
+                    ASSERT_TRUE(modFileIO::AppendO2RealTimeText(s.ctx, 0, 20.95f, 1234.0f, 45.67f));
+                } else {
+                    ASSERT_TRUE(modFileIO::PPDT_OpenLog(s.ctx, "12.35"));
+                    ASSERT_TRUE(modFileIO::PPDT_AppendLine(s.ctx, 5, 31.5f));
+                }
+            };
+            auto close = [&] {
+                return kind == Kind::Gps      ? modFileIO::GpsTxt_Close(s.ctx)
+                       : kind == Kind::Oxygen ? modFileIO::O2RealTimeText_Close(s.ctx)
+                                              : modFileIO::PPDT_CloseLog(s.ctx);
+            };
+            open(folder.file("ZN_003.lif.raw.bin"));
+            const std::string file = kind == Kind::Gps      ? folder.file("ZN_003.lif.gps.txt")
+                                     : kind == Kind::Oxygen ? folder.file("ZN_003.lif.raw.bin.rt.txt")
+                                                            : folder.file("ZN_003. - 12_35.ppdt.txt");
+            ASSERT_TRUE(std::filesystem::exists(file));
+            std::string told;
+            if (byNextOpen) {
+                open(dir.file("ZN_004.lif.raw.bin"));
+                told = s.prompter.lastMessage();
+                EXPECT_EQ(close(), "");
+            } else {
+                told = close();
+            }
+            EXPECT_TRUE(told.starts_with(std::string(what) + " could not be written whole:\r\n" + file +
+                                         "\r\n(cannot put the folder of " + file +
+                                         " on disk: " + std::strerror(EACCES) + ")."))
+                << told;
+        }
     }
 }
 
