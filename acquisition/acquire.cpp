@@ -341,14 +341,6 @@ bool Recorder::startSteps() {
         abandonStart();
         return false;
     }
-    if (m.gHDMode) {
-        // The board's records are the log: without their stream nothing could be written (it told why).
-        hdStreamOpened_ = modFileIO::HDStream_Open(files_);
-        if (!hdStreamOpened_) {
-            abandonStart();
-            return false;
-        }
-    }
     gStopRequested = false;
 
     if (settings_.selected("Tab", "optMode", 0)) {
@@ -412,6 +404,14 @@ bool Recorder::startSteps() {
         abandonStart();
         return false;
     }
+    if (m.gHDMode) {
+        // The board's records are the log: without their stream nothing could be written (it told why).
+        hdStreamOpened_ = modFileIO::HDStream_Open(files_);
+        if (!hdStreamOpened_) {
+            abandonStart();
+            return false;
+        }
+    }
     hub_.arrays.allocateForRecording(dataSets, length, m.gPresFlowOn, m.gColorMode);
     hub_.arrays.gIntervalAvg.assign(2, 1);
     data.ZeroData();
@@ -443,18 +443,12 @@ bool Recorder::startSteps() {
 
 bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd) {
     const std::uint64_t need = modFileIO::LogSpaceNeeded(dataSets, length, presFlow, hd);
-    const std::string folder = std::filesystem::path(hub_.cData().File_FullPath()).parent_path().string();
+    const std::string folder = std::filesystem::path(recordFiles_.chosenRawLog()).parent_path().string();
     const std::string problem = modFileIO::FolderRoomProblem(folder.empty() ? "." : folder, need);
-    if (problem.empty()) return true;
     // The question checks each folder chosen the same way until one can take the log.
-    if (recordFiles_.chooseAnotherFolder(need, problem) == 2) return false;
-    // The HD record stream follows the log to its new folder.
-    if (hdStreamOpened_) {
-        modFileIO::HDStream_Close(files_);
-        std::remove(files_.gHDPath.c_str());
-        hdStreamOpened_ = modFileIO::HDStream_Open(files_);
-        if (!hdStreamOpened_) return false;
-    }
+    if (!problem.empty() && recordFiles_.chooseAnotherFolder(need, problem) == 2) return false;
+    // Only now is the name the new log's: a start given up before leaves the shown log as it was.
+    recordFiles_.keepRawLog();
     return true;
 }
 
@@ -731,7 +725,13 @@ void Recorder::RecordLog_End() {
     if (lastWriteOk_) step([&] { tableNotWritten = recordFiles_.exportDatTxt(); });
     if (!tableNotWritten.empty()) prompter_.info(tableNotWritten, "", core::MessageIcon::Exclamation);
     // With the pressure and flow module the written log is opened again from disk.
-    if (m.gPresFlowOn && lastWriteOk_) step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
+    if (m.gPresFlowOn && lastWriteOk_) {
+        step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
+        // Opened again, the log is shown as any loaded one, which leaves the background button
+        // disabled; after a recorded log both reference buttons are usable.
+        if (!m.gColorMode)
+            for (const int index : {0, 1}) ui_.setAcquireWaveEnabled(index, true);
+    }
     saving.reset();
     ui_.busy(false);
     recording_ = false;

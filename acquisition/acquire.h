@@ -238,8 +238,9 @@ class Recorder : public QObject {
     // The end of a push: the windows say the log is being saved while the end waits for the disk
     // with the events going (the windows drawn, every command refused meanwhile).
     class SavingLog;
-    // The log's folder can take a whole log of this layout; otherwise the operator is told why (with
-    // the free space) and asked for another folder until one can, or the start is cancelled (false).
+    // The chosen log's folder can take a whole log of this layout; otherwise the operator is told why
+    // (with the free space) and asked for another folder until one can, or the start is cancelled
+    // (false). True: the chosen name is now the log's (recorded as the naming records it).
     bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
     // The log could not be written where it was named: the save dialog, again and again, until it
     // is written or the operator confirms giving it up. True when it was written.

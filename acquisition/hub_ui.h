@@ -97,13 +97,18 @@ class HubUi {
 class RecordFiles {
   public:
     virtual ~RecordFiles() = default;
-    // Raw-log file dialog: 1 a path is in the log record, 2 the log must not start.
+    // Raw-log file dialog: 1 a name is chosen (chosenRawLog), nothing is recorded yet; 2 the log must
+    // not start.
     virtual std::int32_t chooseRawLog() { return 2; }
-    // The folder named cannot take a log of `need` bytes (problem says why): another place is asked for
-    // (1, its path in the log record) or the log must not start (2).
+    virtual std::string chosenRawLog() const { return {}; }
+    // The folder chosen cannot take a log of `need` bytes (problem says why): another place is asked
+    // for (1, chosenRawLog names it) or the log must not start (2).
     virtual std::int32_t chooseAnotherFolder(std::uint64_t /*need*/, const std::string& /*problem*/) {
         return 2;
     }
+    // The start goes on: the chosen name becomes the log's (the log record, the options, the caption).
+    // A start given up before leaves the shown log's name as it was.
+    virtual void keepRawLog() {}
     // Recovery stream of the log being recorded.
     virtual bool tempOpen() { return true; }
     virtual bool tempAppend() { return true; }

@@ -37,15 +37,25 @@ bool StreamRecordFiles::tempSync() {
     return false;
 }
 
-std::int32_t StreamRecordFiles::chooseAnotherFolder(std::uint64_t need, const std::string& problem) {
-    if (elsewhere_) return elsewhere_(need, problem);
-    const modFileIO::RawFileDialog dialog = modFileIO::SetupRawFileDialog(ctx_);
-    const auto chosen = modFileIO::AskForPlace(
-        ctx_.prompter, {"Save raw log data as...", dialog.filter, dialog.extension, "the log", need},
-        ctx_.data.File_FullPath(), problem);
-    if (!chosen) return modFileIO::kNamingCancelled;
-    modFileIO::SetLogPath(ctx_, *chosen, dialog.extension);
+std::int32_t StreamRecordFiles::chooseRawLog() {
+    chosen_ = {};
+    if (!chooser_) return modFileIO::kNamingCancelled;
+    modFileIO::ChosenLog chosen;
+    if (chooser_(chosen) != modFileIO::kNamingDone || chosen.path.empty()) return modFileIO::kNamingCancelled;
+    chosen_ = std::move(chosen);
     return modFileIO::kNamingDone;
+}
+
+std::int32_t StreamRecordFiles::chooseAnotherFolder(std::uint64_t need, const std::string& problem) {
+    return modFileIO::SaveRawLog_Elsewhere(ctx_, chosen_, need, problem);
+}
+
+void StreamRecordFiles::keepRawLog() {
+    if (keeper_) {
+        keeper_(chosen_);
+    } else {
+        modFileIO::SetLogPath(ctx_, chosen_.path, modFileIO::RawLogExtension(ctx_.modes));
+    }
 }
 
 bool StreamRecordFiles::reopenLog(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "acquisition/hub_ui.h"
 #include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
 #include "logfiles/recovery_stream.h"
 
 class fCH;
@@ -41,16 +42,17 @@ class HubFileHooks : public modFileIO::ProcessorHooks {
 
 class StreamRecordFiles : public RecordFiles {
   public:
-    // chooser: the raw-log dialog (1 a path is in the log record, 2 the log must not start).
-    StreamRecordFiles(modFileIO::Context& ctx, core::cRYN_Waveform& wave, std::function<std::int32_t()> chooser)
+    // chooser: the raw-log dialog (1 a name is chosen, 2 the log must not start); it records nothing.
+    using Chooser = std::function<std::int32_t(modFileIO::ChosenLog&)>;
+    StreamRecordFiles(modFileIO::Context& ctx, core::cRYN_Waveform& wave, Chooser chooser)
         : ctx_(ctx), wave_(wave), chooser_(std::move(chooser)) {}
-    std::int32_t chooseRawLog() override { return chooser_ ? chooser_() : 2; }
-    // Another place for a log its folder cannot take: the naming's question (setElsewhere), else the
-    // same question recorded in the log record only.
+    std::int32_t chooseRawLog() override;
+    std::string chosenRawLog() const override { return chosen_.path; }
+    // Another place for a log its folder cannot take: the naming's question.
     std::int32_t chooseAnotherFolder(std::uint64_t need, const std::string& problem) override;
-    void setElsewhere(std::function<std::int32_t(std::uint64_t, const std::string&)> elsewhere) {
-        elsewhere_ = std::move(elsewhere);
-    }
+    // Records the chosen name (setKeeper: as the naming records it; else in the log record only).
+    void keepRawLog() override;
+    void setKeeper(std::function<void(const modFileIO::ChosenLog&)> keeper) { keeper_ = std::move(keeper); }
     bool tempOpen() override {
         appendFailed_ = false;
         failure_.clear();
@@ -77,8 +79,9 @@ class StreamRecordFiles : public RecordFiles {
   private:
     modFileIO::Context& ctx_;
     core::cRYN_Waveform& wave_;
-    std::function<std::int32_t()> chooser_;
-    std::function<std::int32_t(std::uint64_t, const std::string&)> elsewhere_;
+    Chooser chooser_;
+    std::function<void(const modFileIO::ChosenLog&)> keeper_;
+    modFileIO::ChosenLog chosen_;
     modFileIO::TempStream stream_;
     modFileIO::OpenServices* open_ = nullptr;
     bool appendFailed_ = false;

@@ -92,12 +92,11 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
     namingFolders_ = std::make_unique<modFileIO::NamingFolders>(
         modFileIO::NamingFolders{openServices_->gInitDir, openServices_->gBrowseFolder, gOptionsIni});
     namingHooks_ = makeNamingHooks();
-    recordFiles_ = std::make_unique<acq::StreamRecordFiles>(*files_, hub_->cWave(), [this] {
-        return modFileIO::SaveRawLog_Dialog(*files_, naming_, *namingFolders_, *namingHooks_);
+    recordFiles_ = std::make_unique<acq::StreamRecordFiles>(*files_, hub_->cWave(), [this](modFileIO::ChosenLog& c) {
+        return modFileIO::SaveRawLog_Dialog(*files_, naming_, *namingFolders_, *namingHooks_, c);
     });
-    recordFiles_->setElsewhere([this](std::uint64_t need, const std::string& problem) {
-        return modFileIO::SaveRawLog_Elsewhere(*files_, naming_, *namingFolders_, *namingHooks_, need,
-                                               problem);
+    recordFiles_->setKeeper([this](const modFileIO::ChosenLog& c) {
+        modFileIO::RecordLogName(*files_, naming_, *namingFolders_, *namingHooks_, c);
     });
     recordFiles_->setOpenServices(openServices_.get());
     hubUi_ = makeHubUi();

@@ -67,8 +67,8 @@ struct PushRig {
     std::string why;
 
     PushRig(const std::filesystem::path& folder, int samples, int steps)
-        : log(folder / "PUSH.lif.raw.bin"), recFiles(files, hub.cWave(), [this] {
-              hub.cData().File_FullPath(log.string());
+        : log(folder / "PUSH.lif.raw.bin"), recFiles(files, hub.cWave(), [this](modFileIO::ChosenLog& c) {
+              c.path = log.string();
               return std::int32_t{1};
           }) {
         hub.setDeviceResolver([](int) { return testsupport::absentPort(); });

@@ -201,19 +201,28 @@ std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequ
 
 namespace {
 
-// Records the name chosen for the next log: its path in the log record, its folder as the folder of
-// the next proposal (options file and control panel), its title as the base of the next name. With
-// GPS naming the file is named gpsName whatever was typed.
-std::int32_t recordName(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
-                        std::string path, const std::string& gpsName, const std::string& ext) {
+// The path chosen as a log's name, with GPS naming named gpsName in its folder whatever was typed;
+// nullopt for a path without a folder or a file name no longer than the extension.
+std::optional<std::string> logPath(std::string path, const std::string& gpsName, const std::string& ext) {
     std::string fileName, folder;
     core::modTools::SplitPath(path, fileName, folder);
-    if (folder.empty()) return kNamingCancelled;
+    if (folder.empty()) return std::nullopt;
     if (!gpsName.empty()) {
         fileName = gpsName + ext;
         path = folder + "/" + fileName;
     }
-    if (fileName.size() <= ext.size()) return kNamingCancelled;
+    if (fileName.size() <= ext.size()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+void RecordLogName(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
+                   const ChosenLog& chosen) {
+    const std::string ext = RawLogExtension(ctx.modes);
+    const std::string& path = chosen.path;
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
     folders.gInitDir = folder;
     folders.gBrowseFolder = folders.gInitDir;
     modIni::SetInitDir(folders.gOptionsIni, folders.gInitDir);
@@ -222,23 +231,22 @@ std::int32_t recordName(Context& ctx, NamingState& state, NamingFolders& folders
 
     ctx.data.File_FullPath(path);
     ctx.data.File_Title(fileName);
-    const std::string title = fileName.substr(0, fileName.size() - ext.size());
+    const std::string title = fileName.substr(0, fileName.size() - std::min(ext.size(), fileName.size()));
     state.gLastTitle = title;
     ctx.data.File_Title_NoExt(title);
     modIni::SetInitFile(folders.gOptionsIni, title);
 
     // Kept until the new log is on disk.
-    state.stalePlotScheme = path.substr(0, path.size() - ext.size()) + PlotSchemeExtension(ctx.modes);
+    state.stalePlotScheme = path.substr(0, path.size() - std::min(ext.size(), path.size())) +
+                            PlotSchemeExtension(ctx.modes);
 
     hooks.Caption_Set();
     state.namedOnce = true;
-    if (!gpsName.empty()) state.gKeepLastTitle = true;
-    return kNamingDone;
+    if (chosen.gps) state.gKeepLastTitle = true;
 }
 
-}  // namespace
-
-std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks) {
+std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
+                               ChosenLog& chosen) {
     std::string proposal = ProposeNextName(state.gLastTitle, ctx.modes);
     const bool gps = ctx.settings.checkState("Tab", "chkGPS_Filename") == 1;
     std::string gpsName;
@@ -271,25 +279,33 @@ std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& 
     // A push never starts into a folder it cannot write: the dialog is shown again until the
     // operator chooses one that takes the log, or cancels.
     if (!state.gKeepLastTitle || !problem.empty()) {
-        const auto chosen = AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, ext, "the log", 0},
-                                        folders.gInitDir + "/" + proposal, problem);
-        if (!chosen) return kNamingCancelled;
-        path = *chosen;
+        const auto asked = AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, ext, "the log", 0},
+                                       folders.gInitDir + "/" + proposal, problem);
+        if (!asked) return kNamingCancelled;
+        path = *asked;
     }
-    return recordName(ctx, state, folders, hooks, path, gpsName, ext);
+    const auto named = logPath(path, gpsName, ext);
+    if (!named) return kNamingCancelled;
+    chosen = {*named, gps};
+    return kNamingDone;
 }
 
-std::int32_t SaveRawLog_Elsewhere(Context& ctx, NamingState& state, NamingFolders& folders,
-                                  NamingHooks& hooks, std::uint64_t need, const std::string& problem) {
+std::int32_t SaveRawLog_Elsewhere(Context& ctx, ChosenLog& chosen, std::uint64_t need, const std::string& problem) {
     const RawFileDialog dialog = SetupRawFileDialog(ctx);
-    const auto chosen =
-        AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, dialog.extension, "the log", need},
-                    ctx.data.File_FullPath(), problem);
-    if (!chosen) return kNamingCancelled;
+    const auto asked = AskForPlace(ctx.prompter, {kSaveRawTitle, dialog.filter, dialog.extension, "the log", need},
+                                   chosen.path, problem);
+    if (!asked) return kNamingCancelled;
     // A GPS-named log keeps its name in its new folder.
-    const bool gps = ctx.settings.checkState("Tab", "chkGPS_Filename") == 1;
-    return recordName(ctx, state, folders, hooks, *chosen, gps ? ctx.data.File_Title_NoExt() : std::string(),
-                      dialog.extension);
+    std::string gpsName;
+    if (chosen.gps) {
+        std::string fileName, folder;
+        core::modTools::SplitPath(chosen.path, fileName, folder);
+        gpsName = fileName.substr(0, fileName.size() - std::min(dialog.extension.size(), fileName.size()));
+    }
+    const auto named = logPath(*asked, gpsName, dialog.extension);
+    if (!named) return kNamingCancelled;
+    chosen.path = *named;
+    return kNamingDone;
 }
 
 void PlotScheme_RemoveStale(NamingState& state, bool saved) {

@@ -3,6 +3,11 @@
 // log's title, the save dialog (or, in repeated GPS naming, a name without
 // one), and the file defaults kept in the options file.
 //
+// Choosing a name stores nothing: the start first checks that the chosen
+// folder takes the log (and may ask for another), and only a start that goes
+// on records the name (RecordLogName) in the log record, the options file
+// and the caption. A start refused and given up leaves all of it as it was.
+//
 // The plot-scheme file of an earlier log of the chosen title is not removed
 // when the name is chosen, only once the new log has really been saved
 // (PlotScheme_RemoveStale, called by the recording end after the writer).
@@ -59,8 +64,21 @@ std::string GpsLogName(const core::DateTime& now, float longitudeDec, float lati
 inline constexpr std::int32_t kNamingDone = 1;
 inline constexpr std::int32_t kNamingCancelled = 2;
 
-// modFileIO.SaveRawLog_Dialog: 1 a file was chosen and recorded; 2 the log must not start.
-std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks);
+// A name chosen for the next log, not yet recorded anywhere.
+struct ChosenLog {
+    std::string path;  // the raw log's full path
+    bool gps = false;  // named by GPS: the name stays whatever folder it goes to
+};
+
+// modFileIO.SaveRawLog_Dialog: 1 a file was chosen (in chosen; nothing is recorded yet); 2 the log
+// must not start.
+std::int32_t SaveRawLog_Dialog(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
+                               ChosenLog& chosen);
+// Records the chosen name as the new log's: its path and title in the log record, its folder as the
+// folder of the next proposal (options file, control panel), its title as the base of the next name
+// (options file), and the caption.
+void RecordLogName(Context& ctx, NamingState& state, NamingFolders& folders, NamingHooks& hooks,
+                   const ChosenLog& chosen);
 
 // The bytes a log of `points` points (10,001 unless said) takes in its folder while it is recorded
 // and written: the recovery stream (or HD record stream), the raw log, its text export and side files.
@@ -94,10 +112,9 @@ std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequ
 std::string ChooseAnotherFolderText(const std::string& what);
 
 // The log named at the start cannot be recorded in its folder (problem says why): the operator is
-// asked for another place the same way, for a log of `need` bytes, and it is recorded as the naming
-// dialog records a name (the log's path, the folder of the next proposal). 1 done; 2 cancelled.
-std::int32_t SaveRawLog_Elsewhere(Context& ctx, NamingState& state, NamingFolders& folders,
-                                  NamingHooks& hooks, std::uint64_t need, const std::string& problem);
+// asked for another place the same way, for a log of `need` bytes. 1 chosen now holds the new place
+// (a GPS name keeps its name there; nothing is recorded yet); 2 cancelled, chosen unchanged.
+std::int32_t SaveRawLog_Elsewhere(Context& ctx, ChosenLog& chosen, std::uint64_t need, const std::string& problem);
 
 // Removes the plot-scheme file of an earlier log of the same title once the
 // new log has been saved (saved false: it is kept). Failures are ignored.

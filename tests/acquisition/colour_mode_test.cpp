@@ -446,8 +446,8 @@ TEST(ColourMode, LogRecordedOnTheSimulatorReadsBackWithItsColours) {
     c.r.prompter.clear();
     hub.modes.gColorMode = true;
     const std::string path = c.r.dir.file("PUSH7.clr.raw.bin");
-    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&] {
-        hub.cData().File_FullPath(path);
+    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     acq::Recorder rec{hub, c.r.files, c.r.settings, c.r.prompter, c.r.ui, files};
@@ -607,8 +607,8 @@ TEST(ColourMode, SpectrometerUnpluggedDuringALogEndsItWithItsPoints) {
     c.r.prompter.clear();
     hub.modes.gColorMode = true;
     const std::string path = c.r.dir.file("PUSH8.clr.raw.bin");
-    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&] {
-        hub.cData().File_FullPath(path);
+    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     acq::Recorder rec{hub, c.r.files, c.r.settings, c.r.prompter, c.r.ui, files};

@@ -71,11 +71,10 @@ struct DiskPush {
     std::vector<std::string> chosen;  // the naming dialog's answers, in turn
     int named = 0;
     std::function<void(int)> onNamed;  // before the n-th name is taken
-    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this]() -> std::int32_t {
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
                                       if (named >= static_cast<int>(chosen.size())) return 2;
                                       if (onNamed) onNamed(named + 1);
-                                      modFileIO::SetLogPath(files, chosen[static_cast<size_t>(named++)],
-                                                            modFileIO::kLifExt);
+                                      c.path = chosen[static_cast<size_t>(named++)];
                                       return 1;
                                   }};
     acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};

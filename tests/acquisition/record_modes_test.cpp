@@ -76,8 +76,8 @@ TEST(RecordModes, ColourLogOfFiveStepsIsWrittenAndReadsBack) {
 
     SimSpectrometer spec;
     std::string path = r.dir.file("PUSH1.clr.raw.bin");
-    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
-        r.hub.cData().File_FullPath(path);
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};
@@ -180,8 +180,8 @@ TEST(RecordModes, AFullLogIsOnDiskBeforeTheOperatorIsTold) {
         sim::HdSim board;
         SimSpectrometer spec;
         std::string path = r.recFiles.path;
-        acq::StreamRecordFiles colourFiles(r.files, r.hub.cWave(), [&] {
-            r.hub.cData().File_FullPath(path);
+        acq::StreamRecordFiles colourFiles(r.files, r.hub.cWave(), [&](modFileIO::ChosenLog& c) {
+            c.path = path;
             return 1;
         });
         acq::RecordFiles* files = &r.recFiles;
@@ -425,8 +425,8 @@ TEST(RecordModes, PressureAndFlowLogIsStoredAndReopenedFromDisk) {
     // Channel 2 at 2.5 V (flow), 4 at 1.25 V (pressure up), 5 at 0 V (pressure down).
     r.hub.cPellarin().OnComm_Int("U9800\rUA400\rUE000\r");
     std::string path = r.dir.file("PF.lif.raw.bin");
-    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
-        modFileIO::SetLogPath(r.files, path, modFileIO::kLifExt);
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     LoadCounter display;

@@ -76,13 +76,15 @@ struct TestFiles : acq::RecordFiles {
     bool throwOnChoose = false, throwOnOpen = false;
     std::int32_t chooseRawLog() override {
         if (throwOnChoose) throw std::invalid_argument("stoi");
-        if (path.empty()) return 2;
-        // As the naming dialog does: the path and the title it is entered under.
+        return path.empty() ? 2 : 1;
+    }
+    std::string chosenRawLog() const override { return path; }
+    void keepRawLog() override {
+        // As the naming does: the path and the title it is entered under.
         hub->cData().File_FullPath(path);
         const std::string name = std::filesystem::path(path).filename().string();
         hub->cData().File_Title(name);
         hub->cData().File_Title_NoExt(name.substr(0, name.find('.')));
-        return 1;
     }
     bool tempOpen() override {
         if (throwOnOpen) throw std::bad_alloc();

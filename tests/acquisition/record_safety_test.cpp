@@ -107,8 +107,8 @@ TEST(RecordEnd, MessageSaysWhatTheRecoveryFileReallyHolds) {
     for (const int fullAfter : {0, 2}) {
         Rig r;
         const std::string path = r.dir.file("FULL.lif.raw.bin");
-        acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
-            r.hub.cData().File_FullPath(path);
+        acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&](modFileIO::ChosenLog& c) {
+            c.path = path;
             return 1;
         });
         // The disk fills once the start has found room for the log, before the first point.

@@ -296,8 +296,8 @@ TEST(Record, ColumnsAndEmulationStepFromTheControlPanel) {
 TEST(Record, RecoveryStreamIsRemovedAfterTheWriteOrRecoversTheLog) {
     Rig r;
     std::string path = r.dir.file("PUSH3.lif.raw.bin");
-    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&] {
-        r.hub.cData().File_FullPath(path);
+    acq::StreamRecordFiles files(r.files, r.hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     acq::Recorder rec{r.hub, r.files, r.settings, r.prompter, r.ui, files};

@@ -79,8 +79,8 @@ struct Rig {
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
     RefUi ui;
     std::string logPath = dir.file("PUSH1.lif.raw.bin");
-    acq::StreamRecordFiles recFiles{files, hub.cWave(), [this] {
-                                        hub.cData().File_FullPath(logPath);
+    acq::StreamRecordFiles recFiles{files, hub.cWave(), [this](modFileIO::ChosenLog& c) {
+                                        c.path = logPath;
                                         return 1;
                                     }};
     acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};

@@ -69,8 +69,66 @@ struct NamingSession : Session {
     core::cInifile options;
     modFileIO::NamingFolders folders{initDir, browseFolder, options};
     FixedHooks hooks;
-    int name() { return modFileIO::SaveRawLog_Dialog(ctx, state, folders, hooks); }
+    modFileIO::ChosenLog chosen;
+    // The naming of a start that goes on: the name chosen, then recorded.
+    int name() {
+        if (modFileIO::SaveRawLog_Dialog(ctx, state, folders, hooks, chosen) != modFileIO::kNamingDone)
+            return modFileIO::kNamingCancelled;
+        modFileIO::RecordLogName(ctx, state, folders, hooks, chosen);
+        return modFileIO::kNamingDone;
+    }
 };
+
+// Choosing a name records none of it: the log record, the next proposal's title and folder, the
+// options file, the control panel's folder and the caption stay as they were until the start
+// records the name (a start refused after the dialog leaves them so).
+TEST(Naming, ChoosingANameRecordsNothingUntilTheStartRecordsIt) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("other"));
+    for (const bool gps : {false, true}) {
+        SCOPED_TRACE(gps ? "GPS naming" : "typed name");
+        NamingSession s;
+        s.settings.setChecked("Tab", "chkGPS_Filename", gps);
+        s.state.gLastTitle = "WS2";
+        s.initDir = s.browseFolder = dir.path().string();
+        modIni::SetInitDir(s.options, s.initDir);
+        modIni::SetInitFile(s.options, "WS2");
+        s.settings.setText("Tab", "Dir1", s.initDir);
+        s.data.File_FullPath(dir.file("WS2.lif.raw.bin"));
+        s.data.File_Title("WS2.lif.raw.bin");
+        s.data.File_Title_NoExt("WS2");
+
+        s.prompter.answerText(dir.file("other/WS3.lif.raw.bin"));
+        modFileIO::ChosenLog chosen;
+        ASSERT_EQ(modFileIO::SaveRawLog_Dialog(s.ctx, s.state, s.folders, s.hooks, chosen),
+                  modFileIO::kNamingDone);
+        const std::string name = gps ? "20140307 142530 -1d50000 52d25000" : "WS3";
+        EXPECT_EQ(chosen.path, dir.file("other/" + name + ".lif.raw.bin"));
+        EXPECT_EQ(chosen.gps, gps);
+        EXPECT_EQ(s.data.File_FullPath(), dir.file("WS2.lif.raw.bin"));
+        EXPECT_EQ(s.data.File_Title(), "WS2.lif.raw.bin");
+        EXPECT_EQ(s.data.File_Title_NoExt(), "WS2");
+        EXPECT_EQ(s.state.gLastTitle, "WS2");
+        EXPECT_EQ(s.initDir, dir.path().string());
+        EXPECT_EQ(s.browseFolder, dir.path().string());
+        EXPECT_EQ(s.settings.text("Tab", "Dir1"), dir.path().string());
+        EXPECT_EQ(modIni::GetInitDir(s.options), dir.path().string());
+        EXPECT_EQ(modIni::GetInitFile(s.options), "WS2");
+        EXPECT_EQ(s.hooks.captions, 0);
+        EXPECT_FALSE(s.state.gKeepLastTitle);
+
+        // Recorded: all of it names the new log.
+        modFileIO::RecordLogName(s.ctx, s.state, s.folders, s.hooks, chosen);
+        EXPECT_EQ(s.data.File_FullPath(), chosen.path);
+        EXPECT_EQ(s.data.File_Title_NoExt(), name);
+        EXPECT_EQ(s.state.gLastTitle, name);
+        EXPECT_EQ(s.initDir, dir.file("other"));
+        EXPECT_EQ(modIni::GetInitDir(s.options), dir.file("other"));
+        EXPECT_EQ(modIni::GetInitFile(s.options), name);
+        EXPECT_EQ(s.hooks.captions, 1);
+        EXPECT_EQ(s.state.gKeepLastTitle, gps);
+    }
+}
 
 TEST(Naming, DialogRecordsTheFileAndKeepsTheOldSchemeUntilSaved) {
     testsupport::TempDir dir;
@@ -248,10 +306,12 @@ TEST(Naming, ALogItsFolderCannotTakeIsPlacedElsewhereByTheSameQuestion) {
 
     s.prompter.answerText("/proc/anything.lif.raw.bin");
     s.prompter.answerText(dir.file("stick/typed"));
-    ASSERT_EQ(
-        modFileIO::SaveRawLog_Elsewhere(s.ctx, s.state, s.folders, s.hooks, 1 << 20,
-                                        "The folder \"" + dir.file("site A") + "\" has only 0.5 MB free."),
-        modFileIO::kNamingDone);
+    modFileIO::ChosenLog chosen{named, true};
+    ASSERT_EQ(modFileIO::SaveRawLog_Elsewhere(s.ctx, chosen, 1 << 20,
+                                              "The folder \"" + dir.file("site A") + "\" has only 0.5 MB free."),
+              modFileIO::kNamingDone);
+    EXPECT_EQ(s.data.File_FullPath(), named) << "recorded before the start went on";
+    modFileIO::RecordLogName(s.ctx, s.state, s.folders, s.hooks, chosen);
     const auto& rec = s.prompter.records();
     ASSERT_EQ(rec.size(), 4u);
     EXPECT_TRUE(rec[0].text.ends_with("has only 0.5 MB free. Choose another folder for the log."))
@@ -265,8 +325,8 @@ TEST(Naming, ALogItsFolderCannotTakeIsPlacedElsewhereByTheSameQuestion) {
     // Cancelled: the log does not start.
     s.prompter.clear();
     s.prompter.answerText(std::nullopt);
-    EXPECT_EQ(modFileIO::SaveRawLog_Elsewhere(s.ctx, s.state, s.folders, s.hooks, 1 << 20, "full."),
-              modFileIO::kNamingCancelled);
+    EXPECT_EQ(modFileIO::SaveRawLog_Elsewhere(s.ctx, chosen, 1 << 20, "full."), modFileIO::kNamingCancelled);
+    EXPECT_EQ(chosen.path, dir.file("stick/" + gpsName + ".lif.raw.bin"));
 }
 
 }  // namespace

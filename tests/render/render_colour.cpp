@@ -80,8 +80,8 @@ bool renderLogColumn(const QString& folder) {
         hub.cDepth().Init_Emulate(false);
         hub.cDepth().Emulate_Play();
         const std::string path = (root.path() + "/PUSH1.clr.raw.bin").toStdString();
-        acq::StreamRecordFiles recordFiles(files, hub.cWave(), [&] {
-            hub.cData().File_FullPath(path);
+        acq::StreamRecordFiles recordFiles(files, hub.cWave(), [&](modFileIO::ChosenLog& c) {
+            c.path = path;
             return 1;
         });
         acq::Recorder rec(hub, files, settings, prompter, ui, recordFiles);

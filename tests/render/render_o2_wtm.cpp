@@ -36,10 +36,9 @@ bool save(QWidget& w, const QString& path) {
 struct Files : acq::RecordFiles {
     fCH* hub = nullptr;
     std::string path;
-    std::int32_t chooseRawLog() override {
-        hub->cData().File_FullPath(path);
-        return 1;
-    }
+    std::int32_t chooseRawLog() override { return 1; }
+    std::string chosenRawLog() const override { return path; }
+    void keepRawLog() override { hub->cData().File_FullPath(path); }
 };
 
 }  // namespace
