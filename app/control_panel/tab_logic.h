@@ -25,6 +25,7 @@ namespace core {
 class Desktop;
 class Prompter;
 class Settings;
+class cRYN_Data;
 }  // namespace core
 
 class fCH;
@@ -141,7 +142,11 @@ class TabLogic {
     bool fieldLocked(const std::string& name) const;
     void InfoPanel_Show();
     void GPS_ShowStatus();
+    // The receiver's fix into the Info tab's position fields ("No Fix" without one).
     void GPS_TransferToHeader();
+    // The position a log's header got at its start, the same way: the receiver's port may be closed
+    // for the push by then, and the fields show what the log holds.
+    void GPS_TransferToHeader(const core::cRYN_Data& header);
 
     // --- Browse tab ---
     // Mounted volumes (root paths) for the drive list.
@@ -206,6 +211,14 @@ class TabLogic {
         TabLogic& t_;
     };
     friend class Action;
+
+    // A position for the Info tab's fields (fix false: "No Fix").
+    struct Position {
+        bool fix = false;
+        std::string latitude, longitude;
+        float latitudeDec = 0, longitudeDec = 0, altitudeM = 0, altitudeFt = 0;
+    };
+    void showPosition(const Position& p);
 
     void onStoreChange(const std::string& section, const std::string& name, int index, const std::string& value);
     void redraw(bool skipCallouts);

@@ -152,18 +152,27 @@ void TabLogic::GPS_ShowStatus() {
 
 void TabLogic::GPS_TransferToHeader() {
     auto& g = hub_.cGPS();
+    showPosition({g.StatusOK() && g.QualityIndicator() != 0, g.Latitude(), g.Longitude(), g.Latitude_Dec(),
+                  g.Longitude_Dec(), g.Altitude_M(), g.Altitude_Ft()});
+}
+
+void TabLogic::GPS_TransferToHeader(const core::cRYN_Data& header) {
+    showPosition({header.QualityIndicator() != 0, header.Latitude(), header.Longitude(), header.Latitude_Dec(),
+                  header.Longitude_Dec(), header.Altitude_M(), header.Altitude_Ft()});
+}
+
+void TabLogic::showPosition(const Position& p) {
     const bool elevation = checked("chk_GPS_AutoElevation");
-    if (g.StatusOK() && g.QualityIndicator() != 0) {
+    if (p.fix) {
         if (selected("optGPS_Clip", 0)) {
-            setText(kLatitude, g.Latitude());
-            setText(kLongitude, g.Longitude());
+            setText(kLatitude, p.latitude);
+            setText(kLongitude, p.longitude);
         } else {
-            setText(kLatitude, core::regional::formatNumber(g.Latitude_Dec(), "#0.00000"));
-            setText(kLongitude, core::regional::formatNumber(g.Longitude_Dec(), "#0.00000"));
+            setText(kLatitude, core::regional::formatNumber(p.latitudeDec, "#0.00000"));
+            setText(kLongitude, core::regional::formatNumber(p.longitudeDec, "#0.00000"));
         }
         setText(kCoordSystem, "WGS-84");
-        if (elevation)
-            setText(kElevation, core::regional::formatGeneral(hub_.modes.gMetric ? g.Altitude_M() : g.Altitude_Ft()));
+        if (elevation) setText(kElevation, core::regional::formatGeneral(hub_.modes.gMetric ? p.altitudeM : p.altitudeFt));
     } else {
         setText(kLatitude, "No Fix");
         setText(kLongitude, "No Fix");

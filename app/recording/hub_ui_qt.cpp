@@ -119,10 +119,15 @@ QRect onScreen(const QWidget& w) {
 }  // namespace
 
 void QtHubUi::recordingNotice(const std::string& text) {
+    // One notice at a time, none lost: what another part of the push told (and the operator has not
+    // closed yet) stays in the new one, above it.
+    QString told = QString::fromStdString(text);
+    if (auto* shown = qobject_cast<QMessageBox*>(notice_.data()); shown != nullptr && shown->isVisible())
+        told = shown->text() + QStringLiteral("\r\n\r\n") + told;
     closeRecordingNotice();
     QWidget& main = app_.window();
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(core::cRYN_Waveform::kProgramTitle),
-                                QString::fromStdString(text), QMessageBox::Ok, &main);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(core::cRYN_Waveform::kProgramTitle), told,
+                                QMessageBox::Ok, &main);
     box->setObjectName(QStringLiteral("msgRecordingNotice"));
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -262,7 +267,8 @@ void QtHubUi::pressEmulatePause(const std::function<void()>& toggle) {
 }
 
 void QtHubUi::gpsTransferToHeader() {
-    app_.tab().GPS_TransferToHeader();
+    // What the log's header got: without "Log GPS" the receiver's port is closed for the push.
+    app_.tab().GPS_TransferToHeader(app_.hub().cData());
 }
 void QtHubUi::gpsShowStatus() {
     app_.tab().GPS_ShowStatus();

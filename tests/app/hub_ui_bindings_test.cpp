@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "app/start/program_start.h"
 #include "core/color_waveform.h"
 #include "core/desktop.h"
+#include "core/regional.h"
 #include "core/options_file.h"
 #include "core/pinger.h"
 #include "core/scripted_prompter.h"
@@ -42,7 +45,11 @@
 #include "instruments/spectrometer/cryn_ocean_optics.h"
 #include "instruments/spectrometer/ocean_sim_backend.h"
 #include "logfiles/reference_files.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/io/event_wait.h"
+#include "sim/gps_sim.h"
 #include "sim/o2_sim.h"
+#include "support/absent_port.h"
 
 namespace {
 
@@ -189,6 +196,92 @@ TEST(HubUiBindings, AbandonedStartClearsThePositionUnlessTypedOnTheInfoTab) {
         EXPECT_EQ(w.info("txtInfo_AcquireTime"), "");
         EXPECT_TRUE(w.tab<QLineEdit>("txtInfo_AcquireDate")->text().isEmpty());
     }
+}
+
+// Without "Log GPS" the start closes the receiver's port for the push; the Info tab shows the
+// position the log's header got from the receiver, not "No Fix".
+TEST(HubUiBindings, InfoTabShowsThePositionTheHeaderGotWhenThePushClosesTheReceiversPort) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    Windows w;
+    sim::GpsSim gps;
+    const QString device = gps.slaveName();
+    w.ryn.hub().setDeviceResolver([device](int port) { return port == 7 ? device : testsupport::absentPort(); });
+    w.ryn.hub().cGPS().Init(7);
+    ASSERT_TRUE(w.ryn.hub().cGPS().PortOpen());
+    gps.sendSentence("GPGGA,183512,4530.000,S,12030.000,W,2,09,0.9,545.4,M,46.9,M,4,0112");
+    ASSERT_TRUE(io::waitUntil([&] { return w.ryn.hub().cGPS().QualityIndicator() != 0; }, 3000));
+    w.ryn.settings.select("Tab", "optGPStoInfo", 0);  // "Auto Transfer at Log Start"
+    w.ryn.settings.select("Tab", "optGPS_Clip", 1);   // decimal degrees
+    ASSERT_FALSE(w.ryn.recorder().gGPSLog);
+    ASSERT_TRUE(w.re());
+    ASSERT_TRUE(w.background());
+
+    bool seen = false;
+    ASSERT_TRUE(w.pushLog("GPS-01.lif.raw.bin", [&] {
+        seen = true;
+        EXPECT_FALSE(w.ryn.hub().cGPS().PortOpen());
+        EXPECT_FLOAT_EQ(w.ryn.hub().cData().Latitude_Dec(), -45.5f);
+        EXPECT_EQ(w.info("txtInfo_Latitude"), "-45.50000");
+        EXPECT_EQ(w.info("txtInfo_Longitude"), "-120.50000");
+        EXPECT_EQ(w.info("txtInfo_CoordSystem"), "WGS-84");
+        EXPECT_EQ(w.tab<QLineEdit>("txtInfo_Latitude")->text(), "-45.50000");
+    })) << w.prompter.lastMessage();
+    EXPECT_TRUE(seen);
+
+    // A header that got no fix (the receiver's last sentence too old) shows "No Fix".
+    gps.sendSentence("GPGGA,183513,,,,,0,00,,,M,,M,,");
+    ASSERT_TRUE(io::waitUntil([&] { return w.ryn.hub().cGPS().QualityIndicator() == 0; }, 3000));
+    ASSERT_TRUE(w.re());
+    ASSERT_TRUE(w.pushLog("GPS-02.lif.raw.bin", [&] {
+        EXPECT_EQ(w.info("txtInfo_Latitude"), "No Fix");
+        EXPECT_EQ(w.info("txtInfo_CoordSystem"), "");
+    })) << w.prompter.lastMessage();
+}
+
+// After a push with the pressure-and-flow module the log is opened again from disk, which shows it
+// as any loaded log; both reference buttons stay usable as after every recorded log.
+TEST(HubUiBindings, ReferenceButtonsAreUsableAfterAPushWithThePressureAndFlowModule) {
+    Windows w;
+    w.ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
+    w.tab<QAbstractButton>("chkPellarin")->click();
+    ASSERT_TRUE(w.ryn.hub().modes.gPresFlowOn);
+    ASSERT_TRUE(w.re());
+    ASSERT_TRUE(w.background());
+    ASSERT_TRUE(w.pushLog("PF-01.lif.raw.bin")) << w.prompter.lastMessage();
+    ASSERT_TRUE(w.ryn.recorder().lastWriteOk()) << w.prompter.lastMessage();
+    EXPECT_TRUE(w.prompter.saw("Switch to Water"));
+    w.settle();
+    for (const char* name : {"cmdAcquireWave(0)", "cmdAcquireWave(1)"})
+        EXPECT_TRUE(w.ryn.commandWindow().findChild<QWidget*>(name)->isEnabled()) << name;
+}
+
+// Two parts of one push tell the operator something (the oxygen readings, the stream beside the
+// log): one notice at a time, which holds both until the operator closes it.
+TEST(HubUiBindings, ASecondNoticeOfThePushKeepsTheFirstInTheOneShown) {
+    Windows w;
+    const auto notices = [] {
+        std::vector<QMessageBox*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "msgRecordingNotice" && top->isVisible())
+                shown.push_back(qobject_cast<QMessageBox*>(top));
+        return shown;
+    };
+    w.ryn.qtHubUi().recordingNotice("The recovery file cannot be written: disk full.");
+    w.ryn.qtHubUi().recordingNotice("The oxygen readings cannot be written to\r\nO2.rt.txt.");
+    w.settle();
+    auto shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0]->text().contains("The recovery file cannot be written")) << shown[0]->text().toStdString();
+    EXPECT_TRUE(shown[0]->text().contains("The oxygen readings cannot be written")) << shown[0]->text().toStdString();
+    // Closed by the operator, the next notice is alone.
+    shown[0]->close();
+    w.settle();
+    w.ryn.qtHubUi().recordingNotice("Third.");
+    w.settle();
+    shown = notices();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text(), "Third.");
+    w.ryn.qtHubUi().closeRecordingNotice();
 }
 
 struct NoNetwork : core::Pinger {

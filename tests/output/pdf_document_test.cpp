@@ -1,17 +1,18 @@
 // The PDF writer's file assembly: objects, offsets, page tree, catalog,
 // cross-reference table, settings, and the temporary file renamed at the end.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
 #include "core/scripted_prompter.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf_test_support.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 using output::kqzPDF;
@@ -294,24 +295,27 @@ TEST_F(PdfDocument, TargetIsReplacedOnlyWhenTheDocumentIsComplete) {
 }
 
 TEST_F(PdfDocument, WhatAKilledRunLeftIsRemovedByTheNextWriteOfTheDocument) {
-    // A run killed while it writes the document leaves its hidden temporary file beside the target.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        kqzPDF pdf(prompter, dir.path().string());
-        pdf.PDFFileName(path);
+    // A run killed while it writes the document leaves its hidden temporary file beside the target:
+    // this test run again in a child, which writes into this run's folder and is killed.
+    if (const char* folder = std::getenv("RYN_TEST_PDF_KILLED_IN")) {
+        fs::remove_all(dir.path());  // the child's own folder: the kill would leave it
+        kqzPDF pdf(prompter, folder);
+        pdf.PDFFileName(std::string(folder) + "/doc.pdf");
         pdf.PDFBeginDoc();
         pdf.PDFDrawLine(1, 1, 2, 2);
         ::raise(SIGKILL);
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    testsupport::ChildProcess child;
+    ASSERT_TRUE(child.start({self, std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                            {{"RYN_TEST_PDF_KILLED_IN", dir.path().string()}}));
+    ASSERT_EQ(child.waitForExit(120000), -1) << "the child was not killed";
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(".doc.pdf.tmp" + std::to_string(child) + "_")) << left[0];
+    EXPECT_TRUE(left[0].starts_with(".doc.pdf.tmp" + std::to_string(child.pid()) + "_")) << left[0];
 
     // The next run's document goes in whole, and the killed run's file goes; one of a running
     // process (this one's, say) stays.

@@ -5,7 +5,8 @@
 // And the recording's: a log folder that cannot take the log, a serial port another
 // program holds, a log that ended full and is saved, and the question before a log that could
 // not be saved is given up (No by default), and what a read-only folder kept of a log saved
-// elsewhere. And a recovery that left out records a power cut lost, with the depths the log lacks.
+// elsewhere. And a recovery that left out records a power cut lost, with the depths the log lacks,
+// and a notice of a push that holds what two parts of it told.
 #include <QMessageBox>
 
 #include <cerrno>
@@ -72,6 +73,11 @@ RYN_RENDER(messages) {
          modFileIO::LeftBehindMessage("/home/operator/Data/Site B/ZN 36.lif.raw.bin",
                                       "/media/operator/STICK/Site A", "Read-only file system",
                                       {"ZN 36.lif.raw.bin.temp", "ZN 36.lif.gps.txt"})},
+        // Two parts of one push told the operator something: one notice holds both.
+        {"recording_notice_two", "RYN", QMessageBox::Warning, QMessageBox::Ok,
+         std::string(acq::kRecoveryWriteMessage) + "No space left on device" + acq::kStreamWriteGoesOn +
+             "\r\n\r\n" + acq::kO2ReadingsWriteMessage + site + "O2 07.o2.rt.txt\r\n(No space left on device)" +
+             acq::kO2ReadingsGoOn},
         {"give_up_saving", acq::kSaveElsewhereTitle, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
          std::string(acq::kGiveUpQuestion) +
              "\r\nIts 2417 points are then lost when the program closes or the next log starts.",
