@@ -43,8 +43,8 @@ struct HeldPush {
     recordtest::WatchedPrompter prompter;
     modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
     std::string path;
-    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this]() -> std::int32_t {
-                                      modFileIO::SetLogPath(files, path, modFileIO::kLifExt);
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
+                                      c.path = path;
                                       return 1;
                                   }};
     acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};

@@ -54,8 +54,8 @@ TEST(ColourLogUsb, NoPointIsOfAnotherRequestsScanAndAUnitOutOfStepEndsTheLog) {
     acq::ColorAdapter adapter{hub};
     hub.modes.gColorMode = true;
     const std::string path = r.dir.file("PUSH9.clr.raw.bin");
-    acq::StreamRecordFiles files(r.files, hub.cWave(), [&] {
-        hub.cData().File_FullPath(path);
+    acq::StreamRecordFiles files(r.files, hub.cWave(), [&](modFileIO::ChosenLog& c) {
+        c.path = path;
         return 1;
     });
     acq::Recorder rec{hub, r.files, r.settings, r.prompter, r.ui, files};
