@@ -174,9 +174,12 @@ void QtHubUi::closeRecordingNotice() {
 
 void QtHubUi::savingLog(bool on) {
     if (saving_ != nullptr) {
+        const bool hadKeys = saving_->isActiveWindow();
         saving_->hide();
         saving_->deleteLater();
         saving_ = nullptr;
+        // The keys go back to the main window, as they were before the save (F1, Space, F3 next).
+        if (hadKeys) app_.window().activateWindow();
     }
     if (!on) return;
     auto* box = new SavingLogBox(&app_.window());
