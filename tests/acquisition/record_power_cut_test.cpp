@@ -30,23 +30,8 @@ struct CutUi : recordtest::TestUi {
     void recordingNotice(const std::string& text) override { notices.push_back(text); }
 };
 
-// A push on the rig whose recovery stream is the program's own, named `path`.
-struct CutPush {
-    Rig& r;
-    CutUi ui;
-    recordtest::WatchedPrompter prompter;
-    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
-    std::string path;
-    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
-                                      c.path = path;
-                                      return 1;
-                                  }};
-    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
-    CutPush(Rig& rig, std::string p) : r(rig), path(std::move(p)) {
-        rec.gFirstPushDone = rec.gREFresh = true;
-        ui.rec = &rec;
-    }
-};
+// A push on the rig whose recovery stream is the program's own.
+using CutPush = recordtest::OwnStreamPush<CutUi>;
 
 // The quiet load of the recovery: the sections and the block, as read from disk.
 int readLog(modFileIO::Context& files, const std::string& p) {

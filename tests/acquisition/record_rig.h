@@ -195,6 +195,26 @@ struct Rig {
     };
 };
 
+// A push on the rig whose recovery stream is the program's own, named `path`; Ui is the test's
+// window side (a TestUi that records what it is told).
+template <class Ui>
+struct OwnStreamPush {
+    Rig& r;
+    Ui ui;
+    WatchedPrompter prompter;
+    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
+    std::string path;
+    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
+                                      c.path = path;
+                                      return 1;
+                                  }};
+    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
+    OwnStreamPush(Rig& rig, std::string p) : r(rig), path(std::move(p)) {
+        rec.gFirstPushDone = rec.gREFresh = true;
+        ui.rec = &rec;
+    }
+};
+
 // The board simulator as the HD board of the rig, streaming record n with integrators
 // n+1, 2(n+1), 3(n+1), 4(n+1) every intervalMs after "Go".
 inline void useBoard(Rig& r, sim::HdSim& board, int intervalMs = 40) {

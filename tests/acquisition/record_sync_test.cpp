@@ -36,22 +36,10 @@ struct SavingUi : recordtest::TestUi {
     }
 };
 
-// A push whose recovery stream is the program's own.
-struct HeldPush {
-    Rig& r;
-    SavingUi ui;
-    recordtest::WatchedPrompter prompter;
-    modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
-    std::string path;
-    acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
-                                      c.path = path;
-                                      return 1;
-                                  }};
-    acq::Recorder rec{r.hub, files, r.settings, prompter, ui, stream};
-    HeldPush(Rig& rig, std::string p) : r(rig), path(std::move(p)) {
-        rec.gFirstPushDone = rec.gREFresh = true;
+// A push whose recovery stream is the program's own, with a GPS track written beside it.
+struct HeldPush : recordtest::OwnStreamPush<SavingUi> {
+    HeldPush(Rig& rig, std::string p) : OwnStreamPush(rig, std::move(p)) {
         rec.gGPSLog = true;  // the GPS track is written beside the stream
-        ui.rec = &rec;
     }
 };
 
