@@ -1,0 +1,248 @@
+// The end of a push: the loop's streams closed, the raw log written (or another folder asked for),
+// the instruments and windows put back, and the operator told what became of the log.
+#include "acquisition/acquire.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "acquisition/fch.h"
+#include "core/log_record.h"
+#include "core/regional.h"
+#include "core/settings.h"
+#include "instruments/depth/cryn_depth.h"
+#include "instruments/display/cryn_display_j10.h"
+#include "instruments/gps/cryn_gps.h"
+#include "instruments/hd/cls_hd.h"
+#include "instruments/scope/cryn_scope.h"
+#include "logfiles/file_io.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/recovery_stream.h"
+
+namespace acq {
+
+namespace {
+const char* const kEndFailed = "An error occurred while ending the log: ";
+}  // namespace
+
+// While the log of a push is saved: the windows say so and take no command; every sync the end
+// waits for runs on the worker while the events go on, so the windows stay drawn.
+class Recorder::SavingLog {
+  public:
+    explicit SavingLog(Recorder& r)
+        : r_(r), wait_(r.syncWorker_, [](const std::function<bool()>& done) {
+              while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+          }) {
+        if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
+    }
+    ~SavingLog() {
+        if (--r_.savingDepth_ == 0) r_.ui_.savingLog(false);
+    }
+    SavingLog(const SavingLog&) = delete;
+    SavingLog& operator=(const SavingLog&) = delete;
+
+  private:
+    Recorder& r_;
+    core::SyncWaitScope wait_;
+};
+
+std::string simulatedNote(const std::string& notes) {
+    if (notes.starts_with(kSimulatedSpectrometerNote)) return notes;
+    return notes.empty() ? std::string(kSimulatedSpectrometerNote) : kSimulatedSpectrometerNote + (" " + notes);
+}
+
+std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why) {
+    if (kept < 0 || kept >= points) return kRecoveryKeptMessage;
+    const std::string reason = why.empty() ? std::string() : " (" + why + ")";
+    if (kept == 0)
+        return "The log could not be written, and its recovery file could not be written either" + reason +
+               ": none of its " + std::to_string(points) + " points is kept on disk.";
+    return "The log could not be written. Its recovery file beside it (\".temp\") holds only " +
+           std::to_string(kept) + " of its " + std::to_string(points) + " points; the others could not be written" +
+           reason + ".";
+}
+
+void Recorder::tellEndNotice() {
+    std::string notice;
+    notice.swap(endNotice_);
+    if (notice.empty()) return;
+    if (notice == kLogFullMessage && !lastWriteOk_) notice = kLogFullNotSavedMessage;
+    prompter_.info(notice, "", endNoticeIcon_);
+}
+
+void Recorder::afterLoop() {
+    SavingLog saving(*this);
+    if (!hub_.modes.gHDMode) recordFiles_.tempClose();
+    streamSync_.stop();
+    hub_.modes.gLoopRunning = false;
+    hub_.cHD().Stream_Stop();
+    RecordLog_End();
+}
+
+void Recorder::RecordLog_End() {
+    auto& m = hub_.modes;
+    auto& data = hub_.cData();
+    auto& depth = hub_.cDepth();
+    auto& scope = hub_.cScope();
+    const bool scopeMode = !m.gColorMode && !m.gHDMode;
+    lastWriteOk_ = false;
+    ui_.busy(true);
+    std::optional<SavingLog> saving(std::in_place, *this);
+    // Each step runs even when an earlier one failed; the first error is reported at the end.
+    std::string error;
+    auto step = [&error](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            if (error.empty()) error = e.what();
+        } catch (...) {
+            if (error.empty()) error = "unknown error";
+        }
+    };
+    step([&] { depth.setUpAcquire(false); });
+    step([&] { data.Time_Stop(core::localNow()); });
+    if (scopeMode) step([&] { scope.Tek_Lock(false); });
+    scopeLocked_ = false;
+    const std::int64_t points = hub_.arrays.gDataIndex;
+    if (points > 0) {
+        step([&] {
+            hub_.arrays.trimToDataPoints(data.DataPoints());
+            core::ProgramVersion version;
+            data.Fill_Info(m, settings_, hub_.cWave(), hub_.scopeReadout(), version);
+            if (m.gColorMode && color_ != nullptr && color_->simulated()) data.Note(simulatedNote(data.Note()));
+            std::string path = data.File_FullPath();
+            lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
+                                        : modFileIO::SaveRaw_LIF(files_, path);
+        });
+        // A log that cannot be written where it was named goes to another folder the operator
+        // chooses; given up, the stream beside it stays and the message says what it holds.
+        if (lastWriteOk_) ui_.closeRecordingNotice();
+        if (!lastWriteOk_) {
+            step([&] { lastWriteOk_ = saveElsewhere(); });
+            if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
+        }
+        if (m.gHDMode) modFileIO::HDStream_Forget(files_);
+    } else {
+        recordFiles_.tempDelete();
+    }
+    step([&] { depth.Push_End(); });
+    ui_.beep();
+    gSessionFootage += depth.Depth_Current_Ft();
+    // The side files of the push (GPS track, oxygen readings): whole, or the operator is told which is not.
+    for (auto closeFile : {modFileIO::GpsTxt_Close, modFileIO::O2RealTimeText_Close}) {
+        std::string told;
+        step([&] { told = closeFile(files_); });
+        if (!told.empty()) prompter_.info(told, "");
+    }
+    // The GPS port closed by the start is opened again (an oxygen start closes it whatever the side file).
+    if (!gGPSLog || gpsReopenAtEnd_) step([&] { hub_.cGPS().Restart(); });
+    gpsReopenAtEnd_ = false;
+    ui_.displayRecordStop();
+    step([&] { hub_.cDisplay().Push_End(); });
+    if (scopeMode) {
+        if (settings_.checked("Tab", "chkPhosph")) {
+            ui_.setPhosphEnabled(true);
+            step([&] { scope.PhosphMode(false); });
+        }
+        step([&] { scope.Tek_VertScale("CH2", static_cast<float>(gREVScale) / 1000.0f); });
+        step([&] { scope.Tek_StopAfter(false); });
+        step([&] { scope.Tek_State_Run(); });
+    }
+    if (m.gHDMode) step([&] { modFileIO::HDStream_Close(files_); });
+    if (!m.gColorMode) {
+        step([&] { recordFiles_.intervalAverages(); });
+        ui_.displayRefresh();
+    }
+    gFirstPushDone = true;
+    std::string tableNotWritten;
+    if (lastWriteOk_) step([&] { tableNotWritten = recordFiles_.exportDatTxt(); });
+    if (!tableNotWritten.empty()) prompter_.info(tableNotWritten, "", core::MessageIcon::Exclamation);
+    // With the pressure and flow module the written log is opened again from disk.
+    if (m.gPresFlowOn && lastWriteOk_) {
+        step([&] { recordFiles_.reopenLog(data.File_FullPath()); });
+        // Opened again, the log is shown as any loaded one, which leaves the background button
+        // disabled; after a recorded log both reference buttons are usable.
+        if (!m.gColorMode)
+            for (const int index : {0, 1}) ui_.setAcquireWaveEnabled(index, true);
+    }
+    saving.reset();
+    ui_.busy(false);
+    recording_ = false;
+    if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");
+    // Only now, with the log on disk, is the operator told why it ended by itself.
+    tellEndNotice();
+    emit logEnded();
+}
+
+bool Recorder::saveElsewhere() {
+    auto& data = hub_.cData();
+    const bool color = hub_.modes.gColorMode;
+    const std::string firstPath = data.File_FullPath();
+    // The pressure and flow table the first save wrote beside the first name (its title's).
+    const std::string firstTable = hub_.modes.gPresFlowOn ? modFileIO::PresFlowTxtPath(files_, firstPath) : "";
+    const modFileIO::RawFileDialog dialog = modFileIO::SetupRawFileDialog(files_);
+    const std::string& ext = dialog.extension;
+    const std::int64_t points = hub_.arrays.gDataIndex;
+    // Each folder chosen gets the room check of the start before anything is written there.
+    const modFileIO::PlaceRequest place{
+        kSaveElsewhereTitle, dialog.filter, ext, "the log",
+        modFileIO::LogSpaceNeeded(data.DataSets(), data.WavePoints(), hub_.modes.gPresFlowOn, hub_.modes.gHDMode,
+                                  points),
+        "The log of " + std::to_string(points) + (points == 1 ? " point" : " points")};
+    std::string proposal = firstPath;
+    for (;;) {
+        const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, {});
+        if (!chosen) {
+            std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
+                                   " points are then lost when the program closes or the next log starts.";
+            if (hub_.modes.gHDMode) question += std::string("\r\n") + kHdStreamNotALog;
+            if (prompter_.yesNoDefaultNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation)) {
+                // Given up: the log record names the place it was meant for again.
+                modFileIO::SetLogPath(files_, firstPath, ext);
+                return false;
+            }
+            continue;
+        }
+        std::string path = *chosen;
+        proposal = path;
+        modFileIO::SetLogPath(files_, path, ext);
+        const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
+        if (!written) continue;  // the writer said why; the dialog comes again
+        ui_.closeRecordingNotice();
+        // The log is whole in its new place: the streams beside the first name are not needed, and
+        // the side files recorded with it (GPS track, oxygen readings) go where it went.
+        // What the folder of the first name will not let go (turned read-only) is named, so that its
+        // recovery file is not later taken for an interrupted push.
+        if (path != firstPath) {
+            const std::string track = files_.gpsTrack.path();
+            const std::string readings = files_.o2Readings.path();
+            std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
+            std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
+            if (hub_.modes.gHDMode && !color) left.push_back(modFileIO::HDStreamPath(firstPath));
+            // Side files now written beside the saved log, whose first copy the folder may have kept
+            // (their staying for want of room at the new place is told above).
+            if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);
+            if (!readings.empty() && files_.o2Readings.path() != readings) left.push_back(readings);
+            // The saved log wrote its own table beside it.
+            if (!firstTable.empty() && modFileIO::PresFlowTxtPath(files_, path) != firstTable)
+                left.push_back(firstTable);
+            const std::string stayed = modFileIO::RemoveLeftBehind(path, left);
+            if (!stayed.empty()) told += (told.empty() ? "" : "\r\n\r\n") + stayed;
+            if (!told.empty()) prompter_.info(told, "", core::MessageIcon::Exclamation);
+        }
+        return true;
+    }
+}
+
+std::string Recorder::givenUpMessage(std::int64_t points) const {
+    if (!hub_.modes.gHDMode) return recoveryKeptMessage(recordFiles_.tempPointsKept(), points, recordFiles_.tempFailure());
+    std::string text = kHdStreamKeptMessage;
+    if (!files_.hdStreamError.empty())
+        text += " It holds only the board's first " + std::to_string(files_.hdStreamRecords) +
+                " records; the others could not be written (" + files_.hdStreamError + ").";
+    return text + "\r\n" + kHdStreamNotALog;
+}
+
+}  // namespace acq
