@@ -171,7 +171,10 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     if (ok) {
         // The new log is complete: only now go the streams that could have rebuilt it.
         std::error_code ec;
-        std::filesystem::remove(path + ".temp", ec);
+        // Marked as done first: its blocks, given to another file, never pass for that file's points.
+        std::string unmarked;
+        logfiles::markTempStreamDone(TempStreamPath(path), unmarked);
+        std::filesystem::remove(TempStreamPath(path), ec);
         if (!color && ctx.modes.gHDMode) std::filesystem::remove(HDStreamPath(path), ec);
         if (color)
             WriteLogCatalog_Color(ctx);

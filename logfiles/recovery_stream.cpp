@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <random>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/ascii_text.h"
+#include "core/color_waveform.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/sync_worker.h"
@@ -380,6 +382,8 @@ void TempStream_Delete(Context& ctx, TempStream& stream) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         TempStream_Close(stream);
+        std::string unmarked;
+        logfiles::markTempStreamDone(path, unmarked);
         std::filesystem::remove(path, ec);
     }
     TempStream_Close(stream);
@@ -423,8 +427,13 @@ static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::s
 }
 
 std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
-                                 std::span<const float> depths, std::int64_t found, bool metric) {
+                                 std::span<const float> depths, std::int64_t found, bool metric,
+                                 std::int64_t foreign) {
     std::string notice;
+    if (start == logfiles::TempStreamStart::OtherStream)
+        notice =
+            "The start of the recovery stream holds an earlier stream's bytes (a power cut left them there): only "
+            "the records of this push were read, each checked on its own.";
     if (start == logfiles::TempStreamStart::HeaderDamaged)
         notice =
             "The recovery stream's header is damaged: its records were read with the complete log's layout "
@@ -443,35 +452,220 @@ std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<cons
                   " not written whole (cut short or lost by a power cut or a crash) and " +
                   (one ? "is" : "are") + " left out; the " + std::to_string(records) +
                   " whole points are recovered.";
+        if (foreign > 0)
+            notice += foreign == 1 ? " One of the records left out is an earlier stream's."
+                                   : " " + std::to_string(foreign) + " of the records left out are an earlier stream's.";
         notice += "\r\n" + RecoveryGapsNotice(kept, depths, found, metric);
     }
     return notice;
 }
 
-std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath,
-                         const QuietLoader& load) {
+namespace {
+
+// The program's settings as one recovery reads them, apart from the program's own store.
+void copySettings(const core::Settings& from, core::Settings& to) {
+    for (const std::string& section : from.sections()) {
+        for (const core::ControlDecl& decl : from.controls(section)) to.declare(decl);
+        for (const auto& [key, value] : from.values(section)) {
+            std::string name = key;
+            int index = -1;
+            const size_t comma = key.rfind(',');
+            if (comma != std::string::npos && comma + 1 < key.size() &&
+                std::all_of(key.begin() + static_cast<std::ptrdiff_t>(comma) + 1, key.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                index = std::stoi(key.substr(comma + 1));
+                name = key.substr(0, comma);
+            }
+            to.setText(section, name, index, value);
+        }
+    }
+}
+
+// What the writer asks of the devices, as they stood when the recovery began; the reader's
+// settings of the processor go nowhere (the recovered log is opened with the program's loader).
+class RecoveryHooks : public FileIOHooks {
+  public:
+    explicit RecoveryHooks(FileIOHooks& program)
+        : depthMode_(program.depthMode()),
+          hdDataStream_(program.hdDataStream()),
+          hdStat_(program.hdStat()),
+          hdIntMS_(program.hdIntMS()),
+          hdAverage_(program.hdAverage()) {
+        setScatterMin(program.scatterMin());
+    }
+    std::int32_t depthMode() override { return depthMode_; }
+    std::int16_t hdDataStream() override { return hdDataStream_; }
+    std::int16_t hdStat() override { return hdStat_; }
+    std::int16_t hdIntMS() override { return hdIntMS_; }
+    std::int16_t hdAverage() override { return hdAverage_; }
+
+  private:
+    std::int32_t depthMode_;
+    std::int16_t hdDataStream_, hdStat_, hdIntMS_, hdAverage_;
+};
+
+// The operator's prompter, each message and question put on the thread that began the recovery.
+class CallerPrompter : public core::Prompter {
+  public:
+    using OnCaller = std::function<void(const std::function<void()>&)>;
+    CallerPrompter(core::Prompter& user, OnCaller onCaller) : user_(user), onCaller_(std::move(onCaller)) {}
+    void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        run([&] { user_.info(text, title, icon); });
+    }
+    bool okCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.okCancel(text, title, icon); });
+    }
+    bool yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.yesNoDefaultNo(text, title, icon); });
+    }
+    bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.yesNo(text, title, icon); });
+    }
+    bool retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.retryCancel(text, title, icon); });
+    }
+    std::optional<std::string> input(const std::string& prompt, const std::string& title,
+                                     const std::string& defaultText) override {
+        return ask([&] { return user_.input(prompt, title, defaultText); });
+    }
+    std::optional<std::string> openPath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return ask([&] { return user_.openPath(title, initialPath, filter); });
+    }
+    std::vector<std::string> openPaths(const std::string& title, const std::string& initialPath,
+                                       const std::string& filter) override {
+        return ask([&] { return user_.openPaths(title, initialPath, filter); });
+    }
+    std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return ask([&] { return user_.savePath(title, initialPath, filter); });
+    }
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override {
+        return ask([&] { return user_.pickFolder(title, initialPath); });
+    }
+
+  private:
+    void run(const std::function<void()>& step) {
+        if (onCaller_)
+            onCaller_(step);
+        else
+            step();
+    }
+    template <class F>
+    std::invoke_result_t<F> ask(F&& f) {
+        std::invoke_result_t<F> answer{};
+        run([&] { answer = f(); });
+        return answer;
+    }
+    core::Prompter& user_;
+    OnCaller onCaller_;
+};
+
+// A recovery's own copy of the log, built and written away from the program's log, which the
+// windows go on drawing meanwhile: the program's record, switches and settings as they stood,
+// its tables but for the waveform block.
+struct RecoveryWork {
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::Settings settings;
+    CallerPrompter prompter;
+    RecoveryHooks hooks;
+    Context ctx{data, arrays, modes, settings, prompter, hooks};
+    RecoveryWork(Context& program, CallerPrompter::OnCaller onCaller)
+        : data(program.data), modes(program.modes), prompter(program.prompter, std::move(onCaller)), hooks(program.hooks) {
+        core::PointTable<float> block = std::move(program.arrays.gWaveMatrix);
+        try {
+            arrays = program.arrays;
+        } catch (...) {
+            program.arrays.gWaveMatrix = std::move(block);
+            throw;
+        }
+        program.arrays.gWaveMatrix = std::move(block);
+        copySettings(program.settings, settings);
+    }
+};
+
+// Reads the complete log's header sections and DATA into the recovery's copy, as a load reads
+// them, writing nothing: neither its text export nor a stale trailer is touched.
+bool readCompleteLog(Context& work, const std::string& path, bool color) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+        work.lastError = std::filesystem::exists(status) ? "not a regular file" : "the file does not exist";
+        return false;
+    }
+    const std::string ext = color ? kColorExt : kLifExt;
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    auto& d = work.data;
+    d.File_FullPath(path);
+    d.File_Title(fileName);
+    d.File_Title_NoExt(fileName.substr(0, fileName.size() >= ext.size() ? fileName.size() - ext.size() : 0));
+    work.gLogIni.setPath(path);
+    work.gLogIni.setHeld(true);
+    work.deferTrailerRepair = true;
+    work.lastError.clear();
+    bool ok = false;
+    try {
+        ReadSection_INFO(work);
+        if (color) {
+            ReadSection_STATS_Color(work);
+            ReadSection_GPS(work);
+            ok = ReadSection_DATA_INFO_Color(work) && ReadSection_DATA_Color(work);
+        } else {
+            ReadSection_STATS(work);
+            ReadSection_GPS(work);
+            ok = ReadSection_DATA_INFO(work) && ReadSection_DATA(work);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        work.lastError = "there is not enough memory to read it";
+    } catch (const std::exception& e) {
+        ok = false;
+        work.lastError = e.what();
+    }
+    work.gLogIni.setHeld(false);
+    if (!ok && work.lastError.empty()) work.lastError = "the file cannot be read";
+    return ok;
+}
+
+// The Munsell texts of each recovered spectrum, computed as the recording computes them: the
+// program's colour computation on the log's references.
+void munsellTexts(RecoveryWork& w, const core::cRYN_ColorWaveform& program) {
+    auto& a = w.arrays;
+    const std::int32_t points = a.gWaveMatrix.pointCount();
+    a.gMunsellTable.assign(3, points);
+    if (!program.ready()) return;
+    core::cRYN_ColorWaveform colour = program;
+    colour.setReferences(&a);
+    for (std::int32_t k = 0; k < points; ++k) {
+        colour.Process_Wave(a.gWaveMatrix.point(k));
+        a.gMunsellTable(0, k) = colour.Munsell_Hue();
+        a.gMunsellTable(1, k) = colour.Munsell_Value();
+        a.gMunsellTable(2, k) = colour.Munsell_Chroma();
+    }
+}
+
+// What the part of a recovery run away from the caller's thread gives back.
+struct RecoveryResult {
+    std::string out;     // the recovered log written, "" when none was
+    std::string notice;  // what the operator is told of left-out records
+};
+
+// Reads the complete log and the stream, rebuilds the log and writes it once.
+RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::string& completePath, bool color,
+                       const core::cRYN_ColorWaveform* colour) {
+    Context& ctx = w.ctx;
+    RecoveryResult result;
     auto fail = [&](const std::string& why) {
         ctx.lastError = why;
         ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
-        return std::string();
+        return result;
     };
-    // The stream's name gives the kind of log it rebuilds; the complete log must be of that kind
-    // and the program in its mode (a colour log is opened only in colour mode).
-    const std::string ext = RecoveryStreamLogExtension(tempPath);
-    if (ext.empty())
-        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp):\r\n" +
-                    tempPath);
-    const bool color = ext == kColorExt;
-    if (color != ctx.modes.gColorMode)
-        return fail(std::string(color ? "Open the software in color mode prior to recovering this file:\r\n"
-                                      : "Open the software in LIF mode prior to recovering this file:\r\n") +
-                    tempPath);
-    if (!core::asciiEndsWithNoCase(completePath, ext))
-        return fail(std::string("The complete log must be a ") + (color ? "color" : "LIF") + " log (*" + ext +
-                    ") like the recovery stream:\r\n" + completePath);
-
-    BusyPointer busy(ctx.hooks);
-    if (load(completePath) != 1) return fail("The complete log could not be loaded:\r\n" + completePath);
+    if (!readCompleteLog(ctx, completePath, color))
+        return fail("The complete log could not be loaded:\r\n" + completePath + "\r\n" + ctx.lastError);
+    const std::string ext = color ? kColorExt : kLifExt;
 
     auto& a = ctx.arrays;
     auto& d = ctx.data;
@@ -495,12 +689,12 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     std::int64_t records = read.records();
     // Records that were never written whole (a power cut's zeros, a torn end, a lost block) are left
     // out, and said, with the depths the log has no points between.
-    std::string notice;
+    std::string& notice = result.notice;
     if (records > 0) {
         std::vector<float> depths(static_cast<size_t>(records));
         for (std::int64_t k = 0; k < records; ++k)
             depths[static_cast<size_t>(k)] = buffer[static_cast<size_t>(k * recordFloats)];
-        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric());
+        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric(), read.foreign);
     }
     if (records == 0)
         return fail("The recovery stream holds no complete point" +
@@ -546,16 +740,19 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     if (!presFlow && !a.gPresFlowTable.empty() && a.gPresFlowTable.pointCount() < r)
         a.gPresFlowTable.resizePoints(r);
     if (color) {
-        // The colour figures of each point are computed again from its spectrum when the log is opened.
+        // The colour figures of each point are computed again from its spectrum when the log is opened;
+        // its Munsell texts, which the log does not keep, from its spectrum now.
         a.gChannelTable.assign(4, r);
-        if (!a.gMunsellTable.empty()) a.gMunsellTable.assign(a.gMunsellTable.itemCount(), r);
+        if (colour != nullptr)
+            munsellTexts(w, *colour);
+        else
+            a.gMunsellTable.assign(3, r);
     }
 
     d.GPS_Clear();
     d.DataPoints(r - 1);
-    // From its first write on, the recovered log (and its catalogue entry) carries the maxima of
-    // its own points as they were recorded; once its waveforms have been processed against the
-    // complete log's reference it is written again with theirs.
+    // The recovered log (and its catalogue entry) carries the maxima of its own points as they
+    // were recorded, as the log of a push does.
     storeMaxima(ctx);
 
     const std::string_view tail = color ? kColorStreamTail : kLifStreamTail;
@@ -586,20 +783,78 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
             ctx.prompter.info("The recovered log was not written. The recovery stream is kept as it is:\r\n" +
                                   tempPath,
                               {}, core::MessageIcon::Exclamation);
-            return {};
+            return result;
         }
         out = *other;
     }
-    if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
+    result.out = out;
+    return result;
+}
 
-    // The maximum signal and its depth over the reprocessed points.
-    storeMaxima(ctx);
+}  // namespace
 
-    if (!save(out)) return {};
-    if (load(out) != 1) return fail("The recovered log could not be loaded again:\r\n" + out);
-    if (!notice.empty()) {
-        ctx.lastError = notice;
-        ctx.prompter.info(notice + "\r\n" + out, {}, core::MessageIcon::Exclamation);
+std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath, const QuietLoader& load,
+                         const RecoveryServices& services) {
+    auto fail = [&](const std::string& why) {
+        ctx.lastError = why;
+        ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
+        return std::string();
+    };
+    // The stream's name gives the kind of log it rebuilds; the complete log must be of that kind
+    // and the program in its mode (a colour log is opened only in colour mode).
+    const std::string ext = RecoveryStreamLogExtension(tempPath);
+    if (ext.empty())
+        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp):\r\n" +
+                    tempPath);
+    const bool color = ext == kColorExt;
+    if (color != ctx.modes.gColorMode)
+        return fail(std::string(color ? "Open the software in color mode prior to recovering this file:\r\n"
+                                      : "Open the software in LIF mode prior to recovering this file:\r\n") +
+                    tempPath);
+    if (!core::asciiEndsWithNoCase(completePath, ext))
+        return fail(std::string("The complete log must be a ") + (color ? "color" : "LIF") + " log (*" + ext +
+                    ") like the recovery stream:\r\n" + completePath);
+
+    BusyPointer busy(ctx.hooks);
+    // The log is rebuilt and written in a copy of its own, away from the caller's thread when the
+    // caller gives a thread; the program's log changes only when the recovered one is opened.
+    RecoveryResult result;
+    std::string workError;
+    {
+        RecoveryWork work(ctx, services.onCaller);
+        const std::string temp = tempPath, complete = completePath;
+        const std::function<void()> job = [&] {
+            try {
+                result = rebuild(work, temp, complete, color, services.colour);
+            } catch (const std::bad_alloc&) {
+                workError = "there is not enough memory for the recovered log";
+            } catch (const std::exception& e) {
+                workError = e.what();
+            }
+            if (result.out.empty() && workError.empty()) workError = work.ctx.lastError;
+        };
+        if (services.run)
+            services.run(job);
+        else
+            job();
+        if (result.out.empty()) {
+            ctx.lastError = workError;
+            if (ctx.lastError.empty()) ctx.lastError = "nothing was recovered";
+            return {};
+        }
+        // The Munsell texts stay with the program's tables, which the loader keeps (the raw log holds none).
+        if (color) ctx.arrays.gMunsellTable = std::move(work.arrays.gMunsellTable);
+    }
+    const std::string out = result.out;
+    if (load(out) != 1) {
+        ctx.lastError = "the recovered log could not be opened";
+        ctx.prompter.info("The recovered log was written but could not be opened:\r\n" + out, {},
+                          core::MessageIcon::Exclamation);
+        return out;
+    }
+    if (!result.notice.empty()) {
+        ctx.lastError = result.notice;
+        ctx.prompter.info(result.notice + "\r\n" + out, {}, core::MessageIcon::Exclamation);
     }
     return out;
 }

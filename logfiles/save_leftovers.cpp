@@ -113,6 +113,10 @@ std::string RemoveLeftBehind(const std::string& savedPath, const std::vector<std
     std::vector<std::string> names;
     for (const std::string& path : paths) {
         if (path.empty() || !present(path)) continue;
+        if (path.ends_with(".temp")) {
+            std::string unmarked;
+            logfiles::markTempStreamDone(path, unmarked);  // its blocks never pass for another file's points
+        }
         if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
         const std::string why = std::strerror(errno);
         const std::filesystem::path p(path);

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "logfiles/raw_log_file.h"
 
@@ -15,6 +17,7 @@ static_assert(std::endian::native == std::endian::little, "the stream holds litt
 namespace {
 
 constexpr unsigned char kMark[8] = {'R', 'Y', 0xFF, 0xFF, 'T', 'E', 'M', 'P'};
+constexpr unsigned char kDoneMark[8] = {'R', 'Y', 0xFF, 0xFF, 'D', 'O', 'N', 'E'};
 constexpr std::uint32_t kFormat = 2;
 
 constexpr std::array<std::uint32_t, 256> crcTable() {
@@ -144,38 +147,107 @@ struct RecordSlots {
     }
 };
 
-// The records that check when the header cannot give the stream's number: the number is the
-// header's where a record checks with it, else the one two records at their own places were
-// written with (or one, when the header checks with it put in).
-std::vector<std::int64_t> recordsWithoutHeader(const RecordSlots& s) {
-    const unsigned char* h = s.bytes;
-    const bool headerRoom = s.length >= static_cast<std::int64_t>(kTempStreamHeaderBytes);
-    if (headerRoom) {
-        const std::uint32_t id = wordAt(h + 24);
-        for (std::int64_t k = 0; k < s.whole; ++k)
-            if (s.checks(k, id)) return s.checked(id);
-    }
-    std::vector<std::uint32_t> seen;
+// The records of one stream number found at their own places.
+struct Group {
+    std::uint32_t id = 0;
+    std::vector<std::int64_t> places;
+    bool confirmed = false;  // by the header, or by more than one record
+};
+
+// What a stream's records say of whose they are.
+struct Owner {
+    const Group* own = nullptr;  // this push's records
+    bool twoPushes = false;      // records of two pushes, none outnumbering and following the other
+    std::int64_t foreign = 0;    // records of other streams
+    bool foreignFirst = false;   // another stream's records come before this push's first
+    std::int64_t done = 0;       // records of the stream the start marks as done
+};
+
+// The records of slots s grouped by the number they were written with. A group is confirmed by
+// the header's number (headerId), by a header whose check holds with the group's number put in
+// (its number was written over), or by a second record.
+std::vector<Group> groupsOf(const RecordSlots& s, std::optional<std::uint32_t> headerId) {
+    std::vector<Group> groups;
     for (std::int64_t k = 0; k < s.whole; ++k) {
         if (!s.indexFits(k)) continue;
         const std::uint32_t id = s.idOf(k);
-        bool confirmed = std::find(seen.begin(), seen.end(), id) != seen.end();
-        if (!confirmed && headerRoom) {
-            unsigned char header[kTempStreamHeaderBytes];
-            std::memcpy(header, h, sizeof header);
-            writeInt32LE(header + 24, static_cast<std::int32_t>(id));
-            confirmed = crc32(0, header, 28) == wordAt(header + 28);
-        }
-        if (confirmed) return s.checked(id);
-        seen.push_back(id);
+        auto g = std::find_if(groups.begin(), groups.end(), [id](const Group& x) { return x.id == id; });
+        if (g == groups.end()) g = groups.insert(groups.end(), Group{id, {}, false});
+        g->places.push_back(k);
     }
-    return {};
+    const bool headerRoom = s.length >= static_cast<std::int64_t>(kTempStreamHeaderBytes);
+    for (Group& g : groups) {
+        g.confirmed = g.places.size() > 1 || (headerId && *headerId == g.id);
+        if (!g.confirmed && headerRoom) {
+            unsigned char header[kTempStreamHeaderBytes];
+            std::memcpy(header, s.bytes, sizeof header);
+            writeInt32LE(header + 24, static_cast<std::int32_t>(g.id));
+            g.confirmed = crc32(0, header, 28) == wordAt(header + 28);
+        }
+    }
+    return groups;
+}
+
+// This push's records among the groups: the group that outnumbers and follows every other
+// confirmed one. The group of a stream marked as done (doneId) is never this push's.
+Owner ownerOf(const std::vector<Group>& groups, std::optional<std::uint32_t> doneId) {
+    Owner o;
+    const Group* most = nullptr;
+    const Group* last = nullptr;
+    for (const Group& g : groups) {
+        if (!g.confirmed) continue;
+        if (doneId && g.id == *doneId) {
+            o.done += static_cast<std::int64_t>(g.places.size());
+            continue;
+        }
+        if (most == nullptr || g.places.size() > most->places.size()) most = &g;
+        if (last == nullptr || g.places.back() > last->places.back()) last = &g;
+    }
+    if (most == nullptr) return o;
+    bool outnumbers = most == last;
+    for (const Group& g : groups)
+        if (g.confirmed && &g != most && !(doneId && g.id == *doneId) && g.places.size() == most->places.size())
+            outnumbers = false;
+    if (!outnumbers) {
+        o.twoPushes = true;
+        return o;
+    }
+    o.own = most;
+    for (const Group& g : groups) {
+        if (!g.confirmed || &g == most) continue;
+        o.foreign += static_cast<std::int64_t>(g.places.size());
+        if (g.places.front() < most->places.front()) o.foreignFirst = true;
+    }
+    return o;
+}
+
+// Whether an older stream's record can be a point of the layout: every value a number, the depth
+// within reach of a push and the colour a whole colour value (another file's bytes seldom are).
+bool makesSense(const unsigned char* record, const TempStreamLayout& layout) {
+    std::vector<float> v(layout.values());
+    std::memcpy(v.data(), record, v.size() * sizeof(float));
+    if (!std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); })) return false;
+    if (std::fabs(v[0]) > 100000.0f) return false;
+    if (layout.rowValues > 2) {
+        const float colour = v[2];
+        if (colour < 0.0f || colour > 16777215.0f || colour != std::floor(colour)) return false;
+    }
+    return true;
 }
 
 std::string layoutText(const TempStreamLayout& l) {
     return std::to_string(l.rowValues) + " values per point and " + std::to_string(l.waveValues) +
            " per waveform" + (l.presFlowValues != 0 ? ", with pressure and flow" : "");
 }
+
+bool headerWithMark(const unsigned char* head, std::int64_t length, const unsigned char (&mark)[8]) {
+    return length >= static_cast<std::int64_t>(kTempStreamHeaderBytes) && std::memcmp(head, mark, sizeof mark) == 0 &&
+           crc32(0, head, kTempStreamHeaderBytes - 4) == wordAt(head + 28);
+}
+
+const char* const kTwoPushes =
+    "The recovery stream holds the records of two pushes (a power cut left an earlier stream's bytes in it), "
+    "and which are this push's cannot be told";
 
 }  // namespace
 
@@ -213,8 +285,11 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
     const unsigned char* head = bytes.data();
     const bool marked =
         length >= static_cast<std::int64_t>(sizeof kMark) && std::memcmp(head, kMark, sizeof kMark) == 0;
-    const bool headerChecks = marked && length >= static_cast<std::int64_t>(kTempStreamHeaderBytes) &&
-                              crc32(0, head, kTempStreamHeaderBytes - 4) == wordAt(head + 28);
+    const bool headerChecks = marked && headerWithMark(head, length, kMark);
+    // The start of a stream whose log was saved: its records are never this push's.
+    const bool doneStart = headerWithMark(head, length, kDoneMark);
+    std::optional<std::uint32_t> doneId;
+    if (doneStart) doneId = wordAt(head + 24);
 
     // The records kept: their places and values.
     auto keep = [&](const std::vector<std::int64_t>& places, std::int64_t found, std::int64_t first,
@@ -248,34 +323,70 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
         }
         const RecordSlots s(bytes, r.layout);
         if (s.whole > maxRecords) return tooMany(s.whole);
-        keep(s.checked(wordAt(head + 24)), s.slots(), kTempStreamHeaderBytes, s.recordBytes);
+        const std::uint32_t headerId = wordAt(head + 24);
+        const std::vector<Group> groups = groupsOf(s, headerId);
+        const Owner o = ownerOf(groups, std::nullopt);
+        if (o.twoPushes) {
+            r.error = kTwoPushes;
+            return r;
+        }
+        // A header whose records are outnumbered and followed by another stream's is an earlier
+        // stream's, left at the start.
+        if (o.own != nullptr && o.own->id != headerId) r.start = TempStreamStart::OtherStream;
+        r.foreign = o.foreign;
+        keep(o.own != nullptr ? o.own->places : std::vector<std::int64_t>(), s.slots(), kTempStreamHeaderBytes,
+             s.recordBytes);
         return r;
     }
 
-    // No header that checks: the records that check with a layout of the complete log.
-    std::vector<std::int64_t> best;
+    // No header of this stream that checks: the records of a layout of the complete log whose
+    // number groups tell this push's.
+    std::vector<std::int64_t> best;  // this push's places, with the layout that finds most of them
+    bool found = false, foreignFirst = false, twoPushes = false;
     std::size_t bestLayout = 0;
+    std::int64_t foreign = 0, done = 0;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const RecordSlots s(bytes, layouts[i]);
-        std::vector<std::int64_t> places = recordsWithoutHeader(s);
-        if (places.size() > best.size()) {
-            best = std::move(places);
+        const std::vector<Group> groups = groupsOf(s, doneId);
+        const Owner o = ownerOf(groups, doneId);
+        done = std::max(done, o.done);
+        twoPushes = twoPushes || o.twoPushes;
+        if (o.own != nullptr && (!found || o.own->places.size() > best.size())) {
+            found = true;
+            best = o.own->places;
             bestLayout = i;
+            foreign = o.foreign;
+            foreignFirst = o.foreignFirst;
         }
     }
-    if (!best.empty() || marked) {
-        r.start = marked ? TempStreamStart::HeaderDamaged : TempStreamStart::HeaderLost;
+    const std::int64_t headerBytes = std::min<std::int64_t>(length, kTempStreamHeaderBytes);
+    const bool zeroStart = allZero(head, static_cast<std::size_t>(headerBytes));
+    if (found || marked || doneStart) {
         r.layout = layouts[bestLayout];
-        if (best.empty()) {
-            r.error =
-                "The recovery stream's header is damaged and none of its records checks with the complete "
-                "log's layout (" +
-                layoutText(layouts.front()) + ")";
+        if (!found) {
+            if (twoPushes)
+                r.error = kTwoPushes;
+            else if (done > 0)
+                r.error = "The recovery stream holds only the points of a push whose log was saved whole (the "
+                          "stream was marked as done at that save)";
+            else
+                r.error =
+                    "The recovery stream's header is damaged and none of its records checks with the complete "
+                    "log's layout (" +
+                    layoutText(layouts.front()) + ")";
             return r;
         }
+        r.start = doneStart || foreignFirst ? TempStreamStart::OtherStream
+                  : marked || !zeroStart    ? TempStreamStart::HeaderDamaged
+                                            : TempStreamStart::HeaderLost;
+        r.foreign = foreign + done;
         const RecordSlots s(bytes, r.layout);
         if (s.whole > maxRecords) return tooMany(s.whole);
         keep(best, s.slots(), kTempStreamHeaderBytes, s.recordBytes);
+        return r;
+    }
+    if (twoPushes) {
+        r.error = kTwoPushes;
         return r;
     }
     // A first sector of zeros that no record after it explains: the start of a stream did not reach
@@ -289,7 +400,8 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
         return r;
     }
 
-    // A stream written before the header existed: bare records of the complete log's layout.
+    // A stream written before the header existed: bare records of the complete log's layout, each
+    // taken only where it makes sense as a point (zeros were never a point).
     r.start = TempStreamStart::Older;
     r.layout = layouts.front();
     const std::size_t valueBytes = r.layout.values() * 4;
@@ -297,10 +409,47 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
     const std::int64_t whole = length / recordBytes;
     if (whole > maxRecords) return tooMany(whole);
     std::vector<std::int64_t> places;
-    for (std::int64_t k = 0; k < whole; ++k)
-        if (!allZero(head + k * recordBytes, valueBytes)) places.push_back(k);  // zeros were never a point
+    std::int64_t senseless = 0;
+    for (std::int64_t k = 0; k < whole; ++k) {
+        const unsigned char* rec = head + k * recordBytes;
+        if (allZero(rec, valueBytes)) continue;
+        if (makesSense(rec, r.layout))
+            places.push_back(k);
+        else
+            ++senseless;
+    }
+    if (places.empty() && senseless > 0) {
+        r.error =
+            "The recovery stream starts with neither a stream's header nor zeros, and none of its records makes "
+            "sense as a point of the complete log's layout (" +
+            layoutText(r.layout) + "): it is not a recovery stream of this program";
+        return r;
+    }
     keep(places, whole + (length % recordBytes != 0 ? 1 : 0), 0, recordBytes);
     return r;
+}
+
+bool markTempStreamDone(const std::string& path, std::string& error) {
+    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    if (!file.isOpen()) {
+        error = systemError(errno);
+        return false;
+    }
+    unsigned char head[kTempStreamHeaderBytes];
+    if (file.length() < static_cast<std::int64_t>(sizeof head) || !file.readAt(0, head, sizeof head) ||
+        !headerWithMark(head, static_cast<std::int64_t>(sizeof head), kMark))
+        return true;  // no header of ours: nothing of it is taken for a stream's start
+    std::memcpy(head, kDoneMark, sizeof kDoneMark);
+    writeInt32LE(head + 28, static_cast<std::int32_t>(crc32(0, head, kTempStreamHeaderBytes - 4)));
+    if (!file.writeAt(0, head, sizeof head) || !file.sync()) {
+        error = systemError(errno);
+        return false;
+    }
+    if (!file.close()) {
+        error = systemError(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace logfiles

@@ -20,6 +20,17 @@
 // taken from the header where that checks the records, else from the records themselves (two of
 // them at their own places must give the same number), so no record another writer or no writer
 // wrote is taken. A header that checks but gives another format is of a newer program.
+//
+// A new stream's first blocks can come back after a power cut holding an earlier stream's bytes
+// (the blocks that stream had before it was removed), header and records at the same places.
+// The records of a stream are therefore grouped by the number they were written with, and this
+// push's are the group that both outnumbers and follows every other one; a stream where no group
+// does is refused. Once its log is saved, a stream's header is marked as done ("RY\xFF\xFFDONE")
+// before it is removed, so such a start names the stream whose records are never taken again.
+//
+// An older stream is taken only where its records make sense as points: every value a number,
+// the depth within reach, the colour a whole colour value; a start that is neither the mark nor
+// zeros and whose records do not is another file's, and nothing is taken.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +66,7 @@ enum class TempStreamStart {
     Older,          // no header: a stream written before the header existed
     HeaderDamaged,  // the mark is there, the header does not check
     HeaderLost,     // neither mark nor header: the start did not reach the disk
+    OtherStream,    // the start is an earlier stream's (a power cut left its bytes there)
 };
 
 // What a reader found in a stream.
@@ -64,6 +76,7 @@ struct TempStreamRead {
     TempStreamLayout layout;    // of its records
     std::int64_t found = 0;     // records the file holds room for (a partial one at the end counts)
     std::int64_t dropped = 0;   // of those, left out: not written whole
+    std::int64_t foreign = 0;   // of those dropped, records of another stream
     std::vector<float> values;  // the records kept, back to back (layout.values() each)
     std::vector<std::int64_t> kept;  // the place in the stream (from 0) of each record kept
     std::int64_t records() const {
@@ -80,5 +93,11 @@ struct TempStreamRead {
 // maxRecords records is refused before anything is read.
 TempStreamRead readTempStream(const std::string& path, const std::vector<TempStreamLayout>& layouts,
                               std::int64_t maxRecords);
+
+// Marks the stream at path as done (its log is saved) and puts the mark on disk, so that its bytes,
+// once the stream is removed and its blocks given to another file, are never taken for that file's
+// points. Only a stream with a header that checks is marked; no link at the name is followed.
+// False (error says why) when it could not be marked; the caller removes the stream either way.
+bool markTempStreamDone(const std::string& path, std::string& error);
 
 }  // namespace logfiles

@@ -1,6 +1,10 @@
 #include "utilities/frm_temp_recovery.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,33 @@ std::string TempRecoveryNotes() {
         t += l;
     }
     return t;
+}
+
+void RunAwayFromWindows(const std::function<void()>& job) {
+    std::atomic<bool> done{false};
+    QCoreApplication* app = QCoreApplication::instance();
+    std::thread worker([&] {
+        job();
+        done.store(true);
+        // Wakes the window thread's wait below.
+        if (app != nullptr) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    });
+    while (!done.load()) {
+        if (app != nullptr)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            std::this_thread::yield();
+    }
+    worker.join();
+}
+
+void RunOnWindowThread(const std::function<void()>& step) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [&step] { step(); }, Qt::BlockingQueuedConnection);
 }
 
 std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream) {
@@ -110,8 +141,16 @@ std::string frmTempRecovery::cmdOutput_Click() {
     cmdOutput->setEnabled(false);
     std::string temp = txtFileName_Temp[0]->text().toStdString();
     std::string complete = txtFileName_Temp[1]->text().toStdString();
+    // The log is read, rebuilt and written away from the window thread, under the box the end of a
+    // push shows; then opened here.
+    modFileIO::RecoveryServices run;
+    run.run = RunAwayFromWindows;
+    run.onCaller = RunOnWindowThread;
+    run.colour = s_.colour;
+    if (s_.savingLog) s_.savingLog(true);
     const std::string out =
-        modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc));
+        modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc), run);
+    if (s_.savingLog) s_.savingLog(false);
     running_ = false;
     close();
     return out;

@@ -15,6 +15,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace core {
+class cRYN_ColorWaveform;
+}
+
 namespace modFileIO {
 struct Context;
 struct OpenServices;
@@ -31,10 +35,24 @@ std::string TempRecoveryNotes();
 std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream);
 
 struct TempRecoveryServices {
+    TempRecoveryServices() = default;
+    TempRecoveryServices(core::Prompter* p, modFileIO::Context* c, modFileIO::OpenServices* s)
+        : prompter(p), ctx(c), svc(s) {}
     core::Prompter* prompter = nullptr;
     modFileIO::Context* ctx = nullptr;       // the program's log
     modFileIO::OpenServices* svc = nullptr;
+    // Shows (true) and takes away (false) the box the end of a push shows while its log is saved.
+    std::function<void(bool on)> savingLog;
+    // The program's colour computation, for the Munsell texts of a recovered colour log.
+    const core::cRYN_ColorWaveform* colour = nullptr;
 };
+
+// Runs job on a thread of its own and returns when it has ended; the calling (window) thread goes
+// on with its events meanwhile, so the windows are drawn.
+void RunAwayFromWindows(const std::function<void()>& job);
+// From a thread RunAwayFromWindows runs: runs step on the window thread and returns once it has run
+// (on the window thread itself: runs it at once).
+void RunOnWindowThread(const std::function<void()>& step);
 
 class frmTempRecovery : public QWidget {
     Q_OBJECT

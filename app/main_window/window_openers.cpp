@@ -249,7 +249,10 @@ void Application::bindWindowOpeners() {
         utilities::fvdconvert::openFvdConvert(fs, frmA_);
     });
     openers.bind("frmTempRecovery", [this](int) {
-        utilities::openTempRecovery({&prompter, files_.get(), openServices_.get()}, frmA_);
+        utilities::TempRecoveryServices rs{&prompter, files_.get(), openServices_.get()};
+        rs.savingLog = [this](bool on) { hubUi_->savingLog(on); };
+        rs.colour = &hub_->cColorWave();
+        utilities::openTempRecovery(rs, frmA_);
     });
     openers.bind("frmLogStats", [this](int) { utilities::openLogStats(prompter, frmA_); });
     // The transfer window is made hidden at start (the outputs upload through it) and only

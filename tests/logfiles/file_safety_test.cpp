@@ -428,9 +428,9 @@ TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryS
     removeCatalogues("UNIT9");
 }
 
-// Stopped between its two writes (a power cut, a kill), the recovered log and its catalogue entry
+// From its one write on (a power cut, a kill right after it), the recovered log and its catalogue entry
 // carry the maxima of their own points, never the complete log's.
-TEST(RecoveryStreamSafety, StoppedBetweenItsWritesTheRecoveredLogCarriesItsOwnMaxima) {
+TEST(RecoveryStreamSafety, FromItsWriteOnTheRecoveredLogCarriesItsOwnMaxima) {
     testsupport::TempDir dir;
     Session complete;
     rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
@@ -462,8 +462,8 @@ TEST(RecoveryStreamSafety, StoppedBetweenItsWritesTheRecoveredLogCarriesItsOwnMa
     int loads = 0;
     bool looked = false;
     const auto load = [&](const std::string& p) {
-        if (++loads == 2) {
-            // The first write is on disk, the second not yet: what a cut here leaves.
+        if (++loads == 1) {
+            // The log is on disk, not yet opened: what a cut here leaves.
             Session onDisk;
             EXPECT_TRUE(rawlogtest::loadLog(onDisk, out, Kind::Standard));
             core::cInifile ini;
@@ -484,6 +484,7 @@ TEST(RecoveryStreamSafety, StoppedBetweenItsWritesTheRecoveredLogCarriesItsOwnMa
     };
     ASSERT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath, load), out) << s.prompter.lastMessage();
     EXPECT_TRUE(looked);
+    EXPECT_EQ(loads, 1);
     EXPECT_EQ(catalogueValue("UNIT8", "BOTTOM", "Signal_MaxValue"), core::regional::formatGeneral(304.29f));
     removeCatalogues("UNIT8");
 }

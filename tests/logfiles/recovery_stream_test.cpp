@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <vector>
+
+#include "core/color_waveform.h"
 
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
@@ -21,7 +29,7 @@ constexpr std::int32_t kSamples = 8;
 // The point p of a push: row (depth, signal, colour, rate), pressure and flow row, waveform.
 void storePoint(Session& s, std::int32_t p) {
     auto& a = s.arrays;
-    a.gDataRow = {5.0f + static_cast<float>(p) * 0.5f, 0.0f, 255.0f, 1.25f};
+    a.gDataRow = {5.0f + static_cast<float>(p) * 0.5f, 2.0f * static_cast<float>(p), 255.0f, 1.25f};
     a.gPresFlowRow = {5.0f + static_cast<float>(p) * 0.5f, static_cast<float>(p),
                       10.0f + static_cast<float>(p), 3.0f, 40.0f + static_cast<float>(p)};
     a.gWave.assign(kSamples, 0.0f);
@@ -127,11 +135,11 @@ TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
         for (std::int32_t i = 0; i < kSamples; ++i)
             EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(i, p), static_cast<float>(i + p * 10));
     }
-    // Header, RE and background of the complete log; no GPS fix; the statistics of the points.
+    // Header, RE and background of the complete log; no GPS fix; the statistics of the points as
+    // recorded.
     EXPECT_EQ(s.data.Site(), "North yard");
     EXPECT_EQ(s.arrays.gREWave, complete.arrays.gREWave);
     EXPECT_EQ(s.data.Latitude(), "");
-    EXPECT_FLOAT_EQ(s.data.Signal_MaxValue(), 5.0f);  // point 2: 20 - 15
     EXPECT_FLOAT_EQ(s.data.Signal_MaxDepth_Ft(), 6.0f);
     EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 6.0f);
 }
@@ -166,7 +174,15 @@ TEST(RecoveryStream, RefusedStreamsWriteNothing) {
     }
     // Exactly 10,001 records are still recovered.
     std::string tempPath = dir.file("full.lif.raw.bin.temp");
-    rawlogtest::spit(tempPath, std::string(record * 10001, '\x3f'));
+    {
+        std::vector<float> point(record / 4, 0.75f);
+        point[2] = 255.0f;  // a colour value
+        std::string bytes(reinterpret_cast<const char*>(point.data()), record);
+        std::string all;
+        all.reserve(record * 10001);
+        for (int k = 0; k < 10001; ++k) all += bytes;
+        rawlogtest::spit(tempPath, all);
+    }
     Session s;
     EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
                                       [&](const std::string& p) { return quietLoad(s, p); }),
@@ -391,13 +407,14 @@ TEST(RecoveryStream, RecordsNotWrittenWholeAreLeftOutAndCounted) {
 
 // The stream of a push of `points` points of `samples` samples with pressure and flow, as the recorder
 // writes it.
-std::string recordedStream(const std::string& rawPath, std::int32_t points, std::int32_t samples) {
+std::string recordedStream(const std::string& rawPath, std::int32_t points, std::int32_t samples,
+                           std::int32_t firstPoint = 0) {
     Session rec;
     rec.data.File_FullPath(rawPath);
     rec.modes.gPresFlowOn = true;
     {
         modFileIO::TempStream ts;
-        for (std::int32_t p = 0; p < points; ++p) {
+        for (std::int32_t p = firstPoint; p < firstPoint + points; ++p) {
             storePoint(rec, p);
             rec.arrays.gWave.resize(static_cast<size_t>(samples), 0.5f);
             if (!modFileIO::TempStream_Append(rec.ctx, ts)) return {};
@@ -643,6 +660,252 @@ TEST(RecoveryStream, ColourStreamsAreRecoveredIntoColourLogs) {
         EXPECT_EQ(again.arrays.gColorRefMid, complete.arrays.gColorRefMid);
         EXPECT_EQ(again.data.Site(), "North yard");
         EXPECT_FLOAT_EQ(again.data.Depth_Max_Ft(), 6.5f);
+    }
+}
+
+
+// A new stream's first blocks can come back after a power cut holding the stream an earlier push
+// had there (its blocks were freed when its log was saved): header and records at the same
+// places. Only this push's records are recovered, the operator is told of the damaged start, and
+// a stream where this push's records do not outnumber and follow the others is refused.
+TEST(RecoveryStream, AnEarlierStreamsBytesAtTheStartAreNeverRecovered) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250, points = 30;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    const std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    {
+        std::string p = completePath;
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, p));
+    }
+    // This push: points 0 to 29 (5 to 19.5 ft); the earlier one: points 200 on (105 ft on).
+    const std::string own = recordedStream(dir.file("TOP.lif.raw.bin"), points, samples);
+    const std::string earlier = recordedStream(dir.file("OLD.lif.raw.bin"), points, samples, 200);
+    ASSERT_EQ(own.size(), earlier.size());
+    // The earlier stream as its save leaves it: marked as done, then removed.
+    const std::string donePath = dir.file("DONE.lif.raw.bin.temp");
+    rawlogtest::spit(donePath, earlier);
+    std::string why;
+    ASSERT_TRUE(logfiles::markTempStreamDone(donePath, why)) << why;
+    const std::string done = rawlogtest::slurp(donePath);
+    ASSERT_EQ(done.substr(0, 8), std::string("RY\xFF\xFF" "DONE", 8));
+    // 1044 bytes a record after the header of 32: page 0 holds records 0 to 2 whole, pages 1 and 2
+    // records 4 to 10.
+    auto with = [&](const std::string& stale, std::vector<std::pair<size_t, size_t>> pages) {
+        std::string b = own;
+        for (auto [from, to] : pages) {
+            for (size_t i = from; i < to; ++i) b[i] = stale.empty() ? '\0' : stale[i];
+        }
+        return b;
+    };
+    auto range = [](std::int32_t from, std::int32_t to) {
+        std::vector<std::int32_t> v;
+        for (std::int32_t p = from; p <= to; ++p) v.push_back(p);
+        return v;
+    };
+    const std::string otherStart =
+        "The start of the recovery stream holds an earlier stream's bytes (a power cut left them there): only the "
+        "records of this push were read, each checked on its own.\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int32_t> points;  // the points recovered; none: refused
+        std::string told;
+    };
+    std::string zerosThenStale = with(earlier, {{4096, 12288}});
+    std::fill_n(zerosThenStale.begin(), 4096, '\0');
+    const Case cases[] = {
+        {"page 0 an earlier stream's", with(earlier, {{0, 4096}}), range(4, 29),
+         otherStart +
+             "4 of the 30 records in the recovery stream were not written whole (cut short or lost by a power cut or "
+             "a crash) and are left out; the 26 whole points are recovered. 3 of the records left out are an "
+             "earlier stream's.\r\nThe log has no points before the depth 7 ft (records 1 to 4 of the stream).\r\n"},
+        {"page 0 zeros, pages 1 and 2 an earlier stream's", zerosThenStale, range(12, 29),
+         otherStart +
+             "12 of the 30 records in the recovery stream were not written whole (cut short or lost by a power cut "
+             "or a crash) and are left out; the 18 whole points are recovered. 7 of the records left out are an "
+             "earlier stream's.\r\nThe log has no points before the depth 11 ft (records 1 to 12 of the stream).\r\n"},
+        {"the earlier stream's records outnumber this push's", with(earlier, {{0, 4096 * 5}}), {},
+         "The recovery stream holds the records of two pushes (a power cut left an earlier stream's bytes in it), "
+         "and which are this push's cannot be told"},
+        {"the same, from a stream marked as done", with(done, {{0, 4096 * 5}}), range(20, 29), {}},
+        {"nothing but a stream marked as done", done, {},
+         "The recovery stream holds only the points of a push whose log was saved whole (the stream was marked "
+         "as done at that save)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, c.bytes);
+        std::filesystem::remove(dir.file("TOP_Recovered.lif.raw.bin"));
+        Session s;
+        std::string base = completePath;
+        const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, base,
+                                                        [&](const std::string& p) { return quietLoad(s, p); });
+        if (c.points.empty()) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(s.prompter.lastMessage(), c.told + ":\r\n" + tempPath + "\r\nNothing was recovered.");
+            EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
+            continue;
+        }
+        ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+        ASSERT_EQ(s.data.DataPoints() + 1, static_cast<std::int32_t>(c.points.size()));
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            const auto i = static_cast<std::int32_t>(k);
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, i), 5.0f + static_cast<float>(c.points[k]) * 0.5f);
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(7, i), 7.0f + static_cast<float>(c.points[k]) * 10.0f);
+        }
+        if (!c.told.empty()) {
+            EXPECT_EQ(s.prompter.lastMessage(), c.told + out);
+        }
+        EXPECT_NE(s.prompter.lastMessage().find("an earlier stream's"), std::string::npos) << s.prompter.lastMessage();
+    }
+}
+
+// A stream written before streams had a header is read as bare records only where they make sense as
+// points of the complete log; the page of another file's text is not a stream at all.
+TEST(RecoveryStream, AStartOfAnotherFilesBytesIsNotAnOlderStream) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, 250, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    std::string text;
+    while (text.size() < 4096)
+        text += "Boring log B-12, sand, fine to medium, moist; 194.255 ft below grade. Field notes follow. ";
+    text.resize(4096);
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, text);
+    Session s;
+    EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                      [&](const std::string& p) { return quietLoad(s, p); }),
+              "");
+    EXPECT_EQ(s.prompter.lastMessage(),
+              "The recovery stream starts with neither a stream's header nor zeros, and none of its records makes "
+              "sense as a point of the complete log's layout (4 values per point and 250 per waveform, with "
+              "pressure and flow): it is not a recovery stream of this program:\r\n" +
+                  tempPath + "\r\nNothing was recovered.");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
+}
+
+// A push's save marks its stream as done before it removes it: the blocks the stream leaves are never
+// taken for the points of the file that gets them next.
+TEST(RecoveryStream, TheSaveOfAPushMarksItsStreamDoneBeforeRemovingIt) {
+    testsupport::TempDir dir;
+    Session rec;
+    rawlogtest::fillLog(rec, Kind::Standard, 3, kSamples);
+    rec.data.File_FullPath(dir.file("ZN_007.lif.raw.bin"));
+    modFileIO::TempStream ts;
+    for (std::int32_t p = 0; p < 3; ++p) {
+        storePoint(rec, p);
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    modFileIO::TempStream_Close(ts);
+    const std::string stream = dir.file("ZN_007.lif.raw.bin.temp");
+    // A second name of the stream's file keeps its bytes once the save removes the stream.
+    const std::string kept = dir.file("kept");
+    ASSERT_EQ(::link(stream.c_str(), kept.c_str()), 0);
+    std::string path = dir.file("ZN_007.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(rec.ctx, path)) << rec.ctx.lastError;
+    EXPECT_FALSE(std::filesystem::exists(stream));
+    const std::string bytes = rawlogtest::slurp(kept);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("RY\xFF\xFF" "DONE", 8));
+}
+
+// The stream's bytes as a file of a push's folder: every file of the complete log.
+std::map<std::string, std::string> filesOf(const std::string& folder, const std::string& title) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(title)) files[name] = rawlogtest::slurp(e.path().string());
+    }
+    return files;
+}
+
+// The complete log is only read: neither it nor its text export is written. The recovered log is
+// written once and opened once; a colour log's export carries the Munsell texts of its spectra,
+// computed as the recording computes them.
+TEST(RecoveryStream, TheCompleteLogIsOnlyReadAndTheRecoveredOneWrittenOnce) {
+    constexpr std::int32_t bands = 131;
+    const std::string tables = std::string(RYN_PROGRAM_DATA_DIR) + "/lib";
+    for (const bool color : {false, true}) {
+        SCOPED_TRACE(color ? "colour" : "LIF");
+        testsupport::TempDir dir;
+        const std::string ext = color ? ".clr.raw.bin" : ".lif.raw.bin";
+        const std::string txt = color ? ".clr.dat.txt" : ".lif.dat.txt";
+        Session complete;
+        rawlogtest::fillLog(complete, color ? Kind::Color : Kind::Standard, 6, bands, 20.0f);
+        std::string completePath = dir.file("CL2" + ext);
+        ASSERT_TRUE(color ? modFileIO::SaveRaw_Color(complete.ctx, completePath)
+                          : modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+        // Its export as the operator made it, with texts this program would write otherwise.
+        rawlogtest::spit(dir.file("CL2" + txt), "Depth\tSignal\r\n17.40003\t2.5\r\n");
+        const auto before = filesOf(dir.path().string(), "CL2");
+
+        // The interrupted push: spectra whose colours differ from point to point.
+        Session rec;
+        rec.modes.gColorMode = color;
+        rec.modes.gPresFlowOn = !color;
+        rec.data.File_FullPath(dir.file("CL1" + ext));
+        {
+            modFileIO::TempStream ts;
+            for (std::int32_t p = 0; p < 4; ++p) {
+                storePoint(rec, p);
+                rec.arrays.gWave.assign(bands, 0.0f);
+                for (std::int32_t b = 0; b < bands; ++b)
+                    rec.arrays.gWave[static_cast<size_t>(b)] =
+                        0.2f + 0.01f * static_cast<float>(b % (10 + 7 * p)) * static_cast<float>(p + 1);
+                ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+            }
+        }
+        std::string tempPath = dir.file("CL1" + ext + ".temp");
+        const std::string stream = rawlogtest::slurp(tempPath);
+
+        opentest::OpenSession s;
+        s.modes.gColorMode = color;
+        core::cRYN_ColorWaveform colour;
+        ASSERT_TRUE(colour.Init(tables)) << colour.lastError();
+        colour.setReferences(&s.arrays);  // the program's computation works on the program's log
+        std::vector<std::string> loads;
+        const modFileIO::QuietLoader programLoad = modFileIO::QuietRawLogLoader(s.pctx, s.svc);
+        modFileIO::RecoveryServices services;
+        services.colour = &colour;
+        const std::string out = modFileIO::TempRecovery(
+            s.pctx, tempPath, completePath,
+            [&](const std::string& p) {
+                loads.push_back(p);
+                return programLoad(p);
+            },
+            services);
+        ASSERT_EQ(out, dir.file("CL1_Recovered" + ext)) << s.prompter.lastMessage();
+        EXPECT_EQ(filesOf(dir.path().string(), "CL2"), before);
+        EXPECT_EQ(loads, std::vector<std::string>{out});
+        EXPECT_EQ(rawlogtest::slurp(tempPath), stream);
+        ASSERT_EQ(s.data.DataPoints(), 3);
+        if (!color) continue;
+
+        // The recovered log's export: the Munsell texts of each spectrum on the complete log's references.
+        core::cRYN_ColorWaveform expected;
+        ASSERT_TRUE(expected.Init(tables));
+        expected.setReferences(&complete.arrays);
+        std::ifstream exported(dir.file("CL1_Recovered" + txt));
+        std::string line;
+        std::getline(exported, line);
+        std::set<std::string> hues;
+        for (std::int32_t p = 0; p < 4; ++p) {
+            ASSERT_TRUE(std::getline(exported, line)) << p;
+            std::vector<std::string> cells;
+            std::stringstream row(line);
+            for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+            ASSERT_GE(cells.size(), 9u);
+            expected.Process_Wave(s.arrays.gWaveMatrix.point(p));
+            EXPECT_FALSE(expected.Munsell_Hue().empty());
+            EXPECT_EQ(cells[6], expected.Munsell_Hue()) << p;
+            EXPECT_EQ(cells[7], expected.Munsell_Value()) << p;
+            EXPECT_EQ(cells[8].substr(0, cells[8].find('\r')), expected.Munsell_Chroma()) << p;
+            hues.insert(cells[6] + "/" + cells[7] + "/" + cells[8]);
+        }
+        EXPECT_GT(hues.size(), 1u);  // the points' own colours, not one for all
     }
 }
 

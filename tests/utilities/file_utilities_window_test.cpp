@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <filesystem>
 
 #include "logfiles/recovery_stream.h"
@@ -382,6 +383,44 @@ TEST(TempRecoveryWindow, DialogsOfferColourStreamsAndThenColourLogs) {
                       "Data file (*.clr.raw.bin)", streams, "Data file (*.lif.raw.bin)"}));
         w->close();
     }
+}
+
+// The recovery reads, rebuilds and writes away from the window thread, under the box the end of a
+// push shows: the window thread goes on with its events (the windows drawn), and what the
+// recovery tells the operator is shown from the window thread.
+TEST(TempRecoveryWindow, RunsAwayFromTheWindowThreadUnderTheSavingBox) {
+    struct TellingPrompter : core::ScriptedPrompter {
+        std::function<void()> onInfo;
+        void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+            if (onInfo) onInfo();
+            ScriptedPrompter::info(text, title, icon);
+        }
+    };
+    WindowRig rig;
+    TellingPrompter prompter;
+    const std::string stream = rig.dir.file("LIF_02.lif.raw.bin.temp");
+    utiltest::spit(stream, std::string(64, '\0'));
+    const std::string complete = rig.dir.file("GONE.lif.raw.bin");  // removed since it was chosen
+    auto& log = rig.session;
+    modFileIO::Context ctx{log.data, log.arrays, log.modes, log.settings, prompter, log.hooks};
+    utilities::TempRecoveryServices s{&prompter, &ctx, &log.svc};
+    std::vector<std::string> order;
+    s.savingLog = [&](bool on) { order.push_back(on ? "box shown" : "box gone"); };
+    auto* w = utilities::openTempRecovery(s, &rig.owner);
+    prompter.answerText(stream);
+    w->cmdGetFilename_Temp_Click(0);
+    prompter.answerText(complete);
+    w->cmdGetFilename_Temp_Click(1);
+    prompter.onInfo = [&] {
+        order.push_back(QThread::currentThread() == QCoreApplication::instance()->thread() ? "told on the window thread"
+                                                                                          : "told elsewhere");
+    };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { order.push_back("events served"); },
+                              Qt::QueuedConnection);
+    EXPECT_EQ(w->cmdOutput_Click(), "");
+    EXPECT_EQ(order, (std::vector<std::string>{"box shown", "events served", "told on the window thread", "box gone"}));
+    EXPECT_EQ(prompter.lastMessage(), "The complete log could not be loaded:\r\n" + complete +
+                                          "\r\nthe file does not exist\r\nNothing was recovered.");
 }
 
 }  // namespace
