@@ -30,7 +30,7 @@ bool matches(const libusb_device_descriptor& d, std::uint16_t vendor, const std:
 }  // namespace
 
 LibusbTransport::~LibusbTransport() {
-    close();
+    static_cast<void>(close());
     if (context_ != nullptr) libusb_exit(context_);
 }
 
@@ -65,7 +65,8 @@ int LibusbTransport::count(std::uint16_t vendor, const std::vector<std::uint16_t
 
 UsbStatus LibusbTransport::open(std::uint16_t vendor, const std::vector<std::uint16_t>& products,
                                 std::uint16_t& product) {
-    close();
+    // A caller that must know whether the device was reset has closed it first.
+    static_cast<void>(close());
     lastError_.clear();
     if (!init()) return UsbStatus::Other;
     libusb_device** list = nullptr;
@@ -114,12 +115,15 @@ UsbStatus LibusbTransport::open(std::uint16_t vendor, const std::vector<std::uin
     return UsbStatus::Ok;
 }
 
-void LibusbTransport::close() {
-    if (handle_ == nullptr) return;
+UsbStatus LibusbTransport::close() {
+    if (handle_ == nullptr) return UsbStatus::Ok;
     libusb_release_interface(handle_, 0);
-    libusb_reset_device(handle_);
+    const int rc = libusb_reset_device(handle_);
     libusb_close(handle_);
     handle_ = nullptr;
+    // It came back as another device, or is gone.
+    if (rc == LIBUSB_ERROR_NOT_FOUND || rc == LIBUSB_ERROR_NO_DEVICE) return UsbStatus::NoDevice;
+    return statusOf(rc);
 }
 
 bool LibusbTransport::highSpeed() {

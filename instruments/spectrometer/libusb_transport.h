@@ -3,7 +3,8 @@
 // opened, its configuration set when needed, interface 0 claimed (a kernel
 // driver is detached and given back), and the endpoints' stalls cleared.
 // Closing releases the interface and resets the device, without which the
-// next open may need the device to be plugged in again.
+// next open may need the device to be plugged in again, and says whether the
+// reset took.
 
 #include <string>
 
@@ -24,7 +25,7 @@ class LibusbTransport : public UsbTransport {
     int count(std::uint16_t vendor, const std::vector<std::uint16_t>& products) override;
     UsbStatus open(std::uint16_t vendor, const std::vector<std::uint16_t>& products,
                    std::uint16_t& product) override;
-    void close() override;
+    [[nodiscard]] UsbStatus close() override;
     bool highSpeed() override;
     UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data, int timeoutMs) override;
     UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length, int timeoutMs) override;

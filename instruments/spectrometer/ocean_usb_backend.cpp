@@ -84,7 +84,7 @@ OceanUsbBackend::OceanUsbBackend(std::unique_ptr<UsbTransport> transport)
     : transport_(std::move(transport)), runner_(&OceanUsbBackend::runBesideEventLoop), pause_(&io::pauseMs) {}
 
 OceanUsbBackend::~OceanUsbBackend() {
-    if (transport_) transport_->close();
+    if (transport_) static_cast<void>(transport_->close());
 }
 
 std::int32_t OceanUsbBackend::spectrometerCount() {
@@ -96,14 +96,11 @@ std::int32_t OceanUsbBackend::spectrometerCount() {
 
 void OceanUsbBackend::open(std::int32_t index) {
     if (index != 0) throw OceanError(9, "Only the first spectrometer can be opened");
-    transport_->close();
+    closeUnit();
     model_ = nullptr;
     lost_ = false;
     lostWhy_.clear();
     pending_.reset();
-    // Closing reset the unit: it owes nothing.
-    owed_.clear();
-    outOfStep_ = false;
     std::uint16_t product = 0;
     switch (const UsbStatus s = transport_->open(kVendor, {kUsb2000Plus, kUsb4000}, product)) {
         case UsbStatus::Ok: break;
@@ -118,8 +115,9 @@ void OceanUsbBackend::open(std::int32_t index) {
                              std::string("The spectrometer could not be opened: ") + usbStatusText(s) + ".");
     }
     const OceanUsbModel* m = model(product);
+    unitOpen_ = true;
     if (m == nullptr) {
-        transport_->close();
+        closeUnit();
         throw OceanError(OceanError::kNotFound, "The USB device opened is not a spectrometer this program knows.");
     }
     try {
@@ -162,8 +160,21 @@ void OceanUsbBackend::open(std::int32_t index) {
         }
         model_ = m;
     } catch (...) {
-        transport_->close();
+        closeUnit();
         throw;
+    }
+}
+
+void OceanUsbBackend::closeUnit() {
+    if (!unitOpen_) return;
+    unitOpen_ = false;
+    // Closing resets the unit, which drops what it had to send, as leaving the bus does. Past a reset
+    // that failed, what it owes may still come, whatever opening comes first: it stays owed (and a
+    // unit out of step stays so), to be taken when it comes or dropped by a reset that takes.
+    const UsbStatus s = transport_->close();
+    if (s == UsbStatus::Ok || s == UsbStatus::NoDevice) {
+        owed_.clear();
+        outOfStep_ = false;
     }
 }
 
@@ -502,7 +513,8 @@ void OceanUsbBackend::resetUnit() {
         } else {
             lostWhy_ = "The spectrometer is out of step with the program (" + why +
                        ") and could not be reset (" + usbStatusText(s) +
-                       "); no spectrum is taken from it until it is opened again.";
+                       "): no spectrum is taken from it until it is back in step. Unplug it and plug it in "
+                       "again: it is looked for at the next color reference or Manual Save.";
         }
         lost_ = true;
         throw OceanError(OceanError::kDisconnected, lostWhy_);

@@ -31,9 +31,12 @@
 // came broken, puts the unit out of step: it is reset on the bus (which drops
 // whatever it had to send) and initialised again with its settings, its next
 // scan discarded. A unit that cannot be reset is lost to the program and said
-// to be, as an unplugged one is: it is opened afresh at the next settings
-// call. So every spectrum is of the request it is taken for, and a unit in
-// step is never looked at: it runs at its own rate.
+// to be, as an unplugged one is: it is opened again at the next settings
+// call. Closing it resets it; when that reset fails too, what it owes may
+// still come, so it stays owed across the opening: taken when it comes, and
+// until then each read-out tries the reset again and, failing, is refused. So
+// every spectrum is of the request it is taken for, and a unit in step is
+// never looked at: it runs at its own rate.
 //
 // The device has no command for averaging, boxcar smoothing or electrical
 // dark correction: they are done here, in that order (dark: the mean of the
@@ -182,6 +185,8 @@ class OceanUsbBackend : public OceanBackend {
     void catchUp();
     // The unit reset on the bus and initialised again with its settings.
     void resetUnit();
+    // Closes the unit (which resets it); what it owes is forgotten only when the reset took.
+    void closeUnit();
     // Reads and drops what is left on the data endpoints: the first packet of each is waited for
     // kDrainMs, every further one as long as a packet already on its way takes.
     void drain();
@@ -189,6 +194,7 @@ class OceanUsbBackend : public OceanBackend {
     void requireOpen() const;
 
     std::unique_ptr<UsbTransport> transport_;
+    bool unitOpen_ = false;  // the transport has the unit open
     Runner runner_;
     std::function<void(int)> pause_;
     const OceanUsbModel* model_ = nullptr;

@@ -55,8 +55,11 @@ class UsbTransport {
     // Opens the first such device and claims its interface 0; on Ok, product is its product id.
     virtual UsbStatus open(std::uint16_t vendor, const std::vector<std::uint16_t>& products,
                            std::uint16_t& product) = 0;
-    // Releases and closes the device (nothing when none is open).
-    virtual void close() = 0;
+    // Releases the device, resets it and closes it (Ok and nothing done when none is open). The
+    // reset's result: Ok (the device dropped what it had to send), NoDevice (it left the bus, or
+    // came back as another device: what it had to send went with it), or why the reset failed (what
+    // it had to send may still come, to whoever opens it next).
+    [[nodiscard]] virtual UsbStatus close() = 0;
     // The device runs at high speed (480 Mbit/s) rather than full speed.
     virtual bool highSpeed() = 0;
     virtual UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data, int timeoutMs) = 0;

@@ -80,9 +80,13 @@ UsbStatus OceanUsbSim::open(std::uint16_t vendor, const std::vector<std::uint16_
     return UsbStatus::Ok;
 }
 
-void OceanUsbSim::close() {
-    if (open_) ++closes;
+UsbStatus OceanUsbSim::close() {
+    if (!open_) return UsbStatus::Ok;
+    ++closes;
     open_ = false;
+    if (unplugged) return UsbStatus::NoDevice;
+    if (resetStatus == UsbStatus::Ok) queues.clear();
+    return resetStatus;
 }
 
 UsbTransfer OceanUsbSim::bulkWrite(std::uint8_t endpoint, const Bytes& data, int) {

@@ -79,7 +79,8 @@ class OceanUsbSim : public instruments::UsbTransport {
     int count(std::uint16_t vendor, const std::vector<std::uint16_t>& products) override;
     instruments::UsbStatus open(std::uint16_t vendor, const std::vector<std::uint16_t>& products,
                                 std::uint16_t& opened) override;
-    void close() override;
+    // Resets the device as reset() does (not counted among the resets).
+    [[nodiscard]] instruments::UsbStatus close() override;
     bool highSpeed() override { return highSpeedBus; }
     instruments::UsbTransfer bulkWrite(std::uint8_t endpoint, const Bytes& data, int timeoutMs) override;
     instruments::UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length,

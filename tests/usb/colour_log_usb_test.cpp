@@ -85,7 +85,8 @@ TEST(ColourLogUsb, NoPointIsOfAnotherRequestsScanAndAUnitOutOfStepEndsTheLog) {
         EXPECT_EQ(scans[k].first, scans[k].second) << "point " << k + 1 << " is not of its own request's scan";
     const std::string outOfStep =
         "The spectrometer is out of step with the program (an answer it owed did not come) and could not be "
-        "reset (USB error); no spectrum is taken from it until it is opened again. ";
+        "reset (USB error): no spectrum is taken from it until it is back in step. Unplug it and plug it in "
+        "again: it is looked for at the next color reference or Manual Save. ";
     EXPECT_TRUE(r.prompter.saw(outOfStep + acq::kSpectrometerLostMessage)) << r.prompter.lastMessage();
     ASSERT_TRUE(rec.lastWriteOk()) << r.prompter.lastMessage();
     EXPECT_EQ(hub.arrays.gWaveMatrix.pointCount(), 6);

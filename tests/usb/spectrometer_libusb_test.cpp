@@ -9,10 +9,11 @@
 // included), an answer later than its time-out or later than the wait for it
 // (never taken for a later request's: dropped when it comes, or the unit
 // reset), a unit in step never looked at, the look's length, a spectrum whole
-// from both endpoints of one answer, a unit that cannot be reset, and the
-// calibration texts.
+// from both endpoints of one answer, a unit that cannot be reset (and what it
+// owes kept across the opening after it), and the calibration texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -66,7 +67,7 @@ class WatchedTransport : public instruments::UsbTransport {
                    std::uint16_t& product) override {
         return usb_.open(vendor, products, product);
     }
-    void close() override { usb_.close(); }
+    UsbStatus close() override { return usb_.close(); }
     bool highSpeed() override { return usb_.highSpeed(); }
     UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data,
                           int timeoutMs) override {
@@ -463,6 +464,12 @@ TEST(SpectrometerLibusb, AnAnswerComingDuringTheLookIsDroppedThereWhole) {
     }
 }
 
+// Said when an answer owed has not come and the unit cannot be reset.
+const std::string kOwedAndNotReset =
+    "The spectrometer is out of step with the program (an answer it owed did not come) and could not be reset "
+    "(USB error): no spectrum is taken from it until it is back in step. Unplug it and plug it in again: it is "
+    "looked for at the next color reference or Manual Save.";
+
 // An answer owed that never comes (its request was lost), on a unit that cannot be reset: the read-out
 // after the failed one says so, and the unit is lost to the program as an unplugged one is: nothing
 // is read from it. The next settings call opens it afresh, and its read-outs are its own answers.
@@ -479,12 +486,9 @@ TEST(SpectrometerLibusb, AUnitThatCannotBeBroughtBackInStepIsSaidAndOpenedAgain)
     b.usb.configure([](auto& dev) { dev.silent = false; });
     b.usb.refuseReset(true);
     const std::size_t sent = b.usb.device().spectrumTimesUs.size();
-    const std::string outOfStep =
-        "The spectrometer is out of step with the program (an answer it owed did not come) and could not be "
-        "reset (USB error); no spectrum is taken from it until it is opened again.";
-    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), outOfStep);
+    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), kOwedAndNotReset);
     EXPECT_TRUE(b.ocean.disconnected());
-    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), outOfStep);
+    EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), kOwedAndNotReset);
     EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), sent);  // nothing was asked of it meanwhile
 
     b.usb.refuseReset(false);
@@ -493,6 +497,75 @@ TEST(SpectrometerLibusb, AUnitThatCannotBeBroughtBackInStepIsSaidAndOpenedAgain)
     for (int n = 0; n < 2; ++n) {
         ASSERT_NO_THROW(counts = b.backend->readOut());
         EXPECT_TRUE(ownAnswer(b, 100, counts));
+    }
+}
+
+// ownAnswer, once the unit has sent the answer of every request made of it: a read-out that took an
+// earlier answer is then told from its own, whose answer has been sent and not read.
+::testing::AssertionResult ownAnswerOnceSent(Bed& b, std::int16_t ms, const std::vector<double>& counts) {
+    for (int i = 0; i < 500 && b.usb.device().answersOwed() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b.usb.run();
+    }
+    return ownAnswer(b, ms, counts);
+}
+
+// How many spectra the host has asked the unit for.
+std::size_t spectrumRequests(Bed& b) {
+    const auto sent = b.usb.device().commands;
+    return static_cast<std::size_t>(std::count(sent.begin(), sent.end(), Bytes{0x09}));
+}
+
+// An answer owed that does not come, on a unit whose reset fails: the unit is lost to the program,
+// and the next settings call opens it again, its closing reset failing too. That leaves the unit
+// owing the answer: the opening keeps it owed. Until it comes, each read-out looks for it, tries the
+// reset again and, failing, is refused with nothing asked of the unit; when it comes it is dropped,
+// and every read-out is its own request's scan, across changes of time. Had the opening forgotten
+// it, the answer coming after it would have been taken by the first read-out and every later one
+// would have taken the answer of the request before, silently: after a change of time a scan of the
+// old time was read as one of the new. It comes just after the opening, or after a read-out refused
+// for want of it, an opening refused by another program holding the unit, and a third opening.
+TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
+    for (const bool refusedFirst : {false, true}) {
+        SCOPED_TRACE(refusedFirst ? "comes after a refused read-out" : "comes after the opening");
+        Bed b;
+        auto d = spectrometer();
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswer(b, 100, counts));
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 600'000; });  // held back until let go
+        EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("within 1200 ms"), std::string::npos);
+        b.usb.refuseReset(true);
+        EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), kOwedAndNotReset);
+        ASSERT_TRUE(b.ocean.disconnected());
+
+        // Opened again by the next settings call; the reset of the closing failed.
+        EXPECT_EQ(b.failure([&] { b.set(100, 1); }), "no error");
+        EXPECT_FALSE(b.ocean.disconnected());
+        EXPECT_EQ(b.backend->answersOwed(), 1);
+        if (refusedFirst) {
+            const std::size_t requests = spectrumRequests(b);
+            EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), kOwedAndNotReset);
+            EXPECT_EQ(spectrumRequests(b), requests);
+            // An opening that fails before the unit is open (another program holds it) leaves that.
+            b.usb.claimBusy(true);
+            EXPECT_NE(b.failure([&] { b.set(100, 1); }).find("in use by another program"), std::string::npos);
+            b.usb.claimBusy(false);
+            EXPECT_EQ(b.failure([&] { b.set(100, 1); }), "no error");
+            EXPECT_EQ(b.backend->answersOwed(), 1);
+        }
+
+        b.usb.configure([](auto& dev) { dev.sendHeldAt(EmulatedSpectrometer::Clock::now()); });
+        for (const std::int16_t ms : {std::int16_t{100}, std::int16_t{100}, std::int16_t{1000}, std::int16_t{1000},
+                                      std::int16_t{50}}) {
+            SCOPED_TRACE("read-out at " + std::to_string(ms) + " ms");
+            b.set(ms, 1);
+            ASSERT_NO_THROW(counts = b.backend->readOut());
+            EXPECT_TRUE(ownAnswerOnceSent(b, ms, counts));
+            EXPECT_EQ(b.backend->answersOwed(), 0);
+        }
     }
 }
 
