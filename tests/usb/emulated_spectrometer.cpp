@@ -87,6 +87,7 @@ void EmulatedSpectrometer::reset() {
     requests = 0;
     leaving.clear();
     queued.clear();
+    paused.clear();
 }
 
 void EmulatedSpectrometer::sendHeldAt(Clock::time_point at) {
@@ -117,6 +118,13 @@ void EmulatedSpectrometer::advance(Clock::time_point to) {
         queueSpectrum(leaving.front().second);
         leaving.pop_front();
     }
+    endPause();
+}
+
+void EmulatedSpectrometer::endPause() {
+    if (paused.empty() || pausedUntil > now) return;
+    for (auto& [ep, p] : paused) queued[ep].push_back(std::move(p));
+    paused.clear();
 }
 
 void EmulatedSpectrometer::queueReply(const Bytes& reply) {
@@ -231,7 +239,19 @@ void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
         spectraBeforeUnplug = 0;
         unplugWhenDrained = true;
     }
-    for (auto& [ep, p] : packets) queued[ep].push_back(std::move(p));
+    endPause();
+    for (std::size_t k = 0; k < packets.size(); ++k) {
+        auto& [ep, p] = packets[k];
+        if (static_cast<int>(k) == pausePacket) {
+            pausedUntil = now + std::chrono::milliseconds(pauseMs);
+            pausePacket = -1;
+            paused.emplace_back(ep, std::move(p));
+        } else if (!paused.empty()) {
+            paused.emplace_back(ep, std::move(p));  // behind the packets paused
+        } else {
+            queued[ep].push_back(std::move(p));
+        }
+    }
 }
 
 }  // namespace usbemu

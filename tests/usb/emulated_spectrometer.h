@@ -15,7 +15,8 @@
 // with tagScans, the n-th spectrum sent (from 0) reads 4096 x (n mod 8) more,
 // so that a test can tell which answer it has, and two joined. Answers leave
 // in the order they were asked for; one may be held back (lateAnswerMs), and
-// those after it wait behind it.
+// those after it wait behind it. A packet of one may be paused (pausePacket):
+// the rest of that answer, and every packet after it, waits behind it.
 //
 // Initialising (01) brings back the lamp off and the normal trigger; the
 // integration time a program set stays (one left by an earlier program is what
@@ -66,6 +67,9 @@ struct EmulatedSpectrometer {
     int lamp = 0;
     int trigger = 0;
     std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
+    // Packets held back by a pause (pausePacket), in the order they leave at pausedUntil.
+    std::deque<std::pair<std::uint8_t, Bytes>> paused;
+    Clock::time_point pausedUntil{};
     std::vector<Bytes> commands;                       // every command the host sent, in order
     std::vector<std::uint32_t> spectrumTimesUs;        // the integration time of every spectrum sent
     int resets = 0;                                    // bus resets
@@ -81,6 +85,8 @@ struct EmulatedSpectrometer {
     int spectraBeforeUnplug = 0;            // the next one, or the one after this many whole ones
     bool unplugWhenDrained = false;         // the bed pulls it out once the cut spectrum is read
     int lateAnswerMs = 0;                   // the next spectrum leaves this long after its scan ends
+    int pausePacket = -1;                   // this packet of the next spectrum, and every packet after
+    int pauseMs = 0;                        // it (of later spectra too), leaves this much later
 
     // Spectra asked for and not sent yet: 0 when every request has had its answer.
     int answersOwed() const { return requests + static_cast<int>(leaving.size()); }
@@ -114,6 +120,8 @@ struct EmulatedSpectrometer {
   private:
     void queueReply(const Bytes& reply);
     void queueSpectrum(std::uint32_t us);
+    // The packets paused leave once their pause is over.
+    void endPause();
 };
 
 }  // namespace usbemu

@@ -9,8 +9,9 @@
 // included), an answer later than its time-out or later than the wait for it
 // (never taken for a later request's: dropped when it comes, or the unit
 // reset), a unit in step never looked at, the look's length, a spectrum whole
-// from both endpoints of one answer, a unit that cannot be reset (and what it
-// owes kept across the opening after it), and the calibration texts.
+// from both endpoints of one answer, an answer that comes broken, a unit that
+// cannot be reset (and what it owes kept across the opening after it), and the
+// calibration texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -566,6 +567,48 @@ TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
             EXPECT_TRUE(ownAnswerOnceSent(b, ms, counts));
             EXPECT_EQ(b.backend->answersOwed(), 0);
         }
+    }
+}
+
+// An answer owed that comes broken: a packet of it and everything after it come 300 ms late, past the
+// look and the drain that take what came of it. Nothing tells what else of it is still on its way, so
+// the unit is reset (which drops it) and initialised again, and each read-out after is its own
+// request's whole scan. Without the reset the rest of the broken answer began the next read-out's
+// (a spectrum cut short on a 2048-pixel unit; on a USB4000 at high speed, pixels 512 to 1023 of the
+// broken answer joined to the rest of the next one, sync byte and all).
+TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
+    struct Case {
+        const char* what;
+        std::uint16_t product;
+        int pausedPacket;
+    };
+    for (const Case& c : {Case{"2048 pixels, its fourth packet late", k2048, 3},
+                          Case{"USB4000, its third packet (on 0x86) late", k3840, 2}}) {
+        SCOPED_TRACE(c.what);
+        Bed b;
+        auto d = spectrometer(c.product);
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswer(b, 100, counts));
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 600'000; });
+        EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("within 1200 ms"), std::string::npos);
+        ASSERT_EQ(b.backend->answersOwed(), 1);
+        const int resets = b.usb.device().resets;
+        b.usb.configure([&](auto& dev) {
+            dev.pausePacket = c.pausedPacket;
+            dev.pauseMs = 300;
+            dev.sendHeldAt(EmulatedSpectrometer::Clock::now());
+        });
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE("read-out " + std::to_string(n));
+            counts.clear();
+            EXPECT_EQ(b.failure([&] { counts = b.backend->readOut(); }), "no error");
+            EXPECT_TRUE(ownAnswerOnceSent(b, 100, counts));
+        }
+        EXPECT_EQ(b.usb.device().resets, resets + 1);
+        EXPECT_EQ(b.backend->answersOwed(), 0);
     }
 }
 
