@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <span>
 #include <type_traits>
@@ -637,7 +638,7 @@ void munsellTexts(RecoveryWork& w, const core::cRYN_ColorWaveform& program) {
     const std::int32_t points = a.gWaveMatrix.pointCount();
     a.gMunsellTable.assign(3, points);
     if (!program.ready()) return;
-    core::cRYN_ColorWaveform colour = program;
+    core::cRYN_ColorWaveform colour = program;  // the recovery's own copy: its references are the log's
     colour.setReferences(&a);
     for (std::int32_t k = 0; k < points; ++k) {
         colour.Process_Wave(a.gWaveMatrix.point(k));
@@ -822,10 +823,14 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     std::string workError;
     {
         RecoveryWork work(ctx, services.onCaller);
+        // The program's colour computation is copied here, on the caller's thread, which may use it
+        // meanwhile.
+        std::optional<core::cRYN_ColorWaveform> colour;
+        if (color && services.colour != nullptr) colour = *services.colour;
         const std::string temp = tempPath, complete = completePath;
         const std::function<void()> job = [&] {
             try {
-                result = rebuild(work, temp, complete, color, services.colour);
+                result = rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
             } catch (const std::bad_alloc&) {
                 workError = "there is not enough memory for the recovered log";
             } catch (const std::exception& e) {

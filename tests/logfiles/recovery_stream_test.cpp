@@ -812,7 +812,7 @@ TEST(RecoveryStream, TheSaveOfAPushMarksItsStreamDoneBeforeRemovingIt) {
     EXPECT_EQ(bytes.substr(0, 8), std::string("RY\xFF\xFF" "DONE", 8));
 }
 
-// The stream's bytes as a file of a push's folder: every file of the complete log.
+// The files of a folder whose names start with title, with their bytes.
 std::map<std::string, std::string> filesOf(const std::string& folder, const std::string& title) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -878,7 +878,12 @@ TEST(RecoveryStream, TheCompleteLogIsOnlyReadAndTheRecoveredOneWrittenOnce) {
             },
             services);
         ASSERT_EQ(out, dir.file("CL1_Recovered" + ext)) << s.prompter.lastMessage();
-        EXPECT_EQ(filesOf(dir.path().string(), "CL2"), before);
+        const auto after = filesOf(dir.path().string(), "CL2");
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : before) {
+            const auto now = after.find(name);
+            EXPECT_TRUE(now != after.end() && now->second == bytes) << name << " was written";
+        }
         EXPECT_EQ(loads, std::vector<std::string>{out});
         EXPECT_EQ(rawlogtest::slurp(tempPath), stream);
         ASSERT_EQ(s.data.DataPoints(), 3);
