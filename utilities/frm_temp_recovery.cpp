@@ -1,9 +1,9 @@
 #include "utilities/frm_temp_recovery.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QThread>
-#include <atomic>
 #include <thread>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,31 +42,60 @@ std::string TempRecoveryNotes() {
     return t;
 }
 
-void RunAwayFromWindows(const std::function<void()>& job) {
-    std::atomic<bool> done{false};
+void AwayFromWindows::run(const std::function<void()>& job) {
     QCoreApplication* app = QCoreApplication::instance();
-    std::thread worker([&] {
+    {
+        std::lock_guard lock(mutex_);
+        dispatcher_ = app != nullptr ? app->thread()->eventDispatcher() : nullptr;
+        running_ = true;
+        done_ = false;
+    }
+    std::thread worker([this, &job] {
         job();
-        done.store(true);
-        // Wakes the window thread's wait below.
-        if (app != nullptr) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        if (dispatcher_ != nullptr) dispatcher_->wakeUp();
+        changed_.notify_all();
     });
-    while (!done.load()) {
-        if (app != nullptr)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        else
-            std::this_thread::yield();
+    for (;;) {
+        const std::function<void()>* step = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            if (dispatcher_ == nullptr) changed_.wait(lock, [this] { return done_ || step_ != nullptr; });
+            if (step_ != nullptr)
+                step = step_;
+            else if (done_)
+                break;
+        }
+        if (step != nullptr) {
+            (*step)();
+            std::lock_guard lock(mutex_);
+            step_ = nullptr;
+            stepDone_ = true;
+            changed_.notify_all();
+            continue;
+        }
+        // Until an event comes or the job wakes this thread (a step to run, or its end).
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     worker.join();
+    std::lock_guard lock(mutex_);
+    running_ = false;
 }
 
-void RunOnWindowThread(const std::function<void()>& step) {
+void AwayFromWindows::onWindowThread(const std::function<void()>& step) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() == app->thread()) {
+    std::unique_lock lock(mutex_);
+    if (!running_ || app == nullptr || QThread::currentThread() == app->thread()) {
+        lock.unlock();
         step();
         return;
     }
-    QMetaObject::invokeMethod(app, [&step] { step(); }, Qt::BlockingQueuedConnection);
+    step_ = &step;
+    stepDone_ = false;
+    if (dispatcher_ != nullptr) dispatcher_->wakeUp();
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return stepDone_; });
 }
 
 std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream) {
@@ -143,9 +172,10 @@ std::string frmTempRecovery::cmdOutput_Click() {
     std::string complete = txtFileName_Temp[1]->text().toStdString();
     // The log is read, rebuilt and written away from the window thread, under the box the end of a
     // push shows; then opened here.
+    AwayFromWindows away;
     modFileIO::RecoveryServices run;
-    run.run = RunAwayFromWindows;
-    run.onCaller = RunOnWindowThread;
+    run.run = [&away](const std::function<void()>& job) { away.run(job); };
+    run.onCaller = [&away](const std::function<void()>& step) { away.onWindowThread(step); };
     run.colour = s_.colour;
     if (s_.savingLog) s_.savingLog(true);
     const std::string out =

@@ -6,11 +6,14 @@
 
 #include <QWidget>
 #include <array>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/prompter.h"
 
+class QAbstractEventDispatcher;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -47,12 +50,26 @@ struct TempRecoveryServices {
     const core::cRYN_ColorWaveform* colour = nullptr;
 };
 
-// Runs job on a thread of its own and returns when it has ended; the calling (window) thread goes
-// on with its events meanwhile, so the windows are drawn.
-void RunAwayFromWindows(const std::function<void()>& job);
-// From a thread RunAwayFromWindows runs: runs step on the window thread and returns once it has run
-// (on the window thread itself: runs it at once).
-void RunOnWindowThread(const std::function<void()>& step);
+// Runs a job on a thread of its own while the window thread goes on with its events (the windows
+// drawn), and puts the job's steps that need the window thread (messages, questions) on it. What
+// passes between the threads goes through a lock and a wait condition of ours.
+class AwayFromWindows {
+  public:
+    // Runs job and returns when it has ended.
+    void run(const std::function<void()>& job);
+    // From the job: runs step on the window thread and returns once it has run (on the window
+    // thread itself, or with no job running: at once).
+    void onWindowThread(const std::function<void()>& step);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = false;
+    bool done_ = false;
+    const std::function<void()>* step_ = nullptr;  // waiting to run on the window thread
+    bool stepDone_ = false;
+    QAbstractEventDispatcher* dispatcher_ = nullptr;  // the window thread's
+};
 
 class frmTempRecovery : public QWidget {
     Q_OBJECT
