@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "display/windows/busy_pointer.h"
 #include "display/windows/store_binder.h"
 #include "display/windows/tool_window.h"
 #include "display/windows/window_fit.h"
@@ -38,7 +39,7 @@ frm3Dslab::frm3Dslab(core::Prompter& prompter, core::Settings& settings, core::c
     logic_.onListChanged = [this] { showList(); };
     logic_.onBusy = [](bool busy) {
         if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::setOverrideCursor(display::busyPointer());
         else
             QApplication::restoreOverrideCursor();
     };

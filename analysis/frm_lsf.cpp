@@ -31,6 +31,7 @@
 #include "display/draw/plot_scale.h"
 #include "display/draw/table_view.h"
 #include "display/plots/waveform_plot.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/tool_window.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/page/log_page.h"
@@ -360,7 +361,7 @@ nnls::RunResult frmLSF::RunNNLS() {
     nnls::Options options;
     options.baseline = chkBaseline->isChecked();
     options.addUp = chkAddUp->isChecked();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(display::busyPointer());
     const auto r = nnls::RunNNLS(data_, arrays_, basis, options, results, prompter_);
     QApplication::restoreOverrideCursor();
     return r;

@@ -13,6 +13,7 @@
 #include "core/log_record.h"
 #include "core/prompter.h"
 #include "core/sorting.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/tool_window.h"
 
 namespace analysis {
@@ -105,7 +106,7 @@ void frmWaveSlab::cmdOutput_Click() {
     // The buttons stay off while the run lets events through between logs.
     for (auto* b : {cmdOutput[4], cmdOutput_Multiple[4], cmdOutput_Multiple_Clear[4]}) b->setEnabled(false);
     txtFilelist[4]->setReadOnly(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(display::busyPointer());
     waveslab::ExportWaveSlab(listText(), data_, arrays_, prompter_, host);
     QApplication::restoreOverrideCursor();
     if (!self) return;

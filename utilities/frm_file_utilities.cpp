@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_pick.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/tool_window.h"
 #include "display/windows/window_fit.h"
 #include "utilities/frm_file_utilities_widgets.h"
@@ -196,7 +197,7 @@ void frmFileUtilities::setBusy(bool on) {
             enabledBeforeBusy_[w] = w->isEnabled();
             w->setEnabled(false);
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(display::busyPointer());
     } else {
         for (auto* w : guarded) {
             const auto it = enabledBeforeBusy_.find(w);

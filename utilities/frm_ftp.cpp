@@ -19,6 +19,7 @@
 
 #include "core/settings.h"
 #include "core/system_info.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/store_binder.h"
 #include "display/windows/tool_window.h"
 #include "display/windows/window_fit.h"
@@ -253,7 +254,7 @@ frmFTP::frmFTP(ftp::SessionServices services, std::unique_ptr<ftp::PasswordStore
     };
     session_->busyPointer = [](bool on) {
         if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::setOverrideCursor(display::busyPointer());
         else
             QApplication::restoreOverrideCursor();
     };

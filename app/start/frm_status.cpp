@@ -14,6 +14,7 @@
 
 #include "acquisition/fch.h"
 #include "app/options/option_widgets.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/tool_window.h"
 
 #ifndef RYN_VERSION_STRING
@@ -288,7 +289,7 @@ void frmStatus::Timer2_Timer() {
     if (!logic_.beginNetworkCheck()) return;
     // Closed while the A/D loop finished: no pings are started (the window goes).
     if (closed_) return;
-    setCursor(Qt::BusyCursor);
+    setCursor(display::busyPointer(Qt::BusyCursor));
     const std::string scope = sources_.scopeAddress();
     const std::string unit = sources_.unitAddress();
     StatusSources* s = &sources_;

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "display/draw/draw_layer.h"
+#include "display/windows/busy_pointer.h"
 #include "display/plots/log_plot.h"
 #include "output/page/log_page.h"
 
@@ -29,7 +30,7 @@ namespace output {
 
 ScopedBusyCursor::ScopedBusyCursor() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QGuiApplication::setOverrideCursor(display::busyPointer());
         active_ = true;
     }
 }
