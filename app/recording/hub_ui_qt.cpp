@@ -15,16 +15,22 @@
 #include "app/control_panel/panels_bind.h"
 #include "app/main_window/frm_a.h"
 #include "app/main_window/main_procedures.h"
+#include "app/platform/platform_choice.h"
 #include "app/recording/frm_emulate.h"
+#include "app/recording/recording_notice_panel.h"
 #include "app/recording/saving_log_box.h"
 #include "core/number_text.h"
 #include "core/waveform.h"
 #include "display/cursor/wave_view.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/plots/secondary_plots.h"
+#include "display/windows/busy_pointer.h"
 #include "display/windows/frm_wave.h"
 
 namespace app {
+
+QtHubUi::QtHubUi(Application& app)
+    : app_(app), nativeWayland_(windowsCannotBePlaced(QGuiApplication::platformName().toStdString())) {}
 
 void QtHubUi::setButtonEnabled(const std::string& name, bool enabled) {
     auto* b = app_.commandWindow().findChild<QAbstractButton*>(QString::fromStdString(name));
@@ -118,14 +124,48 @@ QRect onScreen(const QWidget& w) {
 
 }  // namespace
 
+namespace {
+// What a notice shown now says.
+QString noticeText(const QWidget* notice) {
+    if (const auto* box = qobject_cast<const QMessageBox*>(notice)) return box->text();
+    if (const auto* panel = dynamic_cast<const RecordingNoticePanel*>(notice)) return panel->text();
+    return {};
+}
+}  // namespace
+
 void QtHubUi::recordingNotice(const std::string& text) {
     // One notice at a time, none lost: what another part of the push told (and the operator has not
     // closed yet) stays in the new one, above it.
     QString told = QString::fromStdString(text);
-    if (auto* shown = qobject_cast<QMessageBox*>(notice_.data()); shown != nullptr && shown->isVisible())
-        told = shown->text() + QStringLiteral("\r\n\r\n") + told;
+    if (notice_ != nullptr && notice_->isVisible()) told = noticeText(notice_) + QStringLiteral("\r\n\r\n") + told;
     closeRecordingNotice();
     QWidget& main = app_.window();
+    frmEmulate* emulate = emulationWindow(app_);
+    QWidget* client = app_.window().client();
+    if (nativeWayland_ && client != nullptr) {
+        // A window shown there takes the keyboard whatever it asks (the desktop decides): the notice
+        // lies inside the main window, over its middle, clear of what the push needs in sight.
+        auto* panel = new RecordingNoticePanel(told, client);
+        panel->adjustSize();
+        const auto inClient = [client](const QWidget& w) {
+            return QRect(client->mapFromGlobal(w.mapToGlobal(QPoint(0, 0))), w.size());
+        };
+        std::vector<QRect> keepClear;
+        if (emulate != nullptr && emulate->isVisible()) keepClear.push_back(inClient(*emulate));
+        for (QWidget* w : app_.commandWindow().findChildren<QWidget*>())
+            if (w->isVisibleTo(&main) &&
+                (w->objectName().startsWith(QLatin1String("cmdRecordLog(")) ||
+                 (qobject_cast<QLineEdit*>(w) != nullptr && w->objectName().startsWith("txt"))))
+                keepClear.push_back(inClient(*w));
+        const QRect room = client->rect();
+        const QRect anchor(room.center() - QPoint(panel->width() / 2, panel->height() / 2), panel->size());
+        panel->move(emulateFramePlace(panel->size(), anchor, room, keepClear).topLeft());
+        panel->show();
+        panel->raise();
+        if (emulate != nullptr && emulate->isVisible()) emulate->raise();
+        notice_ = panel;
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(core::cRYN_Waveform::kProgramTitle), told,
                                 QMessageBox::Ok, &main);
     box->setObjectName(QStringLiteral("msgRecordingNotice"));
@@ -140,7 +180,6 @@ void QtHubUi::recordingNotice(const std::string& text) {
     // Over the main window, clear of what the push needs in sight: the Emulate window with its
     // buttons and count, Record and End, the live read-outs.
     std::vector<QRect> keepClear;
-    frmEmulate* emulate = emulationWindow(app_);
     if (emulate != nullptr && emulate->isVisible()) keepClear.push_back(onScreen(*emulate));
     for (QWidget* w : app_.commandWindow().findChildren<QWidget*>())
         if (w->isVisibleTo(&main) &&
@@ -178,7 +217,10 @@ void QtHubUi::savingLog(bool on) {
         saving_->hide();
         saving_->deleteLater();
         saving_ = nullptr;
-        // The keys go back to the main window, as they were before the save (F1, Space, F3 next).
+        // The keys go back to the main window (F1, Space, F3 next), to the window itself rather than
+        // the button or box that had them before: a Space or Return the operator meant for the box
+        // and pressed as it went opens nothing ("Load raw log data..." behind the Open button).
+        app_.window().setFocus(Qt::OtherFocusReason);
         if (hadKeys) app_.window().activateWindow();
     }
     if (!on) return;
@@ -213,7 +255,7 @@ void QtHubUi::setPhosphEnabled(bool enabled) {
 
 void QtHubUi::busy(bool on) {
     if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(nativeWayland_ ? display::stillHourglass() : display::busyPointer());
     else
         while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
 }

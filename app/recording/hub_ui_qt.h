@@ -16,7 +16,7 @@ class Application;
 
 class QtHubUi : public acq::HubUi {
   public:
-    explicit QtHubUi(Application& app) : app_(app) {}
+    explicit QtHubUi(Application& app);
 
     void setRecordEnabled(bool enabled) override;
     void setContinuousCounter(bool visible) override;
@@ -30,12 +30,14 @@ class QtHubUi : public acq::HubUi {
     void busy(bool on) override;
     void depthUnitsApply() override;
     void beep() override;
-    // A box that is not modal ("msgRecordingNotice"): the passes go on while it is shown. It never
-    // takes the keyboard from the push and stands clear of the Emulate window and of Record and End.
+    // A notice that is not modal ("msgRecordingNotice"): the passes go on while it is shown. It never
+    // takes the keyboard from the push and stands clear of the Emulate window and of Record and End:
+    // a box beside the main window, or natively on Wayland a panel inside it.
     void recordingNotice(const std::string& text) override;
     void closeRecordingNotice() override;
     // "Saving the log..." over the main window ("dlgSavingLog"), modal to the program, while the
-    // end of a push saves the log.
+    // end of a push saves the log. When it goes, the keys go back to the main window, to no button
+    // of it: a key the operator meant for the box presses nothing.
     void savingLog(bool on) override;
     void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
     void closeZeroDepth() override;
@@ -68,6 +70,13 @@ class QtHubUi : public acq::HubUi {
     // The question now shown, or null.
     frmZeroDepth* zeroDepth() const { return question_; }
     bool zeroDepthOpen() const { return question_ != nullptr && question_->asking(); }
+    // The notice now shown (a box or a panel), or null.
+    QWidget* recordingNoticeShown() const { return notice_; }
+
+    // Natively on Wayland the desktop places the windows and gives the keyboard to a window shown,
+    // and Qt animates the busy pointer itself: the notice lies inside the main window and the busy
+    // pointer is a still picture. Chosen from the platform the program runs on.
+    void setNativeWayland(bool on) { nativeWayland_ = on; }
 
   private:
     void setButtonEnabled(const std::string& name, bool enabled);
@@ -78,6 +87,7 @@ class QtHubUi : public acq::HubUi {
     frmZeroDepth* question_ = nullptr;
     QPointer<QWidget> notice_;
     QPointer<QWidget> saving_;
+    bool nativeWayland_ = false;
 };
 
 }  // namespace app

@@ -26,7 +26,8 @@ SavingLogBox::SavingLogBox(QWidget* owner) : QDialog(owner) {
     font.setBold(true);
     text->setFont(font);
     layout->addWidget(text);
-    setCursor(Qt::WaitCursor);
+    // No pointer of its own: the program's busy pointer stands over it while the save runs. A themed
+    // hourglass set here would be animated by Qt's Wayland client and outlive that pointer.
 }
 
 void SavingLogBox::showOver(QWidget& owner) {

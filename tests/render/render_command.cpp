@@ -1,6 +1,7 @@
 // Renders the command window (viewing and recording), the graph screen with
 // the example log, the emulation and replay windows, and the rate window with
-// its pressure and flow frames.
+// its pressure and flow frames, the box of a push saving its log, the notice of a full disk inside
+// the main window and the still busy pointer.
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acquisition/acquire.h"
 #include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
 #include "acquisition/replay_logic.h"
@@ -21,12 +23,14 @@
 #include "app/main_window/live_readouts.h"
 #include "app/recording/frm_emulate.h"
 #include "app/recording/frm_replay.h"
+#include "app/recording/hub_ui_qt.h"
 #include "app/recording/saving_log_box.h"
 #include "core/desktop.h"
 #include "core/modes.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
 #include "display/plots/secondary_plot_window.h"
+#include "display/windows/busy_pointer.h"
 #include "instruments/depth/cryn_depth.h"
 #include "render_registry.h"
 
@@ -156,6 +160,26 @@ RYN_RENDER(command) {
             painter.drawPixmap(box.pos() - ryn.window().pos(), box.grab());
         }
         if (!whole.save(folder + "/saving_log_over_main.png", "PNG")) ok = false;
+        box.hide();
+
+        // Natively on Wayland: the notice of a full disk during a push lies inside the main window,
+        // clear of Record and End and the live read-outs.
+        ryn.qtHubUi().setNativeWayland(true);
+        ryn.qtHubUi().recordingNotice(std::string(acq::kRecoveryWriteMessage) + "No space left on device" +
+                                      acq::kStreamWriteGoesOn);
+        ok = save(ryn.window(), folder + "/recording_notice_inside_main.png") && ok;
+        ryn.qtHubUi().closeRecordingNotice();
+
+        // The busy pointer there: a still hourglass, drawn four times its size on white.
+        const QPixmap pointer = display::stillHourglass().pixmap();
+        QPixmap large(pointer.deviceIndependentSize().toSize() * 4);
+        large.fill(Qt::white);
+        {
+            QPainter painter(&large);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(large.rect(), pointer);
+        }
+        if (!large.save(folder + "/busy_pointer_still.png", "PNG")) ok = false;
     }
     return ok;
 }
