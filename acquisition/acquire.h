@@ -93,9 +93,14 @@ std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const st
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";
 
-// Said (after the reason) when the spectrometer is unplugged during a colour log.
+// Said (after the reason) when the spectrometer is unplugged during a colour log, once the log is
+// written; when it has no point (nothing is written); when it could not be written (the end's other
+// messages said what is kept).
 inline constexpr const char* kSpectrometerLostMessage =
     "The log ends here and is saved with the points recorded so far.";
+inline constexpr const char* kSpectrometerLostNothingRecordedMessage =
+    "The log ends before its first point: nothing was recorded and no log was written.";
+inline constexpr const char* kSpectrometerLostNotSavedMessage = "The log ends here.";
 
 // The header notes of a colour log recorded from the simulated spectrometer: the mark first, so that
 // it is seen however long the operator's notes are.

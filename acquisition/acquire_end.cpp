@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/fch.h"
@@ -69,6 +70,13 @@ void Recorder::tellEndNotice() {
     notice.swap(endNotice_);
     if (notice.empty()) return;
     if (notice == kLogFullMessage && !lastWriteOk_) notice = kLogFullNotSavedMessage;
+    // A log the spectrometer ended is said to be saved only when it was: with no point nothing was written.
+    const std::string_view saved = kSpectrometerLostMessage;
+    if (!lastWriteOk_ && notice.ends_with(saved)) {
+        notice.resize(notice.size() - saved.size());
+        notice += hub_.arrays.gDataIndex > 0 ? kSpectrometerLostNotSavedMessage
+                                             : kSpectrometerLostNothingRecordedMessage;
+    }
     prompter_.info(notice, "", endNoticeIcon_);
 }
 

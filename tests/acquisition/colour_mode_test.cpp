@@ -599,37 +599,72 @@ TEST(ColourMode, HubChoosesTheSimulatorOnlyFromTheOptionsFile) {
 }
 
 // The spectrometer unplugged in the middle of a log: the operator is told, the log ends by itself and
-// is written with the points taken before.
+// is written with the points taken before, and only then is it said to be. Unplugged before the first
+// point, nothing is recorded and no file of the log is left, and the notice says so; unplugged when the
+// log cannot be written (a folder took its name), the end says what is kept and the notice does not
+// say the log is saved.
 TEST(ColourMode, SpectrometerUnpluggedDuringALogEndsItWithItsPoints) {
-    ColourRig c;
-    auto& hub = c.r.hub;
-    for (std::int16_t index : {0, 2, 1, 5}) ASSERT_TRUE(c.settings.AcquireColorReference(index));
-    c.r.prompter.clear();
-    hub.modes.gColorMode = true;
-    const std::string path = c.r.dir.file("PUSH8.clr.raw.bin");
-    acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&](modFileIO::ChosenLog& c) {
-        c.path = path;
-        return 1;
-    });
-    acq::Recorder rec{hub, c.r.files, c.r.settings, c.r.prompter, c.r.ui, files};
-    rec.gFirstPushDone = true;
-    rec.setColorDevices(&c.adapter);
-    c.r.ui.rec = &rec;
-    c.r.ui.onStored = [&](int stored) { c.spec->unplugged = stored == 5; };
-    // Should the log not end by itself, the End button after many empty passes.
-    int passes = 0;
-    hub.cOcean().setWaiter([&](const std::function<bool()>& done, int) {
-        if (++passes == 500) rec.RequestStop();
-        return done();
-    });
-    ASSERT_TRUE(rec.RecordLog_Start());
-    rec.waitForEnd();
-    EXPECT_TRUE(c.r.prompter.saw(std::string("The spectrometer was disconnected. ") + acq::kSpectrometerLostMessage))
-        << c.r.prompter.lastMessage();
-    ASSERT_TRUE(rec.lastWriteOk()) << c.r.prompter.lastMessage();
-    EXPECT_EQ(hub.arrays.gWaveMatrix.pointCount(), 5);
-    EXPECT_LT(passes, 500);
-    EXPECT_TRUE(std::filesystem::exists(path));
+    struct Case {
+        const char* what;
+        int unplugAt;  // unplugged once this many points are stored (0: before the first)
+        bool blocked;  // a folder takes the log's name during the push
+        int points;
+        std::string end;  // said after the reason
+    };
+    const Case cases[] = {
+        {"after 5 points", 5, false, 5, acq::kSpectrometerLostMessage},
+        {"before the first point", 0, false, 0, acq::kSpectrometerLostNothingRecordedMessage},
+        {"after 5 points, the log not writable", 5, true, 5, acq::kSpectrometerLostNotSavedMessage},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ColourRig c;
+        auto& hub = c.r.hub;
+        for (std::int16_t index : {0, 2, 1, 5}) ASSERT_TRUE(c.settings.AcquireColorReference(index));
+        c.r.prompter.clear();
+        hub.modes.gColorMode = true;
+        const std::string path = c.r.dir.file("PUSH8.clr.raw.bin");
+        acq::StreamRecordFiles files(c.r.files, hub.cWave(), [&](modFileIO::ChosenLog& chosen) {
+            chosen.path = path;
+            return 1;
+        });
+        acq::Recorder rec{hub, c.r.files, c.r.settings, c.r.prompter, c.r.ui, files};
+        rec.gFirstPushDone = true;
+        rec.setColorDevices(&c.adapter);
+        c.r.ui.rec = &rec;
+        c.spec->unplugged = k.unplugAt == 0;
+        c.r.ui.onStored = [&](int stored) {
+            if (stored != k.unplugAt) return;
+            c.spec->unplugged = true;
+            if (k.blocked) std::filesystem::create_directories(path + "/x");
+        };
+        // Should the log not end by itself, the End button after many empty passes.
+        int passes = 0;
+        hub.cOcean().setWaiter([&](const std::function<bool()>& done, int) {
+            if (++passes == 500) rec.RequestStop();
+            return done();
+        });
+        ASSERT_TRUE(rec.RecordLog_Start()) << c.r.prompter.lastMessage();
+        rec.waitForEnd();
+        EXPECT_LT(passes, 500);
+        EXPECT_TRUE(c.r.prompter.saw("The spectrometer was disconnected. " + k.end)) << c.r.prompter.lastMessage();
+        if (k.end != acq::kSpectrometerLostMessage) {
+            for (const auto& m : c.r.prompter.records())
+                EXPECT_EQ(m.text.find(acq::kSpectrometerLostMessage), std::string::npos) << m.text;
+        }
+        EXPECT_EQ(hub.arrays.gDataIndex, k.points);
+        EXPECT_EQ(rec.lastWriteOk(), k.points > 0 && !k.blocked) << c.r.prompter.lastMessage();
+        EXPECT_EQ(std::filesystem::is_regular_file(path), k.points > 0 && !k.blocked);
+        if (k.points > 0 && !k.blocked) {
+            EXPECT_EQ(hub.arrays.gWaveMatrix.pointCount(), k.points);
+        }
+        // The recovery stream stays only beside a log that could not be written.
+        EXPECT_EQ(std::filesystem::exists(path + ".temp"), k.blocked);
+        if (k.points == 0) {
+            for (const auto& entry : std::filesystem::directory_iterator(c.r.dir.path()))
+                EXPECT_NE(entry.path().filename().string().rfind("PUSH8", 0), 0u) << entry.path();
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // file to be replaced, a file that is no boring table, a page the disk cannot take (a
 // picture, a PDF, the batch's question and closing list), a log another program writes.
 // And the recording's: a log folder that cannot take the log, a serial port another
-// program holds, a log that ended full and is saved, and the question before a log that could
+// program holds, a log that ended full and is saved, a colour log whose spectrometer was lost
+// before its first point, and the question before a log that could
 // not be saved is given up (No by default), and what a read-only folder kept of a log saved
 // elsewhere. And a recovery that left out records a power cut lost, with the depths the log lacks,
 // and a notice of a push that holds what two parts of it told.
@@ -69,6 +70,12 @@ RYN_RENDER(messages) {
          "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that user "
          "or an administrator delete the lock file."},
         {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
+        // A colour log whose spectrometer could not be brought back in step before its first point.
+        {"spectrometer_lost_no_point", "", QMessageBox::Information, QMessageBox::Ok,
+         std::string("The spectrometer is out of step with the program (an answer it owed did not come) and could "
+                     "not be reset (USB error): no spectrum is taken from it until it is back in step. Unplug it "
+                     "and plug it in again: it is looked for at the next color reference or Manual Save. ") +
+             acq::kSpectrometerLostNothingRecordedMessage},
         {"left_beside_first_name", "", QMessageBox::Warning, QMessageBox::Ok,
          modFileIO::LeftBehindMessage("/home/operator/Data/Site B/ZN 36.lif.raw.bin",
                                       "/media/operator/STICK/Site A", "Read-only file system",
