@@ -8,6 +8,9 @@
 //   unplug          pulls out the spectrometer plugged in last
 //   plug SERIAL     plugs in a spectrometer with that serial number (next address)
 //   late MS         the next spectrum of the one plugged in last leaves MS ms after its scan
+//   noreset         the one plugged in last refuses every reset (input/output error) ...
+//   reset           ... until this line
+//   send            the answers it holds back leave now
 // It is built beside ryn. Run it as: umockdev-wrapper build/app/ryn_usb_emulated /C
 #include <QApplication>
 #include <QTimer>
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
                     usbemu::EmulatedSpectrometer d;
                     if (!serial.empty()) d.serial = serial;
                     usb.plug(d);
+                } else if (verb == "noreset" || verb == "reset") {
+                    usb.refuseReset(verb == "noreset");
+                } else if (verb == "send") {
+                    usb.configure([](usbemu::EmulatedSpectrometer& d) {
+                        d.sendHeldAt(usbemu::EmulatedSpectrometer::Clock::now());
+                    });
                 } else if (verb == "late" && !serial.empty()) {
                     const int ms = std::atoi(serial.c_str());
                     usb.configure([ms](usbemu::EmulatedSpectrometer& d) { d.lateAnswerMs = ms; });
