@@ -428,6 +428,9 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
             takeOwed();
         } else {
             drain();
+            // Cut off part-way by the time-out or a stall: the rest of it may still come, after the
+            // drain: nothing tells, so the unit is reset before the next request.
+            if (t.status == UsbStatus::Timeout || t.status == UsbStatus::Pipe) outOfStep_ = true;
         }
         throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
     }

@@ -27,10 +27,10 @@
 // owed. Past that wait, the read-out that follows looks on each data endpoint
 // it is owed on (10 ms: an answer waiting comes within a few frames of the
 // bus) and drops one that came meanwhile, whole from both endpoints of a
-// USB4000 at high speed. An answer that has not come by then, or one that
-// came broken, puts the unit out of step: it is reset on the bus (which drops
-// whatever it had to send) and initialised again with its settings, its next
-// scan discarded. A unit that cannot be reset is lost to the program and said
+// USB4000 at high speed. An answer that has not come by then, one that came
+// broken, or one its own read gave up on part-way, puts the unit out of step:
+// it is reset on the bus (which drops whatever it had to send) and
+// initialised again with its settings, its next scan discarded. A unit that cannot be reset is lost to the program and said
 // to be, as an unplugged one is: it is opened again at the next settings
 // call. Closing it resets it; when that reset fails too, what it owes may
 // still come, so it stays owed across the opening: taken when it comes, and

@@ -9,9 +9,9 @@
 // included), an answer later than its time-out or later than the wait for it
 // (never taken for a later request's: dropped when it comes, or the unit
 // reset), a unit in step never looked at, the look's length, a spectrum whole
-// from both endpoints of one answer, an answer that comes broken, a unit that
-// cannot be reset (and what it owes kept across the opening after it), and the
-// calibration texts.
+// from both endpoints of one answer, an answer that comes broken or is cut
+// off by its own read's time-out, a unit that cannot be reset (and what it
+// owes kept across the opening after it), and the calibration texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -609,6 +609,36 @@ TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
         }
         EXPECT_EQ(b.usb.device().resets, resets + 1);
         EXPECT_EQ(b.backend->answersOwed(), 0);
+    }
+}
+
+// An answer cut off by its own read's time-out (a packet of it, and the rest, 2 s late where the read
+// waits 1.2 s): what is left of it may still come, so the unit is reset before the next request, and
+// each read-out after is its own request's whole scan. Without the reset the rest came during the next
+// read-out; on a USB4000 at high speed it was joined to the next answer, silently.
+TEST(SpectrometerLibusb, AnAnswerCutOffByItsTimeOutIsFollowedByAReset) {
+    for (const std::uint16_t product : {k2048, k3840}) {
+        SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
+        Bed b;
+        auto d = spectrometer(product);
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswer(b, 100, counts));
+        const int resets = b.usb.device().resets;
+        b.usb.configure([](auto& dev) {
+            dev.pausePacket = 2;
+            dev.pauseMs = 2000;
+        });
+        EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("sent 1024 of"), std::string::npos);
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE("read-out " + std::to_string(n));
+            counts.clear();
+            EXPECT_EQ(b.failure([&] { counts = b.backend->readOut(); }), "no error");
+            EXPECT_TRUE(ownAnswerOnceSent(b, 100, counts));
+        }
+        EXPECT_EQ(b.usb.device().resets, resets + 1);
     }
 }
 
