@@ -10,6 +10,11 @@
 // line, whether or not another line follows). Nothing on the worker touches anything but the
 // duplicated descriptor.
 //
+// A disk may also never answer (a USB stick pulled halfway, a network disk gone): its sync does not
+// return. held() tells the asker how long the sync in hand has been out and which file it is, so
+// that the operator can be told; the worker's end leaves such a sync to its thread (see
+// ~SyncWorker), so that a disk that does not answer never holds the program's end.
+//
 // A sync the caller must wait for (the close of a file, the save of a log) goes through SyncFile:
 // done directly, or, while a SyncWaitScope is alive on the calling thread, on the scope's worker
 // while the scope's waiter keeps the thread's other work going (the windows drawn).
@@ -19,7 +24,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace core {
@@ -42,7 +50,10 @@ class SyncWorker {
     using Done = std::function<void(int err)>;
 
     explicit SyncWorker(Poster post = {});
-    // Finishes every sync handed over (at once, without their delays), then ends the thread.
+    // Finishes every sync handed over (at once, without their delays), then ends the thread. A sync
+    // that has been out for leaveAfter() and has not returned is left to the thread, which ends by
+    // itself once the system gives it back (its result, and those of the syncs queued behind it,
+    // never come; their descriptors are closed).
     ~SyncWorker();
     SyncWorker(const SyncWorker&) = delete;
     SyncWorker& operator=(const SyncWorker&) = delete;
@@ -58,6 +69,16 @@ class SyncWorker {
     std::size_t pending() const;
     void setSyncFunction(SyncFunction sync);
 
+    // The sync out on the worker now, when it has been out for at least `after`: the file it puts
+    // on disk (as the system names it; "" where it cannot) and how long it has been out.
+    struct Held {
+        std::string path;
+        std::chrono::milliseconds heldFor{0};
+    };
+    std::optional<Held> held(std::chrono::milliseconds after = std::chrono::milliseconds(0)) const;
+    // How long the end waits for a sync that has not returned before it leaves it (3 s).
+    void setLeaveAfter(std::chrono::milliseconds wait);
+
   private:
     using Clock = std::chrono::steady_clock;
     struct Job {
@@ -67,16 +88,27 @@ class SyncWorker {
         Clock::time_point due;
         std::function<void()> starting;
     };
-    void run();
+    // Everything the thread uses, shared with it: a thread left to a sync that never returns
+    // outlives the worker.
+    struct State {
+        Poster post;
+        SyncFunction sync;
+        mutable std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Job> jobs;
+        std::deque<std::function<void()>> results;
+        std::size_t pending = 0;
+        bool stopping = false;
+        bool left = false;  // the worker is gone: nothing more is run, posted or kept
+        // The sync out now: since when, and its file.
+        bool running = false;
+        Clock::time_point runningSince{};
+        std::string runningPath;
+        std::chrono::milliseconds leaveAfter{3000};
+    };
+    static void run(const std::shared_ptr<State>& state);
 
-    Poster post_;
-    SyncFunction sync_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    std::deque<std::function<void()>> results_;
-    std::size_t pending_ = 0;  // guarded by mutex_
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

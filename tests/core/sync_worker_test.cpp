@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +149,49 @@ TEST(SyncWorker, AWaitedSyncLetsTheWaitingThreadWorkWhileTheDiskHoldsIt) {
     EXPECT_EQ(core::SyncFile(fd, SyncKind::Data), 0);
     EXPECT_EQ(worker.pending(), 0u);
     ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// A sync that does not return (a disk that never answers) is told with its file while it is out,
+// and the worker's end leaves it, and the syncs queued behind it, to the thread instead of waiting
+// for good; the thread ends by itself once the system gives the sync back, telling nobody.
+TEST(SyncWorker, ASyncThatNeverReturnsIsToldAndDoesNotHoldTheEnd) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("STUCK.txt");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    std::promise<void> release;
+    std::shared_future<void> disk = release.get_future().share();
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    auto told = std::make_shared<std::atomic<int>>(0);
+    auto worker = std::make_unique<SyncWorker>();
+    worker->setLeaveAfter(std::chrono::milliseconds(50));
+    worker->setSyncFunction([disk, returned](int, SyncKind) {
+        disk.wait();
+        *returned = true;
+        return 0;
+    });
+    EXPECT_FALSE(worker->held());
+    ASSERT_TRUE(worker->submit(fd, SyncKind::Data, [told](int) { ++*told; }));
+    ASSERT_TRUE(worker->submit(fd, SyncKind::Full, [told](int) { ++*told; }));  // queued behind it
+    ::close(fd);
+    for (int i = 0; i < 10000 && !worker->held(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto held = worker->held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->path, std::filesystem::canonical(path).string());
+    EXPECT_FALSE(worker->held(std::chrono::hours(1)));
+
+    auto end = std::async(std::launch::async, [&worker] { worker.reset(); });
+    const bool ended = end.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    end.wait();
+    EXPECT_TRUE(ended);
+    for (int i = 0; i < 10000 && !*returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(*returned);
+    EXPECT_EQ(*told, 0);
 }
 
 }  // namespace
