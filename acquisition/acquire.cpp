@@ -49,6 +49,8 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
     // The streams and side files of a push are put on disk by the worker, never by the window thread.
     files_.syncWorker = &syncWorker_;
     files_.streamSyncFailed = [this](const std::string& why) { streamSyncFailed(why); };
+    diskWatch_.setInterval(500);
+    connect(&diskWatch_, &QTimer::timeout, this, [this] { watchDisk(); });
 }
 
 Recorder::~Recorder() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "acquisition/color_devices.h"
@@ -66,6 +67,12 @@ inline constexpr const char* kO2ReadingsGoOn =
     ".\r\nThe push goes on: every reading is kept in memory and the file is written whole at its end "
     "(beside the log wherever it is saved).";
 
+// A disk that has not answered a sync for a while: said during the push without stopping it (the
+// folder follows the first part, then the second, then what waits), and at its end before another
+// folder is asked for.
+inline constexpr const char* kDiskNotAnswering = "The disk of the folder ";
+inline constexpr const char* kDiskNotAnsweringIs = " is not answering: ";
+
 // The end: the log could not be written where it was named; another place is asked for until it is
 // written or the operator gives it up.
 inline constexpr const char* kSaveElsewhereTitle = "Save the log in another folder";
@@ -118,6 +125,9 @@ class Recorder : public QObject {
     // The worker that puts the streams and side files of the log files' context on disk; its
     // results come back as events of this object. Tests give it a sync that waits.
     core::SyncWorker& syncWorker() { return syncWorker_; }
+    // What puts a file on disk, for the push's worker and every worker the end takes when a disk
+    // does not answer (tests give a disk that holds its syncs).
+    void setSyncFunction(core::SyncWorker::SyncFunction sync);
 
     // --- program-wide state of the recording ---
     bool gStopRequested = false;
@@ -137,6 +147,9 @@ class Recorder : public QObject {
     float gSessionFootage = 0.0f;
     // Longest wait for the HD board's next records before the pass is skipped, in ms.
     int hdWaitTimeoutMs = 10000;
+    // How long a sync may stay out before its disk counts as not answering, in ms: the operator is
+    // told during the push, and the end of a push waits no longer for it (the log goes elsewhere).
+    int notAnsweringMs = 5000;
 
     // The spectrometer and colour computation of colour mode (none: colour logs cannot start).
     void setColorDevices(ColorDevices* devices) { color_ = devices; }
@@ -248,8 +261,17 @@ class Recorder : public QObject {
     // (false). True: the chosen name is now the log's (recorded as the naming records it).
     bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
     // The log could not be written where it was named: the save dialog, again and again, until it
-    // is written or the operator confirms giving it up. True when it was written.
-    bool saveElsewhere();
+    // is written or the operator confirms giving it up. True when it was written. saving: the end's
+    // wait for the disk, which each attempt moves off a worker held by a disk that does not answer.
+    bool saveElsewhere(SavingLog& saving);
+    // A disk that does not answer: told once a push, while it goes on (the watch runs while busy()).
+    void startDiskWatch();
+    void watchDisk();
+    // The folder whose disk holds a sync (the log's folder where the system cannot name the file).
+    std::string heldFolder(const core::SyncWorker::Held& held) const;
+    // What the end says before it asks for another folder, when the log's disk did not answer.
+    std::string notAnsweringAtEnd(std::int64_t points) const;
+    std::unique_ptr<core::SyncWorker> makeWorker();
     // What is on disk of a log given up, and how to get it back.
     std::string givenUpMessage(std::int64_t points) const;
     // The log ends at once; why it ended is told only once it has been written (tellEndNotice).
@@ -282,6 +304,13 @@ class Recorder : public QObject {
     QTimer streamSync_;
     core::SyncWorker syncWorker_;
     int savingDepth_ = 0;
+    QTimer diskWatch_;
+    bool diskTold_ = false;
+    // The folder of the disk the running end stopped waiting for ("" while every disk answered).
+    std::string notAnswering_;
+    // Takes the end's syncs when the push's worker is held by a disk that does not answer.
+    std::unique_ptr<core::SyncWorker> spareWorker_;
+    core::SyncWorker::SyncFunction syncFunction_;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;
     // The start closed the GPS port: the end opens it again whatever the GPS side file.

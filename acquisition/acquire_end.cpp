@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/fch.h"
@@ -29,24 +32,50 @@ const char* const kEndFailed = "An error occurred while ending the log: ";
 }  // namespace
 
 // While the log of a push is saved: the windows say so and take no command; every sync the end
-// waits for runs on the worker while the events go on, so the windows stay drawn.
+// waits for runs on the worker while the events go on, so the windows stay drawn. A worker held by a
+// disk that does not answer is not waited for: the wait ends with the sync failed, the disk's folder
+// is noted, and the syncs after it can go to a worker of their own (useFreeWorker).
 class Recorder::SavingLog {
   public:
-    explicit SavingLog(Recorder& r)
-        : r_(r), wait_(r.syncWorker_, [](const std::function<bool()>& done) {
-              while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-          }) {
+    explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_, waiter(r, r.syncWorker_)) {
         if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
     }
     ~SavingLog() {
+        free_.reset();
         if (--r_.savingDepth_ == 0) r_.ui_.savingLog(false);
     }
     SavingLog(const SavingLog&) = delete;
     SavingLog& operator=(const SavingLog&) = delete;
 
+    // From here on the end's syncs go to a worker that no disk holds (a folder of another disk is
+    // put on disk all the same); nothing changes while the one they go to is free.
+    void useFreeWorker() {
+        const std::chrono::milliseconds limit(r_.notAnsweringMs);
+        if (!free_ && !r_.syncWorker_.held(limit)) return;
+        if (free_ && !r_.spareWorker_->held(limit)) return;
+        free_.reset();
+        if (!r_.spareWorker_ || r_.spareWorker_->held(limit)) r_.spareWorker_ = r_.makeWorker();
+        free_.emplace(*r_.spareWorker_, waiter(r_, *r_.spareWorker_));
+    }
+
   private:
+    static core::SyncWaitScope::Waiter waiter(Recorder& r, core::SyncWorker& worker) {
+        return [&r, &worker](const std::function<bool()>& done) {
+            QTimer look;  // wakes the wait to look at the disk
+            look.start(100);
+            while (!done()) {
+                if (const auto held = worker.held(std::chrono::milliseconds(r.notAnsweringMs))) {
+                    if (r.notAnswering_.empty()) r.notAnswering_ = r.heldFolder(*held);
+                    return;  // the sync counts as failed
+                }
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        };
+    }
+
     Recorder& r_;
     core::SyncWaitScope wait_;
+    std::optional<core::SyncWaitScope> free_;
 };
 
 std::string simulatedNote(const std::string& notes) {
@@ -81,10 +110,13 @@ void Recorder::tellEndNotice() {
 }
 
 void Recorder::afterLoop() {
-    SavingLog saving(*this);
-    if (!hub_.modes.gHDMode) recordFiles_.tempClose();
+    // Nothing of the loop runs again while the end waits for the disk: no sync of the streams is
+    // asked for while they close, and the board sends nothing more.
     streamSync_.stop();
     hub_.modes.gLoopRunning = false;
+    notAnswering_.clear();
+    SavingLog saving(*this);
+    if (!hub_.modes.gHDMode) recordFiles_.tempClose();
     hub_.cHD().Stream_Stop();
     RecordLog_End();
 }
@@ -100,7 +132,9 @@ void Recorder::RecordLog_End() {
     std::optional<SavingLog> saving(std::in_place, *this);
     // Each step runs even when an earlier one failed; the first error is reported at the end.
     std::string error;
-    auto step = [&error](const std::function<void()>& f) {
+    auto step = [&error, &saving, this](const std::function<void()>& f) {
+        // A disk that did not answer holds the worker: what follows goes to one that is free.
+        if (!notAnswering_.empty()) saving->useFreeWorker();
         try {
             f();
         } catch (const std::exception& e) {
@@ -128,7 +162,7 @@ void Recorder::RecordLog_End() {
         // chooses; given up, the stream beside it stays and the message says what it holds.
         if (lastWriteOk_) ui_.closeRecordingNotice();
         if (!lastWriteOk_) {
-            step([&] { lastWriteOk_ = saveElsewhere(); });
+            step([&] { lastWriteOk_ = saveElsewhere(*saving); });
             if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
         }
         if (m.gHDMode) modFileIO::HDStream_Forget(files_);
@@ -176,6 +210,7 @@ void Recorder::RecordLog_End() {
             for (const int index : {0, 1}) ui_.setAcquireWaveEnabled(index, true);
     }
     saving.reset();
+    notAnswering_.clear();
     ui_.busy(false);
     recording_ = false;
     if (!error.empty()) prompter_.info(std::string(kEndFailed) + error, "");
@@ -184,7 +219,7 @@ void Recorder::RecordLog_End() {
     emit logEnded();
 }
 
-bool Recorder::saveElsewhere() {
+bool Recorder::saveElsewhere(SavingLog& saving) {
     auto& data = hub_.cData();
     const bool color = hub_.modes.gColorMode;
     const std::string firstPath = data.File_FullPath();
@@ -200,8 +235,11 @@ bool Recorder::saveElsewhere() {
                                   points),
         "The log of " + std::to_string(points) + (points == 1 ? " point" : " points")};
     std::string proposal = firstPath;
+    // Why the log is not where it was named, when its disk does not answer (said once).
+    std::string problem = notAnswering_.empty() ? std::string() : notAnsweringAtEnd(points);
     for (;;) {
-        const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, {});
+        saving.useFreeWorker();
+        const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, std::exchange(problem, {}));
         if (!chosen) {
             std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
                                    " points are then lost when the program closes or the next log starts.";

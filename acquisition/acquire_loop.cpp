@@ -54,6 +54,7 @@ void Recorder::AcquireLoop() {
     hdWaiting_ = false;
     hdAppendFailed_ = false;
     streamFailureTold_ = false;
+    startDiskWatch();
     recordFiles_.tempOpen();
     // Priming wait; its result is not used.
     if (!noLaser()) {

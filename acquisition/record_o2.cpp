@@ -232,6 +232,7 @@ void Recorder::o2Continue(ZeroAnswer answer) {
 }
 
 void Recorder::AcquireLoopO2() {
+    startDiskWatch();
     auto& depth = hub_.cDepth();
     auto& o2 = hub_.cO2();
     lastDepth_ = -0.00001f;
