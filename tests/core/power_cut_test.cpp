@@ -129,6 +129,38 @@ TEST(InProcessCut, KeepsWhatWasSyncedOnly) {
              ASSERT_EQ(syncPath(d), 0);
          },
          {{"old", "before"}, {"keep", "as before"}, {"sub/", ""}}},
+        // A size on disk with data that never got there: the blocks hold what they last held.
+        {"a new file whose name alone was synced holds a removed file's bytes", UnsyncedTail::StaleBlocks,
+         [](const std::string& d) {
+             std::filesystem::remove(d + "/keep");
+             put(d + "/new", "fresh text!!");
+             ASSERT_EQ(syncPath(d), 0);
+         },
+         {{"old", "before"}, {"new", std::string("as before\0\0\0", 12)}}},
+        {"blocks past the last synced one hold a removed file's bytes at their offsets",
+         UnsyncedTail::StaleBlocks,
+         [](const std::string& d) {
+             put(d + "/gone", std::string(3 * 4096, 'S'));
+             ASSERT_EQ(syncPath(d + "/gone"), 0);
+             ASSERT_EQ(syncPath(d), 0);
+             std::filesystem::remove(d + "/gone");
+             put(d + "/new", std::string(100, 'n'));
+             ASSERT_EQ(syncPath(d + "/new"), 0);
+             ASSERT_EQ(syncPath(d), 0);
+             put(d + "/new", std::string(8000, 'x'), true);
+         },
+         {{"old", "before"},
+          {"keep", "as before"},
+          {"new", std::string(100, 'n') + std::string(4096 - 100, '\0') + std::string(8100 - 4096, 'S')}}},
+        {"a removal the disk undoes frees no blocks", UnsyncedTail::StaleBlocks,
+         [](const std::string& d) {
+             std::filesystem::create_directory(d + "/sub");
+             ASSERT_EQ(syncPath(d), 0);
+             std::filesystem::remove(d + "/keep");
+             put(d + "/sub/new", "fresh");
+             ASSERT_EQ(syncPath(d + "/sub"), 0);
+         },
+         {{"old", "before"}, {"keep", "as before"}, {"sub/", ""}, {"sub/new", std::string(5, '\0')}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,8 +209,27 @@ TEST(InProcessCut, SyncsOfEveryThreadAndRepeatedCuts) {
     EXPECT_EQ(filesUnder(folder), (Files{{"stream", "first"}}));
 }
 
+// A sync covers what the file held as it was called, not what another thread wrote while the disk
+// worked; one under way when the power goes fails.
+TEST(InProcessCut, ASyncCoversWhatTheFileHeldWhenItWasCalled) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("disk");
+    std::filesystem::create_directory(folder);
+    InProcessCut cut(folder, UnsyncedTail::Gone);
+    put(folder + "/stream", "first");
+    ASSERT_EQ(syncPath(folder), 0);
+    cut.whileSyncing([&] { put(folder + "/stream", " written while the disk works", true); });
+    ASSERT_EQ(syncPath(folder + "/stream"), 0);
+    cut.whileSyncing([&] { ASSERT_TRUE(cut.cut()) << cut.why(); });
+    errno = 0;
+    EXPECT_EQ(syncPath(folder + "/stream"), -1);
+    EXPECT_EQ(errno, EIO);
+    ASSERT_TRUE(cut.remount()) << cut.why();
+    EXPECT_EQ(filesUnder(folder), (Files{{"stream", "first"}}));
+}
+
 // The power-cut folder is a real disk where one can be mounted, and the in-process cut otherwise
-// or when asked for.
+// or when asked for; ext4 mounted data=writeback is always in-process, with its stale blocks.
 TEST(PowerCutFolder, CutsWhetherOnADiskOrInProcess) {
     using testsupport::PowerCutFolder;
     for (const auto way : {PowerCutFolder::Way::Disk, PowerCutFolder::Way::InProcess}) {
@@ -199,6 +250,18 @@ TEST(PowerCutFolder, CutsWhetherOnADiskOrInProcess) {
             EXPECT_FALSE(std::filesystem::exists(disk.file("lost")));  // a disk's journal may keep the name
         }
     }
+    testsupport::TempDir dir;
+    PowerCutFolder disk(dir.file("disk"), PowerCutFolder::Fs::Ext4Writeback);
+    EXPECT_FALSE(disk.onDisk());
+    put(disk.file("old"), "an old stream");
+    ASSERT_EQ(syncPath(disk.file("old")), 0);
+    ASSERT_EQ(syncPath(disk.folder()), 0);
+    std::filesystem::remove(disk.file("old"));
+    put(disk.file("new"), "a new stream");
+    ASSERT_EQ(syncPath(disk.folder()), 0);
+    ASSERT_TRUE(disk.cut()) << disk.why();
+    ASSERT_TRUE(disk.remount()) << disk.why();
+    EXPECT_EQ(filesUnder(disk.folder()), (Files{{"new", "an old strea"}}));
 }
 
 }  // namespace

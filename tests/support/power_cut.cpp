@@ -6,13 +6,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <compare>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +38,9 @@ struct Entry {
 };
 using Listing = std::map<std::string, Entry>;
 
+// The block a file system allocates and writes whole.
+constexpr size_t kBlock = 4096;
+
 std::string errorText(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
@@ -50,8 +57,13 @@ struct InProcessCut::State {
     // content is read through it, and no new file takes the number while it is open.
     std::map<Key, int> held;
     std::map<Key, off_t> lengthAtCut;
+    std::map<Key, std::string> removedAtCut;  // held files without a name at the cut: their bytes
+    std::map<Key, std::uint64_t> lastShot;     // by inode: the order of the sync on disk
+    std::uint64_t shots = 0;
     bool cut = false;
     int syncs = 0;
+    std::function<void()> duringSync;
+    std::uint64_t id = 0;  // of this cut among all this program makes
     std::string problem;
 
     ~State() { release(); }
@@ -61,6 +73,8 @@ struct InProcessCut::State {
         content.clear();
         listings.clear();
         lengthAtCut.clear();
+        removedAtCut.clear();
+        lastShot.clear();
     }
     bool fail(const std::string& why) {
         if (problem.empty()) problem = why;
@@ -85,27 +99,32 @@ struct InProcessCut::State {
         return true;
     }
     // The content of a held file (the program's own descriptor may be open for writing only).
-    bool readContent(const Key& key) {
+    bool contentOf(const Key& key, std::string& bytes) {
         const auto h = held.find(key);
         if (h == held.end()) return fail("a synced file of " + root + " was not found in it");
-        std::string bytes;
+        bytes.clear();
         char buffer[65536];
         ssize_t n;
         while ((n = ::pread(h->second, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0)
             bytes.append(buffer, static_cast<size_t>(n));
         if (n != 0) return fail(errorText("reading a synced file of " + root));
+        return true;
+    }
+    bool readContent(const Key& key) {
+        std::string bytes;
+        if (!contentOf(key, bytes)) return false;
         content[key] = std::move(bytes);
         return true;
     }
     // The entries of the open folder `fd` (regular files and folders), each held.
-    bool readListing(int fd, const Key& key) {
+    bool listingOf(int fd, Listing& listing) {
         const int in = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = in < 0 ? nullptr : ::fdopendir(in);
         if (dir == nullptr) {
             if (in >= 0) ::close(in);
             return fail(errorText("listing a synced folder of " + root));
         }
-        Listing listing;
+        listing.clear();
         while (const dirent* e = ::readdir(dir)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
@@ -113,6 +132,11 @@ struct InProcessCut::State {
             if (holdEntry(::dirfd(dir), e->d_name, entry.key, entry.folder)) listing[name] = entry;
         }
         ::closedir(dir);
+        return true;
+    }
+    bool readListing(int fd, const Key& key) {
+        Listing listing;
+        if (!listingOf(fd, listing)) return false;
         listings[key] = std::move(listing);
         return true;
     }
@@ -174,14 +198,39 @@ struct InProcessCut::State {
         const Key key = keyOf(st);
         return held.contains(key) || find(held.at(rootKey), key, 0);
     }
-    // A sync of `fd` went through: its content or entries are on disk.
-    void synced(int fd, const struct stat& st) {
-        ++syncs;
-        const Key key = keyOf(st);
-        if (S_ISDIR(st.st_mode)) {
-            readListing(fd, key);
+    // What a sync of `fd` covers, taken as the sync is called: a write another thread makes
+    // while the disk works may or may not be in it, and here it is not.
+    struct Shot {
+        Key key;
+        bool folder = false;
+        bool ok = false;
+        std::uint64_t order = 0;
+        std::string bytes;
+        Listing listing;
+    };
+    Shot shoot(int fd, const struct stat& st) {
+        Shot shot;
+        shot.key = keyOf(st);
+        shot.folder = S_ISDIR(st.st_mode);
+        shot.order = ++shots;
+        if (shot.folder) {
+            shot.ok = listingOf(fd, shot.listing);
         } else if (S_ISREG(st.st_mode)) {
-            readContent(key);
+            shot.ok = contentOf(shot.key, shot.bytes);
+        }
+        return shot;
+    }
+    // The sync went through: what it covered is on disk, unless a later sync's is already.
+    void synced(Shot&& shot) {
+        ++syncs;
+        if (!shot.ok) return;
+        std::uint64_t& last = lastShot[shot.key];
+        if (shot.order < last) return;
+        last = shot.order;
+        if (shot.folder) {
+            listings[shot.key] = std::move(shot.listing);
+        } else {
+            content[shot.key] = std::move(shot.bytes);
         }
     }
 
@@ -191,26 +240,54 @@ struct InProcessCut::State {
         std::string bytes;
         std::map<std::string, Node> children;
     };
-    Node rebuilt(const Key& folderKey, int depth) const {
+    // The blocks of removed files, each given to one file's unsynced end (StaleBlocks).
+    struct FreedBlocks {
+        std::vector<std::string> files;
+        size_t next = 0;
+    };
+    Node rebuilt(const Key& folderKey, int depth, FreedBlocks& freedBlocks) const {
         Node node;
         node.folder = true;
         const auto listing = listings.find(folderKey);
         if (listing == listings.end() || depth > 64) return node;  // made, never synced: empty
         for (const auto& [name, entry] : listing->second) {
             if (entry.folder) {
-                node.children[name] = rebuilt(entry.key, depth + 1);
+                node.children[name] = rebuilt(entry.key, depth + 1, freedBlocks);
                 continue;
             }
             Node file;
             const auto synced = content.find(entry.key);
             if (synced != content.end()) file.bytes = synced->second;
             const auto length = lengthAtCut.find(entry.key);
-            if (tail == UnsyncedTail::Zeros && length != lengthAtCut.end() &&
-                static_cast<size_t>(length->second) > file.bytes.size())
+            const size_t kept = file.bytes.size();
+            if (tail != UnsyncedTail::Gone && length != lengthAtCut.end() &&
+                static_cast<size_t>(length->second) > kept) {
                 file.bytes.resize(static_cast<size_t>(length->second), '\0');
+                // The blocks past the last synced one were never written: they hold what the
+                // removed file they belonged to held there.
+                const size_t from = (kept + kBlock - 1) / kBlock * kBlock;
+                if (tail == UnsyncedTail::StaleBlocks && from < file.bytes.size() &&
+                    freedBlocks.next < freedBlocks.files.size()) {
+                    const std::string& old = freedBlocks.files[freedBlocks.next++];
+                    if (from < old.size())
+                        file.bytes.replace(from, std::min(old.size(), file.bytes.size()) - from,
+                                           old, from, std::min(old.size(), file.bytes.size()) - from);
+                }
+            }
             node.children[name] = std::move(file);
         }
         return node;
+    }
+    // The removed files whose blocks a file may be given: held, without a name at the cut, and
+    // named in no synced listing either (a removal the disk undoes frees nothing).
+    FreedBlocks freed() const {
+        std::set<Key> named;
+        for (const auto& [folder, listing] : listings)
+            for (const auto& [name, entry] : listing) named.insert(entry.key);
+        FreedBlocks blocks;
+        for (const auto& [key, bytes] : removedAtCut)
+            if (!named.contains(key)) blocks.files.push_back(bytes);
+        return blocks;
     }
     bool write(const std::filesystem::path& at, const Node& node) {
         for (const auto& [name, child] : node.children) {
@@ -248,23 +325,54 @@ int systemSync(int fd, bool dataOnly) {
     return static_cast<int>(::syscall(dataOnly ? SYS_fdatasync : SYS_fsync, fd));
 }
 
+std::uint64_t cutsMade = 0;
+
+// The cut of this id, if it is still there (its owner may have gone while the disk worked).
+InProcessCut::State* watchedById(std::uint64_t id) {
+    for (InProcessCut::State* s : watched)
+        if (s->id == id) return s;
+    return nullptr;
+}
+
 int syncAndRecord(int fd, bool dataOnly) {
     if (watchedCount.load(std::memory_order_acquire) == 0) return systemSync(fd, dataOnly);
     struct stat st{};
     if (::fstat(fd, &st) != 0) return systemSync(fd, dataOnly);
-    std::lock_guard lock(watchedLock);
+    std::unique_lock lock(watchedLock);
     InProcessCut::State* state = nullptr;
     for (InProcessCut::State* s : watched)
         if (s->held.contains(s->rootKey) && s->owns(st)) state = s;
-    if (state == nullptr) return systemSync(fd, dataOnly);
+    if (state == nullptr) {
+        lock.unlock();
+        return systemSync(fd, dataOnly);
+    }
     if (state->cut) {
         errno = EIO;  // the disk has gone
         return -1;
     }
+    InProcessCut::State::Shot shot = state->shoot(fd, st);
+    const std::function<void()> during = state->duringSync;
+    const std::uint64_t id = state->id;
+    // Other threads write and sync while this one waits for the disk.
+    lock.unlock();
+    if (during) during();
     const int rc = systemSync(fd, dataOnly);
-    if (rc != 0) return rc;
     const int err = errno;
-    state->synced(fd, st);
+    lock.lock();
+    if (rc != 0) {
+        errno = err;
+        return rc;
+    }
+    state = watchedById(id);
+    if (state == nullptr) {
+        errno = err;
+        return 0;
+    }
+    if (state->cut) {
+        errno = EIO;  // the power went before the disk had it
+        return -1;
+    }
+    state->synced(std::move(shot));
     errno = err;
     return 0;
 }
@@ -282,6 +390,7 @@ InProcessCut::InProcessCut(const std::string& folder, UnsyncedTail tail) : state
         state_->baseline();
     }
     why_ = state_->problem;
+    state_->id = ++cutsMade;
     watched.push_back(state_.get());
     watchedCount.fetch_add(1, std::memory_order_release);
 }
@@ -297,6 +406,11 @@ bool InProcessCut::ok() const {
     return state_->problem.empty();
 }
 
+void InProcessCut::whileSyncing(std::function<void()> during) {
+    std::lock_guard lock(watchedLock);
+    state_->duringSync = std::move(during);
+}
+
 int InProcessCut::syncsSeen() const {
     std::lock_guard lock(watchedLock);
     return state_->syncs;
@@ -310,10 +424,13 @@ bool InProcessCut::cut() {
         return false;
     }
     s.cut = true;
-    // The lengths the files had: what ext4 may give back as zeros past their last sync.
+    // The lengths the files had: what ext4 may give back as zeros past their last sync. And the
+    // bytes of the removed ones, whose blocks are free for others.
     for (const auto& [key, fd] : s.held) {
         struct stat st{};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) s.lengthAtCut[key] = st.st_size;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        s.lengthAtCut[key] = st.st_size;
+        if (st.st_nlink == 0 && s.tail == UnsyncedTail::StaleBlocks) s.contentOf(key, s.removedAtCut[key]);
     }
     why_ = s.problem;
     return s.problem.empty();
@@ -330,7 +447,8 @@ bool InProcessCut::remount() {
         why_ = s.problem;
         return false;
     }
-    const State::Node disk = s.rebuilt(s.rootKey, 0);
+    State::FreedBlocks freedBlocks = s.freed();
+    const State::Node disk = s.rebuilt(s.rootKey, 0, freedBlocks);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(s.root, ec)) {
         std::filesystem::remove_all(entry.path(), ec);
@@ -348,7 +466,9 @@ bool InProcessCut::remount() {
 }
 
 PowerCutFolder::PowerCutFolder(const std::string& work, Fs fs, Way way) : fs_(fs) {
-    if (way == Way::Disk) {
+    if (fs == Fs::Ext4Writeback) {
+        noDisk_ = "a disk's stale blocks are not to be had at will";
+    } else if (way == Way::Disk) {
         auto disk = std::make_unique<LoopDisk>(work, fs == Fs::Ext4 ? LoopDisk::Fs::Ext4 : LoopDisk::Fs::Xfs);
         if (disk->mounted()) {
             disk_ = std::move(disk);
@@ -361,13 +481,16 @@ PowerCutFolder::PowerCutFolder(const std::string& work, Fs fs, Way way) : fs_(fs
     folder_ = work + "/cut";
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    cut_ = std::make_unique<InProcessCut>(folder_, fs == Fs::Ext4 ? UnsyncedTail::Zeros : UnsyncedTail::Gone);
+    const UnsyncedTail tail = fs == Fs::Ext4            ? UnsyncedTail::Zeros
+                              : fs == Fs::Ext4Writeback ? UnsyncedTail::StaleBlocks
+                                                        : UnsyncedTail::Gone;
+    cut_ = std::make_unique<InProcessCut>(folder_, tail);
 }
 
 PowerCutFolder::~PowerCutFolder() = default;
 
 std::string PowerCutFolder::name() const {
-    const std::string fs = fs_ == Fs::Ext4 ? "ext4" : "xfs";
+    const std::string fs = fs_ == Fs::Ext4 ? "ext4" : fs_ == Fs::Xfs ? "xfs" : "ext4 data=writeback";
     return disk_ ? fs : fs + ", in-process (" + noDisk_ + ")";
 }
 

@@ -27,14 +27,21 @@
 //   - a file has the content of its inode's last sync (empty if it was never synced);
 //   - the end written after the last sync is gone (UnsyncedTail::Gone, as XFS leaves a file), or
 //     comes back as zeros up to the length the file had at the cut (UnsyncedTail::Zeros, as ext4
-//     may leave it).
-// What the folder held when the cut was set up counts as on disk. From cut() on, a sync of a file
-// of the folder fails with EIO, as on a disk that has gone; writes still succeed but are lost.
+//     may leave it), or comes back up to that length holding stale bytes (UnsyncedTail::StaleBlocks,
+//     as FAT, exFAT or ext4 mounted data=writeback may leave it: the file's size reached the disk,
+//     its data did not, and its blocks past the last synced one hold what a removed file of the
+//     folder held at the same offsets; each removed file's blocks go to one file, in the order of
+//     the names; zeros where no removed file is left or the one given is shorter).
+// A sync covers the content the file (or the entries the folder) had as the sync was called: what
+// another thread writes while the disk works is not counted. What the folder held when the cut was
+// set up counts as on disk. From cut() on, a sync of a file of the folder fails with EIO, as on a
+// disk that has gone (so does one under way at the cut); writes still succeed but are lost.
 // remount() rebuilds the folder as described, after which it counts as on disk again.
 // It needs no root, no mount and no /proc (a chroot may have none): a synced file is found by
 // its inode under the folder.
 // This model is stricter than a real disk, whose journal often carries a new name along with its
 // file's sync: here only a sync of the folder keeps a name.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,7 +49,7 @@
 
 namespace testsupport {
 
-enum class UnsyncedTail { Gone, Zeros };
+enum class UnsyncedTail { Gone, Zeros, StaleBlocks };
 
 class InProcessCut {
   public:
@@ -59,6 +66,9 @@ class InProcessCut {
     bool remount();
     // Syncs of files of the folder recorded so far (files and folders).
     int syncsSeen() const;
+    // Runs `during` on the syncing thread in each sync of the folder's, after what it covers was
+    // taken and before the disk is asked: the moment another thread's write misses the sync.
+    void whileSyncing(std::function<void()> during);
 
     struct State;
 
@@ -69,7 +79,9 @@ class InProcessCut {
 
 class PowerCutFolder {
   public:
-    enum class Fs { Ext4, Xfs };
+    // Ext4Writeback: ext4 mounted data=writeback, whose unsynced blocks may come back holding a
+    // removed file's bytes; always the in-process cut (UnsyncedTail::StaleBlocks).
+    enum class Fs { Ext4, Xfs, Ext4Writeback };
     // Disk: a LoopDisk where one can be mounted, else the in-process cut; InProcess: always the
     // in-process cut.
     enum class Way { Disk, InProcess };
@@ -82,7 +94,7 @@ class PowerCutFolder {
 
     // A real file system on a loop device (false: the in-process cut).
     bool onDisk() const { return disk_ != nullptr; }
-    // "ext4", "xfs"; for the in-process cut also why no disk is used.
+    // "ext4", "xfs", "ext4 data=writeback"; for the in-process cut also why no disk is used.
     std::string name() const;
     const std::string& why() const;
     std::string folder() const;
