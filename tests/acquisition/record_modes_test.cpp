@@ -301,10 +301,15 @@ TEST(RecordModes, PushStartingAwayFromThePotsTopKeepsItsOwnDeepestDepth) {
     // Before the push the depth is the pot's travel.
     ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK() && depth.Depth_Current_Ft() > 2.9f; }, 3000));
 
-    QTimer mover;  // the head goes down 1 ft, 0.05 ft at a time; the sixth point or the bottom ends the log
+    // Once the push has its first point, the head goes down 1 ft, 0.05 ft at a time; the sixth
+    // point ends the log, or the bottom once a point deeper than the first is stored (however
+    // slowly the push comes to it).
+    QTimer mover;
     QObject::connect(&mover, &QTimer::timeout, [&] {
+        const std::int32_t points = r.hub.arrays.gDataIndex;
+        if (points < 1) return;
         if (travelFt < 4.0) travelFt += 0.05;
-        if (r.hub.arrays.gDataIndex >= 6 || travelFt >= 4.0) r.rec.RequestStop();
+        if (points >= 6 || (travelFt >= 4.0 && points >= 2)) r.rec.RequestStop();
     });
     mover.start(60);
     ASSERT_TRUE(r.rec.RecordLog_Start());  // the zero-depth question answers yes
