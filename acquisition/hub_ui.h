@@ -2,9 +2,10 @@
 // What the recording procedures use of the windows (command window, control
 // panel, waveform window, zero-depth question, emulation window, read-outs)
 // and of the log files that are not plain modFileIO calls (raw-log dialog,
-// recovery stream, text export). The defaults are the headless behaviour:
-// nothing is shown, the zero-depth question answers Yes at once, and no
-// recovery stream is kept. The real windows bind to this in the app.
+// recovery stream, text export). The real windows bind every member of HubUi
+// in the app (a binding that leaves one out does not compile); tests start
+// from a quiet double. RecordFiles' defaults are the headless behaviour: no
+// recovery stream is kept.
 
 #include <cstdint>
 #include <functional>
@@ -19,78 +20,76 @@ class HubUi {
     virtual ~HubUi() = default;
 
     // --- command window and main window ---
-    virtual void setRecordEnabled(bool /*enabled*/) {}          // cmdRecordLog(0)
-    virtual void setContinuousCounter(bool /*visible*/) {}      // lblContinuous (caption + 1 when visible)
-    virtual void displayRecordStart() {}                        // main window to recording
-    virtual void displayRecordStop() {}                         // main window back to viewing
-    virtual void secondaryPlotsInit() {}
-    virtual void showInfoTab() {}                               // control panel tab 2
-    virtual void setAcquireDateTime(const std::string& /*date*/, const std::string& /*time*/) {}
-    virtual void clearPosition() {}                             // latitude, longitude, elevation, system
-    virtual void setPhosphEnabled(bool /*enabled*/) {}          // chkPhosph
-    virtual void busy(bool /*on*/) {}                           // hourglass
+    virtual void setRecordEnabled(bool /*enabled*/) = 0;  // cmdRecordLog(0)
+    virtual void setContinuousCounter(bool /*visible*/) = 0;  // lblContinuous (caption + 1 when visible)
+    virtual void displayRecordStart() = 0;  // main window to recording
+    virtual void displayRecordStop() = 0;  // main window back to viewing
+    virtual void secondaryPlotsInit() = 0;
+    virtual void showInfoTab() = 0;  // control panel tab 2
+    virtual void setAcquireDateTime(const std::string& /*date*/, const std::string& /*time*/) = 0;
+    virtual void clearPosition() = 0;  // latitude, longitude, elevation, system
+    virtual void setPhosphEnabled(bool /*enabled*/) = 0;  // chkPhosph
+    virtual void busy(bool /*on*/) = 0;  // hourglass
     // The depth units chosen on the control panel applied quietly (flag, unit labels) at the start of a log.
-    virtual void depthUnitsApply() {}
-    virtual void beep() {}
+    virtual void depthUnitsApply() = 0;
+    virtual void beep() = 0;
     // A notice that must not hold the recording up (no modal box): shown beside the windows while
     // the passes go on.
-    virtual void recordingNotice(const std::string& /*text*/) {}
+    virtual void recordingNotice(const std::string& /*text*/) = 0;
     // The log is whole on disk: the notice of the push, if one is still shown, is not needed.
-    virtual void closeRecordingNotice() {}
+    virtual void closeRecordingNotice() = 0;
     // The end of a push saves the log: on, the windows say so and take no command until it is off
     // (they are still drawn meanwhile: the end waits for the disk with the events going).
-    virtual void savingLog(bool /*on*/) {}
+    virtual void savingLog(bool /*on*/) = 0;
 
     // --- zero-depth question (modeless): answer is called once, later or at once ---
-    virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) {
-        answer(ZeroAnswer::Yes);
-    }
-    virtual void closeZeroDepth() {}
+    virtual void askZeroDepth(bool /*showPresFlow*/, std::function<void(ZeroAnswer)> answer) = 0;
+    virtual void closeZeroDepth() = 0;
 
     // --- emulation window ---
-    virtual void showEmulation() {}
-    virtual void emulationLabels(const std::string& /*fixed*/, const std::string& /*count*/) {}
-    virtual void emulationCount(const std::string& /*count*/) {}
+    virtual void showEmulation() = 0;
+    virtual void emulationLabels(const std::string& /*fixed*/, const std::string& /*count*/) = 0;
+    virtual void emulationCount(const std::string& /*count*/) = 0;
 
     // --- recording loop: automatic emulation pause ---
     // Presses the emulation window's pause control (cmdEmulate index 1) so that its buttons and
     // the emulated depth agree. Headless (no window bound): toggle is the press's effect on the depth.
-    virtual void pressEmulatePause(const std::function<void()>& toggle) { toggle(); }
+    virtual void pressEmulatePause(const std::function<void()>& toggle) = 0;
     // The header's position shown in the Info fields after the automatic transfer at the start.
-    virtual void gpsTransferToHeader() {}
+    virtual void gpsTransferToHeader() = 0;
     // The GPS status read-out after a point went to the GPS side file.
-    virtual void gpsShowStatus() {}
+    virtual void gpsShowStatus() = 0;
     // Caption of the total-flow read-out (frmRate.lblTotalFlow) after each stored pressure-and-flow step.
-    virtual void totalFlowCaption(const std::string& /*caption*/) {}
+    virtual void totalFlowCaption(const std::string& /*caption*/) = 0;
 
     // --- read-outs and plots ---
-    virtual void readoutDataRate(float /*rate*/) {}
+    virtual void readoutDataRate(float /*rate*/) = 0;
     // Read-outs of the row just processed (depth, signal, rate, live conductivity, blows) and the redraw.
     virtual void updateStepDisplays(float /*depth*/, float /*signal*/, float /*rate*/, bool /*condOn*/,
-                                    float /*conductivity*/, float /*blows*/) {}
-    virtual void displayRefresh() {}
-    virtual void enablePlotREorBlank(int /*index*/, bool /*enabled*/) {}
-    virtual void enableRecord() {}                              // Record button after a fresh RE
+                                    float /*conductivity*/, float /*blows*/) = 0;
+    virtual void displayRefresh() = 0;
+    virtual void enablePlotREorBlank(int /*index*/, bool /*enabled*/) = 0;
+    virtual void enableRecord() = 0;  // Record button after a fresh RE
 
     // --- reference and test acquisitions ---
-    virtual void channelLabelsSet(std::int32_t /*processMode*/) {}           // channel labels by mode
-    virtual void showRatioFields(bool /*visible*/) {}                         // frmWave.txtRatio, txtTarget
-    virtual void setRatioText(const std::string& /*text*/) {}                 // frmWave.txtRatio
+    virtual void channelLabelsSet(std::int32_t /*processMode*/) = 0;  // channel labels by mode
+    virtual void showRatioFields(bool /*visible*/) = 0;  // frmWave.txtRatio, txtTarget
+    virtual void setRatioText(const std::string& /*text*/) = 0;  // frmWave.txtRatio
     // frmWave.txtCounter ("0" and shown) with its counter timer on; off hides it and stops the timer.
-    virtual void acquisitionCounter(bool /*on*/) {}
-    virtual void setAcquireWaveEnabled(int /*index*/, bool /*enabled*/) {}    // frmCommand.cmdAcquireWave
-    virtual bool acquireWaveEnabled(int /*index*/) const { return true; }
-    virtual void resetContinuousCounter() {}                                  // lblContinuous caption "0"
+    virtual void acquisitionCounter(bool /*on*/) = 0;
+    virtual void setAcquireWaveEnabled(int /*index*/, bool /*enabled*/) = 0;  // frmCommand.cmdAcquireWave
+    virtual bool acquireWaveEnabled(int /*index*/) const = 0;
+    virtual void resetContinuousCounter() = 0;  // lblContinuous caption "0"
     // frmTab.cmdWave_Acq and cmdWave_Save; with hdAcquire also cmdHD_Acq1.
-    virtual void enableTestButtons(bool /*hdAcquire*/) {}
-    virtual void wavePlot(bool /*flag*/) {}                                   // the waveform window's plot
-    virtual void readoutSignal(float /*signal*/) {}                           // the signal read-out
+    virtual void enableTestButtons(bool /*hdAcquire*/) = 0;
+    virtual void wavePlot(bool /*flag*/) = 0;  // the waveform window's plot
+    virtual void readoutSignal(float /*signal*/) = 0;  // the signal read-out
 
     // --- colour references ---
     // The waveform window draws colour reference index (0 to 3) with its X, Y, Z and colour.
-    virtual void wavePlotColorRef(std::int16_t /*index*/) {}
+    virtual void wavePlotColorRef(std::int16_t /*index*/) = 0;
     // frmWave.lblMaxCounts_Raw ("Max Raw Counts: " and the read-out's largest raw count).
-    virtual void maxCountsRaw(const std::string& /*caption*/) {}
+    virtual void maxCountsRaw(const std::string& /*caption*/) = 0;
 };
 
 // Log files of a recording beyond the raw-log writer.

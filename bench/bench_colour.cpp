@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
+#include "tests/support/quiet_open_display.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ BENCHMARK(BM_ProcessWave)->Unit(benchmark::kMicrosecond);
 void BM_ReprocessColourLog(benchmark::State& state) {
     Log log;
     if (!log.colour.c.ready()) state.SkipWithError(log.colour.c.lastError().c_str());
-    modFileIO::OpenDisplay display;
+    testsupport::QuietOpenDisplay display;
     core::cRYN_Waveform wave(log.modes, log.arrays, log.settings, log.prompter);
     modFileIO::OpenServices svc(wave, display);
     svc.color = &log.colour;

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/waveform.h"
 #include "instruments/depth/cryn_depth.h"
+#include "tests/support/quiet_hub_ui.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_RecordStoredStep(benchmark::State& state) {
     fCH hub{settings, prompter};
     modFileIO::ProcessorHooks hooks{hub.cWave()};
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
-    acq::HubUi ui;
+    testsupport::QuietHubUi ui;
     acq::StreamRecordFiles recFiles(files, hub.cWave(), nullptr);
     recFiles.setSyncInterval(static_cast<int>(state.range(0)));
     acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};

@@ -30,6 +30,7 @@
 #include "logfiles/file_io.h"
 #include "sim/scope_sim.h"
 #include "tests/support/absent_port.h"
+#include "tests/support/quiet_hub_ui.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class NoPauseClock final : public instruments::ScopeClock {
     void pause(int) override { QCoreApplication::processEvents(); }
 };
 
-struct StopAfter : acq::HubUi {
+struct StopAfter : testsupport::QuietHubUi {
     acq::Recorder* rec = nullptr;
     int steps = kSteps;
     void emulationCount(const std::string& count) override {

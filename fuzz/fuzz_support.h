@@ -23,6 +23,8 @@
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
 #include "logfiles/plot_scheme.h"
+#include "tests/support/quiet_plot_file_hooks.h"
+#include "tests/support/quiet_open_display.h"
 
 namespace fuzzsupport {
 
@@ -102,8 +104,8 @@ struct Session {
     core::cRYN_Waveform wave{modes, arrays, settings, prompter};
     modFileIO::ProcessorHooks hooks{wave};
     modFileIO::Context ctx{data, arrays, modes, settings, prompter, hooks};
-    modFileIO::OpenDisplay display;
-    modFileIO::PlotFileHooks plotHooks;
+    testsupport::QuietOpenDisplay display;
+    testsupport::QuietPlotFileHooks plotHooks;
     PlainFits fits;
     PlainColor color;
     modFileIO::OpenServices svc{wave, display};

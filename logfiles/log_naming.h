@@ -34,14 +34,14 @@ struct NamingState {
     std::string stalePlotScheme;
 };
 
-// What naming uses of the GPS, the clock and the main window.
+// What naming uses of the GPS, the clock and the main window; the program binds every one.
 class NamingHooks {
   public:
     virtual ~NamingHooks() = default;
-    virtual float latitudeDec() { return 0.0f; }   // cRYN_GPS.Latitude_Dec
-    virtual float longitudeDec() { return 0.0f; }  // cRYN_GPS.Longitude_Dec
-    virtual core::DateTime now() { return core::localNow(); }
-    virtual void Caption_Set() {}  // modGUI.Caption_Set with an empty text
+    virtual float latitudeDec() = 0;  // cRYN_GPS.Latitude_Dec
+    virtual float longitudeDec() = 0;  // cRYN_GPS.Longitude_Dec
+    virtual core::DateTime now() = 0;
+    virtual void Caption_Set() = 0;  // modGUI.Caption_Set with an empty text
 };
 
 // The folders and the options file that naming reads and writes.

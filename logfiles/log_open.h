@@ -26,49 +26,50 @@ class cRYN_Waveform;
 namespace modFileIO {
 
 // The windows and the event loop, as the loaders and the reprocessing drive
-// them. Every member does nothing by default.
+// them. Every member is the program's to bind (a binding that leaves one out does
+// not compile); tests start from a quiet double.
 class OpenDisplay {
 public:
     virtual ~OpenDisplay() = default;
 
     // Lets pending events run for about ms milliseconds without blocking the
     // event loop (0: just the pending events). Replay and pause wait here.
-    virtual void wait(std::int32_t /*ms*/) {}
+    virtual void wait(std::int32_t /*ms*/) = 0;
 
     // --- log and waveform windows ---
-    virtual void Log_PlotAll() {}
-    virtual void Wave_Plot(bool /*flag*/) {}
-    virtual void Readout_Depth(float /*depth*/) {}
-    virtual void Readout_Signal(float /*signal*/) {}
-    virtual void SecondaryPlots_Init() {}
-    virtual void Display_AfterLoad() {}
-    virtual void Wave_PlotREorBlank(int /*index*/) {}
-    virtual void Callouts_Clear(int /*mode*/) {}
-    virtual void Crosshair_HideAll() {}
-    virtual void FileBrowser_ShowFile(const std::string& /*path*/) {}
-    virtual void defaultPointer() {}
-    virtual void busyPointer() {}
+    virtual void Log_PlotAll() = 0;
+    virtual void Wave_Plot(bool /*flag*/) = 0;
+    virtual void Readout_Depth(float /*depth*/) = 0;
+    virtual void Readout_Signal(float /*signal*/) = 0;
+    virtual void SecondaryPlots_Init() = 0;
+    virtual void Display_AfterLoad() = 0;
+    virtual void Wave_PlotREorBlank(int /*index*/) = 0;
+    virtual void Callouts_Clear(int /*mode*/) = 0;
+    virtual void Crosshair_HideAll() = 0;
+    virtual void FileBrowser_ShowFile(const std::string& /*path*/) = 0;
+    virtual void defaultPointer() = 0;
+    virtual void busyPointer() = 0;
 
     // --- progress window (frmProgress) ---
-    virtual void progressShow() {}
-    virtual void progressInfo(const std::string& /*caption*/) {}
-    virtual void progressText(const std::string& /*caption*/) {}
-    virtual void progressHide() {}
+    virtual void progressShow() = 0;
+    virtual void progressInfo(const std::string& /*caption*/) = 0;
+    virtual void progressText(const std::string& /*caption*/) = 0;
+    virtual void progressHide() = 0;
 
     // --- replay window and options ---
-    virtual void replayShow() {}
-    virtual void Replay_End() {}
+    virtual void replayShow() = 0;
+    virtual void Replay_End() = 0;
 
     // --- neighbours of the loaders ---
     // The options file's [RYN] InitDir.
-    virtual void setInitDir(const std::string& /*folder*/) {}
+    virtual void setInitDir(const std::string& /*folder*/) = 0;
     // The old-generation converter: fills the record and arrays from an ".fvd" log.
-    virtual void convertFvd(const std::string& /*path*/) {}
+    virtual void convertFvd(const std::string& /*path*/) = 0;
     // The plot-scheme files of LIF and colour logs.
-    virtual void LoadPlotFile_LIF(bool& /*planFlag*/) {}
-    virtual void LoadPlotFile_Color(bool& /*planFlag*/) {}
+    virtual void LoadPlotFile_LIF(bool& /*planFlag*/) = 0;
+    virtual void LoadPlotFile_Color(bool& /*planFlag*/) = 0;
     // Empties the extra-plot slots.
-    virtual void ExtraPlot_Reset() {}
+    virtual void ExtraPlot_Reset() = 0;
 };
 
 // The spectrometer's processor (cRYN_ColorWaveform) as the colour reprocessing uses it.

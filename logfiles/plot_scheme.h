@@ -22,24 +22,25 @@
 namespace modFileIO {
 
 // The display, cursor and windows as plot-scheme, extra-plot and pressure
-// and flow loading drive them. Every member does nothing by default.
+// and flow loading drive them. Every member is the program's to bind (a binding that
+// leaves one out does not compile); tests start from a quiet double.
 class PlotFileHooks {
   public:
     virtual ~PlotFileHooks() = default;
-    virtual void Callouts_Clear(int /*mode*/) {}
-    virtual void Wave_PlotREorBlank(int /*index*/) {}
-    virtual void Wave_PlotColorRef(int /*index*/) {}
-    virtual void Cursor_ShowIndex(std::int16_t /*first*/, std::int16_t /*last*/, int /*rangeFlag*/) {}
-    virtual void Cursor_GoToDepth(float /*top*/, float /*bottom*/, int /*rangeFlag*/) {}
-    virtual void Callout_Capture(int /*slot*/, int /*mode*/) {}
-    virtual void Callout_SetCaption(int /*slot*/) {}
+    virtual void Callouts_Clear(int /*mode*/) = 0;
+    virtual void Wave_PlotREorBlank(int /*index*/) = 0;
+    virtual void Wave_PlotColorRef(int /*index*/) = 0;
+    virtual void Cursor_ShowIndex(std::int16_t /*first*/, std::int16_t /*last*/, int /*rangeFlag*/) = 0;
+    virtual void Cursor_GoToDepth(float /*top*/, float /*bottom*/, int /*rangeFlag*/) = 0;
+    virtual void Callout_Capture(int /*slot*/, int /*mode*/) = 0;
+    virtual void Callout_SetCaption(int /*slot*/) = 0;
     // frmPlotChoice: shown modeless with its list and the entry selected.
-    virtual void showPlotChoice(const std::vector<std::string>& /*entries*/, int /*selected*/) {}
+    virtual void showPlotChoice(const std::vector<std::string>& /*entries*/, int /*selected*/) = 0;
 
     // --- extra plots ---
-    virtual void beep() {}
+    virtual void beep() = 0;
     // The initial folder of the open dialog (gInitFile), set to gInitDir when empty.
-    virtual std::string openDialogFolder() { return {}; }
+    virtual std::string openDialogFolder() = 0;
     // frmExtraPlot: shows the file, field and header counts and waits, letting
     // events run, for OK / Cancel. nullopt on Cancel; otherwise the window's
     // file, column list, title and HVC tick.
@@ -48,14 +49,12 @@ class PlotFileHooks {
         bool hvc = false;
     };
     virtual std::optional<ExtraPlotChoice> askExtraPlot(const std::string& /*file*/, int /*fields*/,
-                                                        int /*headers*/) {
-        return std::nullopt;
-    }
-    virtual void closeExtraPlotWindow() {}
+                                                        int /*headers*/) = 0;
+    virtual void closeExtraPlotWindow() = 0;
 
     // --- pressure and flow import ---
     // Lets events run for about ms milliseconds (the pauses between the loads).
-    virtual void wait(int /*ms*/) {}
+    virtual void wait(int /*ms*/) = 0;
 };
 
 // The plot-scheme file of the open log ("" when the path has not the mode's raw extension).

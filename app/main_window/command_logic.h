@@ -20,21 +20,21 @@ class CommandActions {
   public:
     virtual ~CommandActions() = default;
     // modAcquire.AcquireReference: 0 the RE, 1 the background.
-    virtual void acquireReference(int /*index*/) {}
+    virtual void acquireReference(int /*index*/) = 0;
     // modAcquire.RecordLog_Start: start a log.
-    virtual void recordStart() {}
+    virtual void recordStart() = 0;
     // modAcquire.RequestStop: ask the running log to stop.
-    virtual void recordEnd() {}
+    virtual void recordEnd() = 0;
     // modFileIO.LoadRawLog (colour: LoadRawLog_Color) with an empty path, so the loader asks.
-    virtual void openLog(bool /*colour*/) {}
+    virtual void openLog(bool /*colour*/) = 0;
     // modAcquire.AcquireColorReference(index), 0 to 5.
-    virtual void acquireColorReference(int /*index*/) {}
+    virtual void acquireColorReference(int /*index*/) = 0;
     // modGUI.Output_Log with kind 0 JPG, 1 print, 8 PDF, an empty file name and the switches off;
     // shift: the page leaves out the log's information block; ctrl: the depth scale is hidden
     // for this output (the page option is ticked around the call).
-    virtual void output(int /*kind*/, bool /*shift*/, bool /*ctrl*/) {}
+    virtual void output(int /*kind*/, bool /*shift*/, bool /*ctrl*/) = 0;
     // fCH.cDepth.UpAcquire := on.
-    virtual void setUpAcquire(bool /*on*/) {}
+    virtual void setUpAcquire(bool /*on*/) = 0;
 };
 
 class CommandLogic {

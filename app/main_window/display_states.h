@@ -106,24 +106,24 @@ class ControlLookup {
     virtual bool set(const ControlRef& ref, StateProp prop, const std::string& value) = 0;
 };
 
-// The procedures the states call. Every default does nothing.
+// The procedures the states call; the program binds every one.
 class DisplayStateHost {
   public:
     virtual ~DisplayStateHost() = default;
-    virtual void crosshairHideAll() {}                 // modGUI.Crosshair_HideAll
-    virtual void calloutsClear(int /*mode*/) {}        // modGUI.Callouts_Clear
-    virtual void emulateLoadAndPlace() {}              // frmEmulate loaded, hidden, over the JPG button
-    virtual void dvColorScaleOff() {}                  // gDVColorScaleOn := False
-    virtual void dvColorScale() {}                     // modFileIO.DV_ColorScale
-    virtual void depthPauseOff() {}                    // cRYN_Depth.DepthPause := False
-    virtual void infoPanelShow() {}                    // modGUI.InfoPanel_Show
-    virtual void captionSet() {}                       // modGUI.Caption_Set with ""
-    virtual void wavePlot(bool /*hideFit*/) {}         // modGUI.Wave_Plot
-    virtual void channelLabelsSet(int /*mode*/) {}     // modGUI.ChannelLabels_Set
-    virtual void fileListRefresh() {}                  // modGUI.FileList_Refresh
-    virtual void focusFileList() {}                    // focus to frmTab.FilList
-    virtual void graphsSetUnits() {}                   // frmGraphs.SetUnits
-    virtual void displayRefresh(bool /*skipCallouts*/) {}  // modGUI.Display_Refresh
+    virtual void crosshairHideAll() = 0;  // modGUI.Crosshair_HideAll
+    virtual void calloutsClear(int /*mode*/) = 0;  // modGUI.Callouts_Clear
+    virtual void emulateLoadAndPlace() = 0;  // frmEmulate loaded, hidden, over the JPG button
+    virtual void dvColorScaleOff() = 0;  // gDVColorScaleOn := False
+    virtual void dvColorScale() = 0;  // modFileIO.DV_ColorScale
+    virtual void depthPauseOff() = 0;  // cRYN_Depth.DepthPause := False
+    virtual void infoPanelShow() = 0;  // modGUI.InfoPanel_Show
+    virtual void captionSet() = 0;  // modGUI.Caption_Set with ""
+    virtual void wavePlot(bool /*hideFit*/) = 0;  // modGUI.Wave_Plot
+    virtual void channelLabelsSet(int /*mode*/) = 0;  // modGUI.ChannelLabels_Set
+    virtual void fileListRefresh() = 0;  // modGUI.FileList_Refresh
+    virtual void focusFileList() = 0;  // focus to frmTab.FilList
+    virtual void graphsSetUnits() = 0;  // frmGraphs.SetUnits
+    virtual void displayRefresh(bool /*skipCallouts*/) = 0;  // modGUI.Display_Refresh
 };
 
 class DisplayStates {

@@ -11,6 +11,7 @@ class Application::NamingHooksImpl : public modFileIO::NamingHooks {
     explicit NamingHooksImpl(Application& app) : app_(app) {}
     float latitudeDec() override { return app_.hub().cGPS().Latitude_Dec(); }
     float longitudeDec() override { return app_.hub().cGPS().Longitude_Dec(); }
+    core::DateTime now() override { return core::localNow(); }
     void Caption_Set() override {
         std::string none;
         modGUI::Caption_Set(app_, none);

@@ -20,6 +20,7 @@
 #include "logfiles/log_open.h"
 #include "logfiles/reference_files.h"
 #include "record_rig.h"
+#include "support/quiet_open_display.h"
 
 namespace {
 
@@ -513,7 +514,7 @@ TEST(ColourMode, LogRecordedOnTheSimulatorReadsBackWithItsColours) {
     // Read back into the same hub with the real colour computation.
     hub.arrays.gColorRefCal.clear();
     hub.arrays.gColorRefBlack.clear();
-    modFileIO::OpenDisplay display;
+    testsupport::QuietOpenDisplay display;
     modFileIO::OpenServices svc{hub.cWave(), display};
     svc.color = &c.adapter;
     acq::ColorFileHooks hooks(hub);

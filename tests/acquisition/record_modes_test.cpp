@@ -28,6 +28,7 @@
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
 #include "support/absent_port.h"
+#include "support/quiet_open_display.h"
 
 namespace {
 
@@ -418,7 +419,7 @@ TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
 }
 
 // The loader's windows: count the loads that reached the display.
-struct LoadCounter : modFileIO::OpenDisplay {
+struct LoadCounter : testsupport::QuietOpenDisplay {
     int afterLoad = 0;
     void Display_AfterLoad() override { ++afterLoad; }
 };

@@ -30,11 +30,12 @@
 #include "sim/scope_sim.h"
 #include "support/absent_port.h"
 #include "support/temp_dir.h"
+#include "support/quiet_hub_ui.h"
 
 namespace recordtest {
 
 // Windows that record what they were asked, and stop the log after a given count of stored steps.
-struct TestUi : acq::HubUi {
+struct TestUi : testsupport::QuietHubUi {
     acq::Recorder* rec = nullptr;
     int stopAt = -1;
     std::function<void(int)> onStored;

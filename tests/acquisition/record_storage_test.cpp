@@ -11,6 +11,7 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
 #include "logfiles/file_io.h"
+#include "support/quiet_hub_ui.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Store {
     fCH hub{settings, prompter};
     modFileIO::FileIOHooks hooks;
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
-    acq::HubUi ui;
+    testsupport::QuietHubUi ui;
     acq::RecordFiles recFiles;
     acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
     Store(std::int32_t processMode = 0, bool cond = false) {
@@ -94,7 +95,7 @@ TEST(RecordStorage, FillRowFromWaveBeforeAnyLog) {
     fCH hub{settings, prompter};
     modFileIO::FileIOHooks hooks;
     modFileIO::Context files{hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks};
-    acq::HubUi ui;
+    testsupport::QuietHubUi ui;
     acq::RecordFiles recFiles;
     acq::Recorder rec{hub, files, settings, prompter, ui, recFiles};
     rec.FillRowFromWave();

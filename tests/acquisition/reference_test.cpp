@@ -31,11 +31,12 @@
 #include "support/temp_dir.h"
 #include "quick_hd_clock.h"
 #include "record_rig.h"
+#include "support/quiet_hub_ui.h"
 
 namespace {
 
 // The windows, recording what the reference procedures set.
-struct RefUi : acq::HubUi {
+struct RefUi : testsupport::QuietHubUi {
     acq::Recorder* rec = nullptr;
     int stopAt = -1;
     bool recordEnabled = false;

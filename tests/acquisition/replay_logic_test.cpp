@@ -16,6 +16,7 @@
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
 #include "support/temp_dir.h"
+#include "support/quiet_open_display.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(ReplayWindow, StopWhilePausedReleasesThePauseAndEndsReplaying) {
 }
 
 // The loader's windows: the replay window is the one above, pressed at given waits.
-struct ReplayDisplay : modFileIO::OpenDisplay {
+struct ReplayDisplay : testsupport::QuietOpenDisplay {
     core::Settings& settings;
     acq::ReplayLogic& win;
     std::map<int, std::function<void()>> at;  // presses by wait number

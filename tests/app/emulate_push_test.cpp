@@ -35,6 +35,7 @@
 #include "app/recording/frm_emulate.h"
 #include "instruments/depth/cryn_depth.h"
 #include "support/small_disk.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(EmulatePush, SpaceIsTextInEditableBoxesOnlyOfEveryKind) {
     core::ScriptedPrompter prompter;
     fCH hub{settings, prompter};
     app::AppState state;
-    app::CommandActions actions;
+    testsupport::QuietCommandActions actions;
     app::CommandLogic logic{actions, settings, prompter, state, hub.modes};
     app::frmCommand command{logic};
     acq::EmulateLogic emulate{hub.cDepth()};

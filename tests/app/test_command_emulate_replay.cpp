@@ -23,10 +23,12 @@
 #include "core/settings.h"
 #include "display/windows/window_fit.h"
 #include "instruments/depth/cryn_depth.h"
+#include "support/quiet_state_host.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
-struct EndRecorder : app::CommandActions {
+struct EndRecorder : testsupport::QuietCommandActions {
     int ends = 0;
     void recordEnd() override { ++ends; }
 };
@@ -91,7 +93,7 @@ TEST(EmulationWindow, DisplayStatesReachItsButtonsAndTheLogicFollows) {
     app::QtControlLookup lookup;
     lookup.addWindow("frmEmulate", &r.window);
     lookup.addWindow("frmCommand", &r.command);
-    app::DisplayStateHost host;
+    testsupport::QuietStateHost host;
     app::DisplayStates states(lookup, host, r.prompter);
     app::DisplayStateInputs in;  // emulated depth
 

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "display/draw/plot_picture.h"
 #include "display/plots/log_plot.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct ReadoutRig {
     core::ScriptedPrompter prompter;
     app::AppState state;
     core::Modes modes;
-    app::CommandActions actions;
+    testsupport::QuietCommandActions actions;
     app::CommandLogic logic{actions, settings, prompter, state, modes};
     app::frmCommand command{logic};
     app::LiveReadouts readouts{command, state};

@@ -15,10 +15,11 @@
 #include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
-struct RecordingActions : app::CommandActions {
+struct RecordingActions : testsupport::QuietCommandActions {
     std::vector<std::string> calls;
     core::Settings* settings = nullptr;
     void acquireReference(int i) override { calls.push_back("reference " + std::to_string(i)); }

@@ -21,6 +21,8 @@
 #include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "panel_rig.h"
+#include "support/quiet_state_host.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ struct RecordingLookup : app::ControlLookup {
     }
 };
 
-struct RecordingHost : app::DisplayStateHost {
+struct RecordingHost : testsupport::QuietStateHost {
     std::vector<std::string> calls;
     void crosshairHideAll() override { calls.push_back("crosshair"); }
     void calloutsClear(int m) override { calls.push_back("callouts " + std::to_string(m)); }
@@ -263,7 +265,7 @@ TEST(DisplayStates, RealWindowsAreReachedByTheirObjectNames) {
     core::ScriptedPrompter prompter;
     app::AppState state;
     core::Modes modes;
-    app::CommandActions actions;
+    testsupport::QuietCommandActions actions;
     app::CommandLogic logic(actions, rig.settings, prompter, state, modes);
     app::frmCommand command(logic);
     app::frmGraphs graphs(modes, state);

@@ -10,6 +10,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace display;
 using cursortest::Log;
@@ -495,7 +498,17 @@ TEST(CalloutScheme, OpeningALogRestoresItsCallouts) {
 
     log.callouts.Callouts_Clear(2);
     log.arrays.gCalloutWaves.assign(200, 5);
-    CalloutSchemeHooks hooks(log.callouts, log.cursor, log.view);
+    // The callouts' own hooks; the windows' part of a load does nothing here.
+    struct SchemeHooks : CalloutSchemeHooks {
+        using CalloutSchemeHooks::CalloutSchemeHooks;
+        void showPlotChoice(const std::vector<std::string>&, int) override {}
+        void beep() override {}
+        std::string openDialogFolder() override { return {}; }
+        std::optional<ExtraPlotChoice> askExtraPlot(const std::string&, int, int) override { return std::nullopt; }
+        void closeExtraPlotWindow() override {}
+        void wait(int) override {}
+    };
+    SchemeHooks hooks(log.callouts, log.cursor, log.view);
     log.modes.gLoading = true;
     std::int32_t n = 1;
     modFileIO::LoadPlotScheme(log.ctx, hooks, n);

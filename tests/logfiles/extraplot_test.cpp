@@ -7,12 +7,13 @@
 #include "rawlog_fixture.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
 using rawlogtest::Session;
 
-struct Display : modFileIO::PlotFileHooks {
+struct Display : testsupport::QuietPlotFileHooks {
     int beeps = 0;
     std::optional<ExtraPlotChoice> answer;
     std::string askedFile;

@@ -13,6 +13,7 @@
 #include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "support/temp_dir.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST(HostileNames, NulNamesAndFifosReachNoSystemCall) {
 
 // Extra plots and the pressure and flow side file from links that name no
 // regular file: each gives the loader's message and the others still load.
-struct LinkHooks : modFileIO::PlotFileHooks {
+struct LinkHooks : testsupport::QuietPlotFileHooks {
     int beeps = 0;
     void beep() override { ++beeps; }
 };

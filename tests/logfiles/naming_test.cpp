@@ -10,6 +10,7 @@
 #include "rawlog_fixture.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "support/quiet_naming_hooks.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(Naming, GpsNames) {
     EXPECT_EQ(modFileIO::GpsLogName({2014, 3, 7, 4, 5, 6}, 0.0f, 0.0f), "20140307 040506 0d00000 0d00000");
 }
 
-struct FixedHooks : modFileIO::NamingHooks {
+struct FixedHooks : testsupport::QuietNamingHooks {
     core::DateTime t{2014, 3, 7, 14, 25, 30};
     int captions = 0;
     core::DateTime now() override { return t; }

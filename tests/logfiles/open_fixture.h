@@ -11,10 +11,11 @@
 #include "logfiles/example_log.h"
 #include "logfiles/log_open.h"
 #include "rawlog_fixture.h"
+#include "support/quiet_open_display.h"
 
 namespace opentest {
 
-struct FakeDisplay : modFileIO::OpenDisplay {
+struct FakeDisplay : testsupport::QuietOpenDisplay {
     core::Settings* settings = nullptr;
     std::vector<int> waits;
     std::vector<std::string> progress;

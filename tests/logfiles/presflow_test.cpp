@@ -3,12 +3,13 @@
 #include "logfiles/presflow_plot.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
 using rawlogtest::Session;
 
-struct Pauses : modFileIO::PlotFileHooks {
+struct Pauses : testsupport::QuietPlotFileHooks {
     std::vector<int> waits;
     void wait(int ms) override { waits.push_back(ms); }
 };

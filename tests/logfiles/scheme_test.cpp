@@ -6,13 +6,14 @@
 #include "logfiles/plot_scheme.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
 using rawlogtest::Session;
 
 // Every display call the loaders make, as text.
-struct RecordingDisplay : modFileIO::PlotFileHooks {
+struct RecordingDisplay : testsupport::QuietPlotFileHooks {
     std::vector<std::string> calls;
     std::vector<std::string> choice;
     int selected = -1;

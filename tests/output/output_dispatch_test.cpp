@@ -39,6 +39,7 @@
 #include "output/print/printer_host.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/quiet_open_display.h"
 
 using output::OutputDispatcher;
 
@@ -571,7 +572,7 @@ TEST_F(Output, ButterflyOpensEachLogAndAnOutputStoresASchemeBesideTheLog) {
         std::string path = dir.file(name);
         ASSERT_TRUE(modFileIO::SaveRaw_LIF(files, path)) << files.lastError;
     }
-    modFileIO::OpenDisplay display;
+    testsupport::QuietOpenDisplay display;
     modFileIO::OpenServices open(wave, display);
     out->context().savePlotScheme = [this](bool& quiet) { modFileIO::SavePlotScheme(files, quiet); };
     out->context().loadRawLog = [&](const std::string& path) {

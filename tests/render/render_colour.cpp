@@ -29,6 +29,7 @@
 #include "instruments/spectrometer/ocean_sim_backend.h"
 #include "render_registry.h"
 #include "support/absent_port.h"
+#include "support/quiet_hub_ui.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr int kSteps = 100;
 
 // The windows of a push: the End button is pressed after the last step; the soil changes every
 // five steps.
-struct PushUi : acq::HubUi {
+struct PushUi : testsupport::QuietHubUi {
     acq::Recorder* rec = nullptr;
     instruments::OceanSimBackend* sim = nullptr;
     void emulationCount(const std::string& c) override {

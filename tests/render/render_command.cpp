@@ -33,6 +33,8 @@
 #include "display/windows/busy_pointer.h"
 #include "instruments/depth/cryn_depth.h"
 #include "render_registry.h"
+#include "support/quiet_state_host.h"
+#include "support/quiet_command_actions.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ RYN_RENDER(command) {
         core::ScriptedPrompter prompter;
         app::AppState state;
         core::Modes modes;
-        app::CommandActions actions;
+        testsupport::QuietCommandActions actions;
         app::CommandLogic logic(actions, settings, prompter, state, modes);
         app::frmCommand command(logic);
         command.resize(app::frmCommand::kShownWidth, app::frmCommand::kDesignHeight);
@@ -72,7 +74,7 @@ RYN_RENDER(command) {
         readouts.Readout_Hammer(4.0f);
         app::QtControlLookup lookup(&settings);
         lookup.addWindow("frmCommand", &command);
-        app::DisplayStateHost host;
+        testsupport::QuietStateHost host;
         app::DisplayStates states(lookup, host, prompter);
         app::DisplayStateInputs in;
         in.depthMode = 2;

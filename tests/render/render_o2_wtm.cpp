@@ -22,6 +22,7 @@
 #include "render_registry.h"
 #include "sim/acton_sim.h"
 #include "support/absent_port.h"
+#include "support/quiet_hub_ui.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ RYN_RENDER(o2_wtm) {
         hub.modes.gO2Mode = true;
         acq::HubFileHooks hooks(hub);
         modFileIO::Context files(hub.cData(), hub.arrays, hub.modes, settings, prompter, hooks);
-        acq::HubUi ui;
+        testsupport::QuietHubUi ui;
         Files recFiles;
         recFiles.hub = &hub;
         recFiles.path = dir.filePath("O2_001.o2.raw.bin").toStdString();

@@ -11,10 +11,11 @@
 #include "core/waveform.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
+#include "support/quiet_open_display.h"
 
 namespace testsupport {
 
-template <class Display = modFileIO::OpenDisplay>
+template <class Display = testsupport::QuietOpenDisplay>
 struct LogSession {
     // In this order: each member refers to those above it.
     core::cRYN_Data data;

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/callout_text.h"
+#include "support/quiet_open_display.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using utiltest::LogSpec;
 // A log session whose plot-scheme step puts known callouts into the slots:
 // slot s of the log titled t gets the ranges of `ranges[t]` and the values
 // s + 0.25 j - 1.125 (exact in binary, so each halfway rounding is certain).
-struct CalloutDisplay : modFileIO::OpenDisplay {
+struct CalloutDisplay : testsupport::QuietOpenDisplay {
     modFileIO::Context* ctx = nullptr;
     std::map<std::string, std::map<int, std::pair<float, float>>> ranges;
     void LoadPlotFile_LIF(bool&) override {

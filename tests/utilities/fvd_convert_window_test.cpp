@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/fvdconvert/frm_fvd_convert.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using utilities::fvdconvert::frmFVDConvert;
 
 struct Rig {
     utiltest::Session s;
-    modFileIO::PlotFileHooks hooks;
+    testsupport::QuietPlotFileHooks hooks;
     std::vector<std::string> jpgs;
     int busy = 0;
     utilities::fvdconvert::FvdConvertServices services() {

@@ -13,6 +13,7 @@
 #include "util_fixture.h"
 #include "utilities/fvdconvert/fvd_convert.h"
 #include "utilities/fvdconvert/old_log.h"
+#include "support/quiet_plot_file_hooks.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void writeTabSet(const fs::path& base, const std::string& marker, int points, in
     utiltest::spit(base.string() + ".plot", plot);
 }
 
-struct RecordingHooks : modFileIO::PlotFileHooks {
+struct RecordingHooks : testsupport::QuietPlotFileHooks {
     std::vector<std::string> calls;
     void Callouts_Clear(int mode) override { calls.push_back("clear " + std::to_string(mode)); }
     void Cursor_GoToDepth(float top, float bottom, int flag) override {

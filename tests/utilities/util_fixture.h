@@ -21,12 +21,13 @@
 #include "logfiles/raw_log_file.h"
 #include "support/log_session.h"
 #include "utilities/current_log.h"
+#include "support/quiet_open_display.h"
 
 namespace utiltest {
 
 // The session with the program's current log on it; Display as in
 // testsupport::LogSession.
-template <class Display = modFileIO::OpenDisplay>
+template <class Display = testsupport::QuietOpenDisplay>
 struct BasicSession : testsupport::LogSession<Display> {
     utilities::CurrentLog log{this->ctx, this->svc};
 };
