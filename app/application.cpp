@@ -13,6 +13,7 @@
 #include "acquisition/reference.h"
 #include "acquisition/spectrometer_settings.h"
 #include "acquisition/test_acquire.h"
+#include "app/control_panel/frm_hd.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/command_logic.h"
 #include "app/main_window/display_states.h"
@@ -172,6 +173,15 @@ void Application::buildWindows() {
     frmA& a = *frmA_;
     frmTab_ = new frmTab(*tab_, a.client());
     a.hostChild(frmTab_);
+    // The HD board's window is loaded hidden with the hub and stays for the run: owned by the main
+    // window, shown modeless in front of it, hidden again by its close box. It shows the board's
+    // command-port replies from the start.
+    frmHD_ = new frmHD(*hub_, prompter, &a);
+    tab_->windows.showHdControl = [this] {
+        frmHD_->show();
+        frmHD_->raise();
+        frmHD_->activateWindow();
+    };
 
     command_ = new frmCommand(*commandLogic_, a.client());
     frmCommand_ = command_;
@@ -198,7 +208,7 @@ void Application::buildWindows() {
     }
     cursor_->onMarksChanged = [this] { showMarks(); };
 
-    a.onResize = [this] {
+    a.hooks.onResize = [this] {
         if (!gLoading && !closing_) Display_Refresh(false);
     };
     // A frame shown or hidden in the waveform window can make it need its scroll bar, or no longer:
@@ -213,7 +223,7 @@ void Application::buildWindows() {
             if (!gLoading && !closing_) Display_Refresh(false);
         });
     };
-    a.onQueryUnload = [this] { return queryUnload(); };
+    a.hooks.onQueryUnload = [this] { return queryUnload(); };
     bindWindowOpeners();
     // Placed before anything makes its window (a start-up message box has it as owner): the window
     // is then made to be placed by its frame, and the desktop keeps its title bar on the screen. Made

@@ -95,6 +95,7 @@ class frmA;
 class frmCommand;
 class frmECcal;
 class frmGraphs;
+class frmHD;
 class frmPot;
 class frmPPDT;
 class frmTab;
@@ -180,6 +181,8 @@ class Application : public QObject {
     // --- windows ---
     frmA& window() { return *frmA_; }
     frmTab& tabWindow() { return *frmTab_; }
+    // "HD Control": loaded hidden at the start, shown from the control panel's "HD" button.
+    frmHD& hdWindow() { return *frmHD_; }
     QWidget& commandWindow() { return *frmCommand_; }
     // The command window of the program (null while a stand-in is shown).
     frmCommand* commandForm() const { return command_; }
@@ -345,6 +348,7 @@ class Application : public QObject {
 
     QPointer<frmA> frmA_;
     frmTab* frmTab_ = nullptr;
+    frmHD* frmHD_ = nullptr;  // owned by the main window
     QPointer<QWidget> frmCommand_;
     display::frmWave* frmWave_ = nullptr;
     display::frmCallout* frmCallout_ = nullptr;

@@ -83,8 +83,8 @@ frmTab::frmTab(TabLogic& logic, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int t) {
         if (!syncing_) logic_.setCurrentTab(t);
     });
-    logic_.changed = [this] { sync(); };
-    logic_.browseFileShown = [this] {
+    logic_.windows.changed = [this] { sync(); };
+    logic_.windows.browseFileShown = [this] {
         if (auto* e = qobject_cast<QLineEdit*>(control("txtBrowse_File"))) e->setCursorPosition(e->text().size());
     };
     logic_.Form_Load();
@@ -93,8 +93,8 @@ frmTab::frmTab(TabLogic& logic, QWidget* parent)
 }
 
 frmTab::~frmTab() {
-    logic_.changed = nullptr;
-    logic_.browseFileShown = nullptr;
+    logic_.windows.changed = nullptr;
+    logic_.windows.browseFileShown = nullptr;
 }
 
 QWidget* frmTab::control(const std::string& name) const {

@@ -72,7 +72,7 @@ float TabLogic::number(const char* name, int index) const {
 }
 
 void TabLogic::notifyChanged() {
-    if (changed) changed();
+    if (windows.changed) windows.changed();
 }
 
 // A check box or option button written anywhere runs its click handler.

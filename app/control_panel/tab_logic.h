@@ -69,12 +69,16 @@ class TabLogic {
     AppState& state() { return state_; }
     PanelHost& host() { return host_; }
 
-    // Called after every change of the state kept here (the window redraws it).
-    std::function<void()> changed;
-    // The Comm Setup and HD Control windows.
-    std::function<void()> showCommSetup, showHdControl;
-    // The Browse folder box after a load: the caret goes to the end of its text.
-    std::function<void()> browseFileShown;
+    // The windows of the panel and what it opens; every one is bound by the program.
+    struct WindowHooks {
+        // Called after every change of the state kept here (the window redraws it).
+        std::function<void()> changed;
+        // The Comm Setup and HD Control windows.
+        std::function<void()> showCommSetup, showHdControl;
+        // The Browse folder box after a load: the caret goes to the end of its text.
+        std::function<void()> browseFileShown;
+    };
+    WindowHooks windows;
 
     // --- window ---
     void Form_Load();

@@ -333,7 +333,7 @@ void TabLogic::FileBrowser_ShowFile(const std::string& path) {
     const auto cut = path.find_last_of("/\\:");
     const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
     setText("txtBrowse_File", folder);
-    if (browseFileShown) browseFileShown();
+    if (windows.browseFileShown) windows.browseFileShown();
     FileBrowser_SetFolder(folder);
 }
 

@@ -292,11 +292,11 @@ void TabLogic::cmdSpecSettings_Refresh_Click() {
 }
 
 void TabLogic::cmdCommSetup_Click() {
-    if (showCommSetup) showCommSetup();
+    if (windows.showCommSetup) windows.showCommSetup();
 }
 
 void TabLogic::cmdCommHD_Click() {
-    if (showHdControl) showHdControl();
+    if (windows.showHdControl) windows.showHdControl();
 }
 
 void TabLogic::cmdDisplayInit_Click() { hub_.cDisplay().Init(hub_.Comm(fCH::kCommDisplay).commPort()); }

@@ -34,7 +34,7 @@ int frmA::scaleWidth() const { return client_->width() * kTwipsPerPixel; }
 int frmA::scaleHeight() const { return client_->height() * kTwipsPerPixel; }
 
 void frmA::buildMenu(const std::vector<MenuItem>& tree, std::function<void(const std::string&)> trigger) {
-    trigger_ = std::move(trigger);
+    hooks.menuItem = std::move(trigger);
     for (const MenuItem& top : tree) {
         QMenu* m = menuBar()->addMenu(QString::fromStdString(top.caption));
         m->setObjectName(QString::fromStdString(top.name));
@@ -66,7 +66,7 @@ void frmA::addItems(QMenu* parent, const std::vector<MenuItem>& items) {
         }
         const std::string name = item.name;
         connect(a, &QAction::triggered, this, [this, name] {
-            if (trigger_) trigger_(name);
+            if (hooks.menuItem) hooks.menuItem(name);
         });
         parent->addAction(a);
         // Also on the window itself, so the keys work while the menu bar is hidden.
@@ -87,20 +87,19 @@ QMenu* frmA::menu(const std::string& name) const {
 
 void frmA::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (onResize) onResize();
+    if (hooks.onResize) hooks.onResize();
 }
 
 void frmA::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && onResize) onResize();
+    if (event->type() == QEvent::WindowStateChange && hooks.onResize) hooks.onResize();
 }
 
 void frmA::closeEvent(QCloseEvent* event) {
-    if (onQueryUnload && !onQueryUnload()) {
+    if (hooks.onQueryUnload && !hooks.onQueryUnload()) {
         event->ignore();
         return;
     }
-    if (onUnload) onUnload();
     event->accept();
 }
 

@@ -38,10 +38,15 @@ class frmA : public QMainWindow {
     QAction* action(const std::string& name) const;
     QMenu* menu(const std::string& name) const;
 
-    std::function<void()> onResize;
-    // Asked when the window is to close; false keeps it open (the close is done later or not at all).
-    std::function<bool()> onQueryUnload;
-    std::function<void()> onUnload;
+    // What the window's owner does on its events; every one is bound by the program.
+    struct Hooks {
+        std::function<void()> onResize;
+        // Asked when the window is to close; false keeps it open (the close is done later or not at all).
+        std::function<bool()> onQueryUnload;
+        // A menu item chosen, by its name (set by buildMenu).
+        std::function<void(const std::string&)> menuItem;
+    };
+    Hooks hooks;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -52,7 +57,6 @@ class frmA : public QMainWindow {
     void addItems(QMenu* parent, const std::vector<MenuItem>& items);
 
     QWidget* client_ = nullptr;
-    std::function<void(const std::string&)> trigger_;
     std::map<std::string, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
 };

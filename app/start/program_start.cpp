@@ -104,7 +104,7 @@ void ProgramStart::begin() {
     commSetup_->Load();
     // Owned by the main window, so it stays in front of it (the start ends before the main window).
     commWindow_ = std::make_unique<frmComm>(*commSetup_, app_.settings, &app_.window());
-    app_.tab().showCommSetup = [this] { commWindow_->showWindow(); };
+    app_.tab().windows.showCommSetup = [this] { commWindow_->showWindow(); };
 
     // The instruments' addresses are read with the first pass, before any of them is reached.
     declareStatusControls(app_.settings);

@@ -2,20 +2,35 @@
 // tables is bound; the control panel's hammer, conductivity and
 // pressure-and-flow boxes move the command, waveform and rate windows; the
 // waveform window's HD panel shows the board's counts per second and its
-// newest integrator record. (The display and control-panel hosts have no
-// defaults at all: a binding that leaves one out does not compile.)
+// newest integrator record; the panel's "HD" button shows the board's window,
+// whose buttons reach the board and which shows its replies. (The hosts and
+// hooks the lower layers declare as interfaces - display, control panel,
+// recording, loaders, naming, plot schemes, display states, command window -
+// have no defaults at all: a binding that leaves one out does not compile.)
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app_rig.h"
+#include "app/control_panel/frm_hd.h"
 #include "app/control_panel/frm_tab.h"
+#include "app/control_panel/tab_logic.h"
+#include "app/main_window/frm_a.h"
+#include "app/start/program_start.h"
+#include "core/pinger.h"
 #include "app/main_window/frm_command.h"
 #include "core/regional.h"
+#include "instruments/depth/cryn_depth.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/plots/secondary_plots.h"
 #include "display/windows/frm_wave.h"
@@ -101,7 +116,6 @@ std::vector<Hook> menuHooks(const app::MenuHooks& h) {
             {"setCaption", bool(h.setCaption)}};  // commandLine: the program's arguments, a value
 }
 
-// The hub's services; the HD board window binds its reply box itself while it is open.
 std::vector<Hook> hubServices(const fCH::Services& s) {
     static_assert(sizeof(fCH::Services) == 6 * sizeof(std::function<void()>),
                   "a hub service was added or removed: list it here");
@@ -109,8 +123,28 @@ std::vector<Hook> hubServices(const fCH::Services& s) {
             {"zeroDepthQuestionOpen", bool(s.zeroDepthQuestionOpen)},
             {"zeroDepthYes", bool(s.zeroDepthYes)},
             {"pauseMenu", bool(s.pauseMenu)},
-            {"fceFrameVisible", bool(s.fceFrameVisible)}};
+            {"fceFrameVisible", bool(s.fceFrameVisible)},
+            {"hdReplyAppend", bool(s.hdReplyAppend)}};
 }
+
+std::vector<Hook> panelHooks(const app::TabLogic::WindowHooks& h) {
+    static_assert(sizeof(app::TabLogic::WindowHooks) == 4 * sizeof(std::function<void()>),
+                  "a control-panel hook was added or removed: list it here");
+    return {{"changed", bool(h.changed)},
+            {"showCommSetup", bool(h.showCommSetup)},
+            {"showHdControl", bool(h.showHdControl)},
+            {"browseFileShown", bool(h.browseFileShown)}};
+}
+
+std::vector<Hook> mainWindowHooks(const app::frmA::Hooks& h) {
+    static_assert(sizeof(app::frmA::Hooks) == 3 * sizeof(std::function<void()>),
+                  "a main-window hook was added or removed: list it here");
+    return {{"onResize", bool(h.onResize)}, {"onQueryUnload", bool(h.onQueryUnload)}, {"menuItem", bool(h.menuItem)}};
+}
+
+struct NoNetwork : core::Pinger {
+    bool ping(const std::string&) override { return false; }
+};
 
 std::vector<std::string> unbound(const std::vector<Hook>& hooks) {
     std::vector<std::string> out;
@@ -120,13 +154,22 @@ std::vector<std::string> unbound(const std::vector<Hook>& hooks) {
 }
 
 TEST(ProgramHooks, EveryHookOfTheWindowsIsBound) {
-    // In the field and in the office: the same wiring.
+    // In the field and in the office: the same wiring, as main starts it (the steps before the
+    // instruments' stages load the hidden windows).
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"/F"}, {"/C"}, {"/H"}}) {
         MainRig r(args);
+        r.ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
+        NoNetwork pinger;
+        app::ProgramStart start(r.ryn, pinger);
+        start.begin();
         const std::string mode = args.empty() ? "acquisition" : args.front();
         EXPECT_EQ(unbound(windowHooks(r.ryn.windows)), std::vector<std::string>{}) << mode;
         EXPECT_EQ(unbound(menuHooks(r.ryn.menu().hooks())), std::vector<std::string>{}) << mode;
         EXPECT_EQ(unbound(hubServices(r.ryn.hub().services)), std::vector<std::string>{}) << mode;
+        EXPECT_EQ(unbound(panelHooks(r.ryn.tab().windows)), std::vector<std::string>{}) << mode;
+        EXPECT_EQ(unbound(mainWindowHooks(r.ryn.window().hooks)), std::vector<std::string>{}) << mode;
+        // The HD board's window is loaded, hidden, whatever the mode.
+        EXPECT_FALSE(r.ryn.hdWindow().isVisible()) << mode;
     }
 }
 
@@ -237,6 +280,73 @@ TEST(ProgramHooks, HdPanelShowsTheBoardsCountsAndIntegrators) {
         EXPECT_EQ(text(4 + i), core::regional::formatNumber(record[static_cast<size_t>(4 + i)], "#0.00")) << i;
         EXPECT_NE(text(4 + i), "-") << i;
     }
+}
+
+// The board on its simulator as the start found it: the "HD" button of the Hardware tab shows
+// "HD Control" beside the main window, modeless; its buttons reach the board, the board's replies
+// show in it, and its close box only hides it, its choices kept for the next showing.
+TEST(ProgramHooks, HdButtonShowsTheBoardsWindowWhoseButtonsReachTheBoard) {
+    MainRig r({"/H"});
+    r.ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
+    sim::HdSim board;
+    core::Settings& settings = r.ryn.settings;
+    instruments::declareHdControls(settings);
+    settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+    const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+    for (int i = 0; i < 4; ++i) settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+    r.ryn.MyLoad("", false);
+    r.settle();
+    ASSERT_TRUE(r.ryn.hub().cHD().Init());
+    board.clearCommands();
+
+    app::frmHD& hd = r.ryn.hdWindow();
+    EXPECT_FALSE(hd.isVisible());
+    auto* button = qobject_cast<QAbstractButton*>(r.ryn.tabWindow().control("cmdCommHD"));
+    ASSERT_NE(button, nullptr);
+    r.ryn.tabWindow().SSTab1()->setCurrentIndex(5);  // "Hardware"
+    EXPECT_TRUE(button->isVisibleTo(&r.ryn.tabWindow()));
+    button->click();
+    r.settle();
+    ASSERT_TRUE(hd.isVisible());
+    EXPECT_FALSE(hd.isModal());
+    EXPECT_EQ(hd.window(), &hd);
+    EXPECT_EQ(hd.parentWidget(), &r.ryn.window());
+    EXPECT_EQ(hd.windowTitle(), "HD Control");
+
+    // Each button reaches the board through the hub's board; its replies come back into the window.
+    auto sent = [&](const std::string& command) {
+        return runUntil([&] {
+            const auto& c = board.commands();
+            return std::find(c.begin(), c.end(), command) != c.end();
+        });
+    };
+    hd.cmdICF_Set()->click();
+    EXPECT_TRUE(sent("SetICF 2563"));
+    hd.chkDS(10)->click();  // "Analog 3" off
+    hd.cmdDS_Set()->click();
+    EXPECT_TRUE(sent("SetDS 415"));
+    EXPECT_EQ(r.ryn.hub().cHD().DataStream(), 415);
+    hd.cmdHVtoggle()->click();
+    for (const char* cv : {"CV1 153", "CV2 153", "CV3 153", "CV4 153"}) EXPECT_TRUE(sent(cv)) << cv;
+    EXPECT_EQ(hd.cmdHVtoggle()->text(), "HV Off");
+    hd.optCommand(4)->click();  // "ReadCounter"
+    hd.cmdSend()->click();
+    EXPECT_TRUE(sent("ReadCounter"));
+    EXPECT_TRUE(runUntil([&] { return hd.txtRet()->toPlainText().contains("ReadCounter"); }));
+    EXPECT_TRUE(hd.txtRet()->toPlainText().contains("SetICF 2563"));
+    hd.txtHDvoltage()->setText("9.0");
+    hd.cmdApplyAnalog()->click();
+    EXPECT_FLOAT_EQ(r.ryn.hub().cDepth().RefVolt_HD(), 9.0f);
+
+    // The close box hides it; the button shows the same window, as it was left.
+    hd.close();
+    r.settle();
+    EXPECT_FALSE(hd.isVisible());
+    button->click();
+    r.settle();
+    EXPECT_TRUE(hd.isVisible());
+    EXPECT_FALSE(hd.chkDS(10)->isChecked());
+    EXPECT_EQ(hd.cmdHVtoggle()->text(), "HV Off");
 }
 
 }  // namespace

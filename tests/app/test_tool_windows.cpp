@@ -208,8 +208,8 @@ TEST(ToolWindows, CommSetupBelongsToTheMainWindow) {
     ToolRig r;
     app::ProgramStart start(r.ryn, pinger);
     start.begin();
-    ASSERT_TRUE(r.ryn.tab().showCommSetup);
-    r.ryn.tab().showCommSetup();
+    ASSERT_TRUE(r.ryn.tab().windows.showCommSetup);
+    r.ryn.tab().windows.showCommSetup();
     QWidget* w = r.topLevel("frmComm");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(ownedBy(w, &r.ryn.window()));

@@ -2,7 +2,9 @@
 // (a colour reference and a soil spectrum during a push, with X, Y, Z, RGB,
 // Munsell and the swatch), its HD panel with counts per second, and the
 // command window and waveform window after the control panel's hammer,
-// conductivity and pressure-and-flow boxes were ticked.
+// conductivity and pressure-and-flow boxes were ticked; "HD Control" as the
+// control panel's "HD" button shows it, after its buttons reached the board
+// simulator and its replies came back.
 #include "render_registry.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/control_panel/frm_hd.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/frm_command.h"
 #include "app/start/command_line.h"
@@ -22,7 +25,11 @@
 #include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/hd/cls_hd.h"
+#include "sim/hd_sim.h"
 #include "support/absent_port.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -98,6 +105,32 @@ RYN_RENDER(program_panels) {
         p.ryn.hub().arrays.gDataRow = {8.5f, 42.3f, static_cast<float>(0x3080C0), 0.8f};
         p.ryn.Wave_Plot(false);
         ok = save(p.ryn.waveWindow(), folder + "/hd_counts_per_second.png") && ok;
+    }
+    {
+        // "HD Control" from the Hardware tab's "HD" button, the board on its simulator: ICF set,
+        // "Analog 3" taken out of the data stream, the high voltage on.
+        Program p({"/H"});
+        sim::HdSim board;
+        instruments::declareHdControls(p.ryn.settings);
+        p.ryn.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+        const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+        for (int i = 0; i < 4; ++i)
+            p.ryn.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+        p.ryn.hub().cHD().Init();
+        if (auto* b = qobject_cast<QAbstractButton*>(p.ryn.tabWindow().control("cmdCommHD"))) b->click();
+        app::frmHD& hd = p.ryn.hdWindow();
+        auto replied = [&](const char* text) {
+            for (int i = 0; i < 200000 && !hd.txtRet()->toPlainText().contains(QLatin1String(text)); ++i)
+                QApplication::processEvents();
+        };
+        replied("CV4 1");  // the start's defaults answered
+        hd.txtRet()->clear();
+        hd.cmdICF_Set()->click();
+        hd.chkDS(10)->click();
+        hd.cmdDS_Set()->click();
+        hd.cmdHVtoggle()->click();
+        replied("CV4 153");
+        ok = save(hd, folder + "/hd_control_from_panel.png") && ok;
     }
     {
         // The control panel's boxes: hammer on, conductivity off, then both on; the pressure and
