@@ -165,10 +165,10 @@ void Recorder::RecordLog_End() {
             step([&] { lastWriteOk_ = saveElsewhere(*saving); });
             if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
         }
-        if (m.gHDMode) modFileIO::HDStream_Forget(files_);
     } else {
         recordFiles_.tempDelete();
     }
+    if (m.gHDMode) modFileIO::HDStream_Forget(files_);
     step([&] { depth.Push_End(); });
     ui_.beep();
     gSessionFootage += depth.Depth_Current_Ft();
@@ -266,7 +266,8 @@ bool Recorder::saveElsewhere(SavingLog& saving) {
             const std::string readings = files_.o2Readings.path();
             std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
             std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
-            if (hub_.modes.gHDMode && !color) left.push_back(modFileIO::HDStreamPath(firstPath));
+            // The push's own record stream, whatever its name: the saved log holds its records.
+            if (hub_.modes.gHDMode && !color && !files_.gHDPath.empty()) left.push_back(files_.gHDPath);
             // Side files now written beside the saved log, whose first copy the folder may have kept
             // (their staying for want of room at the new place is told above).
             if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);

@@ -54,6 +54,7 @@ void Recorder::abandonStart() {
     if (hdStreamOpened_) {
         modFileIO::HDStream_Close(files_);
         std::remove(files_.gHDPath.c_str());
+        modFileIO::HDStream_Forget(files_);
         hdStreamOpened_ = false;
     }
     if (scopeLocked_) {

@@ -114,7 +114,7 @@ struct Context {
     // The log-file dialog's remembered filter index of each loader.
     int rawFilterIndex = 1;
 
-    // HD record stream of the log being recorded.
+    // HD record stream of the log being recorded ("" once the push is over).
     std::string gHDPath;
     logfiles::HdStreamWriter hdStream;
     // The records of the HD stream, kept in memory as well while the log is recorded: the log is
@@ -247,7 +247,9 @@ bool HDStream_PutRecord(Context& ctx);
 std::int64_t HDStream_SyncDueInMs(const Context& ctx);
 bool HDStream_Sync(Context& ctx);
 void HDStream_Close(Context& ctx);
-// Forgets the records kept in memory (once the log is written or given up).
+// Forgets the records kept in memory and the stream's name (once the log is written or given up).
+// Until then a save in HD mode takes its records from that stream, whatever name the log is saved
+// under, and removes it only once the log holding them is on disk.
 void HDStream_Forget(Context& ctx);
 // The HD stream's path for a raw log: the trailing "bin" replaced by "hd".
 std::string HDStreamPath(const std::string& rawPath);

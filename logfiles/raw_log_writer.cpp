@@ -79,6 +79,12 @@ bool appendBlock(Context& ctx) {
     return true;
 }
 
+// The HD record stream whose records a save in HD mode puts into the log: the stream of the push being
+// recorded, whatever name the log is saved under; else the stream beside the raw log.
+std::string hdStreamOfSave(const Context& ctx) {
+    return ctx.gHDPath.empty() ? HDStreamPath(rawLogPath(ctx)) : ctx.gHDPath;
+}
+
 bool appendHdRecords(Context& ctx) {
     ctx.hdStream.close();
     std::string error;
@@ -90,7 +96,7 @@ bool appendHdRecords(Context& ctx) {
         }
         return true;
     }
-    const std::string stream = HDStreamPath(rawLogPath(ctx));
+    const std::string stream = hdStreamOfSave(ctx);
     logfiles::HdRecords records = logfiles::readHdRecords(stream, 0);
     if (records.status == logfiles::HdRecords::Status::CannotOpen ||
         records.status == logfiles::HdRecords::Status::NoHeader) {
@@ -130,6 +136,8 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     }
     logfiles::AtomicReplace file(path);
     ctx.savingTarget = path;
+    // The record stream the log takes its HD block from: the one file that may go once it is saved.
+    const std::string hdStream = !color && ctx.modes.gHDMode ? hdStreamOfSave(ctx) : std::string();
     // The temporary file is ours: a link put at its name is replaced, never written through.
     const bool followed = ctx.gLogIni.followLinks();
     ctx.gLogIni.setFollowLinks(false);
@@ -175,7 +183,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         std::string unmarked;
         logfiles::markTempStreamDone(TempStreamPath(path), unmarked);
         std::filesystem::remove(TempStreamPath(path), ec);
-        if (!color && ctx.modes.gHDMode) std::filesystem::remove(HDStreamPath(path), ec);
+        if (!hdStream.empty()) std::filesystem::remove(hdStream, ec);
         if (color)
             WriteLogCatalog_Color(ctx);
         else
@@ -391,6 +399,8 @@ void HDStream_Close(Context& ctx) {
 void HDStream_Forget(Context& ctx) {
     ctx.hdKept = logfiles::HdRecords{};
     ctx.hdKeptValid = false;
+    // The push is over: a later save takes no records of its stream.
+    ctx.gHDPath.clear();
 }
 
 }  // namespace modFileIO
