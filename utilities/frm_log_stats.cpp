@@ -236,7 +236,9 @@ void frmLogStats::txtFilter_Date_LostFocus(int index) {
 
 void frmLogStats::System_Add(const std::string& name) {
     busy_ = true;
-    auto* c = new QCheckBox(QString::fromStdString(name));
+    // The catalogues of a unit without a name ("_2026_12.clr.log") get a box that says so.
+    auto* c = new QCheckBox(name.empty() ? QString("(no unit name)") : QString::fromStdString(name));
+    c->setProperty("system", QString::fromStdString(name));
     const int index = static_cast<int>(chkSystem.size());
     c->setObjectName(QString("chkSystem(%1)").arg(index));
     c->setChecked(false);
@@ -258,7 +260,8 @@ logstats::Filters frmLogStats::filters() const {
     logstats::Filters f;
     f.allSystems = chkSystem[0]->isChecked();
     for (std::size_t i = 1; i < chkSystem.size(); ++i)
-        if (chkSystem[i]->isChecked()) f.systems.push_back(chkSystem[i]->text().toStdString());
+        if (chkSystem[i]->isChecked())
+            f.systems.push_back(chkSystem[i]->property("system").toString().toStdString());
     for (std::size_t i = 0; i < 3; ++i) f.modes[i] = chkMode[i]->isChecked();
     for (std::size_t i = 0; i < 2; ++i) {
         f.dateOn[i] = chkDate[i]->isChecked();

@@ -176,10 +176,11 @@ std::string DateToIso(std::string_view text) {
 }
 
 bool CataloguePasses(std::string_view name, const Filters& filters) {
-    const std::string system = SystemOf(name);
-    if (system.empty()) return false;  // no system, no month: not a catalogue of ours
+    // A name without "_" has no month either: not a catalogue of ours. One whose system is empty
+    // ("_2026_12.clr.log": a unit without a name) is a catalogue like any other.
+    if (name.find('_') == std::string_view::npos) return false;
     if (!filters.allSystems &&
-        std::find(filters.systems.begin(), filters.systems.end(), system) == filters.systems.end())
+        std::find(filters.systems.begin(), filters.systems.end(), SystemOf(name)) == filters.systems.end())
         return false;
     if (name.size() < kExtensionLength) return false;
     const std::string_view stem = name.substr(0, name.size() - kExtensionLength);

@@ -47,12 +47,13 @@ struct Filters {
 // colour logs are included. Names only, no folder. An unreadable folder gives none.
 std::vector<std::string> Folder_Scan(const std::string& folder, bool includeColor);
 
-// The system of a catalogue name: the text before its first "_"; empty when the
-// name holds no "_" (such a name belongs to no system and is skipped).
+// The system of a catalogue name: the text before its first "_". Empty for a unit
+// without a name ("_2026_12.lif.log") and for a name without "_" (no catalogue of
+// ours: it is skipped).
 std::string SystemOf(std::string_view catalogueName);
 
-// One entry per system, in the order the names first give them; names without "_"
-// are skipped.
+// One entry per system, in the order the names first give them (the unit without a
+// name as ""); names without "_" are skipped.
 std::vector<std::string> LogCatalog_Register(const std::vector<std::string>& names);
 
 // Whether a "YYYY-MM-DD" date passes the ticked bounds. Fields are compared as
@@ -128,7 +129,8 @@ private:
                     core::Prompter& prompter);
 };
 
-// Whether a catalogue passes the system and month filters.
+// Whether a catalogue passes the system and month filters. With "All Systems" ticked
+// every catalogue passes the system filter, the one of a unit without a name too.
 bool CataloguePasses(std::string_view name, const Filters& filters);
 
 // The refusal depth from the text of its box: the number at its start, "." decimal

@@ -74,6 +74,7 @@ RYN_RENDER(ftp_stats) {
         catalogue(logs + "/TRUCK1_2008_01.lif.log", 6, 12);
         catalogue(logs + "/TRUCK1_2008_02.lif.log", 2, 30);
         catalogue(logs + "/RIG9_2008_01.clr.log", 1, 8);
+        catalogue(logs + "/_2008_01.clr.log", 2, 6);  // a colour unit without a name
         core::ScriptedPrompter prompter;
         utilities::frmLogStats w(prompter, logs);
         w.show();

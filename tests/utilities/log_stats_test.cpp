@@ -205,6 +205,38 @@ TEST(LogStats, CatalogueFromADayMonthMachineWithCommaDecimals) {
     EXPECT_TRUE(prompter.messages().empty());
 }
 
+// Colour and HD logs carry no unit name: their catalogues are "_YYYY_MM.clr.log" and
+// "_YYYY_MM.lif.log". They count under "All Systems" and have a box of their own.
+TEST(LogStatsWindow, CataloguesOfAUnitWithoutANameCount) {
+    testsupport::TempDir dir;
+    writeCatalogue(dir, "U7_2026_12.lif.log", {{"z1", "10"}, {"z2", "20"}});
+    writeCatalogue(dir, "_2026_12.lif.log", {{"hd1", "30"}, {"hd2", "40"}, {"hd3", "50"}});
+    writeCatalogue(dir, "_2026_12.clr.log",
+                   {{"c1", "1", "12/1/2026", "Color"},
+                    {"c2", "2", "12/1/2026", "Color"},
+                    {"c3", "3", "12/1/2026", "Color"}});
+    core::ScriptedPrompter prompter;
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    utilities::frmLogStats w(prompter, dir.path().string());
+    EXPECT_EQ(w.txtFootage[8]->text(), "8");
+    EXPECT_EQ(w.txtFootage[0]->text(), "156");
+    ASSERT_EQ(w.chkSystem.size(), 3u);
+    EXPECT_EQ(w.chkSystem[1]->text(), "U7");
+    EXPECT_EQ(w.chkSystem[2]->text(), "(no unit name)");
+
+    w.chkSystem[0]->setChecked(false);
+    w.chkSystem_Click(0);
+    w.chkSystem[2]->setChecked(true);
+    w.chkSystem_Click(2);
+    EXPECT_EQ(w.txtFootage[8]->text(), "6");
+    EXPECT_EQ(w.txtFootage[0]->text(), "126");
+    w.chkSystem[2]->setChecked(false);
+    w.chkSystem[1]->setChecked(true);
+    w.chkSystem_Click(1);
+    EXPECT_EQ(w.txtFootage[8]->text(), "2");
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
 TEST(LogStatsWindow, SystemsFiltersPickerAndSave) {
     testsupport::TempDir dir;
     writeCatalogue(dir, "B_2008_01.lif.log", {{"b1", "10"}});
