@@ -93,6 +93,9 @@ void frmFileUtilities::Summary_Save() {
     o.fullName = optSummary_NameFormat[1]->isChecked();
     o.area = chkSummary_Area->isChecked();
     o.totals = chkSummary_Total->isChecked();
+    for (int i : {0, 1, 2})
+        if (optSummary_GPSFormat[static_cast<std::size_t>(i)]->isChecked())
+            o.gpsFormat = static_cast<GpsFormat>(i);
     Summary_Write(list, o, out, *s_.prompter, s_.beep);
 }
 

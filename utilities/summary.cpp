@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -60,7 +63,144 @@ bool ReadTextPart(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// What separates degrees, minutes and seconds: blanks and the marks of degrees (in UTF-8 and
+// Windows-1252), minutes and seconds.
+bool isFieldMark(std::string_view s, std::size_t at, std::size_t& length) {
+    length = 1;
+    const char c = s[at];
+    if (isBlank(c) || c == '\'' || c == '"' || c == '\xB0') return true;
+    if (c == '\xC2' && at + 1 < s.size() && s[at + 1] == '\xB0') {
+        length = 2;
+        return true;
+    }
+    return false;
+}
+
+// A field: digits, with "." or "," and more digits after them when fraction is allowed.
+std::optional<double> fieldValue(std::string_view field, bool fraction) {
+    std::string text(field);
+    const std::size_t comma = text.find(',');
+    if (comma != std::string::npos) text[comma] = '.';
+    const std::size_t point = text.find('.');
+    if (text.empty() || (point != std::string::npos && (!fraction || point == 0 || point + 1 == text.size())))
+        return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != point && (text[i] < '0' || text[i] > '9')) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+struct ReadCoordinate {
+    double degrees = 0;   // negative south and west
+    bool marked = false;  // a hemisphere or a sign was given
+};
+
+std::optional<ReadCoordinate> readCoordinate(std::string_view text, bool latitude) {
+    std::string_view t = trimBlanks(text);
+    char hemisphere = 0;
+    if (!t.empty() && isLetter(t.front())) {
+        hemisphere = upper(t.front());
+        t = trimBlanks(t.substr(1));
+    } else if (!t.empty() && isLetter(t.back())) {
+        hemisphere = upper(t.back());
+        t = trimBlanks(t.substr(0, t.size() - 1));
+        if (!t.empty() && t.back() == ',') t = trimBlanks(t.substr(0, t.size() - 1));
+    }
+    if (hemisphere != 0 && hemisphere != (latitude ? 'N' : 'E') && hemisphere != (latitude ? 'S' : 'W'))
+        return std::nullopt;
+    bool negative = hemisphere == 'S' || hemisphere == 'W';
+    bool signed_ = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        if (hemisphere != 0) return std::nullopt;
+        negative = t.front() == '-';
+        signed_ = true;
+        t = trimBlanks(t.substr(1));
+    }
+    // Degrees, then minutes, then seconds; only the last may have a fraction.
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size();) {
+        std::size_t mark = 0;
+        if (i == t.size() || isFieldMark(t, i, mark)) {
+            if (i > start) fields.push_back(t.substr(start, i - start));
+            i += i == t.size() ? 1 : mark;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (fields.empty() || fields.size() > 3) return std::nullopt;
+    constexpr double kPer[3] = {1.0, 60.0, 3600.0};
+    double value = 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const auto v = fieldValue(fields[k], k + 1 == fields.size());
+        if (!v || (k > 0 && *v >= 60.0)) return std::nullopt;
+        value += *v / kPer[k];
+    }
+    if (value > (latitude ? 90.0 : 180.0)) return std::nullopt;
+    return ReadCoordinate{negative ? -value : value, hemisphere != 0 || signed_};
+}
+
+// Degrees, minutes (and seconds) of |degrees| in whole steps of 1/stepsPerDegree, with the last
+// field's decimals after the decimal sign, and the hemisphere.
+std::string sexagesimal(double degrees, bool latitude, bool seconds) {
+    constexpr long long kMinuteDecimals = 10000, kSecondDecimals = 100;
+    const long long perMinute = seconds ? 60 * kSecondDecimals : kMinuteDecimals;
+    const long long perDegree = 60 * perMinute;
+    const long long n = std::llround(std::fabs(degrees) * static_cast<double>(perDegree));
+    const char hemisphere =
+        latitude ? (degrees < 0 && n > 0 ? 'S' : 'N') : (degrees < 0 && n > 0 ? 'W' : 'E');
+    const char sign = core::regional::decimalSign();
+    const int width = latitude ? 2 : 3;
+    const long long whole = n / perDegree, minutes = n % perDegree / perMinute, rest = n % perMinute;
+    char buf[64];
+    if (seconds) {
+        std::snprintf(buf, sizeof buf, "%0*lld %02lld %02lld%c%02lld,%c", width, whole, minutes,
+                      rest / kSecondDecimals, sign, rest % kSecondDecimals, hemisphere);
+    } else {
+        std::snprintf(buf, sizeof buf, "%0*lld %02lld%c%04lld,%c", width, whole, minutes, sign, rest,
+                      hemisphere);
+    }
+    return buf;
+}
+
 }  // namespace
+
+std::optional<std::string> CoordinateText(std::string_view stored, bool latitude, GpsFormat format) {
+    if (trimBlanks(stored).empty()) return std::string();
+    const auto read = readCoordinate(stored, latitude);
+    if (!read) return std::nullopt;
+    if (read->degrees == 0 && !read->marked) return std::string(stored);  // no position
+    switch (format) {
+        case GpsFormat::DecimalDegrees:
+            return core::regional::formatNumber(read->degrees, "#0.000000");
+        case GpsFormat::DegreesDecimalMinutes:
+            return sexagesimal(read->degrees, latitude, false);
+        case GpsFormat::DegreesMinutesSeconds:
+            return sexagesimal(read->degrees, latitude, true);
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string> SummaryHeaders(bool area) {
     std::vector<std::string> h{"File",      "Date/Time",   "Y Coord.",   "X Coord.",
@@ -120,12 +260,18 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
             unitKnown = true;
         }
         const std::string name = options.fullName ? path : RawLogTitle(path);
+        auto coordinate = [&](const char* key, bool latitude) {
+            const std::string stored = get("GPS", key);
+            if (auto text = CoordinateText(stored, latitude, options.gpsFormat)) return *text;
+            out.asStored.emplace_back(path, stored);
+            return stored;
+        };
         const std::string finalDepth = get("STATS", metres ? "Depth_Max_M" : "Depth_Max_Ft");
         const std::string signal = get("STATS", "Signal_MaxValue");
         std::vector<std::string> row{name,
                                      get("INFO", "Time_Start"),
-                                     get("GPS", "Latitude"),
-                                     get("GPS", "Longitude"),
+                                     coordinate("Latitude", true),
+                                     coordinate("Longitude", false),
                                      get("GPS", metres ? "Altitude_M" : "Altitude_Ft"),
                                      finalDepth,
                                      signal,
@@ -164,13 +310,19 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
         out.error = "none of the listed files is a readable LIF raw log";
     }
 
-    if (!out.leftOut.empty() || !out.written) {
+    if (!out.leftOut.empty() || !out.written || (out.written && !out.asStored.empty())) {
         std::string msg;
         if (!out.written) msg = "The summary file was not written: " + out.error + ".";
         if (!out.leftOut.empty()) {
             if (!msg.empty()) msg += "\r\n\r\n";
             msg += "These files were left out of the summary:";
             for (const auto& [p, why] : out.leftOut) msg += "\r\n" + p + ": " + why;
+        }
+        if (out.written && !out.asStored.empty()) {
+            if (!msg.empty()) msg += "\r\n\r\n";
+            msg +=
+                "These coordinates are not in a form the summary reads; they are written as they are stored:";
+            for (const auto& [p, text] : out.asStored) msg += "\r\n" + p + ": " + text;
         }
         prompter.info(msg, "Summary", core::MessageIcon::Exclamation);
     }

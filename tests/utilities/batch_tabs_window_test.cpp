@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
-#include "support/temp_dir.h"
 #include "core/regional.h"
+#include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/footage.h"
 #include "utilities/frm_file_utilities.h"
@@ -110,6 +111,35 @@ TEST(BatchTabsWindow, SummarySavedUnderTheProposedNameKeepsItsEnding) {
     rig.prompter.answerText(std::nullopt);
     w.cmdOutput_Click(1);
     EXPECT_TRUE(rig.prompter.saw("Summary.lif.sum.txt already exists.\r\nDo you want to replace it?"));
+}
+
+// The "GPS Format" chosen on the tab is the form of the summary's coordinates.
+TEST(BatchTabsWindow, SummaryWritesTheChosenGpsFormat) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    Rig rig;
+    utilities::frmFileUtilities w(rig.services());
+    w.selectTab(1);
+    const std::string log = rig.dir.file("a.lif.raw.bin");
+    utiltest::writeLog(log);
+    utiltest::setKey(log, "GPS", "Latitude", "48 07.0380 N");
+    utiltest::setKey(log, "GPS", "Longitude", "011 31.0000 W");
+    w.txtFilelist[1]->setPlainText(QString::fromStdString(log));
+    const std::pair<int, std::string> cases[] = {{2, "48.117300\t-11.516667"},
+                                                 {1, "48 07.0380,N\t011 31.0000,W"},
+                                                 {0, "48 07 02.28,N\t011 31 00.00,W"}};
+    ASSERT_TRUE(w.optSummary_GPSFormat[2]->isChecked());  // "Decimal Degrees" by default
+    for (const auto& [option, coordinates] : cases) {
+        SCOPED_TRACE(option);
+        w.optSummary_GPSFormat[static_cast<std::size_t>(option)]->click();
+        rig.prompter.clear();
+        const std::string out = rig.dir.file("Summary " + std::to_string(option) + ".lif.sum.txt");
+        rig.prompter.answerText(out);
+        w.cmdOutput_Click(1);
+        const std::string text = utiltest::slurp(out);
+        EXPECT_NE(text.find("\r\na\t" + utiltest::key(log, "INFO", "Time_Start") + "\t" + coordinates + "\t"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST(BatchTabsWindow, CalloutSaveWithoutAFileDoesNothing) {

@@ -70,7 +70,7 @@ TEST(Summary, RowsAndTotals) {
     ASSERT_EQ(r1.size(), 8u);
     EXPECT_EQ(r1[0], "L1");
     EXPECT_EQ(r1[1], utiltest::key(rig.a, "INFO", "Time_Start"));
-    EXPECT_EQ(r1[2], "45 30.5N");
+    EXPECT_EQ(r1[2], "45.508333");  // the default "Decimal Degrees"
     EXPECT_EQ(r1[5], "12.5");
     EXPECT_EQ(fields(t[2])[5], "7.25");
     EXPECT_EQ(fields(t[3])[5], "30");
@@ -126,6 +126,79 @@ TEST(Summary, UnreadableFilesAreLeftOutAndNamed) {
     EXPECT_TRUE(rig.run("", {}).empty());
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_TRUE(rig.run(missing, {}).empty());
+}
+
+// The coordinates in the chosen "GPS Format", whatever form the log stores them in: the GPS's
+// degrees and decimal minutes, an imported table's decimal degrees, the summary's own forms.
+TEST(Summary, CoordinatesInTheChosenForm) {
+    using utilities::CoordinateText;
+    using F = utilities::GpsFormat;
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    struct Case {
+        const char* stored;
+        bool latitude;
+        const char *decimal, *minutes, *seconds;  // nullptr: not read, written as stored
+    };
+    const Case cases[] = {
+        {"48 07.0380 N", true, "48.117300", "48 07.0380,N", "48 07 02.28,N"},
+        {"011 31.0000 W", false, "-11.516667", "011 31.0000,W", "011 31 00.00,W"},
+        {"45 30.5N", true, "45.508333", "45 30.5000,N", "45 30 30.00,N"},
+        {"N41.872", true, "41.872000", "41 52.3200,N", "41 52 19.20,N"},
+        {"-87.634", false, "-87.634000", "087 38.0400,W", "087 38 02.40,W"},
+        {"48 07 02.28 S", true, "-48.117300", "48 07.0380,S", "48 07 02.28,S"},
+        {"48\u00B007.038'N", true, "48.117300", "48 07.0380,N", "48 07 02.28,N"},
+        {"48 07.0380,N", true, "48.117300", "48 07.0380,N", "48 07 02.28,N"},
+        {"89 59.99999 N", true, "90.000000", "90 00.0000,N", "90 00 00.00,N"},  // rounding carries
+        {"0", true, "0", "0", "0"},                                             // the GPS before a fix
+        {"", false, "", "", ""},
+        {"48 07.0380 E", true, nullptr, nullptr, nullptr},  // a longitude's hemisphere
+        {"95 00.0 N", true, nullptr, nullptr, nullptr},
+        {"48 61.0 N", true, nullptr, nullptr, nullptr},
+        {"48.5 30 N", true, nullptr, nullptr, nullptr},
+        {"-48 07.0 N", true, nullptr, nullptr, nullptr},
+        {"Site corner", false, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::pair<F, const char*> forms[] = {{F::DecimalDegrees, c.decimal},
+                                                   {F::DegreesDecimalMinutes, c.minutes},
+                                                   {F::DegreesMinutesSeconds, c.seconds}};
+        for (const auto& [form, expected] : forms) {
+            const auto text = CoordinateText(c.stored, c.latitude, form);
+            if (expected == nullptr) {
+                EXPECT_FALSE(text.has_value()) << *text;
+                continue;
+            }
+            ASSERT_TRUE(text.has_value());
+            EXPECT_EQ(*text, expected);
+            // What the summary writes reads back as the same position.
+            EXPECT_EQ(CoordinateText(*text, c.latitude, F::DecimalDegrees),
+                      CoordinateText(c.stored, c.latitude, F::DecimalDegrees));
+        }
+    }
+    // The regional decimal sign, read back as well.
+    core::ScopedRegionalConvention german(core::RegionalConvention::german());
+    EXPECT_EQ(CoordinateText("48 07.0380 N", true, F::DecimalDegrees), "48,117300");
+    EXPECT_EQ(CoordinateText("48 07.0380 N", true, F::DegreesDecimalMinutes), "48 07,0380,N");
+    EXPECT_EQ(CoordinateText("48 07,0380,N", true, F::DecimalDegrees), "48,117300");
+}
+
+TEST(Summary, CoordinatesItCannotReadAreWrittenAsStoredAndNamed) {
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());
+    SummaryRig rig;
+    utiltest::setKey(rig.a, "GPS", "Latitude", "48 07.0380 N");
+    utiltest::setKey(rig.a, "GPS", "Longitude", "011 31.0000 E");
+    utiltest::setKey(rig.b, "GPS", "Latitude", "by the gate");
+    utilities::SummaryOptions o;
+    o.gpsFormat = utilities::GpsFormat::DegreesMinutesSeconds;
+    const auto t = rig.run(rig.a + "\r\n" + rig.b, o);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(fields(t[1])[2], "48 07 02.28,N");
+    EXPECT_EQ(fields(t[1])[3], "011 31 00.00,E");
+    EXPECT_EQ(fields(t[2])[2], "by the gate");
+    const std::string msg = rig.prompter.lastMessage();
+    EXPECT_NE(msg.find("written as they are stored:\r\n" + rig.b + ": by the gate"), std::string::npos)
+        << msg;
 }
 
 // The header is all the summary reads: a log whose block is larger than any
