@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/regional.h"
 #include "logfiles/file_io.h"
+#include "logfiles/side_file_tails.h"
 
 namespace modFileIO {
 
@@ -48,6 +50,40 @@ std::string timeStamp(const core::DateTime& t) {
     return twoDigits(t.hour) + "_" + twoDigits(t.minute) + "_" + twoDigits(t.second);
 }
 
+// The file at path cut back to its last whole line when a cut left its end torn, unless it is one
+// being written (writing).
+bool cutBackUnlessWritten(const std::string& path, const std::vector<std::string>& writing,
+                          std::vector<std::string>& cut) {
+    if (std::find(writing.begin(), writing.end(), path) != writing.end()) return false;
+    if (!CutBackTornTail(path)) return false;
+    cut.push_back(path);
+    return true;
+}
+
+// The dissipation tests named after base ("<base> - <depth or time>.ppdt.txt").
+void cutBackTests(const std::string& base, const std::vector<std::string>& writing,
+                  std::vector<std::string>& cut) {
+    namespace fs = std::filesystem;
+    const fs::path b(base);
+    const std::string prefix = b.filename().string() + " - ";
+    const std::string ending = ".ppdt.txt";
+    const fs::path folder = b.has_parent_path() ? b.parent_path() : fs::path(".");
+    std::vector<std::string> tests;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() + ending.size() && name.starts_with(prefix) && name.ends_with(ending))
+            tests.push_back(it->path().string());
+    }
+    std::sort(tests.begin(), tests.end());
+    for (const std::string& test : tests) cutBackUnlessWritten(test, writing, cut);
+}
+
+// The base of the dissipation tests of a log: its path less "lif.raw.bin" (ZN_003. for ZN_003.lif.raw.bin).
+std::string testBaseOf(const std::string& logPath) {
+    return DropTail(logPath, 11);
+}
+
 // What the close of a side file still open says, when a new one of its kind is opened.
 void tell(Context& ctx, const std::string& told) {
     if (!told.empty()) ctx.prompter.info(told, {}, core::MessageIcon::Exclamation);
@@ -71,6 +107,23 @@ void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDe
 
 std::string GpsTxt_Close(Context& ctx) {
     return closeWhole(ctx.gpsTrack, "The GPS track", "the positions recorded");
+}
+
+std::vector<std::string> SideFiles_Writing(const Context& ctx) {
+    std::vector<std::string> paths;
+    for (const KeptTextFile* file : {&ctx.gpsTrack, &ctx.o2Readings, &ctx.ppdtLog})
+        if (file->isOpen()) paths.push_back(file->path());
+    return paths;
+}
+
+std::vector<std::string> SideFiles_CutBack(const std::string& logPath,
+                                           const std::vector<std::string>& writing) {
+    std::vector<std::string> cut;
+    if (logPath.size() <= 11) return cut;
+    cutBackUnlessWritten(gpsTrackPathOf(logPath), writing, cut);
+    cutBackUnlessWritten(logPath + ".rt.txt", writing, cut);
+    cutBackTests(testBaseOf(logPath), writing, cut);
+    return cut;
 }
 
 std::string SideFiles_Follow(Context& ctx, const std::string& logPath, const std::string& newLogPath) {
@@ -144,7 +197,7 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     const core::DateTime now = core::localNow();
     std::string base;
     if (!ctx.data.File_FullPath().empty()) {
-        base = DropTail(ctx.data.File_FullPath(), 11);
+        base = testBaseOf(ctx.data.File_FullPath());
     } else {
         // The Windows program's C:\Data is the home folder's Data here.
         const char* home = std::getenv("HOME");
@@ -154,6 +207,11 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         base = (folder / "PPDT Test").string();
+    }
+    // Earlier tests of this base that a cut left torn go on from their last whole line.
+    {
+        std::vector<std::string> cut;
+        cutBackTests(base, SideFiles_Writing(ctx), cut);
     }
     // The depth read-out shows the operator's decimal sign; the name takes
     // "_" for either sign, so a test at depth 0 is named by its time.

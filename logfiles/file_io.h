@@ -324,6 +324,14 @@ void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDe
 // Closes the track; when lines the disk could not take cannot be written now either, says so
 // (empty when the file is whole).
 std::string GpsTxt_Close(Context& ctx);
+// The side files this program is writing now (the paths of those open).
+std::vector<std::string> SideFiles_Writing(const Context& ctx);
+// The side files of the push of the log at logPath (its GPS track, its oxygen readings and its
+// dissipation tests) that a cut left with a torn end are cut back to their last whole line; those
+// in writing (SideFiles_Writing, taken on the thread that writes them) are left alone. Touches no
+// state of the program: it may run on any thread. Gives the files cut.
+std::vector<std::string> SideFiles_CutBack(const std::string& logPath,
+                                           const std::vector<std::string>& writing);
 // The side files of the log recorded at logPath (its GPS track, its oxygen readings) follow it to
 // newLogPath: each is written whole under the new name, and only then is the old one removed. What
 // could not follow stays where it was; the text says so ("" when everything followed).

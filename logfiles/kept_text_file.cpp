@@ -11,6 +11,7 @@
 #include "core/sync_worker.h"
 #include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
+#include "logfiles/side_file_tails.h"
 
 namespace modFileIO {
 
@@ -178,12 +179,7 @@ bool KeptTextFile::open(const std::string& path, bool fresh) {
         text_.resize(got);
         // A power cut may have left the last lines torn or as NUL bytes: the file goes on from its
         // last whole line.
-        const std::size_t whole = wholeLinesOf(text_).size();
-        if (whole < text_.size()) {
-            text_.resize(whole);
-            while (::ftruncate(fd, static_cast<off_t>(whole)) != 0 && errno == EINTR) {
-            }
-        }
+        CutToWholeLines(fd, text_);
     }
     onDisk_ = text_.size();
     setOnDisk(onDisk_);

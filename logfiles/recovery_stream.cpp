@@ -828,9 +828,14 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         std::optional<core::cRYN_ColorWaveform> colour;
         if (color && services.colour != nullptr) colour = *services.colour;
         const std::string temp = tempPath, complete = completePath;
+        const std::vector<std::string> writing = SideFiles_Writing(ctx);
         const std::function<void()> job = [&] {
             try {
                 result = rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
+                // The side files of the push that the cut left torn go on from their last whole line.
+                if (!result.out.empty())
+                    SideFiles_CutBack(temp.substr(0, temp.size() - std::string_view(".temp").size()),
+                                      writing);
             } catch (const std::bad_alloc&) {
                 workError = "there is not enough memory for the recovered log";
             } catch (const std::exception& e) {
