@@ -39,23 +39,22 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
       settings_(settings),
       prompter_(prompter),
       ui_(ui),
-      recordFiles_(recordFiles),
-      syncWorker_([this](std::function<void()> result) {
-          QMetaObject::invokeMethod(this, std::move(result), Qt::QueuedConnection);
-      }) {
+      recordFiles_(recordFiles) {
     declareRecordControls(settings_);
     streamSync_.setSingleShot(true);
     connect(&streamSync_, &QTimer::timeout, this, [this] { syncStreams(); });
     // The streams and side files of a push are put on disk by the worker, never by the window thread.
-    files_.syncWorker = &syncWorker_;
+    files_.syncWorker = &syncWorker_.worker();
+    files_.syncWait = EventSyncWorker::waitKeepingWindows;
     files_.streamSyncFailed = [this](const std::string& why) { streamSyncFailed(why); };
     diskWatch_.setInterval(500);
     connect(&diskWatch_, &QTimer::timeout, this, [this] { watchDisk(); });
 }
 
 Recorder::~Recorder() {
-    if (files_.syncWorker != &syncWorker_) return;
+    if (files_.syncWorker != &syncWorker_.worker()) return;
     files_.syncWorker = nullptr;
+    files_.syncWait = nullptr;
     files_.streamSyncFailed = nullptr;
     files_.hdStream.setSyncWorker(nullptr, {});
     for (auto* file : {&files_.gpsTrack, &files_.o2Readings, &files_.ppdtLog}) file->setSyncWorker(nullptr);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "acquisition/color_devices.h"
+#include "acquisition/event_sync_worker.h"
 #include "acquisition/hub_ui.h"
 #include "acquisition/series_ui.h"
 #include "core/log_arrays.h"
@@ -124,7 +125,7 @@ class Recorder : public QObject {
 
     // The worker that puts the streams and side files of the log files' context on disk; its
     // results come back as events of this object. Tests give it a sync that waits.
-    core::SyncWorker& syncWorker() { return syncWorker_; }
+    core::SyncWorker& syncWorker() { return syncWorker_.worker(); }
     // What puts a file on disk, for the push's worker and every worker the end takes when a disk
     // does not answer (tests give a disk that holds its syncs).
     void setSyncFunction(core::SyncWorker::SyncFunction sync);
@@ -271,7 +272,7 @@ class Recorder : public QObject {
     std::string heldFolder(const core::SyncWorker::Held& held) const;
     // What the end says before it asks for another folder, when the log's disk did not answer.
     std::string notAnsweringAtEnd(std::int64_t points) const;
-    std::unique_ptr<core::SyncWorker> makeWorker();
+    std::unique_ptr<EventSyncWorker> makeWorker();
     // What is on disk of a log given up, and how to get it back.
     std::string givenUpMessage(std::int64_t points) const;
     // The log ends at once; why it ended is told only once it has been written (tellEndNotice).
@@ -302,14 +303,14 @@ class Recorder : public QObject {
     bool hdAppendFailed_ = false;
     bool streamFailureTold_ = false;
     QTimer streamSync_;
-    core::SyncWorker syncWorker_;
+    EventSyncWorker syncWorker_;
     int savingDepth_ = 0;
     QTimer diskWatch_;
     bool diskTold_ = false;
     // The folder of the disk the running end stopped waiting for ("" while every disk answered).
     std::string notAnswering_;
     // Takes the end's syncs when the push's worker is held by a disk that does not answer.
-    std::unique_ptr<core::SyncWorker> spareWorker_;
+    std::unique_ptr<EventSyncWorker> spareWorker_;
     core::SyncWorker::SyncFunction syncFunction_;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;

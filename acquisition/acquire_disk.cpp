@@ -1,7 +1,6 @@
 // A disk that does not answer: a sync of the log's streams or side files that has not come back
 // after notAnsweringMs. During the push the operator is told which folder's disk it is, and the
 // push goes on with every point in memory; the end stops waiting for it and asks for another folder.
-#include <QMetaObject>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -12,18 +11,16 @@
 
 namespace acq {
 
-std::unique_ptr<core::SyncWorker> Recorder::makeWorker() {
-    auto worker = std::make_unique<core::SyncWorker>([this](std::function<void()> result) {
-        QMetaObject::invokeMethod(this, std::move(result), Qt::QueuedConnection);
-    });
-    worker->setLeaveAfter(std::chrono::milliseconds(notAnsweringMs));
-    worker->setSyncFunction(syncFunction_);
+std::unique_ptr<EventSyncWorker> Recorder::makeWorker() {
+    auto worker = std::make_unique<EventSyncWorker>();
+    worker->worker().setLeaveAfter(std::chrono::milliseconds(notAnsweringMs));
+    worker->worker().setSyncFunction(syncFunction_);
     return worker;
 }
 
 void Recorder::setSyncFunction(core::SyncWorker::SyncFunction sync) {
     syncFunction_ = std::move(sync);
-    syncWorker_.setSyncFunction(syncFunction_);
+    syncWorker_.worker().setSyncFunction(syncFunction_);
 }
 
 void Recorder::startDiskWatch() {
@@ -38,7 +35,7 @@ void Recorder::watchDisk() {
     }
     // The end says it itself, with the question of another folder.
     if (diskTold_ || savingDepth_ > 0) return;
-    const auto held = syncWorker_.held(std::chrono::milliseconds(notAnsweringMs));
+    const auto held = syncWorker_.worker().held(std::chrono::milliseconds(notAnsweringMs));
     if (!held) return;
     diskTold_ = true;
     std::string file = std::filesystem::path(held->path).filename().string();

@@ -37,7 +37,7 @@ const char* const kEndFailed = "An error occurred while ending the log: ";
 // is noted, and the syncs after it can go to a worker of their own (useFreeWorker).
 class Recorder::SavingLog {
   public:
-    explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_, waiter(r, r.syncWorker_)) {
+    explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_.worker(), waiter(r, r.syncWorker_.worker())) {
         if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
     }
     ~SavingLog() {
@@ -51,11 +51,11 @@ class Recorder::SavingLog {
     // put on disk all the same); nothing changes while the one they go to is free.
     void useFreeWorker() {
         const std::chrono::milliseconds limit(r_.notAnsweringMs);
-        if (!free_ && !r_.syncWorker_.held(limit)) return;
-        if (free_ && !r_.spareWorker_->held(limit)) return;
+        if (!free_ && !r_.syncWorker_.worker().held(limit)) return;
+        if (free_ && !r_.spareWorker_->worker().held(limit)) return;
         free_.reset();
-        if (!r_.spareWorker_ || r_.spareWorker_->held(limit)) r_.spareWorker_ = r_.makeWorker();
-        free_.emplace(*r_.spareWorker_, waiter(r_, *r_.spareWorker_));
+        if (!r_.spareWorker_ || r_.spareWorker_->worker().held(limit)) r_.spareWorker_ = r_.makeWorker();
+        free_.emplace(r_.spareWorker_->worker(), waiter(r_, r_.spareWorker_->worker()));
     }
 
   private:

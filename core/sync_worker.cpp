@@ -28,8 +28,8 @@ std::string pathOf(int fd) {
 }
 }  // namespace
 
-SyncWorker::SyncWorker(Poster post) : state_(std::make_shared<State>()) {
-    state_->post = std::move(post);
+SyncWorker::SyncWorker(Waker wake) : state_(std::make_shared<State>()) {
+    state_->waker = std::move(wake);
     state_->sync = syncDescriptor;
     thread_ = std::thread([state = state_] { run(state); });
 }
@@ -119,19 +119,21 @@ void SyncWorker::run(const std::shared_ptr<State>& state) {
         if (job.starting) job.starting();
         const int err = sync(job.fd, job.kind);
         ::close(job.fd);
-        auto result = [done = std::move(job.done), err] {
-            if (done) done(err);
-        };
         lock.lock();
         s.running = false;
         s.runningPath.clear();
         --s.pending;
         if (s.left) return;  // the worker is gone: its asker is not told
-        // Posted under the lock, so never after the worker has gone.
-        if (s.post) {
-            s.post(std::move(result));
-        } else {
-            s.results.push_back(std::move(result));
+        // What the job holds is let go on the asker's thread, with its result.
+        s.results.push_back([done = std::move(job.done), starting = std::move(job.starting), err] {
+            (void)starting;
+            if (done) done(err);
+        });
+        // One wake-up for all the results that queue up before the asker takes them; under the
+        // lock, so never after the worker has gone.
+        if (!s.woken && s.waker) {
+            s.woken = true;
+            s.waker();
         }
         if (s.stopping) s.wake.notify_all();
     }
@@ -142,6 +144,7 @@ std::size_t SyncWorker::deliver() {
     {
         std::lock_guard lock(state_->mutex);
         ready.swap(state_->results);
+        state_->woken = false;
     }
     for (auto& r : ready) r();
     return ready.size();

@@ -2,8 +2,11 @@
 // Puts files on disk (fsync, fdatasync) on a thread of its own, so that the thread that draws the
 // windows never stands still while a slow disk (a USB stick, a busy disk) takes what was written.
 //
-// The caller hands over a descriptor and later gets the result back through the poster it chose
-// (the window thread's event queue; without one, deliver() runs what has arrived). The descriptor
+// The caller hands over a descriptor and later gets the result back on its own thread: the worker
+// queues each result under its own lock and calls the waker, which carries nothing (the window
+// thread's wake-up posts an empty event there); the asking thread then runs deliver(), which takes
+// the results from the queue under that lock and runs them. So everything a result holds passes
+// from the worker to the asker through the one lock, which ThreadSanitizer sees. The descriptor
 // is duplicated at the hand-over, so the caller may close or rename its file at once: the sync
 // still covers everything written before the hand-over. A hand-over may name a delay: the sync
 // runs once it has passed (a file written line by line is put on disk about a second after a
@@ -42,14 +45,15 @@ int syncDescriptor(int fd, SyncKind kind);
 
 class SyncWorker {
   public:
-    // How a result reaches the thread that asked for it; it is called on the worker's thread.
-    using Poster = std::function<void(std::function<void()>)>;
+    // Tells the asking thread that results wait for deliver(). Called on the worker's thread, with
+    // the worker's lock held (so never after the worker is gone): it must only wake that thread.
+    using Waker = std::function<void()>;
     // What puts a descriptor on disk: 0 or an errno (tests give one that waits).
     using SyncFunction = std::function<int(int fd, SyncKind kind)>;
     // The result of one hand-over: 0 or the errno of the failed sync.
     using Done = std::function<void(int err)>;
 
-    explicit SyncWorker(Poster post = {});
+    explicit SyncWorker(Waker wake = {});
     // Finishes every sync handed over (at once, without their delays), then ends the thread. A sync
     // that has been out for leaveAfter() and has not returned is left to the thread, which ends by
     // itself once the system gives it back (its result, and those of the syncs queued behind it,
@@ -58,12 +62,13 @@ class SyncWorker {
     SyncWorker(const SyncWorker&) = delete;
     SyncWorker& operator=(const SyncWorker&) = delete;
 
-    // Hands fd over, to be synced once delayMs have passed; done(err) comes back through the
-    // poster. starting, if given, runs on the worker just before the sync (it may touch nothing
+    // Hands fd over, to be synced once delayMs have passed; done(err) runs in the asker's deliver().
+    // starting, if given, runs on the worker just before the sync (it may touch nothing
     // but atomics: it notes how much the sync covers). False (errno set, done never called) when
     // the descriptor cannot be duplicated.
     bool submit(int fd, SyncKind kind, Done done, std::int64_t delayMs = 0, std::function<void()> starting = {});
-    // Runs the results that have arrived, when there is no poster; how many ran.
+    // Runs the results that have arrived, on the calling thread (the one that handed them over); how
+    // many ran.
     std::size_t deliver();
     // Syncs handed over and not yet done.
     std::size_t pending() const;
@@ -91,7 +96,8 @@ class SyncWorker {
     // Everything the thread uses, shared with it: a thread left to a sync that never returns
     // outlives the worker.
     struct State {
-        Poster post;
+        Waker waker;
+        bool woken = false;  // the asker has been woken for the results queued and not yet delivered
         SyncFunction sync;
         mutable std::mutex mutex;
         std::condition_variable wake;

@@ -142,6 +142,9 @@ struct Context {
     // the window thread never waits for the disk (null: each sync runs where it is asked for).
     // Its results come back on the thread that owns this context.
     core::SyncWorker* syncWorker = nullptr;
+    // How the thread that owns this context waits for a sync it cannot go on without (the close of a
+    // side file) on syncWorker while its other work goes on (null: that sync runs where it is asked).
+    std::function<void(const std::function<bool()>& done)> syncWait;
     // Told, with the system's reason, when a sync of the recovery stream or the HD record stream
     // handed to the worker failed (what it held may not be on disk).
     std::function<void(const std::string& why)> streamSyncFailed;

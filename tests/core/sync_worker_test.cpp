@@ -86,6 +86,47 @@ TEST(SyncWorker, ASyncOutlivesTheCloseAndRenameOfItsFileAndBringsItsResultBack) 
     EXPECT_EQ(errno, EBADF);
 }
 
+// Results wait in the worker's own queue: the waker, called on the worker's thread, carries nothing
+// and is called once for the results that queue up before the asker takes them; they run only in
+// the asker's deliver(). Once the worker is gone the waker is never called again.
+TEST(SyncWorker, ResultsWaitInTheWorkersQueueAndTheAskerIsWokenOnceForThem) {
+    testsupport::TempDir dir;
+    const int fd = ::open(dir.file("W.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    std::atomic<int> wakes{0};
+    std::atomic<bool> wokenOnWorker{true};
+    const std::thread::id asker = std::this_thread::get_id();
+    std::vector<int> results;
+    {
+        SyncWorker worker([&] {
+            ++wakes;
+            if (std::this_thread::get_id() == asker) wokenOnWorker = false;
+        });
+        std::atomic<int> synced{0};
+        worker.setSyncFunction([&](int, SyncKind) {
+            ++synced;
+            return 0;
+        });
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&, i](int) { results.push_back(i); }));
+        for (int i = 0; i < 10000 && worker.pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(worker.pending(), 0u);
+        EXPECT_TRUE(results.empty());  // nothing ran on the worker's thread
+        EXPECT_EQ(wakes.load(), 1);
+        EXPECT_EQ(worker.deliver(), 3u);
+        EXPECT_EQ(results, (std::vector<int>{0, 1, 2}));
+        // A result after the delivery wakes the asker again.
+        ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int) { results.push_back(3); }));
+        ASSERT_TRUE(deliverUntil(worker, [&] { return results.size() == 4; }));
+        EXPECT_EQ(wakes.load(), 2);
+        // The worker ends with a sync still to do: it is done, but nobody is woken for it.
+        ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int) { results.push_back(4); }, 60000));
+    }
+    EXPECT_EQ(wakes.load(), 2);
+    EXPECT_TRUE(wokenOnWorker.load());
+    EXPECT_EQ(results.size(), 4u);
+    ::close(fd);
+}
+
 // A hand-over with a delay waits for it; one without goes first. The worker's end does what is
 // still waiting at once.
 TEST(SyncWorker, ADelayedSyncRunsAfterItsDelayAndTheEndRunsWhatWaits) {
