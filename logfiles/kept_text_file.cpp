@@ -47,11 +47,6 @@ int openFresh(const std::string& path) {
     return fd;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
 }  // namespace
 
 std::string_view wholeLinesOf(std::string_view text) {
@@ -63,70 +58,22 @@ std::string_view wholeLinesOf(std::string_view text) {
 
 KeptTextFile::~KeptTextFile() {
     closeDescriptor();
-    if (sync_) sync_->owner = nullptr;
 }
 
-void KeptTextFile::newSyncState() {
-    if (sync_) sync_->owner = nullptr;
-    sync_ = std::make_shared<SyncState>();
-    sync_->owner = this;
-    pacer_.restart();
-}
-
-void KeptTextFile::setOnDisk(std::uint64_t bytes) {
-    sync_->onDisk = bytes;
-    sync_->written.store(bytes);
-    sync_->covered.store(bytes);
+void KeptTextFile::beginSyncs() {
+    // The worker's results come back while this is still the file they belong to (PacedSync).
+    sync_.begin(fd_, core::SyncKind::Data, static_cast<std::int64_t>(onDisk_), worker_, {}, [this](int err) {
+        // What the failed sync held may never reach the disk: the close writes the file again whole.
+        if (err != EINVAL) fail(err);
+    });
 }
 
 std::uint64_t KeptTextFile::bytesOnDisk() const {
-    return sync_ ? sync_->onDisk : 0;
+    return static_cast<std::uint64_t>(sync_.onDisk());
 }
 
 bool KeptTextFile::syncPending() const {
-    return sync_ && sync_->handedOver;
-}
-
-void KeptTextFile::syncWhenDue() {
-    if (fd_ < 0 || !whole_ || !pacer_.pending()) return;
-    const std::uint64_t mark = onDisk_;
-    if (worker_ == nullptr) {
-        if (pacer_.dueInMs() == 0) synced(mark, core::SyncFile(fd_, core::SyncKind::Data));
-        return;
-    }
-    if (sync_->handedOver) return;  // its result hands the rest over
-    // The sync covers what is in the file when it begins.
-    std::weak_ptr<SyncState> state = sync_;
-    std::shared_ptr<SyncState> noted = sync_;
-    const bool handed = worker_->submit(
-        fd_, core::SyncKind::Data,
-        [state](int err) {
-            const auto s = state.lock();
-            if (!s) return;
-            s->handedOver = false;
-            if (s->owner != nullptr) s->owner->synced(s->covered.load(), err);
-        },
-        pacer_.dueInMs(), [noted] { noted->covered.store(noted->written.load()); });
-    if (handed) {
-        sync_->handedOver = true;
-    } else {
-        synced(mark, core::SyncFile(fd_, core::SyncKind::Data));
-    }
-}
-
-void KeptTextFile::synced(std::uint64_t mark, int err) {
-    pacer_.synced();
-    if (err != 0 && err != EINVAL) {
-        // What the failed sync held may never reach the disk: the close writes the file again whole.
-        fail(err);
-        return;
-    }
-    if (mark > sync_->onDisk) sync_->onDisk = mark;
-    // Lines written since the sync was handed over go about a second after it.
-    if (onDisk_ > sync_->onDisk) {
-        pacer_.appended();
-        syncWhenDue();
-    }
+    return sync_.handedOver();
 }
 
 void KeptTextFile::closeDescriptor() {
@@ -141,7 +88,7 @@ void KeptTextFile::fail(int err) {
 
 bool KeptTextFile::open(const std::string& path, bool fresh) {
     closeDescriptor();
-    newSyncState();
+    sync_.end();
     path_ = path;
     text_.clear();
     why_.clear();
@@ -182,26 +129,10 @@ bool KeptTextFile::open(const std::string& path, bool fresh) {
         CutToWholeLines(fd, text_);
     }
     onDisk_ = text_.size();
-    setOnDisk(onDisk_);
     fd_ = fd;
+    beginSyncs();
     // A new name is put on disk with its folder, so that lines put on disk are never lost with it.
-    if (created_) {
-        const std::string folder = folderOf(path);
-        if (worker_ == nullptr) {
-            if (!core::modTools::SyncFolder(folder) && errno != EINVAL) fail(errno);
-        } else {
-            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            std::weak_ptr<SyncState> state = sync_;
-            auto done = [state](int err) {
-                const auto s = state.lock();
-                if (s && s->owner != nullptr && err != 0 && err != EINVAL) s->owner->fail(err);
-            };
-            if (dir < 0 || !worker_->submit(dir, core::SyncKind::Full, done)) {
-                if (!core::modTools::SyncFolder(folder) && errno != EINVAL) fail(errno);
-            }
-            if (dir >= 0) ::close(dir);
-        }
-    }
+    if (created_) sync_.syncFolderOf(path, [this](int err) { fail(err); });
     return true;
 }
 
@@ -214,9 +145,9 @@ bool KeptTextFile::append(const std::string& line) {
     }
     if (core::modTools::WriteAllAt(fd_, line.data(), line.size(), onDisk_)) {
         onDisk_ += line.size();
-        sync_->written.store(onDisk_);
-        pacer_.appended();
-        syncWhenDue();
+        // Put on disk about a second after the sync before began (on the worker where there is one).
+        const int err = sync_.appended(static_cast<std::int64_t>(onDisk_));
+        if (err != 0 && err != EINVAL) fail(err);
         return whole_;
     }
     fail(errno);
@@ -236,6 +167,7 @@ std::string KeptTextFile::close() {
         if (::close(fd_) != 0 && whole_) fail(errno);
         fd_ = -1;
     }
+    sync_.end();
     // A new name its folder could not put on disk may go with a power cut: written again, or told.
     if (whole_ && created_ && !core::modTools::SyncFolder(std::filesystem::path(path_).parent_path().string()))
         fail(errno);
@@ -247,7 +179,7 @@ std::string KeptTextFile::close() {
 
 void KeptTextFile::forget() {
     closeDescriptor();
-    newSyncState();
+    sync_.end();
     path_.clear();
     text_.clear();
     why_.clear();
@@ -263,8 +195,7 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     ::unlink(path_.c_str());
     path_ = newPath;
     onDisk_ = text_.size();
-    newSyncState();
-    setOnDisk(onDisk_);  // the writer has put it on disk
+    sync_.end();
     whole_ = true;
     created_ = false;  // the writer has put the name on disk
     // Later lines go to the new file.
@@ -277,6 +208,7 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
         return true;
     }
     fd_ = fd;
+    beginSyncs();  // the writer has put the whole text on disk
     return true;
 }
 

@@ -10,17 +10,11 @@
 // last whole line (the cut may leave the last second's lines torn or read as NUL bytes). So the
 // file never holds a broken line, and once closed it holds every line, or its close says why not.
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "logfiles/sync_pacer.h"
-
-namespace core {
-class SyncWorker;
-}
+#include "logfiles/paced_sync.h"
 
 namespace modFileIO {
 
@@ -56,7 +50,7 @@ class KeptTextFile {
     // that comes the interval or more after the last time, and at the close).
     void setSyncWorker(core::SyncWorker* worker) { worker_ = worker; }
     // How long after a line it is put on disk, in ms (0: at once).
-    void setSyncInterval(int ms) { pacer_.setInterval(ms); }
+    void setSyncInterval(int ms) { sync_.setInterval(ms); }
     // Bytes of the text known to be on disk, and whether a sync of the worker is waited for.
     std::uint64_t bytesOnDisk() const;
     bool syncPending() const;
@@ -66,27 +60,13 @@ class KeptTextFile {
     bool moveTo(const std::string& newPath, std::string& reason);
 
   private:
-    // What the worker's results find: the file they belong to, while it is still that file.
-    struct SyncState {
-        KeptTextFile* owner = nullptr;
-        std::uint64_t onDisk = 0;  // bytes known on disk
-        bool handedOver = false;   // a sync waits on the worker
-        // Bytes in the file, and as many as the worker's sync found there when it began.
-        std::atomic<std::uint64_t> written{0};
-        std::atomic<std::uint64_t> covered{0};
-    };
     void fail(int err);
     void closeDescriptor();
-    // A fresh state for a new file (results of the old one find no owner).
-    void newSyncState();
-    // What waits is put on disk when due: now (no worker) or handed to the worker.
-    void syncWhenDue();
-    void synced(std::uint64_t mark, int err);
-    void setOnDisk(std::uint64_t bytes);
+    // Syncs of the file open in fd_, of onDisk_ bytes on disk (results of a file before find nothing).
+    void beginSyncs();
 
     core::SyncWorker* worker_ = nullptr;
-    logfiles::SyncPacer pacer_;
-    std::shared_ptr<SyncState> sync_;
+    logfiles::PacedSync sync_;
 
     int fd_ = -1;
     std::string path_;

@@ -506,18 +506,26 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         file_.close();
         return false;
     }
-    pacer_.restart();
-    dropSyncState();
-    sync_ = std::make_shared<SyncState>();
-    sync_->owner = this;
+    // The records go on disk about a second after the sync before began, on the worker where there
+    // is one; a failure it finds is told through failed_ (which may close the stream), and one
+    // that comes back while the stream closes is that close's.
+    written_ = 4;
+    closing_ = false;
+    lateError_ = 0;
+    sync_.begin(::fileno(file_.handle()), core::SyncKind::Full, written_, worker_, {}, [this](int err) {
+        if (closing_) {
+            if (lateError_ == 0) lateError_ = err;
+            return;
+        }
+        if (failed_) failed_(err);
+    });
     // The new name (and the old stream's new one) on disk, so records put on disk are never lost
     // with the folder entry. A folder that cannot be put on disk stops nothing: the records are
     // written all the same (and kept in memory for the log); the owner tells it once.
     folderProblem_.clear();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (!core::modTools::SyncFolder(folder.empty() ? "." : folder))
-        folderProblem_ = "the folder of the HD record file " + path + " could not be put on disk: " +
-                         systemError(errno);
+    sync_.syncFolderOf(path, [this, path](int err) {
+        folderProblem_ = "the folder of the HD record file " + path + " could not be put on disk: " + systemError(err);
+    });
     return true;
 }
 
@@ -525,56 +533,37 @@ bool HdStreamWriter::append(const float* values, size_t count) {
     if (!file_.isOpen()) return false;
     // Each append goes to the file at once, so a crash loses at most the record being written.
     if (!writeFloatsLE(file_, values, count) || std::fflush(file_.handle()) != 0) return false;
-    return !pacer_.appended() || sync();
-}
-
-void HdStreamWriter::dropSyncState() {
-    if (sync_) sync_->owner = nullptr;
-    sync_.reset();
+    written_ += static_cast<int64_t>(count * sizeof(float));
+    const int err = sync_.appended(written_);
+    errno = err;
+    return err == 0;
 }
 
 int64_t HdStreamWriter::syncDueInMs() const {
-    if (!file_.isOpen()) return -1;
-    // A sync still out on the worker: asked again shortly (its result hands over what waits).
-    if (sync_ && sync_->handedOver) return std::max<int64_t>(pacer_.dueInMs(), 50);
-    return pacer_.dueInMs();
+    // A sync out on the worker hands over, with its result, what was appended meanwhile.
+    return file_.isOpen() ? sync_.dueInMs() : -1;
 }
 
 bool HdStreamWriter::sync() {
-    if (!file_.isOpen() || !pacer_.pending()) return true;
-    if (worker_ != nullptr && sync_) {
-        if (sync_->handedOver) return true;  // its result hands the rest over
-        std::weak_ptr<SyncState> state = sync_;
-        const bool handed = std::fflush(file_.handle()) == 0 &&
-                            worker_->submit(::fileno(file_.handle()), core::SyncKind::Full, [state](int err) {
-                                const auto s = state.lock();
-                                if (!s) return;
-                                s->handedOver = false;
-                                HdStreamWriter* owner = s->owner;
-                                if (owner == nullptr) return;
-                                if (err != 0) {
-                                    if (owner->failed_) owner->failed_(err);  // may close the stream
-                                    return;
-                                }
-                                if (owner->pacer_.pending() && owner->pacer_.dueInMs() == 0) owner->sync();
-                            });
-        if (handed) {
-            sync_->handedOver = true;
-            pacer_.synced();
-            return true;
-        }
-    }
-    const bool ok = file_.sync();
-    pacer_.synced();
-    return ok;
+    if (!file_.isOpen()) return true;
+    const int err = sync_.syncWhenDue();
+    errno = err;
+    return err == 0;
 }
 
 bool HdStreamWriter::close() {
-    // The last records on disk here, whatever the worker still has.
-    const bool synced = !file_.isOpen() || file_.sync();
-    const int err = errno;
-    pacer_.synced();
-    dropSyncState();
+    // The last records on disk here, whatever the worker still has; a sync of the worker that
+    // failed meanwhile fails the close.
+    closing_ = true;
+    bool synced = !file_.isOpen() || file_.sync();
+    int err = errno;
+    if (synced && lateError_ != 0) {
+        synced = false;
+        err = lateError_;
+    }
+    sync_.end();
+    closing_ = false;
+    lateError_ = 0;
     const bool closed = file_.close();
     if (!synced) errno = err;
     return synced && closed;

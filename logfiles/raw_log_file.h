@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "logfiles/file_watch.h"
-#include "logfiles/sync_pacer.h"
+#include "logfiles/paced_sync.h"
 
 namespace core {
 class SyncWorker;
@@ -182,9 +182,9 @@ bool appendOrdinaryBlock(const std::string& path, const float* values, size_t co
 bool appendHdBlock(const std::string& path, const HdRecords& records, std::string* error);
 
 // The HD record stream written while an HD-board log is recorded. Records go to the file as they
-// come and are put on disk as the recovery stream's points are (SyncPacer: at an append a second
-// or more after the last time, else when the owner asks once that second has run out); the
-// folder is put on disk once the stream is made. A false result leaves errno set.
+// come and are put on disk as the recovery stream's points are (PacedSync: about a second after the
+// sync before began, on the worker where there is one); the folder is put on disk once the stream
+// is made, by the same rule. A false result leaves errno set.
 class HdStreamWriter {
   public:
     // Starts an empty stream at `path` with the header word. An existing file of
@@ -198,7 +198,7 @@ class HdStreamWriter {
     // Puts the records waiting on disk now, or hands them to the sync worker (true then; a failure
     // it finds is told through the worker's callback).
     bool sync();
-    void setSyncInterval(int ms) { pacer_.setInterval(ms); }
+    void setSyncInterval(int ms) { sync_.setInterval(ms); }
     // The worker that takes the syncs of the streams opened from now on (null: they run here), and
     // what is told when one of its syncs failed (the errno).
     void setSyncWorker(core::SyncWorker* worker, std::function<void(int err)> failed) {
@@ -215,20 +215,17 @@ class HdStreamWriter {
     std::string takeFolderProblem() { return std::exchange(folderProblem_, {}); }
 
   private:
-    struct SyncState {
-        HdStreamWriter* owner = nullptr;
-        bool handedOver = false;
-    };
-    void dropSyncState();
 
     BinaryFile file_;
     std::string path_;
     std::string movedAside_;
     std::string folderProblem_;
-    SyncPacer pacer_;
     core::SyncWorker* worker_ = nullptr;
     std::function<void(int err)> failed_;
-    std::shared_ptr<SyncState> sync_;
+    PacedSync sync_;
+    int64_t written_ = 0;  // bytes in the file
+    bool closing_ = false;
+    int lateError_ = 0;  // a sync of the worker that failed while the stream closed
 };
 
 // The text of an errno value.

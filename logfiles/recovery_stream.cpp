@@ -51,11 +51,6 @@ std::string asideName(const std::string& streamPath) {
     }
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
 // A number of this stream alone, so a record of another stream never passes its check.
 std::uint32_t newStreamId() {
     std::random_device rd;
@@ -63,53 +58,50 @@ std::uint32_t newStreamId() {
            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// The result of a sync of the stream: what it covered is on disk, or the failure is kept.
-bool streamSynced(Context& ctx, TempStream& stream, std::int64_t mark, int err) {
-    if (err != 0) {
-        // What the failed sync held may never reach the disk, whatever a later one says.
-        stream.syncFailed = true;
-        ctx.lastError = "the recovery stream " + stream.path + " could not be put on disk: " +
-                        core::modTools::SystemErrorText(err);
-        if (stream.syncError.empty()) stream.syncError = ctx.lastError;
-        return false;
-    }
-    if (!stream.syncFailed && mark > stream.recordsOnDisk) stream.recordsOnDisk = mark;
-    return true;
+// A sync of the stream failed: what it held may never reach the disk, whatever a later one says.
+void keepSyncFailure(Context& ctx, TempStream& stream, int err) {
+    stream.syncFailed = true;
+    ctx.lastError = "the recovery stream " + stream.path + " could not be put on disk: " +
+                    core::modTools::SystemErrorText(err);
+    if (stream.syncError.empty()) stream.syncError = ctx.lastError;
 }
 
-// Puts what was appended on disk, or hands it to the worker (its result comes back as an event);
-// false (ctx.lastError says why) when the system could not.
-bool syncStream(Context& ctx, TempStream& stream) {
-    if (!stream.file || !stream.sync.pending()) return true;
-    const std::int64_t mark = stream.records;
-    if (stream.worker != nullptr && stream.syncState) {
-        if (stream.syncState->handedOver) return true;  // its result hands the rest over
-        std::weak_ptr<TempStream::SyncState> state = stream.syncState;
-        Context* context = &ctx;
-        const bool handed = stream.worker->submit(::fileno(stream.file), core::SyncKind::Data,
-                                                  [state, context, mark](int err) {
-                                                      const auto s = state.lock();
-                                                      if (!s) return;
-                                                      s->handedOver = false;
-                                                      TempStream* owner = s->owner;
-                                                      if (owner == nullptr) return;
-                                                      if (!streamSynced(*context, *owner, mark, err)) {
-                                                          if (context->streamSyncFailed)
-                                                              context->streamSyncFailed(context->lastError);
-                                                          return;
-                                                      }
-                                                      // Points appended meanwhile go once their second is out.
-                                                      if (owner->sync.pending() && owner->sync.dueInMs() == 0)
-                                                          syncStream(*context, *owner);
-                                                  });
-        if (handed) {
-            stream.syncState->handedOver = true;
-            stream.sync.synced();  // the next second starts now
-            return true;
-        }
-    }
-    stream.sync.synced();  // asked again only for later points
-    return streamSynced(ctx, stream, mark, core::SyncFile(::fileno(stream.file), core::SyncKind::Data));
+// The syncs of a stream just opened: on the context's worker where it has one, their results
+// back to the stream while it is the one open; the folder of its new name is put on disk too.
+void beginSyncs(Context& ctx, TempStream& stream) {
+    Context* context = &ctx;
+    TempStream* self = &stream;
+    stream.sync.begin(
+        ::fileno(stream.file), core::SyncKind::Data, 0, ctx.syncWorker,
+        [self](std::int64_t covered) {
+            if (!self->syncFailed && covered > self->recordsOnDisk) self->recordsOnDisk = covered;
+        },
+        [self, context](int err) {
+            keepSyncFailure(*context, *self, err);
+            if (context->streamSyncFailed) context->streamSyncFailed(context->lastError);
+        });
+    // The new name (and the old stream's new one) on disk: a stream whose points were put on disk
+    // is never lost with its folder entry. A failure the worker finds is told as a failed sync of
+    // the stream; one found here with the next point.
+    const std::string path = stream.path;
+    stream.sync.syncFolderOf(path, [self, context, path](int err) {
+        context->lastError = "the folder of the recovery stream " + path +
+                             " could not be put on disk: " + core::modTools::SystemErrorText(err);
+        if (context->syncWorker != nullptr && context->streamSyncFailed)
+            context->streamSyncFailed(context->lastError);
+        else
+            self->folderProblem = context->lastError;
+    });
+}
+
+// Puts what was appended on disk when it is due, here or on the worker; false (ctx.lastError says
+// why) when a sync here failed.
+bool syncStream(Context& ctx, TempStream& stream, bool append) {
+    if (!stream.file) return true;
+    const int err = append ? stream.sync.appended(stream.records) : stream.sync.syncWhenDue();
+    if (err == 0) return true;
+    keepSyncFailure(ctx, stream, err);
+    return false;
 }
 
 class BusyPointer {
@@ -166,7 +158,6 @@ void storeMaxima(Context& ctx) {
 
 TempStream::~TempStream() {
     TempStream_Close(*this);
-    if (syncState) syncState->owner = nullptr;
 }
 
 QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
@@ -224,40 +215,11 @@ bool TempStream_Open(Context& ctx, TempStream& stream) {
     stream.recordsOnDisk = 0;
     stream.syncFailed = false;
     stream.syncError.clear();
-    if (stream.syncState) stream.syncState->owner = nullptr;
-    stream.syncState = std::make_shared<TempStream::SyncState>();
-    stream.syncState->owner = &stream;
-    stream.worker = ctx.syncWorker;
     stream.wholeBytes = 0;
     stream.torn = false;
     stream.layout = {};
     stream.streamId = newStreamId();
-    stream.sync.restart();
-    // The new name (and the old stream's new one) on disk: a stream whose points were put on
-    // disk is never lost with its folder entry. On the worker where there is one: a failure is
-    // then told as a failed sync of the stream.
-    const auto folderMessage = [path](int err) {
-        return "the folder of the recovery stream " + path + " could not be put on disk: " +
-               core::modTools::SystemErrorText(err);
-    };
-    if (stream.worker != nullptr) {
-        const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        std::weak_ptr<TempStream::SyncState> state = stream.syncState;
-        Context* context = &ctx;
-        const bool handed =
-            dir >= 0 && stream.worker->submit(dir, core::SyncKind::Full, [state, context, folderMessage](int err) {
-                const auto s = state.lock();
-                if (!s || s->owner == nullptr || err == 0 || err == EINVAL) return;
-                context->lastError = folderMessage(err);
-                if (context->streamSyncFailed) context->streamSyncFailed(context->lastError);
-            });
-        if (dir >= 0) ::close(dir);
-        if (handed) return true;
-    }
-    if (!core::modTools::SyncFolder(folderOf(path))) {
-        ctx.lastError = folderMessage(errno);
-        stream.folderProblem = ctx.lastError;
-    }
+    beginSyncs(ctx, stream);
     return true;
 }
 
@@ -332,7 +294,7 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     }
     // On disk at least once a second (or at every point): a push that goes on loses at most that;
     // the recording asks for the rest when the second has run out (TempStream_Sync).
-    if (stream.sync.appended() && !syncStream(ctx, stream)) return false;
+    if (!syncStream(ctx, stream, true)) return false;
     // The point is in the stream; a folder that could not be put on disk is told once.
     if (!stream.folderProblem.empty()) {
         ctx.lastError = stream.folderProblem;
@@ -343,14 +305,12 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
 }
 
 std::int64_t TempStream_SyncDueInMs(const TempStream& stream) {
-    if (!stream.file) return -1;
-    // A sync still out on the worker: asked again shortly (its result hands over what waits).
-    if (stream.syncState && stream.syncState->handedOver) return std::max<std::int64_t>(stream.sync.dueInMs(), 50);
-    return stream.sync.dueInMs();
+    // A sync out on the worker hands over, with its result, what was appended meanwhile.
+    return stream.file ? stream.sync.dueInMs() : -1;
 }
 
 bool TempStream_Sync(Context& ctx, TempStream& stream) {
-    return syncStream(ctx, stream);
+    return syncStream(ctx, stream, false);
 }
 
 std::int64_t TempStream_RecordsKept(const TempStream& stream) {
@@ -371,8 +331,7 @@ bool TempStream_Close(TempStream& stream) {
         if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
     }
     // A sync still out on the worker finds the stream closed.
-    if (stream.syncState) stream.syncState->owner = nullptr;
-    stream.syncState.reset();
+    stream.sync.end();
     stream.file = nullptr;
     stream.path.clear();
     return ok;

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "logfiles/file_io.h"
-#include "logfiles/sync_pacer.h"
+#include "logfiles/paced_sync.h"
 #include "logfiles/temp_stream_format.h"
 
 namespace core {
@@ -42,20 +42,12 @@ struct TempStream {
     bool everFailed = false;       // an append of this log failed (a point is missing from the stream)
     logfiles::TempStreamLayout layout;  // of its records, fixed by the first one
     std::uint32_t streamId = 0;
-    // Appends are put on disk (fdatasync) when the pacer's interval (1 s; 0: every
-    // point) has passed since the last time, when asked once it has, and at close.
-    logfiles::SyncPacer sync;
+    // Appends are put on disk (fdatasync) about a second (the interval; 0: every point) after
+    // the sync before began, on the context's sync worker where it has one, and at close.
+    logfiles::PacedSync sync;
     std::int64_t recordsOnDisk = 0;  // whole records the last good fdatasync put on disk
     bool syncFailed = false;         // an fdatasync failed: what followed it may not be on disk
     std::string syncError;           // why the first fdatasync failed
-    // With a sync worker (the context's at the open) the fdatasync runs there; its result comes
-    // back to the stream while it is still the same open stream (syncState).
-    struct SyncState {
-        TempStream* owner = nullptr;
-        bool handedOver = false;
-    };
-    core::SyncWorker* worker = nullptr;
-    std::shared_ptr<SyncState> syncState;
     ~TempStream();
     TempStream() = default;
     TempStream(const TempStream&) = delete;
