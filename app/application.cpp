@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "acquisition/color_adapter.h"
+#include "acquisition/event_sync_worker.h"
 #include "acquisition/reference.h"
 #include "acquisition/spectrometer_settings.h"
 #include "acquisition/test_acquire.h"
@@ -300,6 +301,9 @@ void Application::bindNeighbours() {
         bool quiet = true, plan = false;
         return modFileIO::LoadRawLog(*files_, *openServices_, p, quiet, exportPath, plan) == modFileIO::kLoadDone;
     };
+    // A page the operator keeps goes on disk on the recording's sync worker, the windows drawn meanwhile.
+    ctx.syncWorker = &recorder_->syncWorker();
+    ctx.syncWait = acq::EventSyncWorker::waitKeepingWindows;
     dispatcher_ = std::make_unique<output::OutputDispatcher>(std::move(ctx));
     windows.outputLog = [this](int kind, bool bare) { dispatcher_->Output_Log(kind, false, bare); };
     windows.outputCalloutJpg = [this](int index) { dispatcher_->Output_CalloutJPG(index); };

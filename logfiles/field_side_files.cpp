@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/regional.h"
+#include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/side_file_tails.h"
 
@@ -25,11 +27,19 @@ std::string gpsTrackPathOf(const std::string& logPath) {
     return DropTail(logPath, 7) + "gps.txt";
 }
 
+// Closes a side file (KeptTextFile::close). Its last lines go on disk on the context's sync worker
+// while the context's thread goes on with its events (the windows drawn).
+std::string closeWaited(Context& ctx, KeptTextFile& file) {
+    std::optional<core::SyncWaitScope> waited;
+    if (ctx.syncWorker != nullptr && ctx.syncWait) waited.emplace(*ctx.syncWorker, ctx.syncWait);
+    return file.close();
+}
+
 // Lines the disk could not take during the push: the file is written again, whole, if the disk
 // takes it now; else it keeps its whole lines, and the operator is told which file lacks what.
-std::string closeWhole(KeptTextFile& file, const char* what, const char* lines) {
+std::string closeWhole(Context& ctx, KeptTextFile& file, const char* what, const char* lines) {
     const std::string path = file.path();
-    const std::string why = file.close();
+    const std::string why = closeWaited(ctx, file);
     if (why.empty()) return {};
     return std::string(what) + " could not be written whole:\r\n" + path + "\r\n(" + why +
            ").\r\nThe file lacks some or all of " + lines + " during the push.";
@@ -106,7 +116,7 @@ void GpsTxt_AppendLine(Context& ctx, float depth, float signal, float latitudeDe
 }
 
 std::string GpsTxt_Close(Context& ctx) {
-    return closeWhole(ctx.gpsTrack, "The GPS track", "the positions recorded");
+    return closeWhole(ctx, ctx.gpsTrack, "The GPS track", "the positions recorded");
 }
 
 std::vector<std::string> SideFiles_Writing(const Context& ctx) {
@@ -167,7 +177,7 @@ std::string O2RealTimeText_Why(const Context& ctx) {
 }
 
 std::string O2RealTimeText_Close(Context& ctx) {
-    return closeWhole(ctx.o2Readings, "The oxygen readings", "the readings taken");
+    return closeWhole(ctx, ctx.o2Readings, "The oxygen readings", "the readings taken");
 }
 
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint) {
@@ -245,7 +255,7 @@ std::string PPDT_Why(const Context& ctx) {
 
 std::string PPDT_CloseLog(Context& ctx) {
     const std::string path = ctx.ppdtLog.path();
-    const std::string why = ctx.ppdtLog.close();
+    const std::string why = closeWaited(ctx, ctx.ppdtLog);
     if (why.empty()) return {};
     return "The pore pressure test file could not be written whole:\r\n" + path + "\r\n(" + why +
            ").\r\nThe file lacks some or all of the pressures of the test.";

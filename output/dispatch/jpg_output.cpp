@@ -90,6 +90,8 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
     const JpegDurability durability = scratch ? JpegDurability::Scratch : JpegDurability::Kept;
     int32_t status = kJpegOk;
     int err = 0;
+    std::optional<core::SyncWaitScope> waited;
+    if (!scratch) pageSyncs(waited);
     if (picture.format() == QImage::Format_RGB32) {
         status = writeJpegFile(picture, fileName, 80, durability);
         err = errno;
@@ -99,6 +101,7 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
         status = writeJpegFile(dib, fileName, 80, durability);
         err = errno;
     }
+    waited.reset();
     if (status == kJpegOk) return true;
     lastFailure = {fileName, jpegFailureReason(status, err)};
     if (!holdFailureMessages)

@@ -75,6 +75,10 @@ OutputDispatcher::OutputDispatcher(OutputContext context)
 
 OutputDispatcher::~OutputDispatcher() = default;
 
+void OutputDispatcher::pageSyncs(std::optional<core::SyncWaitScope>& scope) {
+    if (ctx_.syncWorker != nullptr && ctx_.syncWait) scope.emplace(*ctx_.syncWorker, ctx_.syncWait);
+}
+
 display::PlotScale& OutputDispatcher::gPlotInfo() { return ctx_.plotState.gPlotScale; }
 
 OutputDispatcher::PageSize OutputDispatcher::pageSize() const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sync_worker.h"
 #include "display/draw/canvas.h"
 #include "display/draw/plot_scale.h"
 
@@ -158,6 +159,11 @@ struct OutputContext {
     // Opens a raw log quietly and makes it the loaded log (the butterfly output); false when it
     // could not be opened. Empty: nothing can be opened.
     std::function<bool(const std::string&)> loadRawLog;
+    // Where a page the operator keeps goes on disk (its file, then its folder): on this sync worker,
+    // the calling thread waiting with syncWait while its events go on (the windows drawn). Null:
+    // the page's syncs run on the calling thread.
+    core::SyncWorker* syncWorker = nullptr;
+    std::function<void(const std::function<bool()>& done)> syncWait;
 };
 
 // The controls the outputs read, with their design defaults.
@@ -271,6 +277,9 @@ private:
         float longSide = 11.0f;
         float shortSide = 8.5f;
     };
+    // Makes scope the one under which the syncs of a page being written run on the context's sync
+    // worker (left empty without one).
+    void pageSyncs(std::optional<core::SyncWaitScope>& scope);
     PageSize pageSize() const;
     std::string jpgPattern() const;
     std::string pdfPattern() const;

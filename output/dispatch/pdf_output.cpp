@@ -139,6 +139,8 @@ bool OutputDispatcher::PDF_Write(std::string& pdfName, bool& bare) {
                 throw std::runtime_error(reason);
             }
             PDF_AddPage(writer, 0, jpg, "", false, false);
+            std::optional<core::SyncWaitScope> waited;
+            pageSyncs(waited);
             writer.PDFEndDoc();
         } catch (const std::exception& e) {
             busy.release();

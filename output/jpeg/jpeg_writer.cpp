@@ -2,6 +2,7 @@
 
 #include "core/file_system.h"
 #include "core/prompter.h"
+#include "core/sync_worker.h"
 #include "core/waveform.h"
 #include "output/jpeg/dib_section.h"
 
@@ -194,7 +195,7 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         err = errno != 0 ? errno : EIO;
     };
     if (status == kJpegOk &&
-        (!core::modTools::WriteAll(fd, encodedBytes().data(), size) || (sync && ::fsync(fd) != 0)))
+        (!core::modTools::WriteAll(fd, encodedBytes().data(), size) || (sync && (errno = core::SyncFile(fd, core::SyncKind::Full)) != 0)))
         failed(kJpegWriteFailed);
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.
@@ -211,7 +212,12 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         errno = err;
         return status;
     }
-    if (sync) tools::SyncFolder(std::filesystem::path(file).parent_path().string());
+    // The new name on disk: a power cut may otherwise take the picture with it.
+    if (sync && !tools::SyncFolder(std::filesystem::path(file).parent_path().string())) {
+        failed(kJpegSyncFailed);
+        errno = err;
+        return status;
+    }
     return status;
 }
 

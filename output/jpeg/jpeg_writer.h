@@ -44,6 +44,7 @@ enum JpegStatus : int32_t {
     kJpegEncodeFailed = -4,  // the encoder stopped
     kJpegWriteFailed = -5,   // writing or closing the file failed (disk full)
     kJpegRenameFailed = -6,  // the finished file could not replace the target
+    kJpegSyncFailed = -7,    // the finished file has its name, but its folder could not be put on disk
 };
 
 // Whether a written file is synced to the disk (file and folder) before the save

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf/pdf_format.h"
 
@@ -278,7 +279,8 @@ void kqzPDF::PDFEndDoc() {
         PutXrefTrailer();
         writeLine("%%EOF", false);
         if (!mFile) throw std::runtime_error("The PDF file is not open: " + mFileName);
-        const bool flushed = std::fflush(mFile) == 0 && ::fsync(fileno(mFile)) == 0;
+        const bool flushed =
+            std::fflush(mFile) == 0 && (errno = core::SyncFile(fileno(mFile), core::SyncKind::Full)) == 0;
         const bool closed = std::fclose(mFile) == 0;
         mFile = nullptr;
         if (!flushed || !closed)
@@ -288,8 +290,10 @@ void kqzPDF::PDFEndDoc() {
         tempPath_.clear();
         // The rename itself on disk: a power cut now keeps the new document.
         const fs::path target(mFullPath);
-        core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
-                                                            : std::string("."));
+        if (!core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
+                                                                 : std::string(".")))
+            throw std::runtime_error("The folder of the PDF file " + mFileName +
+                                     " could not be put on disk: " + std::strerror(errno));
         finished_ = true;
     } catch (...) {
         discardFiles();

@@ -9,12 +9,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <cerrno>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "acquisition/ppdt_test.h"
 #include "acquisition/record_files.h"
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
@@ -120,6 +123,41 @@ TEST(RecordSync, TheWindowThreadGoesOnWhileTheDiskHoldsASyncAndTheEndSaysItSaves
         EXPECT_TRUE(std::filesystem::exists(push.path));
         EXPECT_TRUE(push.files.gpsTrack.path().empty());  // closed
     }
+}
+
+// End Test of a dissipation test (also the one the program's close makes) waits for the disk on
+// the sync worker: the window thread's timers go on while the disk holds the file's last sync, and
+// the operator's keys and clicks wait until the file is closed.
+TEST(RecordSync, EndTestOfADissipationTestWaitsForTheDiskOffTheWindowThread) {
+    Rig r(false);
+    HeldDisk disk;
+    disk.setOpen(true);
+    r.rec.syncWorker().setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
+    r.hub.cData().File_FullPath(r.dir.file("MW-01.lif.raw.bin"));
+    acq::PpdtTest test{r.files, r.prompter, [] { return std::string("12.35"); }};
+    test.Form_Load();
+    ASSERT_TRUE(test.start(42.5f)) << r.prompter.lastMessage();
+    ASSERT_TRUE(io::waitUntil([&] { return r.rec.syncWorker().pending() == 0; }, 10000));
+    const std::string path = test.filePath();
+
+    disk.setOpen(false);
+    int ticksWhileHeld = 0;
+    QTimer ticker;  // a window's timer
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (disk.waiting == 0) return;
+        if (++ticksWhileHeld == 5) disk.setOpen(true);
+    });
+    ticker.start(5);
+    test.cmdEnd_Click();
+    EXPECT_GE(ticksWhileHeld, 5);
+    EXPECT_FALSE(test.running());
+    EXPECT_FALSE(r.files.ppdtLog.isOpen());
+    EXPECT_GE(disk.done.load(), 1);
+    EXPECT_TRUE(r.prompter.messages().empty()) << r.prompter.lastMessage();
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(text.starts_with("Time\tPressure\tLog: ")) << text;
+    EXPECT_TRUE(text.ends_with("0\t42.500\r\n") || text.ends_with("0\t42,500\r\n")) << text;
 }
 
 }  // namespace
