@@ -63,7 +63,11 @@ void PacedSync::end() {
 }
 
 std::int64_t PacedSync::dueInMs() const {
-    if (!state_ || !state_->waiting || state_->handedOver) return -1;
+    if (!state_) return -1;
+    // A sync out on the worker: asked about again once it is due to begin, then every 50 ms (its
+    // result hands over what waits; the asking finds it still out, or everything on disk).
+    if (state_->handedOver) return std::max<std::int64_t>(50, state_->startMs - nowMs());
+    if (!state_->waiting) return -1;
     if (intervalMs_ <= 0) return 0;
     return std::max<std::int64_t>(0, state_->startMs + intervalMs_ - nowMs());
 }

@@ -7,8 +7,9 @@
 // With a worker, an append that finds no sync out hands one over at once, to run when its second
 // is out; the sync covers what the file holds when it begins, and its result, back on the owner's
 // thread, hands over what was appended since. So the owner never asks again, and no sync ever
-// runs on its thread. Without one, the sync runs on the owner's thread at an append that is due,
-// or when the owner asks once the second is out (dueInMs, syncWhenDue).
+// runs on its thread (the owner's asking, dueInMs and syncWhenDue, finds nothing to do but wait).
+// Without one, the sync runs on the owner's thread at an append that is due, or when the owner asks
+// once the second is out.
 //
 // The folder of a name made new is put on disk once by the same rule (syncFolderOf): on the
 // worker, or here without one; a file system that cannot sync a folder (EINVAL) is no failure.
@@ -53,8 +54,9 @@ class PacedSync {
     int appended(std::int64_t count);
     // What waits, once due: handed over, or run here (the result as for appended).
     int syncWhenDue();
-    // Milliseconds until what waits must be synced here (0: now); -1 when nothing waits here
-    // (nothing appended since the last sync, or the worker has it).
+    // Milliseconds until the owner should ask again (syncWhenDue): what waits is due (0: now), or
+    // a sync is out on the worker (50 at least); -1 when all that was appended is on disk (as far as
+    // the syncs that came back said) and none is out.
     std::int64_t dueInMs() const;
     // A sync is out on the worker.
     bool handedOver() const;

@@ -540,7 +540,6 @@ bool HdStreamWriter::append(const float* values, size_t count) {
 }
 
 int64_t HdStreamWriter::syncDueInMs() const {
-    // A sync out on the worker hands over, with its result, what was appended meanwhile.
     return file_.isOpen() ? sync_.dueInMs() : -1;
 }
 

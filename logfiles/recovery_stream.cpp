@@ -305,7 +305,6 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
 }
 
 std::int64_t TempStream_SyncDueInMs(const TempStream& stream) {
-    // A sync out on the worker hands over, with its result, what was appended meanwhile.
     return stream.file ? stream.sync.dueInMs() : -1;
 }
 

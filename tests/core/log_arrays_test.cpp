@@ -115,7 +115,7 @@ TEST(LogArrays, RecordingAllocationAndTrimAtLogEnd) {
 }
 
 // Pages of [p, p + bytes) that are in memory.
-std::size_t pagesPresent(const void* p, std::size_t bytes) {
+[[maybe_unused]] std::size_t pagesPresent(const void* p, std::size_t bytes) {
     const std::size_t page = 4096;
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t begin = at & ~(page - 1);
