@@ -667,7 +667,9 @@ TEST(SideFiles, AFolderThatCannotBePutOnDiskIsToldAtTheClose) {
     enum class Kind { Gps, Oxygen, PorePressure };
     const std::pair<Kind, const char*> kinds[] = {
         {Kind::Gps, "The GPS track"}, {Kind::Oxygen, "The oxygen readings"}, {Kind::PorePressure, "The pore pressure test file"}};
-    for (const auto& [kind, what] : kinds) {
+    for (const auto& entry : kinds) {
+        const Kind kind = entry.first;  // a copy: the lambdas below take it (clang 14 takes no binding)
+        const char* what = entry.second;
         for (const bool byNextOpen : {false, true}) {
             SCOPED_TRACE(std::string(what) + (byNextOpen ? ", closed by the next open" : ", closed"));
             testsupport::TempDir dir;
