@@ -37,6 +37,7 @@ SyncWorker::SyncWorker(Waker wake) : state_(std::make_shared<State>()) {
 SyncWorker::~SyncWorker() {
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
+    state_->waker = nullptr;  // the asker may be going: it is not woken any more
     state_->wake.notify_all();
     // Every sync handed over is done, unless one has been out too long: a disk that does not
     // answer is not waited for.
