@@ -17,9 +17,11 @@ EventSyncWorker::EventSyncWorker(QObject* parent)
 EventSyncWorker::~EventSyncWorker() = default;
 
 bool EventSyncWorker::event(QEvent* e) {
-    if (e->type() != kResultsWait) return QObject::event(e);
+    // Only the worker's wake-ups come here (nothing else is sent to this object). The event is not
+    // looked at: it was made on the worker's thread and crossed through Qt's queue, which the
+    // thread checker does not see; the results cross through the worker's lock.
     worker_.deliver();
-    return true;
+    return QObject::event(e);
 }
 
 void EventSyncWorker::waitKeepingWindows(const std::function<bool()>& done) {

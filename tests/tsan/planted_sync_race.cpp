@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     {
         acq::EventSyncWorker syncs;
         syncs.worker().setSyncFunction([](int, core::SyncKind) {
-            QThread::usleep(500);  // a disk that takes a moment
+            QThread::msleep(5);  // a disk slower than the appends: each read meets the next write
             return 0;
         });
         QTimer appends;
