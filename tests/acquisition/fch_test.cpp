@@ -23,6 +23,7 @@
 #include "sim/gps_sim.h"
 #include "sim/hd_sim.h"
 #include "support/absent_port.h"
+#include "support/state_wait.h"
 
 namespace {
 
@@ -107,12 +108,12 @@ TEST(Hub, SerialEventsAreRoutedByPortIndex) {
 
     h.hub.modes.gLoopRunning = true;
     display.pressKey('\xE1');  // up arrow: "a"
-    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, testsupport::kStateWaitMs));
     EXPECT_TRUE(h.hub.cDisplay().StatusOK());
 
     const int yearBefore = QDate::currentDate().year();
     gps.sendSentence("GPGGA,101010,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, testsupport::kStateWaitMs));
     const int yearAfter = QDate::currentDate().year();
     EXPECT_EQ(h.hub.cGPS().UTC(), "101010");
     EXPECT_EQ(h.hub.gpsReadout().UTC(), "101010");
@@ -131,18 +132,18 @@ TEST(Hub, TimerTicksGoToTheDepthDriverByIndex) {
     h.devices[8] = ad4.slaveName();
     h.hub.cDepth().setAD4_CountsPerFt(100.0f);
     h.hub.cDepth().Init(2, 8, false);
-    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().StatusOK(); }, testsupport::kStateWaitMs));
     h.hub.MyTimer_Timer(1);
     h.hub.MyTimer_Timer(4);
     io::pauseMs(30);
     EXPECT_EQ(ad4.polls, 0);
     ad4.count = 250;
     h.hub.MyTimer_Timer(3);
-    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().RawDec() == 250.0f; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cDepth().RawDec() == 250.0f; }, testsupport::kStateWaitMs));
     EXPECT_FLOAT_EQ(h.hub.cDepth().Depth_Raw_Ft(), 2.5f);
     // The running timer polls on its own.
     const int polls = ad4.polls;
-    ASSERT_TRUE(io::waitUntil([&] { return ad4.polls > polls; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return ad4.polls > polls; }, testsupport::kStateWaitMs));
     h.hub.cDepth().Init(0, 0, false);
     h.hub.MyTimer_Timer(3);  // reaches the driver, which ignores it outside AD4 mode
     EXPECT_FALSE(h.hub.MyTimer(3).isActive());
@@ -239,27 +240,27 @@ TEST(Hub, HdBoardCarriesDisplayGpsAndCounter) {
     // Display bytes go out on the board's display line.
     h.hub.cDisplay().Init(6);
     EXPECT_FALSE(h.hub.Comm(1).portOpen());
-    ASSERT_TRUE(io::waitUntil([&] { return board.displayBytes().contains("Comm Established"); }, 5000));
+    ASSERT_TRUE(io::waitUntil([&] { return board.displayBytes().contains("Comm Established"); }, testsupport::kStateWaitMs));
     EXPECT_TRUE(board.displayBytes().startsWith("\x1BN"));
 
     // The depth driver's counter clear becomes the board's command.
     board.clearCommands();
     h.hub.cDepth().Int_CounterClear();
-    ASSERT_TRUE(io::waitUntil([&] { return !board.commands().empty(); }, 5000));
+    ASSERT_TRUE(io::waitUntil([&] { return !board.commands().empty(); }, testsupport::kStateWaitMs));
     EXPECT_EQ(board.commands().back(), "ClearCounter");
 
     // Keys and GPS text arriving on the board's lines reach their drivers.
     h.hub.modes.gLoopRunning = true;
     board.send(1, "a");
-    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.stops == 1; }, testsupport::kStateWaitMs));
     board.send(2, sim::nmeaSentence("GPGGA,1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
-    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return h.hub.cGPS().StatusOK(); }, testsupport::kStateWaitMs));
     EXPECT_EQ(h.hub.cGPS().Latitude(), "48 07.038 N");
 
     // Command replies go to the reply box; the caret follows a final line feed.
     h.replies.clear();
     board.send(3, "Stat?\rOK\r\n");
-    ASSERT_TRUE(io::waitUntil([&] { return !h.replies.empty(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return !h.replies.empty(); }, testsupport::kStateWaitMs));
     EXPECT_TRUE(h.replies.back().second);
 }
 

@@ -34,6 +34,7 @@
 #include "support/absent_port.h"
 #include "support/mount_rights.h"
 #include "support/small_disk.h"
+#include "support/state_wait.h"
 #include "support/write_only_folder.h"
 
 namespace {
@@ -215,7 +216,7 @@ TEST(RecordDisk, TheGpsTrackFollowsALogSavedElsewhereFromAFullDisk) {
     r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : testsupport::absentPort(); });
     r.hub.cGPS().Init(7);
     rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, testsupport::kStateWaitMs));
     disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
     if (!disk.real()) GTEST_SKIP() << disk.why();
     const std::string path = disk.file("PUSH1.lif.raw.bin");
@@ -330,7 +331,7 @@ TEST(RecordDisk, WhatAReadOnlyFolderKeepsOfALogSavedElsewhereIsNamed) {
     r.hub.setDeviceResolver([&](int n) { return n == 7 ? rx.slaveName() : testsupport::absentPort(); });
     r.hub.cGPS().Init(7);
     rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, testsupport::kStateWaitMs));
     disktest::SmallDisk disk(r.dir.file("stick"), kDiskBytes);
     // Read-only: a read-only mount of the folder over it (the files the push holds open stay
     // writable, as on a disk whose lock switch was pushed), else (no mount here) a folder this user

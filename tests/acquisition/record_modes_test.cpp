@@ -29,6 +29,7 @@
 #include "sim/hd_sim.h"
 #include "support/absent_port.h"
 #include "support/quiet_open_display.h"
+#include "support/state_wait.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     ASSERT_TRUE(r.rec.RecordLog_Start());
     r.rec.waitForEnd();
     ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
-    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, 3000));
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, testsupport::kStateWaitMs));
 
     // While recording: the stream's header word is the data-stream word with the stat flag.
     ASSERT_EQ(during.status, logfiles::HdRecords::Status::Ok);
@@ -233,7 +234,7 @@ TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
     EXPECT_FALSE(std::filesystem::exists(r.recFiles.path));
     EXPECT_TRUE(r.rec.gFirstPushDone);
     EXPECT_EQ(r.rec.gSessionFootage, r.hub.cDepth().Depth_Current_Ft());
-    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, 3000));
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, testsupport::kStateWaitMs));
 }
 
 TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
@@ -244,7 +245,7 @@ TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
     depth.setAD4_CountsPerFt(1000.0f);
     depth.Init(2, 8, false);
     ASSERT_TRUE(r.hub.Comm(3).portOpen()) << r.hub.Comm(3).lastError().toStdString();
-    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK(); }, testsupport::kStateWaitMs));
     ad4.count = 5000;
     // The counter moves 0.1 ft (100 counts) a little slower than it is polled; the fourth point ends the log.
     QTimer mover;
@@ -300,7 +301,7 @@ TEST(RecordModes, PushStartingAwayFromThePotsTopKeepsItsOwnDeepestDepth) {
     });
     stream.start(2);
     // Before the push the depth is the pot's travel.
-    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK() && depth.Depth_Current_Ft() > 2.9f; }, 3000));
+    ASSERT_TRUE(io::waitUntil([&] { return depth.StatusOK() && depth.Depth_Current_Ft() > 2.9f; }, testsupport::kStateWaitMs));
 
     // Once the push has its first point, the head goes down 1 ft, 0.05 ft at a time; the sixth
     // point ends the log, or the bottom once a point deeper than the first is stored (however
@@ -361,7 +362,7 @@ TEST(RecordModes, PositionReachesTheHeaderAsTheTransferOptionSays) {
         r.hub.cGPS().Init(7);
         ASSERT_TRUE(r.hub.cGPS().PortOpen());
         rx.sendSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-        ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, 3000));
+        ASSERT_TRUE(io::waitUntil([&] { return r.hub.cGPS().StatusOK(); }, testsupport::kStateWaitMs));
 
         r.hub.modes.gMetric = c.metric;
         r.settings.select("Tab", "optGPStoInfo", c.option);

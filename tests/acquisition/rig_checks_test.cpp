@@ -23,6 +23,7 @@
 #include "sim/depth_board_sim.h"
 #include "support/absent_port.h"
 #include "support/small_disk.h"
+#include "support/state_wait.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct PotRig {
         depth.setInt_A0_Enable(true);
         depth.setInt_CalVal(10);
         depth.Init(1, 5, false);
-        ASSERT_TRUE(io::waitUntil([&] { return board.commands().contains("M"); }, 3000));
+        ASSERT_TRUE(io::waitUntil([&] { return board.commands().contains("M"); }, testsupport::kStateWaitMs));
     }
     // The board reports a pot voltage (counts of 4096 on 5 V) and the driver has taken it.
     void potReads(int counts) {
@@ -71,7 +72,7 @@ struct PotRig {
         std::snprintf(line, sizeof line, "U2%03X", counts);
         board.sendLine(line);
         const float volts = counts * 5.0f / 4096;
-        ASSERT_TRUE(io::waitUntil([&] { return hub.cDepth().StatusOK() && hub.cDepth().RawDec() == volts; }, 3000));
+        ASSERT_TRUE(io::waitUntil([&] { return hub.cDepth().StatusOK() && hub.cDepth().RawDec() == volts; }, testsupport::kStateWaitMs));
     }
 };
 
