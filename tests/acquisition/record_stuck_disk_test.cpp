@@ -19,6 +19,7 @@
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "record_rig.h"
+#include "support/held_disk.h"
 
 namespace {
 
@@ -31,40 +32,11 @@ struct StuckUi : recordtest::TestUi {
     void savingLog(bool on) override { savingCalls.push_back(on); }
 };
 
-// The disk of one folder: it answers until it is stopped, and then holds every sync of a file
-// there until the test lets it go. The files of other folders are on other disks.
-struct StuckDisk {
-    std::string folder;
-    std::mutex m;
-    std::condition_variable cv;
-    bool stopped = false;
-    std::atomic<int> holding{0};
-    int sync(int fd, core::SyncKind kind) {
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        std::error_code ec;
-        const std::string path = std::filesystem::read_symlink(link, ec).string();
-        if (path.starts_with(folder)) {
-            std::unique_lock lock(m);
-            ++holding;
-            cv.wait(lock, [&] { return !stopped; });
-            --holding;
-        }
-        return core::syncDescriptor(fd, kind);
-    }
-    void stop(bool s) {
-        {
-            std::lock_guard lock(m);
-            stopped = s;
-        }
-        cv.notify_all();
-    }
-};
+using testsupport::HeldDisk;
 
 TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewhere) {
     Rig r;
-    StuckDisk disk;
-    disk.folder = r.dir.file("field");
+    HeldDisk disk(true, r.dir.file("field"));  // answers until it is stopped
     std::filesystem::create_directories(r.dir.file("field"));
     std::filesystem::create_directories(r.dir.file("stick"));
     const std::string elsewhere = r.dir.file("stick/STUCK.lif.raw.bin");
@@ -77,7 +49,7 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
 
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
-        disk.stop(true);
+        disk.setOpen(false);
         // Told once, naming the folder, while the steps go on.
         ASSERT_TRUE(io::waitUntil([&] { return !push.ui.notices.empty(); }, 30000));
         const int storedAtNotice = push.ui.stored;
@@ -118,9 +90,9 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
         EXPECT_FALSE(std::filesystem::exists(r.dir.file("field/STUCK.lif.raw.bin")));
 
         // The recorder goes (the program ends) while the disk still holds its sync.
-        EXPECT_GT(disk.holding.load(), 0);
+        EXPECT_GT(disk.waiting.load(), 0);
     }
-    disk.stop(false);
+    disk.setOpen(true);
 }
 
 // The streams close with the events going: their sync timer is stopped before, so nothing asks a

@@ -23,6 +23,7 @@
 #include "logfiles/file_io.h"
 #include "logfiles/log_naming.h"
 #include "record_rig.h"
+#include "support/held_disk.h"
 
 namespace {
 
@@ -46,35 +47,12 @@ struct HeldPush : recordtest::OwnStreamPush<SavingUi> {
     }
 };
 
-// A disk that holds each sync until the test lets it go, and then does it (or fails it).
-struct HeldDisk {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    int failWith = 0;
-    std::atomic<int> waiting{0}, done{0};
-    int sync(int fd, core::SyncKind kind) {
-        std::unique_lock lock(m);
-        ++waiting;
-        cv.wait(lock, [&] { return open; });
-        --waiting;
-        ++done;
-        return failWith != 0 ? failWith : core::syncDescriptor(fd, kind);
-    }
-    void setOpen(bool o, int fail = 0) {
-        {
-            std::lock_guard lock(m);
-            open = o;
-            failWith = fail;
-        }
-        cv.notify_all();
-    }
-};
+using testsupport::HeldDisk;
 
 TEST(RecordSync, TheWindowThreadGoesOnWhileTheDiskHoldsASyncAndTheEndSaysItSaves) {
     Rig r;
     r.sim.dataStop = 400;
-    HeldDisk disk;
+    HeldDisk disk(false);
     {
         HeldPush push(r, r.dir.file("HELD.lif.raw.bin"));
         push.rec.syncWorker().setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
@@ -130,7 +108,7 @@ TEST(RecordSync, TheWindowThreadGoesOnWhileTheDiskHoldsASyncAndTheEndSaysItSaves
 // the operator's keys and clicks wait until the file is closed.
 TEST(RecordSync, EndTestOfADissipationTestWaitsForTheDiskOffTheWindowThread) {
     Rig r(false);
-    HeldDisk disk;
+    HeldDisk disk(false);
     disk.setOpen(true);
     r.rec.syncWorker().setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
     r.hub.cData().File_FullPath(r.dir.file("MW-01.lif.raw.bin"));

@@ -32,6 +32,7 @@
 #include "display/windows/busy_pointer.h"
 #include "instruments/depth/cryn_depth.h"
 #include "logfiles/file_io.h"
+#include "support/held_disk.h"
 #include "support/log_session.h"
 #include "support/small_disk.h"
 
@@ -39,27 +40,7 @@ namespace {
 
 using apptest::runUntil;
 
-// A disk whose syncs the test holds and lets go.
-struct HeldDisk {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = true;
-    std::atomic<int> waiting{0};
-    int sync(int fd, core::SyncKind kind) {
-        std::unique_lock lock(m);
-        ++waiting;
-        cv.wait(lock, [&] { return open; });
-        --waiting;
-        return core::syncDescriptor(fd, kind);
-    }
-    void setOpen(bool o) {
-        {
-            std::lock_guard lock(m);
-            open = o;
-        }
-        cv.notify_all();
-    }
-};
+using testsupport::HeldDisk;
 
 struct Push : apptest::PushReadyRig {
     HeldDisk disk;

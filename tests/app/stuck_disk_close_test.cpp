@@ -21,42 +21,13 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/scope/cryn_scope.h"
 #include "sim/scope_sim.h"
+#include "support/held_disk.h"
 
 namespace {
 
 using apptest::MainRig;
 
-// The disk of one folder, which holds every sync of a file there while it is stopped.
-struct StoppedDisk {
-    std::string folder;
-    std::mutex m;
-    std::condition_variable cv;
-    bool stopped = false;
-    int holding = 0;
-    int sync(int fd, core::SyncKind kind) {
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        std::error_code ec;
-        if (std::filesystem::read_symlink(link, ec).string().starts_with(folder)) {
-            std::unique_lock lock(m);
-            ++holding;
-            cv.wait(lock, [&] { return !stopped; });
-            --holding;
-        }
-        return core::syncDescriptor(fd, kind);
-    }
-    void stop(bool s) {
-        {
-            std::lock_guard lock(m);
-            stopped = s;
-        }
-        cv.notify_all();
-    }
-    int held() {
-        std::lock_guard lock(m);
-        return holding;
-    }
-};
+using testsupport::HeldDisk;
 
 TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsSync) {
     QTemporaryDir work;
@@ -65,8 +36,7 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
     std::filesystem::create_directories(field);
     std::filesystem::create_directories(stick);
     // Shared, so that a sync still held after the program has gone finds its disk.
-    auto disk = std::make_shared<StoppedDisk>();
-    disk->folder = field;
+    auto disk = std::make_shared<HeldDisk>(true, field);
     {
         MainRig r(std::vector<std::string>{});
         sim::ScopeSim sim;
@@ -89,9 +59,9 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         r.prompter.answerText(field + "/HELD.lif.raw.bin");
         ASSERT_TRUE(rec.RecordLog_Start()) << r.prompter.lastMessage();
         for (int i = 0; i < 20000 && hub.arrays.gDataIndex < 5; ++i) QCoreApplication::processEvents();
-        disk->stop(true);
-        for (int i = 0; i < 200000 && disk->held() == 0; ++i) QCoreApplication::processEvents();
-        ASSERT_GT(disk->held(), 0);
+        disk->setOpen(false);
+        for (int i = 0; i < 200000 && disk->waiting.load() == 0; ++i) QCoreApplication::processEvents();
+        ASSERT_GT(disk->waiting.load(), 0);
 
         // Close: Yes to ending the log, then the other folder.
         r.prompter.answerBool(true);
@@ -105,9 +75,9 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         for (const auto& m : r.prompter.messages())
             if (m.starts_with(std::string(acq::kDiskNotAnswering) + field + acq::kDiskNotAnsweringIs)) ++asked;
         EXPECT_EQ(asked, 1);
-        EXPECT_GT(disk->held(), 0);
+        EXPECT_GT(disk->waiting.load(), 0);
     }  // the program's end, with the disk still holding a sync
-    disk->stop(false);
+    disk->setOpen(true);
 }
 
 }  // namespace

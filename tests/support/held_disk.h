@@ -1,0 +1,62 @@
+// A disk whose syncs a test holds and lets go, set as a sync worker's sync function. With a
+// folder, only the syncs of files in that folder are held: the files of other folders are on
+// other disks that always answer.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "core/sync_worker.h"
+
+namespace testsupport {
+
+class HeldDisk {
+public:
+    explicit HeldDisk(bool open = true, std::string folder = {}) : folder_(std::move(folder)), open_(open) {}
+
+    int sync(int fd, core::SyncKind kind) {
+        if (!folder_.empty() && !inFolder(fd)) return core::syncDescriptor(fd, kind);
+        std::unique_lock lock(m_);
+        ++waiting;
+        cv_.wait(lock, [&] { return open_; });
+        --waiting;
+        ++done;
+        const int fail = failWith_;
+        lock.unlock();
+        return fail != 0 ? fail : core::syncDescriptor(fd, kind);
+    }
+
+    // Opens or stops the disk; an opened disk fails each sync it lets go with fail when not 0.
+    void setOpen(bool open, int fail = 0) {
+        {
+            std::lock_guard lock(m_);
+            open_ = open;
+            failWith_ = fail;
+        }
+        cv_.notify_all();
+    }
+
+    std::atomic<int> waiting{0};  // syncs held now
+    std::atomic<int> done{0};     // held syncs let go
+
+private:
+    bool inFolder(int fd) const {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        std::error_code ec;
+        return std::filesystem::read_symlink(link, ec).string().starts_with(folder_);
+    }
+
+    const std::string folder_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_;
+    int failWith_ = 0;
+};
+
+}  // namespace testsupport
