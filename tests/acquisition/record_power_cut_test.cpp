@@ -169,4 +169,58 @@ TEST(RecordPowerCut, HdRecordsBeforeAPauseAreOnDisk) {
     });
 }
 
+// A stick whose data blocks may not reach it (FAT, exFAT, ext4 data=writeback): the stream of the
+// next push comes back as long as it was, its unsynced blocks holding what the removed stream of
+// the push before held there. The recovery takes the points of this push only.
+TEST(RecordPowerCut, TheStreamOfTheNextPushTakesNoPointOfTheOneBefore) {
+    Rig r;
+    r.sim.dataStop = 400;
+    PowerCutFolder disk(r.dir.file("disk"), PowerCutFolder::Fs::Ext4Writeback);
+    SCOPED_TRACE(disk.name());
+    const std::string complete = disk.file("FIRST.lif.raw.bin");
+    {
+        // The push before goes down from 50 ft; the next one starts at its zero.
+        r.hub.cDepth().setDepth_Current_Ft(50.0f);
+        CutPush first(r, complete);
+        first.ui.zero = [](std::function<void(acq::ZeroAnswer)> answer) { answer(acq::ZeroAnswer::No); };
+        first.ui.stopAt = 40;
+        ASSERT_TRUE(first.rec.RecordLog_Start()) << first.prompter.lastMessage();
+        ASSERT_TRUE(first.rec.waitForEnd());
+        ASSERT_TRUE(first.rec.lastWriteOk()) << first.prompter.lastMessage();
+    }
+    ASSERT_FALSE(std::filesystem::exists(complete + ".temp"));
+    r.hub.cDepth().Emulate_Play();
+    const std::string next = disk.file("NEXT.lif.raw.bin");
+    std::vector<float> depths;
+    {
+        CutPush push(r, next);
+        bool cut = false;
+        push.ui.onStored = [&](int n) {
+            depths.push_back(r.hub.arrays.gDataTable(0, n - 1));
+            // The power goes with points waiting for the disk.
+            if (cut || n < 20 || push.stream.tempSyncDueInMs() < 0) return;
+            cut = true;
+            ASSERT_TRUE(disk.cut()) << disk.why();
+            push.rec.RequestStop();
+        };
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+    }
+    ASSERT_TRUE(disk.remount()) << disk.why();
+    std::string temp = next + ".temp";
+    ASSERT_TRUE(std::filesystem::exists(temp));
+    std::string base = complete;
+    const std::string recovered = modFileIO::TempRecovery(
+        r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
+    // Nothing recovered is right too: nothing of this push on the disk, or a stream whose records
+    // cannot be told from the earlier push's is refused. What is recovered is this push's only.
+    if (recovered.empty()) return;
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(recovered)) << back.ctx.lastError;
+    const std::int32_t n = back.data.DataPoints() + 1;
+    ASSERT_LE(n, static_cast<std::int32_t>(depths.size()));
+    for (std::int32_t p = 0; p < n; ++p)
+        EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), depths[static_cast<size_t>(p)]) << p;
+}
+
 }  // namespace
