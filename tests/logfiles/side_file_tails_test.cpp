@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/regional.h"
 #include "logfiles/file_io.h"
 #include "logfiles/recovery_stream.h"
 #include "rawlog_fixture.h"
@@ -131,6 +132,7 @@ TEST(SideFileTails, ANewDissipationTestCutsBackTheEarlierTestsOfItsLog) {
     EXPECT_EQ(
         modFileIO::SideFiles_CutBack(dir.file("ZN_003.lif.raw.bin"), modFileIO::SideFiles_Writing(s.ctx)),
         (std::vector<std::string>{torn.gps, torn.readings}));
+    core::ScopedRegionalConvention us(core::RegionalConvention::us());  // the pressure's decimal point
     ASSERT_TRUE(modFileIO::PPDT_AppendLine(s.ctx, 0, 3.25f));
     EXPECT_TRUE(modFileIO::PPDT_CloseLog(s.ctx).empty());
     EXPECT_TRUE(slurp(test).ends_with("\r\n0\t3.250\r\n")) << slurp(test);
