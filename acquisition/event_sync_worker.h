@@ -1,17 +1,18 @@
 #pragma once
 // A sync worker whose results come back to the thread this object lives on (the window thread): the
-// worker queues them under its own lock and wakes that thread's event loop with an event that
-// carries nothing; the event runs the worker's deliver() there. Nothing passes through the event
-// loop but the wake-up, so every result crosses between the threads through the worker's lock.
+// worker queues them under its own lock and wakes that thread's event loop with a queued call that
+// carries nothing (deliverResults, asked for by name: Qt makes the call's event itself, so no code
+// of the program's ever touches memory that crossed through Qt's queue, which the thread checker
+// does not see); the call runs the worker's deliver() there. Every result crosses between the
+// threads through the worker's lock.
 #include <QObject>
 
 #include "core/sync_worker.h"
 
-class QEvent;
-
 namespace acq {
 
 class EventSyncWorker : public QObject {
+    Q_OBJECT
   public:
     explicit EventSyncWorker(QObject* parent = nullptr);
     ~EventSyncWorker() override;
@@ -24,8 +25,8 @@ class EventSyncWorker : public QObject {
     // and results delivered); the operator's keys and clicks wait until it returns.
     static void waitKeepingWindows(const std::function<bool()>& done);
 
-  protected:
-    bool event(QEvent* e) override;
+    // Runs the results that have arrived (the worker's wake-up calls it, queued).
+    Q_INVOKABLE void deliverResults();
 
   private:
     core::SyncWorker worker_;
