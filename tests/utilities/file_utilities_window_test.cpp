@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 
 #include "logfiles/recovery_stream.h"
@@ -418,7 +419,14 @@ TEST(TempRecoveryWindow, RunsAwayFromTheWindowThreadUnderTheSavingBox) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { order.push_back("events served"); },
                               Qt::QueuedConnection);
     EXPECT_EQ(w->cmdOutput_Click(), "");
-    EXPECT_EQ(order, (std::vector<std::string>{"box shown", "events served", "told on the window thread", "box gone"}));
+    // Within the box, the window thread serves its events and shows the message; which comes first
+    // depends on how soon the recovery gets to its message.
+    ASSERT_EQ(order.size(), 4u) << ::testing::PrintToString(order);
+    EXPECT_EQ(order.front(), "box shown");
+    EXPECT_EQ(order.back(), "box gone");
+    std::vector<std::string> within(order.begin() + 1, order.end() - 1);
+    std::sort(within.begin(), within.end());
+    EXPECT_EQ(within, (std::vector<std::string>{"events served", "told on the window thread"}));
     EXPECT_EQ(prompter.lastMessage(), "The complete log could not be loaded:\r\n" + complete +
                                           "\r\nthe file does not exist\r\nNothing was recovered.");
 }
