@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -432,6 +433,25 @@ HdRecords readHdRecords(const std::string& path, int64_t offset) {
     }
     floatsFromFileOrder(r.values.data(), r.values.size());
     r.status = HdRecords::Status::Ok;
+    return r;
+}
+
+HdRecords readHdStream(const std::string& path) {
+    HdRecords r = readHdRecords(path, 0);
+    if (r.status != HdRecords::Status::Ok) return r;
+    // Records of nothing but zeros at the end are what a power cut leaves of a file whose length
+    // reached the disk before its last pages did: no board sends a record without its time, depth
+    // or integrator values.
+    const auto fields = static_cast<size_t>(r.fields);
+    while (r.records > 0) {
+        const auto from = r.values.begin() + static_cast<std::ptrdiff_t>((r.records - 1) * r.fields);
+        if (!std::all_of(from, from + static_cast<std::ptrdiff_t>(fields),
+                         [](float v) { return v == 0.0f && !std::signbit(v); }))
+            break;
+        --r.records;
+    }
+    r.values.resize(static_cast<size_t>(r.records) * fields);
+    if (r.records == 0) r.status = HdRecords::Status::NoRecord;
     return r;
 }
 

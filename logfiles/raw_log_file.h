@@ -130,6 +130,10 @@ struct HdRecords {
     std::vector<float> values;  // records x fields, field index fastest
 };
 HdRecords readHdRecords(const std::string& path, int64_t offset);
+// The records of an HD stream file ("<log>.lif.raw.hd"), less the records of nothing but zero
+// bytes at its end (a power cut's: the file's length reached the disk, its last pages did not);
+// NoRecord when no other record is left.
+HdRecords readHdStream(const std::string& path);
 
 // Creates a file under a temporary name in the target's folder ("<target>.part",
 // created exclusively, never through a link) and renames it over the target on

@@ -97,7 +97,7 @@ bool appendHdRecords(Context& ctx) {
         return true;
     }
     const std::string stream = hdStreamOfSave(ctx);
-    logfiles::HdRecords records = logfiles::readHdRecords(stream, 0);
+    logfiles::HdRecords records = logfiles::readHdStream(stream);
     if (records.status == logfiles::HdRecords::Status::CannotOpen ||
         records.status == logfiles::HdRecords::Status::NoHeader) {
         ctx.lastError = "the HD record stream " + stream + " is missing or empty";

@@ -278,6 +278,50 @@ TEST(HdRecords, WholeRecordsOnlyAndBrokenStreams) {
               logfiles::HdRecords::Status::NoHeader);
 }
 
+// A power cut can leave an HD stream as long as it was with its last pages zeros: records of nothing
+// but zeros at its end are not records. A record of zeros before a real one, and a record holding
+// one value, are.
+TEST(HdStream, TrailingRecordsOfZerosAreNotRecords) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("ZN_001.lif.raw.hd");
+    const int32_t h = 0x7F;  // 7 fields
+    const auto values = ramp(7 * 5);
+    const std::vector<float> zeros(7, 0.0f);
+    std::vector<float> oneValue(7, 0.0f);
+    oneValue[6] = 2.5f;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t records;
+        logfiles::HdRecords::Status status;
+    };
+    const Case cases[] = {
+        {"two records of zeros at the end",
+         le32(h) + floatBytes(values) + floatBytes(zeros) + floatBytes(zeros), 5,
+         logfiles::HdRecords::Status::Ok},
+        {"zeros and a partial record",
+         le32(h) + floatBytes(values) + floatBytes(zeros) + std::string(9, '\0'), 5,
+         logfiles::HdRecords::Status::Ok},
+        {"zeros between records", le32(h) + floatBytes(zeros) + floatBytes(values), 6,
+         logfiles::HdRecords::Status::Ok},
+        {"a last record with one value", le32(h) + floatBytes(values) + floatBytes(oneValue), 6,
+         logfiles::HdRecords::Status::Ok},
+        {"nothing but zeros", le32(h) + floatBytes(zeros) + floatBytes(zeros), 0,
+         logfiles::HdRecords::Status::NoRecord},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(path, c.bytes);
+        const logfiles::HdRecords r = logfiles::readHdStream(path);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.records, c.records);
+        EXPECT_EQ(r.values.size(), static_cast<size_t>(c.records) * 7);
+        if (c.records > 0) {
+            EXPECT_NE(r.values.back(), 0.0f);  // the last record kept is a real one
+        }
+    }
+}
+
 TEST(HdStream, OpenStartsEmptyAndKeepsAnOldStreamAside) {
     testsupport::TempDir dir;
     const std::string path = dir.file("ZN_001.lif.raw.hd");
