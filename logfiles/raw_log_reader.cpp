@@ -586,14 +586,21 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
 
 }  // namespace
 
+// The side files of a log just opened that a power cut left torn (its GPS track, oxygen readings,
+// dissipation tests) go on from their last whole line; those being written are left alone.
+static int cutBackSideFilesOf(Context& ctx, const std::string& path, int loaded) {
+    if (loaded == kLoadDone) SideFiles_CutBack(path, SideFiles_Writing(ctx));
+    return loaded;
+}
+
 int LoadRawLog(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
                bool& planFlag) {
-    return load(ctx, svc, path, quiet, exportPath, planFlag, false);
+    return cutBackSideFilesOf(ctx, path, load(ctx, svc, path, quiet, exportPath, planFlag, false));
 }
 
 int LoadRawLog_Color(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::string& exportPath,
                      bool& planFlag) {
-    return load(ctx, svc, path, quiet, exportPath, planFlag, true);
+    return cutBackSideFilesOf(ctx, path, load(ctx, svc, path, quiet, exportPath, planFlag, true));
 }
 
 }  // namespace modFileIO

@@ -354,12 +354,37 @@ std::string RecoveryStreamLogExtension(const std::string& streamPath) {
     return {};
 }
 
+// What a run of records left out, from first to last, holds of another push's records and of
+// records whose values are not numbers ("" when it holds neither: records not written whole).
+static std::string RecoveryGapKinds(std::int64_t first, std::int64_t last,
+                                    std::span<const std::int64_t> foreign,
+                                    std::span<const std::int64_t> notNumbers) {
+    auto within = [&](std::span<const std::int64_t> places) {
+        return static_cast<std::int64_t>(std::upper_bound(places.begin(), places.end(), last) -
+                                         std::lower_bound(places.begin(), places.end(), first));
+    };
+    const std::int64_t all = last - first + 1, other = within(foreign), nan = within(notNumbers);
+    const std::int64_t torn = all - other - nan;
+    if (other == 0 && nan == 0) return {};
+    if (other == all) return all == 1 ? ", another push's" : ", all another push's";
+    if (nan == all) return all == 1 ? ", its values not numbers" : ", their values not numbers";
+    std::vector<std::string> parts;
+    if (other > 0) parts.push_back(std::to_string(other) + " another push's");
+    if (nan > 0) parts.push_back(std::to_string(nan) + " with values not numbers");
+    if (torn > 0) parts.push_back(std::to_string(torn) + " not written whole");
+    std::string text = ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+    return text;
+}
+
 static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::span<const float> depths,
-                                      std::int64_t found, bool metric) {
+                                      std::int64_t found, bool metric, std::span<const std::int64_t> foreign,
+                                      std::span<const std::int64_t> notNumbers) {
     const std::string unit = metric ? " m" : " ft";
-    auto records = [](std::int64_t first, std::int64_t last) {
-        return first == last ? "record " + std::to_string(first + 1)
-                             : "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
+    auto records = [&](std::int64_t first, std::int64_t last) {
+        return (first == last ? "record " + std::to_string(first + 1)
+                              : "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1)) +
+               " of the stream" + RecoveryGapKinds(first, last, foreign, notNumbers);
     };
     auto depth = [&](std::size_t i) { return core::formatGeneral(depths[i]) + unit; };
     std::vector<std::string> gaps;
@@ -367,16 +392,16 @@ static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::s
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (kept[i] > next) {
             gaps.push_back(i == 0 ? "The log has no points before the depth " + depth(i) + " (" +
-                                        records(next, kept[i] - 1) + " of the stream)."
+                                        records(next, kept[i] - 1) + ")."
                                   : "The log has no points between the depths " +
                                         core::formatGeneral(depths[i - 1]) + " and " + depth(i) + " (" +
-                                        records(next, kept[i] - 1) + " of the stream).");
+                                        records(next, kept[i] - 1) + ").");
         }
         next = kept[i] + 1;
     }
     if (!kept.empty() && found > next)
         gaps.push_back("The log has no points after the depth " + depth(kept.size() - 1) + " (" +
-                       records(next, found - 1) + " of the stream).");
+                       records(next, found - 1) + ").");
     constexpr std::size_t kListed = 5;
     std::string text;
     for (std::size_t g = 0; g < gaps.size() && g < kListed; ++g) text += (g == 0 ? "" : "\r\n") + gaps[g];
@@ -387,7 +412,8 @@ static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::s
 
 std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
                                  std::span<const float> depths, std::int64_t found, bool metric,
-                                 std::int64_t foreign) {
+                                 std::span<const std::int64_t> foreign,
+                                 std::span<const std::int64_t> notNumbers) {
     std::string notice;
     if (start == logfiles::TempStreamStart::OtherStream)
         notice =
@@ -402,19 +428,32 @@ std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<cons
             "The start of the recovery stream did not reach the disk (its header is lost): its records were "
             "read with the complete log's layout and each checked on its own.";
     const auto records = static_cast<std::int64_t>(kept.size());
-    const std::int64_t dropped = found - records;
-    if (dropped > 0 && records > 0) {
-        const bool one = dropped == 1;
+    const auto other = static_cast<std::int64_t>(foreign.size());
+    const auto nan = static_cast<std::int64_t>(notNumbers.size());
+    const std::int64_t torn = found - records - other - nan;
+    if (found > records && records > 0) {
+        // Each kind of record left out, counted apart: not written whole, another push's, not numbers.
+        std::vector<std::string> parts;
+        const std::string ofAll = " of the " + std::to_string(found) + " records in the recovery stream";
+        auto counted = [&](std::int64_t n) {
+            return std::to_string(n) + (parts.empty() ? ofAll : std::string());
+        };
+        if (torn > 0)
+            parts.push_back(counted(torn) + (torn == 1 ? " was" : " were") +
+                            " not written whole (cut short or lost by a power cut or a crash) and " +
+                            (torn == 1 ? "is" : "are") + " left out");
+        if (other > 0)
+            parts.push_back(
+                counted(other) + (other == 1 ? " is" : " are") +
+                " another push's (an earlier stream's bytes that a power cut left in this one) and " +
+                (other == 1 ? "is" : "are") + " left out");
+        if (nan > 0)
+            parts.push_back(counted(nan) + (nan == 1 ? " holds" : " hold") +
+                            " values that are not numbers and " + (nan == 1 ? "is" : "are") + " left out");
         if (!notice.empty()) notice += "\r\n";
-        notice += std::to_string(dropped) + " of the " + std::to_string(found) +
-                  " records in the recovery stream " + (one ? "was" : "were") +
-                  " not written whole (cut short or lost by a power cut or a crash) and " +
-                  (one ? "is" : "are") + " left out; the " + std::to_string(records) +
-                  " whole points are recovered.";
-        if (foreign > 0)
-            notice += foreign == 1 ? " One of the records left out is an earlier stream's."
-                                   : " " + std::to_string(foreign) + " of the records left out are an earlier stream's.";
-        notice += "\r\n" + RecoveryGapsNotice(kept, depths, found, metric);
+        for (std::size_t i = 0; i < parts.size(); ++i) notice += (i == 0 ? "" : "; ") + parts[i];
+        notice += "; the " + std::to_string(records) + " whole points are recovered.";
+        notice += "\r\n" + RecoveryGapsNotice(kept, depths, found, metric, foreign, notNumbers);
     }
     return notice;
 }
@@ -646,38 +685,32 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
     const auto recordFloats = static_cast<std::int64_t>(read.layout.values());
     const std::int64_t streamPresFlow = read.layout.presFlowValues;
     std::int64_t records = read.records();
-    // Records that were never written whole (a power cut's zeros, a torn end, a lost block) are left
-    // out, and said, with the depths the log has no points between.
+    // Records that were never written whole (a power cut's zeros, a torn end, a lost block), those of
+    // another push and those whose values are not numbers are left out, and said, with the depths
+    // the log has no points between.
     std::string& notice = result.notice;
     if (records > 0) {
         std::vector<float> depths(static_cast<size_t>(records));
         for (std::int64_t k = 0; k < records; ++k)
             depths[static_cast<size_t>(k)] = buffer[static_cast<size_t>(k * recordFloats)];
-        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric(), read.foreign);
+        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric(),
+                                      read.foreignPlaces, read.notNumbers);
     }
-    if (records == 0)
-        return fail("The recovery stream holds no complete point" +
-                    (read.dropped > 0 ? " (" + std::to_string(read.dropped) +
-                                            (read.dropped == 1 ? " record" : " records") + " not written whole)"
-                                      : std::string()) +
-                    ":\r\n" + tempPath);
-
-    // A record holding a value that is not a number does not belong to this
-    // layout (or was written over): the points from there on are refused.
-    std::int64_t fitting = 0;
-    for (; fitting < records; ++fitting) {
-        const float* rec = buffer.data() + static_cast<size_t>(fitting * recordFloats);
-        if (!std::all_of(rec, rec + recordFloats, [](float v) { return std::isfinite(v); })) break;
+    if (records == 0) {
+        const std::int64_t torn =
+            read.dropped - read.foreign - static_cast<std::int64_t>(read.notNumbers.size());
+        std::vector<std::string> why;
+        auto count = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+        if (torn > 0) why.push_back(count(torn) + " not written whole");
+        if (read.foreign > 0) why.push_back(count(read.foreign) + " of another push");
+        if (!read.notNumbers.empty())
+            why.push_back(count(static_cast<std::int64_t>(read.notNumbers.size())) +
+                          " with values not numbers");
+        std::string told;
+        for (std::size_t i = 0; i < why.size(); ++i) told += (i == 0 ? " (" : ", ") + why[i];
+        if (!told.empty()) told += ")";
+        return fail("The recovery stream holds no complete point" + told + ":\r\n" + tempPath);
     }
-    if (fitting == 0)
-        return fail("The first point of the recovery stream does not fit the complete log's layout:\r\n" + tempPath);
-    if (fitting < records) {
-        if (!notice.empty()) notice += "\r\n";
-        notice += "Point " + std::to_string(fitting + 1) + " of " + std::to_string(records) +
-                  " in the recovery stream does not fit the log's layout; the " + std::to_string(fitting) +
-                  " points before it are recovered, the rest are left out.";
-    }
-    records = fitting;
     const auto r = static_cast<std::int32_t>(records);
 
     a.gDataTable.assign(static_cast<std::int32_t>(rowCount), r);
@@ -778,8 +811,8 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     // The log is rebuilt and written in a copy of its own, away from the caller's thread when the
     // caller gives a thread; the program's log changes only when the recovered one is opened.
     RecoveryResult result;
-    std::string workError;
-    {
+    std::string workError;  // an error that ended the job (told here, on the caller's thread)
+    try {
         RecoveryWork work(ctx, services.onCaller);
         // The program's colour computation is copied here, on the caller's thread, which may use it
         // meanwhile.
@@ -790,28 +823,40 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         const std::function<void()> job = [&] {
             try {
                 result = rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
-                // The side files of the push that the cut left torn go on from their last whole line.
-                if (!result.out.empty())
-                    SideFiles_CutBack(temp.substr(0, temp.size() - std::string_view(".temp").size()),
-                                      writing);
             } catch (const std::bad_alloc&) {
                 workError = "there is not enough memory for the recovered log";
             } catch (const std::exception& e) {
                 workError = e.what();
+            } catch (...) {
+                workError = "an unknown error";
             }
-            if (result.out.empty() && workError.empty()) workError = work.ctx.lastError;
+            // The side files of the push that a cut left torn go on from their last whole line,
+            // whether or not its points could be recovered.
+            try {
+                SideFiles_CutBack(temp.substr(0, temp.size() - std::string_view(".temp").size()), writing);
+            } catch (...) {
+                // what cannot be cut back is left as it is, and found again when the log is next opened
+            }
         };
         if (services.run)
             services.run(job);
         else
             job();
-        if (result.out.empty()) {
-            ctx.lastError = workError;
-            if (ctx.lastError.empty()) ctx.lastError = "nothing was recovered";
+        if (result.out.empty() && workError.empty()) {
+            // rebuild told the operator why
+            ctx.lastError = work.ctx.lastError.empty() ? "nothing was recovered" : work.ctx.lastError;
             return {};
         }
         // The Munsell texts stay with the program's tables, which the loader keeps (the raw log holds none).
-        if (color) ctx.arrays.gMunsellTable = std::move(work.arrays.gMunsellTable);
+        if (workError.empty() && color) ctx.arrays.gMunsellTable = std::move(work.arrays.gMunsellTable);
+    } catch (const std::bad_alloc&) {
+        workError = "there is not enough memory for the recovered log";
+    } catch (const std::exception& e) {
+        workError = e.what();
+    }
+    if (!workError.empty()) {
+        // The operator reads why the recovery stopped; the stream is kept as it is.
+        return fail("The recovery stopped with an error (" + workError + "):\r\n" + tempPath);
     }
     const std::string out = result.out;
     if (load(out) != 1) {

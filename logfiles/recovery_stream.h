@@ -96,11 +96,13 @@ std::string RecoveryStreamLogExtension(const std::string& streamPath);
 // What the operator is told of a stream read with its start damaged or lost, or with records left
 // out: how many, and for each run of records left out the depths before and after it and the
 // records' numbers. kept: the places of the records kept, depths: their depths, found: the records
-// the stream had room for. "" when the stream was whole.
-// foreign: of the records left out, those of an earlier stream.
+// the stream had room for. "" when the stream was whole. Of the records left out, foreign are the
+// places of another push's and notNumbers those of records whose values are not numbers; the rest
+// were not written whole. Each kind is counted apart, and each run says what it holds.
 std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
                                  std::span<const float> depths, std::int64_t found, bool metric,
-                                 std::int64_t foreign = 0);
+                                 std::span<const std::int64_t> foreign = {},
+                                 std::span<const std::int64_t> notNumbers = {});
 
 // The quiet load of a raw log (path, quiet, empty export folder): 1 loaded.
 using QuietLoader = std::function<int(const std::string& path)>;
@@ -132,8 +134,10 @@ struct RecoveryServices {
 // The complete log is only read (its text export and every other file of it
 // stay as they are); the program's log changes only when the recovered one is
 // opened. Records that were not written whole (a power cut's zeros, a torn end,
-// a lost block, an earlier stream's bytes) are left out and the operator is told
-// how many and between which depths. The recovered log carries the maxima of its
+// a lost block), records of another push (an earlier stream's bytes) and records
+// whose values are not numbers are left out and the operator is told how many of
+// each and between which depths. An error that ends the recovery (no memory, a
+// file system error) is told as well. The recovered log carries the maxima of its
 // points as recorded, and a colour log the Munsell texts of its spectra (kept
 // with the program's tables, which its text export writes). Returns the written
 // path, or "" with a message when nothing was written (the complete log does

@@ -63,6 +63,8 @@ bool CutBackTornTail(const std::string& path) {
         const Closer reader{openNoFollow(path, O_RDONLY)};
         if (reader.fd < 0 || ::fstat(reader.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
             return false;
+        // A file of another user's is not one this program wrote: it stays as it is.
+        if (st.st_uid != ::geteuid()) return false;
         const off_t tail = std::min<off_t>(st.st_size, kTailBytes);
         std::string end;
         if (!readAt(reader.fd, end, static_cast<std::size_t>(tail), st.st_size - tail)) return false;

@@ -62,6 +62,16 @@ bool allZero(const unsigned char* p, std::size_t bytes) {
     return true;
 }
 
+// Whether each of count little-endian floats at p is a number.
+bool allNumbers(const unsigned char* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, p + i * 4, 4);
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string tempStreamHeader(const TempStreamLayout& layout, std::uint32_t streamId) {
@@ -129,21 +139,10 @@ struct RecordSlots {
     bool indexFits(std::int64_t k) const {
         return wordAt(at(k) + valueBytes) == static_cast<std::uint32_t>(k);
     }
-    bool checks(std::int64_t k, std::uint32_t streamId) const {
-        const unsigned char* rec = at(k);
-        return indexFits(k) && recordCheck(streamId, static_cast<std::uint32_t>(k), rec, valueBytes) ==
-                                   wordAt(rec + valueBytes + 4);
-    }
     // The stream's number record k was written with, were it whole.
     std::uint32_t idOf(std::int64_t k) const {
         const unsigned char* rec = at(k);
         return crc32Seed(crc32Seed(wordAt(rec + valueBytes + 4), rec, valueBytes), rec + valueBytes, 4);
-    }
-    std::vector<std::int64_t> checked(std::uint32_t streamId) const {
-        std::vector<std::int64_t> kept;
-        for (std::int64_t k = 0; k < whole; ++k)
-            if (checks(k, streamId)) kept.push_back(k);
-        return kept;
     }
 };
 
@@ -151,22 +150,12 @@ struct RecordSlots {
 struct Group {
     std::uint32_t id = 0;
     std::vector<std::int64_t> places;
-    bool confirmed = false;  // by the header, or by more than one record
+    bool confirmed = false;  // by more than one record, or by the start (the header's number, a done mark)
 };
 
-// What a stream's records say of whose they are.
-struct Owner {
-    const Group* own = nullptr;  // this push's records
-    bool twoPushes = false;      // records of two pushes, none outnumbering and following the other
-    std::int64_t foreign = 0;    // records of other streams
-    bool foreignFirst = false;   // another stream's records come before this push's first
-    std::int64_t done = 0;       // records of the stream the start marks as done
-};
-
-// The records of slots s grouped by the number they were written with. A group is confirmed by
-// the header's number (headerId), by a header whose check holds with the group's number put in
-// (its number was written over), or by a second record.
-std::vector<Group> groupsOf(const RecordSlots& s, std::optional<std::uint32_t> headerId) {
+// The records of slots s grouped by the number they were written with. A group of one record is
+// confirmed only by a number the start gives (known: the header's, the done mark's).
+std::vector<Group> groupsOf(const RecordSlots& s, const std::vector<std::uint32_t>& known) {
     std::vector<Group> groups;
     for (std::int64_t k = 0; k < s.whole; ++k) {
         if (!s.indexFits(k)) continue;
@@ -175,50 +164,81 @@ std::vector<Group> groupsOf(const RecordSlots& s, std::optional<std::uint32_t> h
         if (g == groups.end()) g = groups.insert(groups.end(), Group{id, {}, false});
         g->places.push_back(k);
     }
-    const bool headerRoom = s.length >= static_cast<std::int64_t>(kTempStreamHeaderBytes);
-    for (Group& g : groups) {
-        g.confirmed = g.places.size() > 1 || (headerId && *headerId == g.id);
-        if (!g.confirmed && headerRoom) {
-            unsigned char header[kTempStreamHeaderBytes];
-            std::memcpy(header, s.bytes, sizeof header);
-            writeInt32LE(header + 24, static_cast<std::int32_t>(g.id));
-            g.confirmed = crc32(0, header, 28) == wordAt(header + 28);
-        }
-    }
+    for (Group& g : groups)
+        g.confirmed = g.places.size() > 1 || std::find(known.begin(), known.end(), g.id) != known.end();
     return groups;
 }
 
-// This push's records among the groups: the group that outnumbers and follows every other
-// confirmed one. The group of a stream marked as done (doneId) is never this push's.
-Owner ownerOf(const std::vector<Group>& groups, std::optional<std::uint32_t> doneId) {
+// Whose a stream's records are, read with one layout.
+struct Owner {
+    bool found = false;               // this push's records were told (own may still be empty)
+    bool named = false;               // by the stream's start (its header's number)
+    bool twoPushes = false;           // no header names the push and two groups cannot be told apart
+    std::vector<std::int64_t> own;    // this push's records
+    std::vector<std::int64_t> other;  // records of other streams (a done one's included)
+    std::int64_t done = 0;            // records of the stream the start marks as done
+};
+
+// This push's records. A number the start names (named) takes the records written with it,
+// wherever they lie; every other confirmed group is another stream's. Without one, the groups are
+// weighed: stale bytes lie past what the disk was given, so the group that comes first is this
+// push's, unless another group as large as it reaches in among its records (which then cannot be
+// told). The group of a stream marked as done (doneId) is never this push's.
+Owner ownerOf(const std::vector<Group>& groups, std::optional<std::uint32_t> named,
+              std::optional<std::uint32_t> doneId) {
     Owner o;
-    const Group* most = nullptr;
-    const Group* last = nullptr;
-    for (const Group& g : groups) {
-        if (!g.confirmed) continue;
-        if (doneId && g.id == *doneId) {
-            o.done += static_cast<std::int64_t>(g.places.size());
-            continue;
+    const Group* own = nullptr;
+    if (named) {
+        o.found = o.named = true;
+        for (const Group& g : groups)
+            if (g.id == *named) own = &g;
+    } else {
+        for (const Group& g : groups) {
+            if (!g.confirmed || (doneId && g.id == *doneId)) continue;
+            if (own == nullptr || g.places.front() < own->places.front()) own = &g;
         }
-        if (most == nullptr || g.places.size() > most->places.size()) most = &g;
-        if (last == nullptr || g.places.back() > last->places.back()) last = &g;
+        if (own != nullptr) {
+            for (const Group& g : groups) {
+                if (!g.confirmed || &g == own || (doneId && g.id == *doneId)) continue;
+                if (g.places.front() < own->places.back() && g.places.size() >= own->places.size())
+                    o.twoPushes = true;
+            }
+            o.found = !o.twoPushes;
+        }
     }
-    if (most == nullptr) return o;
-    bool outnumbers = most == last;
-    for (const Group& g : groups)
-        if (g.confirmed && &g != most && !(doneId && g.id == *doneId) && g.places.size() == most->places.size())
-            outnumbers = false;
-    if (!outnumbers) {
-        o.twoPushes = true;
+    if (!o.found) {
+        for (const Group& g : groups)
+            if (g.confirmed && doneId && g.id == *doneId)
+                o.done += static_cast<std::int64_t>(g.places.size());
         return o;
     }
-    o.own = most;
+    if (own != nullptr) o.own = own->places;
     for (const Group& g : groups) {
-        if (!g.confirmed || &g == most) continue;
-        o.foreign += static_cast<std::int64_t>(g.places.size());
-        if (g.places.front() < most->places.front()) o.foreignFirst = true;
+        if (!g.confirmed || &g == own) continue;
+        o.other.insert(o.other.end(), g.places.begin(), g.places.end());
+        if (doneId && g.id == *doneId) o.done += static_cast<std::int64_t>(g.places.size());
     }
+    std::sort(o.other.begin(), o.other.end());
     return o;
+}
+
+// The number the start of a stream gives this push, where it gives one: the header's when it
+// checks; when it does not, its number word where records were written with it, or the number
+// with which its check holds (the number word was written over).
+std::optional<std::uint32_t> namedBy(const RecordSlots& s, const std::vector<Group>& groups,
+                                     bool headerChecks) {
+    if (s.length < static_cast<std::int64_t>(kTempStreamHeaderBytes)) return std::nullopt;
+    const std::uint32_t word = wordAt(s.bytes + 24);
+    if (headerChecks) return word;
+    for (const Group& g : groups)
+        if (g.id == word) return word;
+    for (const Group& g : groups) {
+        unsigned char header[kTempStreamHeaderBytes];
+        std::memcpy(header, s.bytes, sizeof header);
+        writeInt32LE(header + 24, static_cast<std::int32_t>(g.id));
+        if (crc32(0, header, 28) == wordAt(header + 28)) return g.id;
+    }
+    return std::nullopt;
 }
 
 // Whether an older stream's record can be a point of the layout: every value a number, the depth
@@ -291,17 +311,27 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
     std::optional<std::uint32_t> doneId;
     if (doneStart) doneId = wordAt(head + 24);
 
-    // The records kept: their places and values.
+    // The records kept: their places and values. A record whose check holds but whose values are
+    // not all numbers is left out (notNumbers); the others of this push are kept.
     auto keep = [&](const std::vector<std::int64_t>& places, std::int64_t found, std::int64_t first,
-                    std::int64_t recordBytes) {
+                    std::int64_t recordBytes, bool checkedRecords) {
         const std::size_t valueBytes = r.layout.values() * 4;
-        r.kept = places;
+        r.kept.clear();
+        r.kept.reserve(places.size());
         r.values.resize(places.size() * r.layout.values());
         auto* out = reinterpret_cast<unsigned char*>(r.values.data());
-        for (std::size_t i = 0; i < places.size(); ++i)
-            std::memcpy(out + i * valueBytes, head + first + places[i] * recordBytes, valueBytes);
+        for (const std::int64_t place : places) {
+            const unsigned char* rec = head + first + place * recordBytes;
+            if (checkedRecords && !allNumbers(rec, r.layout.values())) {
+                r.notNumbers.push_back(place);
+                continue;
+            }
+            std::memcpy(out + r.kept.size() * valueBytes, rec, valueBytes);
+            r.kept.push_back(place);
+        }
+        r.values.resize(r.kept.size() * r.layout.values());
         r.found = found;
-        r.dropped = found - static_cast<std::int64_t>(places.size());
+        r.dropped = found - static_cast<std::int64_t>(r.kept.size());
     };
 
     if (headerChecks) {
@@ -323,42 +353,45 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
         }
         const RecordSlots s(bytes, r.layout);
         if (s.whole > maxRecords) return tooMany(s.whole);
+        // The header names this push: its records are those written with its number, wherever they
+        // lie; the records of any other number that more than one record confirms are another
+        // stream's, left in this one's blocks by a power cut.
         const std::uint32_t headerId = wordAt(head + 24);
-        const std::vector<Group> groups = groupsOf(s, headerId);
-        const Owner o = ownerOf(groups, std::nullopt);
-        if (o.twoPushes) {
-            r.error = kTwoPushes;
-            return r;
-        }
-        // A header whose records are outnumbered and followed by another stream's is an earlier
-        // stream's, left at the start.
-        if (o.own != nullptr && o.own->id != headerId) r.start = TempStreamStart::OtherStream;
-        r.foreign = o.foreign;
-        keep(o.own != nullptr ? o.own->places : std::vector<std::int64_t>(), s.slots(), kTempStreamHeaderBytes,
-             s.recordBytes);
+        const Owner o = ownerOf(groupsOf(s, {headerId}), headerId, std::nullopt);
+        r.foreignPlaces = o.other;
+        r.foreign = static_cast<std::int64_t>(o.other.size());
+        keep(o.own, s.slots(), kTempStreamHeaderBytes, s.recordBytes, true);
         return r;
     }
 
-    // No header of this stream that checks: the records of a layout of the complete log whose
-    // number groups tell this push's.
-    std::vector<std::int64_t> best;  // this push's places, with the layout that finds most of them
-    bool found = false, foreignFirst = false, twoPushes = false;
+    // No header that checks: the number of the header's remains (a damaged header), or else the
+    // groups of records of a layout of the complete log, tell this push's.
+    Owner best;
     std::size_t bestLayout = 0;
-    std::int64_t foreign = 0, done = 0;
+    bool twoPushes = false;
+    std::int64_t done = 0;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const RecordSlots s(bytes, layouts[i]);
-        const std::vector<Group> groups = groupsOf(s, doneId);
-        const Owner o = ownerOf(groups, doneId);
+        std::vector<std::uint32_t> known;
+        if (doneId) known.push_back(*doneId);
+        if (!doneStart && length >= static_cast<std::int64_t>(kTempStreamHeaderBytes))
+            known.push_back(wordAt(head + 24));
+        std::vector<Group> groups = groupsOf(s, known);
+        const std::optional<std::uint32_t> named = doneStart ? std::nullopt : namedBy(s, groups, false);
+        if (named) {
+            // A header whose number was written over confirms the group its check holds with.
+            for (Group& g : groups)
+                if (g.id == *named) g.confirmed = true;
+        }
+        Owner o = ownerOf(groups, named, doneId);
         done = std::max(done, o.done);
         twoPushes = twoPushes || o.twoPushes;
-        if (o.own != nullptr && (!found || o.own->places.size() > best.size())) {
-            found = true;
-            best = o.own->places;
+        if (o.found && !o.own.empty() && (!best.found || o.own.size() > best.own.size())) {
+            best = std::move(o);
             bestLayout = i;
-            foreign = o.foreign;
-            foreignFirst = o.foreignFirst;
         }
     }
+    const bool found = best.found;
     const std::int64_t headerBytes = std::min<std::int64_t>(length, kTempStreamHeaderBytes);
     const bool zeroStart = allZero(head, static_cast<std::size_t>(headerBytes));
     if (found || marked || doneStart) {
@@ -376,13 +409,14 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
                     layoutText(layouts.front()) + ")";
             return r;
         }
-        r.start = doneStart || foreignFirst ? TempStreamStart::OtherStream
-                  : marked || !zeroStart    ? TempStreamStart::HeaderDamaged
-                                            : TempStreamStart::HeaderLost;
-        r.foreign = foreign + done;
+        r.start = doneStart              ? TempStreamStart::OtherStream
+                  : marked || !zeroStart ? TempStreamStart::HeaderDamaged
+                                         : TempStreamStart::HeaderLost;
+        r.foreignPlaces = best.other;
+        r.foreign = static_cast<std::int64_t>(best.other.size());
         const RecordSlots s(bytes, r.layout);
         if (s.whole > maxRecords) return tooMany(s.whole);
-        keep(best, s.slots(), kTempStreamHeaderBytes, s.recordBytes);
+        keep(best.own, s.slots(), kTempStreamHeaderBytes, s.recordBytes, true);
         return r;
     }
     if (twoPushes) {
@@ -425,7 +459,7 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
             layoutText(r.layout) + "): it is not a recovery stream of this program";
         return r;
     }
-    keep(places, whole + (length % recordBytes != 0 ? 1 : 0), 0, recordBytes);
+    keep(places, whole + (length % recordBytes != 0 ? 1 : 0), 0, recordBytes, false);
     return r;
 }
 

@@ -21,12 +21,20 @@
 // them at their own places must give the same number), so no record another writer or no writer
 // wrote is taken. A header that checks but gives another format is of a newer program.
 //
-// A new stream's first blocks can come back after a power cut holding an earlier stream's bytes
-// (the blocks that stream had before it was removed), header and records at the same places.
-// The records of a stream are therefore grouped by the number they were written with, and this
-// push's are the group that both outnumbers and follows every other one; a stream where no group
-// does is refused. Once its log is saved, a stream's header is marked as done ("RY\xFF\xFFDONE")
-// before it is removed, so such a start names the stream whose records are never taken again.
+// After a power cut a stream's blocks past the last one put on disk can come back holding an
+// earlier stream's bytes (the blocks that stream had before it was removed), header and records at
+// the same places. The records of a stream are therefore grouped by the number they were written
+// with (a group counts once more than one record, or the start, gives its number). A header that
+// checks names this push: its records are those written with its number, wherever they lie, and
+// every other group is another stream's, left out and counted. Without such a header (its start
+// lost or damaged) a number the header's remains still give names the push; else the group that
+// comes first is this push's (stale bytes lie past what the disk was given), and a stream is
+// refused only where another group as large reaches in among its records. Once its log is saved
+// (or the push is dropped), a stream's header is marked as done ("RY\xFF\xFFDONE") before it is
+// removed, so such a start names the stream whose records are never taken again. (A stream
+// removed by hand keeps its mark: were its first page to come back as another stream's start, its
+// records would be taken and the others counted as another stream's.) A record whose check holds
+// but whose values are not all numbers is left out and counted on its own.
 //
 // An older stream is taken only where its records make sense as points: every value a number,
 // the depth within reach, the colour a whole colour value; a start that is neither the mark nor
@@ -77,6 +85,8 @@ struct TempStreamRead {
     std::int64_t found = 0;     // records the file holds room for (a partial one at the end counts)
     std::int64_t dropped = 0;   // of those, left out: not written whole
     std::int64_t foreign = 0;   // of those dropped, records of another stream
+    std::vector<std::int64_t> foreignPlaces;  // their places in the stream (from 0)
+    std::vector<std::int64_t> notNumbers;     // places of records that check but hold values not numbers
     std::vector<float> values;  // the records kept, back to back (layout.values() each)
     std::vector<std::int64_t> kept;  // the place in the stream (from 0) of each record kept
     std::int64_t records() const {

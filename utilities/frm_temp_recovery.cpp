@@ -3,14 +3,16 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QThread>
-#include <thread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <exception>
+#include <new>
+#include <thread>
 
 #include "core/file_pick.h"
 #include "display/windows/tool_window.h"
@@ -178,9 +180,22 @@ std::string frmTempRecovery::cmdOutput_Click() {
     run.onCaller = [&away](const std::function<void()>& step) { away.onWindowThread(step); };
     run.colour = s_.colour;
     if (s_.savingLog) s_.savingLog(true);
-    const std::string out =
-        modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc), run);
+    std::string out, error;
+    try {
+        out = modFileIO::TempRecovery(*s_.ctx, temp, complete, modFileIO::QuietRawLogLoader(*s_.ctx, *s_.svc),
+                                      run);
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory for the recovered log";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
     if (s_.savingLog) s_.savingLog(false);
+    // An error the recovery itself did not tell (the opening of the recovered log) is told here,
+    // before the window closes.
+    if (!error.empty() && s_.prompter != nullptr)
+        s_.prompter->info("The recovery stopped with an error (" + error + "):\r\n" + temp +
+                              (out.empty() ? "\r\nNothing was recovered." : "\r\n" + out),
+                          {}, core::MessageIcon::Exclamation);
     running_ = false;
     close();
     return out;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "acquisition/record_files.h"
@@ -16,6 +17,7 @@
 #include "logfiles/log_naming.h"
 #include "logfiles/raw_log_file.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_stream_format.h"
 #include "record_rig.h"
 #include "sim/hd_sim.h"
 #include "support/power_cut.h"
@@ -163,7 +165,7 @@ TEST(RecordPowerCut, HdRecordsBeforeAPauseAreOnDisk) {
         }
         ASSERT_GT(written, 0);
         ASSERT_TRUE(disk.remount()) << disk.why();
-        const logfiles::HdRecords kept = logfiles::readHdRecords(modFileIO::HDStreamPath(path), 0);
+        const logfiles::HdRecords kept = logfiles::readHdStream(modFileIO::HDStreamPath(path));
         EXPECT_EQ(kept.status, logfiles::HdRecords::Status::Ok);
         EXPECT_EQ(kept.records, written);
     });
@@ -192,13 +194,26 @@ TEST(RecordPowerCut, TheStreamOfTheNextPushTakesNoPointOfTheOneBefore) {
     r.hub.cDepth().Emulate_Play();
     const std::string next = disk.file("NEXT.lif.raw.bin");
     std::vector<float> depths;
+    std::int64_t synced = 0;  // points of the push the disk was known to hold at the cut
     {
         CutPush push(r, next);
         bool cut = false;
         push.ui.onStored = [&](int n) {
             depths.push_back(r.hub.arrays.gDataTable(0, n - 1));
-            // The power goes with points waiting for the disk.
-            if (cut || n < 20 || push.stream.tempSyncDueInMs() < 0) return;
+            // The power goes with points waiting for the disk, some of them on it.
+            const std::int64_t onDisk = disk.syncedLength(next + ".temp");
+            if (cut || n < 20 || push.stream.tempSyncDueInMs() < 0 || onDisk < 0) return;
+            // The records' layout, as the stream's header gives it.
+            std::uint32_t words[3] = {};
+            {
+                std::ifstream stream(next + ".temp", std::ios::binary);
+                stream.seekg(12);
+                stream.read(reinterpret_cast<char*>(words), sizeof words);
+            }
+            const auto record = static_cast<std::int64_t>(
+                logfiles::tempRecordBytes(logfiles::TempStreamLayout{words[0], words[1], words[2]}));
+            synced = (onDisk - static_cast<std::int64_t>(logfiles::kTempStreamHeaderBytes)) / record;
+            if (synced < 1 || synced >= n) return;
             cut = true;
             ASSERT_TRUE(disk.cut()) << disk.why();
             push.rec.RequestStop();
@@ -212,12 +227,14 @@ TEST(RecordPowerCut, TheStreamOfTheNextPushTakesNoPointOfTheOneBefore) {
     std::string base = complete;
     const std::string recovered = modFileIO::TempRecovery(
         r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
-    // Nothing recovered is right too: nothing of this push on the disk, or a stream whose records
-    // cannot be told from the earlier push's is refused. What is recovered is this push's only.
-    if (recovered.empty()) return;
+    // Every point of this push the disk was given is recovered, in order, and none of the push before
+    // (its depths lie from 50 ft down, this push's from 0).
+    ASSERT_FALSE(recovered.empty()) << r.prompter.lastMessage();
+    ASSERT_GT(synced, 0);
     Rig::Readback back;
     ASSERT_TRUE(back.load(recovered)) << back.ctx.lastError;
     const std::int32_t n = back.data.DataPoints() + 1;
+    ASSERT_GE(n, synced) << r.prompter.lastMessage();
     ASSERT_LE(n, static_cast<std::int32_t>(depths.size()));
     for (std::int32_t p = 0; p < n; ++p)
         EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), depths[static_cast<size_t>(p)]) << p;

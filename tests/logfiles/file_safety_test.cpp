@@ -392,7 +392,9 @@ TEST(RecoveryStreamSafety, FullDiskCutsTheTornRecordAndLaterPointsStayAligned) {
     }
 }
 
-TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryStays) {
+// A record whose depth is not a number is left out and told; the points after it are recovered, and
+// the recovered log's catalogue entry is its own.
+TEST(RecoveryStreamSafety, ARecordNotOfNumbersIsLeftOutAndTheCompleteLogsEntryStays) {
     testsupport::TempDir dir;
     Session complete;
     rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
@@ -420,11 +422,17 @@ TEST(RecoveryStreamSafety, RecordsThatDoNotFitAreRefusedAndTheCompleteLogsEntryS
     const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
                                                     [&](const std::string& p) { return quietLoad(s, p); });
     ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin"));
-    EXPECT_EQ(s.data.DataPoints(), 2);
-    EXPECT_NE(s.prompter.lastMessage().find("Point 4 of 5"), std::string::npos) << s.prompter.lastMessage();
+    ASSERT_EQ(s.data.DataPoints(), 3);
+    const float depths[] = {5.0f, 5.5f, 6.0f, 7.0f};
+    for (std::int32_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), depths[k]);
+    EXPECT_NE(
+        s.prompter.lastMessage().find("1 of the 5 records in the recovery stream holds values that are not "
+                                      "numbers and is left out; the 4 whole points are recovered."),
+        std::string::npos)
+        << s.prompter.lastMessage();
 
     EXPECT_EQ(catalogueValue("UNIT9", "BOTTOM", "Data_Points"), "5");
-    EXPECT_EQ(catalogueValue("UNIT9", "TOP_Recovered", "Data_Points"), "2");
+    EXPECT_EQ(catalogueValue("UNIT9", "TOP_Recovered", "Data_Points"), "3");
     removeCatalogues("UNIT9");
 }
 

@@ -22,6 +22,7 @@
 #include "logfiles/raw_log_file.h"
 #include "logfiles/recovery_stream.h"
 #include "rawlog_fixture.h"
+#include "support/power_cut.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -127,12 +128,18 @@ TEST(PacedSync, EachNewNamesFolderGoesOnDiskOnTheWorkerAndItsFailureIsTold) {
         testsupport::TempDir dir;
         rawlogtest::Session s;
         const std::thread::id asker = std::this_thread::get_id();
-        std::atomic<int> folders{0}, foldersHere{0};
+        // Every sync the system is asked for under the folder, whatever calls it, is seen here: none
+        // may run on the asking thread.
+        testsupport::InProcessCut disk(dir.path().string(), testsupport::UnsyncedTail::Gone);
+        ASSERT_TRUE(disk.ok()) << disk.why();
+        std::atomic<int> folders{0}, syncsHere{0};
+        disk.whileSyncing([&] {
+            if (std::this_thread::get_id() == asker) ++syncsHere;
+        });
         core::SyncWorker worker;
         worker.setSyncFunction([&](int fd, core::SyncKind kind) {
             if (!isFolder(fd)) return core::syncDescriptor(fd, kind);
             ++folders;
-            if (std::this_thread::get_id() == asker) ++foldersHere;
             return EIO;
         });
         s.ctx.syncWorker = &worker;
@@ -140,7 +147,7 @@ TEST(PacedSync, EachNewNamesFolderGoesOnDiskOnTheWorkerAndItsFailureIsTold) {
         bool told = false;
         EXPECT_TRUE(deliverUntil(worker, [&] { return told = told || c.told(s); }));
         EXPECT_EQ(folders.load(), 1);
-        EXPECT_EQ(foldersHere.load(), 0);
+        EXPECT_EQ(syncsHere.load(), 0);
         s.ctx.gpsTrack.forget();
         modFileIO::TempStream_Close(stream);
         hd.close();

@@ -1,19 +1,19 @@
 #include "logfiles/recovery_stream.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "core/color_waveform.h"
-
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
 #include "support/small_disk.h"
@@ -663,12 +663,13 @@ TEST(RecoveryStream, ColourStreamsAreRecoveredIntoColourLogs) {
     }
 }
 
-
-// A new stream's first blocks can come back after a power cut holding the stream an earlier push
-// had there (its blocks were freed when its log was saved): header and records at the same
-// places. Only this push's records are recovered, the operator is told of the damaged start, and
-// a stream where this push's records do not outnumber and follow the others is refused.
-TEST(RecoveryStream, AnEarlierStreamsBytesAtTheStartAreNeverRecovered) {
+// After a power cut a stream's blocks past the last one put on disk can come back holding an earlier
+// stream's bytes (the blocks it had before it was removed), header and records at the same places.
+// Each case recovers exactly this push's points that are there, by number and value, and none of the
+// earlier push's; the operator reads how many records were another push's and how many were torn.
+// Only two pushes' records that reach in among each other in equal numbers, with no header of
+// either, are refused.
+TEST(RecoveryStream, EveryPointOfThisPushOnDiskIsRecoveredAndNoneOfAnother) {
     testsupport::TempDir dir;
     constexpr std::int32_t samples = 250, points = 30;
     Session complete;
@@ -689,13 +690,15 @@ TEST(RecoveryStream, AnEarlierStreamsBytesAtTheStartAreNeverRecovered) {
     ASSERT_TRUE(logfiles::markTempStreamDone(donePath, why)) << why;
     const std::string done = rawlogtest::slurp(donePath);
     ASSERT_EQ(done.substr(0, 8), std::string("RY\xFF\xFF" "DONE", 8));
-    // 1044 bytes a record after the header of 32: page 0 holds records 0 to 2 whole, pages 1 and 2
-    // records 4 to 10.
-    auto with = [&](const std::string& stale, std::vector<std::pair<size_t, size_t>> pages) {
-        std::string b = own;
-        for (auto [from, to] : pages) {
+    // 1044 bytes a record after the header of 32: page 0 holds records 0 to 2 whole, record 3 across
+    // pages 0 and 1.
+    const size_t header = logfiles::kTempStreamHeaderBytes;
+    const size_t record = logfiles::tempRecordBytes({4, 5, samples});
+    auto at = [&](std::int32_t place) { return header + static_cast<size_t>(place) * record; };
+    // own with the bytes from..to of stale (zeros where stale is empty).
+    auto with = [&](std::string b, const std::string& stale, std::vector<std::pair<size_t, size_t>> spans) {
+        for (auto [from, to] : spans)
             for (size_t i = from; i < to; ++i) b[i] = stale.empty() ? '\0' : stale[i];
-        }
         return b;
     };
     auto range = [](std::int32_t from, std::int32_t to) {
@@ -703,35 +706,35 @@ TEST(RecoveryStream, AnEarlierStreamsBytesAtTheStartAreNeverRecovered) {
         for (std::int32_t p = from; p <= to; ++p) v.push_back(p);
         return v;
     };
-    const std::string otherStart =
-        "The start of the recovery stream holds an earlier stream's bytes (a power cut left them there): only the "
-        "records of this push were read, each checked on its own.\r\n";
+    auto join = [](std::vector<std::int32_t> a, const std::vector<std::int32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct Case {
         const char* name;
         std::string bytes;
         std::vector<std::int32_t> points;  // the points recovered; none: refused
-        std::string told;
+        std::int64_t foreign = 0;          // records told as another push's
+        std::int64_t torn = 0;             // records told as not written whole
     };
-    std::string zerosThenStale = with(earlier, {{4096, 12288}});
-    std::fill_n(zerosThenStale.begin(), 4096, '\0');
+    // Two pushes' records in turns of five, the header of neither there.
+    std::string turns = with(own, {}, {{0, header}});
+    for (std::int32_t p = 5; p < points; p += 10) turns = with(turns, earlier, {{at(p), at(p + 5)}});
     const Case cases[] = {
-        {"page 0 an earlier stream's", with(earlier, {{0, 4096}}), range(4, 29),
-         otherStart +
-             "4 of the 30 records in the recovery stream were not written whole (cut short or lost by a power cut or "
-             "a crash) and are left out; the 26 whole points are recovered. 3 of the records left out are an "
-             "earlier stream's.\r\nThe log has no points before the depth 7 ft (records 1 to 4 of the stream).\r\n"},
-        {"page 0 zeros, pages 1 and 2 an earlier stream's", zerosThenStale, range(12, 29),
-         otherStart +
-             "12 of the 30 records in the recovery stream were not written whole (cut short or lost by a power cut "
-             "or a crash) and are left out; the 18 whole points are recovered. 7 of the records left out are an "
-             "earlier stream's.\r\nThe log has no points before the depth 11 ft (records 1 to 12 of the stream).\r\n"},
-        {"the earlier stream's records outnumber this push's", with(earlier, {{0, 4096 * 5}}), {},
-         "The recovery stream holds the records of two pushes (a power cut left an earlier stream's bytes in it), "
-         "and which are this push's cannot be told"},
-        {"the same, from a stream marked as done", with(done, {{0, 4096 * 5}}), range(20, 29), {}},
-        {"nothing but a stream marked as done", done, {},
-         "The recovery stream holds only the points of a push whose log was saved whole (the stream was marked "
-         "as done at that save)"},
+        // A lone record of another stream cannot be told from a torn one: it is left out either way.
+        {"stale tail of 1 record", with(own, earlier, {{at(29), own.size()}}), range(0, 28), 0, 1},
+        {"stale tail of 2 records", with(own, earlier, {{at(28), own.size()}}), range(0, 27), 2, 0},
+        {"stale tail of 3 records", with(own, earlier, {{at(27), own.size()}}), range(0, 26), 3, 0},
+        {"stale tail of 20 records", with(own, earlier, {{at(10), own.size()}}), range(0, 9), 20, 0},
+        {"stale tail from a page boundary", with(own, earlier, {{12288, own.size()}}), range(0, 10), 18, 1},
+        {"stale first page of zeros, stale tail",
+         with(with(own, {}, {{0, 4096}}), earlier, {{12288, own.size()}}), range(4, 10), 18, 5},
+        {"stale records replacing some of the push's", with(own, earlier, {{at(10), at(15)}}),
+         join(range(0, 9), range(15, 29)), 5, 0},
+        {"a done-marked earlier start", with(own, done, {{0, 4096 * 5}}), range(20, 29), 19, 1},
+        {"an earlier stream outnumbering, no header of this push",
+         with(with(own, {}, {{0, header}}), earlier, {{at(8), own.size()}}), range(0, 7), 22, 0},
+        {"a true tie: two pushes in turns, no header", turns, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -742,23 +745,175 @@ TEST(RecoveryStream, AnEarlierStreamsBytesAtTheStartAreNeverRecovered) {
         std::string base = completePath;
         const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, base,
                                                         [&](const std::string& p) { return quietLoad(s, p); });
+        const std::string told = s.prompter.lastMessage();
         if (c.points.empty()) {
             EXPECT_EQ(out, "");
-            EXPECT_EQ(s.prompter.lastMessage(), c.told + ":\r\n" + tempPath + "\r\nNothing was recovered.");
+            EXPECT_EQ(
+                told,
+                "The recovery stream holds the records of two pushes (a power cut left an earlier stream's "
+                "bytes in it), and which are this push's cannot be told:\r\n" +
+                    tempPath + "\r\nNothing was recovered.");
             EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
             continue;
         }
-        ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
-        ASSERT_EQ(s.data.DataPoints() + 1, static_cast<std::int32_t>(c.points.size()));
+        ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << told;
+        ASSERT_EQ(s.data.DataPoints() + 1, static_cast<std::int32_t>(c.points.size())) << told;
         for (size_t k = 0; k < c.points.size(); ++k) {
             const auto i = static_cast<std::int32_t>(k);
-            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, i), 5.0f + static_cast<float>(c.points[k]) * 0.5f);
-            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(7, i), 7.0f + static_cast<float>(c.points[k]) * 10.0f);
+            const float p = static_cast<float>(c.points[k]);
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, i), 5.0f + p * 0.5f) << k;
+            EXPECT_FLOAT_EQ(s.arrays.gPresFlowTable(4, i), 40.0f + p) << k;
+            EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(7, i), 7.0f + p * 10.0f) << k;
         }
-        if (!c.told.empty()) {
-            EXPECT_EQ(s.prompter.lastMessage(), c.told + out);
-        }
-        EXPECT_NE(s.prompter.lastMessage().find("an earlier stream's"), std::string::npos) << s.prompter.lastMessage();
+        // Another push's records and torn ones are counted apart.
+        auto n = [](std::int64_t count) { return std::to_string(count); };
+        // The first kind counted says of how many records; torn ones come first.
+        const std::string ofAll = " of the 30 records in the recovery stream";
+        const std::string foreignTold =
+            n(c.foreign) + (c.torn > 0 ? "" : ofAll) + (c.foreign == 1 ? " is" : " are") +
+            " another push's (an earlier stream's bytes that a power cut left in this one)";
+        const std::string tornTold =
+            n(c.torn) + ofAll + (c.torn == 1 ? " was" : " were") + " not written whole";
+        EXPECT_EQ(told.find(c.foreign > 0 ? foreignTold : "another push's") != std::string::npos,
+                  c.foreign > 0)
+            << told;
+        EXPECT_EQ(told.find(c.torn > 0 ? tornTold : "not written whole") != std::string::npos, c.torn > 0)
+            << told;
+    }
+
+    // The stale tail of 20, as the operator reads it: where the other push's records lay.
+    {
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, with(own, earlier, {{at(10), own.size()}}));
+        std::filesystem::remove(dir.file("TOP_Recovered.lif.raw.bin"));
+        Session s;
+        std::string base = completePath;
+        const std::string out = modFileIO::TempRecovery(
+            s.ctx, tempPath, base, [&](const std::string& p) { return quietLoad(s, p); });
+        EXPECT_EQ(
+            s.prompter.lastMessage(),
+            "20 of the 30 records in the recovery stream are another push's (an earlier stream's bytes that "
+            "a power cut left in this one) and are left out; the 10 whole points are recovered.\r\n"
+            "The log has no points after the depth 9.5 ft (records 11 to 30 of the stream, all another "
+            "push's).\r\n" +
+                out);
+    }
+    // Nothing but a stream marked as done: refused.
+    {
+        std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+        rawlogtest::spit(tempPath, done);
+        Session s;
+        std::string base = completePath;
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, base,
+                                          [&](const std::string& p) { return quietLoad(s, p); }),
+                  "");
+        EXPECT_EQ(
+            s.prompter.lastMessage(),
+            "The recovery stream holds only the points of a push whose log was saved whole (the stream was "
+            "marked as done at that save):\r\n" +
+                tempPath + "\r\nNothing was recovered.");
+    }
+}
+
+// A stream of one record whose header's mark byte was written over: the header's number, which the
+// record was written with, still names the push, and its point is recovered.
+TEST(RecoveryStream, OneRecordUnderAHeaderWithItsMarkWrittenOver) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, 250, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    std::string bytes = recordedStream(dir.file("TOP.lif.raw.bin"), 1, 250, 6);
+    bytes[0] = 'X';
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, bytes);
+    Session s;
+    const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                                    [&](const std::string& p) { return quietLoad(s, p); });
+    ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+    ASSERT_EQ(s.data.DataPoints(), 0);
+    EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, 0), 8.0f);
+    EXPECT_EQ(
+        s.prompter.lastMessage(),
+        "The recovery stream's header is damaged: its records were read with the complete log's layout and "
+        "each checked on its own.\r\n" +
+            out);
+}
+
+// A record whose check holds but whose values are not numbers is left out and told; the points after
+// it are recovered.
+TEST(RecoveryStream, ARecordOfValuesThatAreNotNumbersIsLeftOutNotAnEnd) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    std::string bytes = recordedStream(dir.file("TOP.lif.raw.bin"), 6, samples);
+    // Record 2 written again, with its check, holding a value that is not a number.
+    const logfiles::TempStreamLayout layout{4, 5, samples};
+    const size_t header = logfiles::kTempStreamHeaderBytes, record = logfiles::tempRecordBytes(layout);
+    std::vector<float> values(layout.values());
+    std::memcpy(values.data(), bytes.data() + header + 2 * record, values.size() * 4);
+    values[1] = std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t id = 0;
+    std::memcpy(&id, bytes.data() + 24, 4);
+    std::string rewritten;
+    logfiles::appendTempRecord(rewritten, id, 2, values.data(), values.size());
+    bytes.replace(header + 2 * record, record, rewritten);
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, bytes);
+    Session s;
+    const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                                    [&](const std::string& p) { return quietLoad(s, p); });
+    ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+    ASSERT_EQ(s.data.DataPoints() + 1, 5);
+    const std::int32_t kept[] = {0, 1, 3, 4, 5};
+    for (std::int32_t k = 0; k < 5; ++k)
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), 5.0f + static_cast<float>(kept[k]) * 0.5f);
+    EXPECT_EQ(
+        s.prompter.lastMessage(),
+        "1 of the 6 records in the recovery stream holds values that are not numbers and is left out; the 5 "
+        "whole points are recovered.\r\n"
+        "The log has no points between the depths 5.5 and 6.5 ft (record 3 of the stream, its values not "
+        "numbers).\r\n" +
+            out);
+}
+
+// An error that ends the recovery's job (a file system error, no memory) is told to the operator, never
+// swallowed with the window.
+TEST(RecoveryStream, AnErrorOfTheRecoveryJobIsTold) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, 250, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    std::string tempPath = dir.file("TOP.lif.raw.bin.temp");
+    rawlogtest::spit(tempPath, std::string(4096, '\0'));  // the job has something to tell
+    for (const bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "no memory" : "a file system error");
+        Session s;
+        modFileIO::RecoveryServices services;
+        services.run = [](const std::function<void()>& job) { job(); };
+        // The step the job puts on the caller's thread fails as the disk or the memory does.
+        services.onCaller = [&](const std::function<void()>&) {
+            if (memory) throw std::bad_alloc();
+            throw std::filesystem::filesystem_error("cannot read", tempPath,
+                                                    std::make_error_code(std::errc::io_error));
+        };
+        EXPECT_EQ(modFileIO::TempRecovery(
+                      s.ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); },
+                      services),
+                  "");
+        ASSERT_EQ(s.prompter.records().size(), 1u);
+        const std::string told = s.prompter.lastMessage();
+        EXPECT_TRUE(told.starts_with("The recovery stopped with an error (")) << told;
+        EXPECT_NE(told.find(memory ? "there is not enough memory for the recovered log"
+                                   : std::make_error_code(std::errc::io_error).message()),
+                  std::string::npos)
+            << told;
+        EXPECT_TRUE(told.ends_with("):\r\n" + tempPath + "\r\nNothing was recovered.")) << told;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
     }
 }
 

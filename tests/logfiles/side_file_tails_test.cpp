@@ -1,10 +1,12 @@
 // Side files that a power cut left with a torn end (a broken last line, NUL bytes) are cut back to
 // their last whole line: the oxygen readings when continued, every side file of a push when its
-// recovery stream is recovered, and the earlier dissipation tests of a log when it gets a new one.
+// recovery stream is recovered (whether or not it yields points) or its log opened, and the earlier
+// dissipation tests of a log when it gets a new one. Another user's files are left alone.
 #include "logfiles/side_file_tails.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/regional.h"
 #include "logfiles/file_io.h"
 #include "logfiles/recovery_stream.h"
+#include "open_fixture.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"
 
@@ -136,6 +139,53 @@ TEST(SideFileTails, ANewDissipationTestCutsBackTheEarlierTestsOfItsLog) {
     ASSERT_TRUE(modFileIO::PPDT_AppendLine(s.ctx, 0, 3.25f));
     EXPECT_TRUE(modFileIO::PPDT_CloseLog(s.ctx).empty());
     EXPECT_TRUE(slurp(test).ends_with("\r\n0\t3.250\r\n")) << slurp(test);
+}
+
+}  // namespace
+
+namespace {
+
+// The side files of a push are whole once its stream has been through Temp File Recovery, also when
+// nothing of the stream could be recovered, and those of a log once it is opened; another log's and
+// another user's files are left as they are.
+TEST(SideFileTails, RecoveringOrOpeningALogCutsBackItsSideFilesWhateverItsStream) {
+    testsupport::TempDir dir;
+    const TornPush torn(dir);
+    const std::string tornBytes = kWhole + "3.00" + nuls(3000);
+    {
+        opentest::OpenSession complete;
+        rawlogtest::fillLog(complete, Kind::Standard, 6, 8, 20.0f);
+        std::string path = dir.file("ZN_004.lif.raw.bin");
+        ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, path));
+    }
+    // ZN_003's stream is nothing but zeros: nothing is recovered, its side files are cut back all the same.
+    std::string tempPath = dir.file("ZN_003.lif.raw.bin.temp");
+    spit(tempPath, nuls(4096));
+    {
+        Session s;
+        std::string completePath = dir.file("ZN_004.lif.raw.bin");
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, completePath,
+                                          [&](const std::string& p) {
+                                              return rawlogtest::loadLog(s, p, Kind::Standard) ? 1 : 0;
+                                          }),
+                  "");
+        EXPECT_NE(s.prompter.lastMessage().find("Nothing was recovered."), std::string::npos);
+    }
+    for (const std::string* path : {&torn.gps, &torn.readings, &torn.test1, &torn.test2})
+        EXPECT_EQ(slurp(*path), kWhole) << *path;
+    for (const std::string* path : {&torn.otherGps, &torn.otherTest})
+        EXPECT_EQ(slurp(*path), tornBytes) << *path;
+
+    // Opening ZN_004 cuts back its own; its track, made another user's where this test may, stays.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(torn.otherGps.c_str(), 65534, 65534), 0);
+    }
+    opentest::OpenSession s;
+    ASSERT_EQ(s.load(dir.file("ZN_004.lif.raw.bin"), true, dir.path().string()), modFileIO::kLoadDone)
+        << s.prompter.lastMessage();
+    EXPECT_EQ(slurp(torn.otherTest), kWhole);
+    EXPECT_EQ(slurp(torn.otherGps), root ? tornBytes : kWhole);
 }
 
 }  // namespace

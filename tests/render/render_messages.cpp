@@ -7,7 +7,8 @@
 // before its first point, and the question before a log that could
 // not be saved is given up (No by default), and what a read-only folder kept of a log saved
 // elsewhere. And a recovery that left out records a power cut lost, with the depths the log lacks,
-// and a notice of a push that holds what two parts of it told.
+// one that left out an earlier push's records apart from torn ones and one not of numbers, and a notice of a
+// push that holds what two parts of it told.
 #include <QMessageBox>
 
 #include <cerrno>
@@ -42,8 +43,27 @@ RYN_RENDER(messages) {
     const std::string recovered =
         modFileIO::RecoveryStreamNotice(logfiles::TempStreamStart::HeaderLost, kept, depths, 16, false) + "\r\n" +
         site + "ZN 36_Recovered.lif.raw.bin";
+    // A recovery of a stream whose blocks past the last one on disk held an earlier push's records:
+    // those counted apart from a torn one and a record whose values are not numbers.
+    std::vector<std::int64_t> ownKept, foreign;
+    std::vector<float> ownDepths;
+    for (std::int64_t k = 0; k < 30; ++k) {
+        if (k == 3 || k == 10) continue;
+        if (k > 10) {
+            foreign.push_back(k);
+            continue;
+        }
+        ownKept.push_back(k);
+        ownDepths.push_back(0.5f * static_cast<float>(k));
+    }
+    const std::vector<std::int64_t> notNumbers{3};
+    const std::string withForeign =
+        modFileIO::RecoveryStreamNotice(logfiles::TempStreamStart::Whole, ownKept, ownDepths, 30, false,
+                                        foreign, notNumbers) +
+        "\r\n" + site + "ZN 37_Recovered.lif.raw.bin";
     const Box boxes[] = {
         {"recovery_points_left_out", "", QMessageBox::Warning, QMessageBox::Ok, recovered},
+        {"recovery_foreign_records_left_out", "", QMessageBox::Warning, QMessageBox::Ok, withForeign},
         {"help_missing", "", QMessageBox::Warning, QMessageBox::Ok,
          "The help file \"ZANTO Software Manual.pdf\" was not found.\r\nIt was looked for in the folder:\r\n"
          "/home/operator/.local/share/RYN/help"},
@@ -58,23 +78,28 @@ RYN_RENDER(messages) {
          output::pdfNotSavedMessage(site + "ZN 36.lif.pdf", "No space left on device")},
         {"batch_page_failed", "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
          utilities::BatchPageFailedQuestion(site + "ZN 36_Dauto_Sauto.lif.jpg", "No space left on device")},
-        {"batch_closing_list", "", QMessageBox::Warning, QMessageBox::Ok, utilities::BatchClosingMessage(batch)},
+        {"batch_closing_list", "", QMessageBox::Warning, QMessageBox::Ok,
+         utilities::BatchClosingMessage(batch)},
         {"log_being_written", "", QMessageBox::Warning, QMessageBox::Ok,
          "The log was changed by another program while it was read:\r\n" + site +
-             "ZN 36.lif.raw.bin\r\nIt has not been opened. Open it again once the other program is done with it."},
+             "ZN 36.lif.raw.bin\r\nIt has not been opened. Open it again once the other program is done with "
+             "it."},
         {"log_folder_missing", "", QMessageBox::Warning, QMessageBox::Ok,
          "The folder \"/home/operator/Data/Site B\" does not exist. The log cannot be saved there: choose "
          "another folder."},
         {"port_locked", "", QMessageBox::Warning, QMessageBox::Ok,
-         "The GPS cannot be reached. The serial port /dev/ttyS6 is locked: its lock file /var/lock/LCK..ttyS6 "
-         "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that user "
+         "The GPS cannot be reached. The serial port /dev/ttyS6 is locked: its lock file "
+         "/var/lock/LCK..ttyS6 "
+         "belongs to user \"operator\", process 2417. Close the program that uses the port, or have that "
+         "user "
          "or an administrator delete the lock file."},
         {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
         // A colour log whose spectrometer could not be brought back in step before its first point.
         {"spectrometer_lost_no_point", "", QMessageBox::Information, QMessageBox::Ok,
-         std::string("The spectrometer is out of step with the program (an answer it owed did not come) and could "
-                     "not be reset (USB error): no spectrum is taken from it until it is back in step. Unplug it "
-                     "and plug it in again: it is looked for at the next color reference or Manual Save. ") +
+         std::string(
+             "The spectrometer is out of step with the program (an answer it owed did not come) and could "
+             "not be reset (USB error): no spectrum is taken from it until it is back in step. Unplug it "
+             "and plug it in again: it is looked for at the next color reference or Manual Save. ") +
              acq::kSpectrometerLostNothingRecordedMessage},
         {"left_beside_first_name", "", QMessageBox::Warning, QMessageBox::Ok,
          modFileIO::LeftBehindMessage("/home/operator/Data/Site B/ZN 36.lif.raw.bin",
@@ -83,8 +108,8 @@ RYN_RENDER(messages) {
         // Two parts of one push told the operator something: one notice holds both.
         {"recording_notice_two", "RYN", QMessageBox::Warning, QMessageBox::Ok,
          std::string(acq::kRecoveryWriteMessage) + "No space left on device" + acq::kStreamWriteGoesOn +
-             "\r\n\r\n" + acq::kO2ReadingsWriteMessage + site + "O2 07.o2.rt.txt\r\n(No space left on device)" +
-             acq::kO2ReadingsGoOn},
+             "\r\n\r\n" + acq::kO2ReadingsWriteMessage + site +
+             "O2 07.o2.rt.txt\r\n(No space left on device)" + acq::kO2ReadingsGoOn},
         {"give_up_saving", acq::kSaveElsewhereTitle, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
          std::string(acq::kGiveUpQuestion) +
              "\r\nIts 2417 points are then lost when the program closes or the next log starts.",

@@ -411,6 +411,14 @@ void InProcessCut::whileSyncing(std::function<void()> during) {
     state_->duringSync = std::move(during);
 }
 
+std::int64_t InProcessCut::syncedLength(const std::string& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    std::lock_guard lock(watchedLock);
+    const auto synced = state_->content.find(keyOf(st));
+    return synced == state_->content.end() ? -1 : static_cast<std::int64_t>(synced->second.size());
+}
+
 int InProcessCut::syncsSeen() const {
     std::lock_guard lock(watchedLock);
     return state_->syncs;
@@ -500,6 +508,10 @@ const std::string& PowerCutFolder::why() const {
 
 std::string PowerCutFolder::folder() const {
     return disk_ ? disk_->folder() : folder_;
+}
+
+std::int64_t PowerCutFolder::syncedLength(const std::string& path) const {
+    return disk_ ? -1 : cut_->syncedLength(path);
 }
 
 bool PowerCutFolder::cut() {

@@ -41,6 +41,7 @@
 // its inode under the folder.
 // This model is stricter than a real disk, whose journal often carries a new name along with its
 // file's sync: here only a sync of the folder keeps a name.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ class InProcessCut {
     bool remount();
     // Syncs of files of the folder recorded so far (files and folders).
     int syncsSeen() const;
+    // The bytes of the file at path its last sync put on disk; -1 when none did.
+    std::int64_t syncedLength(const std::string& path) const;
     // Runs `during` on the syncing thread in each sync of the folder's, after what it covers was
     // taken and before the disk is asked: the moment another thread's write misses the sync.
     void whileSyncing(std::function<void()> during);
@@ -101,6 +104,9 @@ class PowerCutFolder {
     std::string file(const std::string& n) const { return folder() + "/" + n; }
     bool cut();
     bool remount();
+    // Under the in-process cut, the bytes of the file at path its last sync put on disk (-1 when
+    // none did); on a disk -1, as the disk does not say.
+    std::int64_t syncedLength(const std::string& path) const;
 
   private:
     Fs fs_;
