@@ -67,11 +67,13 @@ TEST(ColourLogUsb, NoPointIsOfAnotherRequestsScanAndAUnitOutOfStepEndsTheLog) {
     r.ui.onStored = [&](int stored) {
         const auto sent = usb.device().spectrumTimesUs;
         scans.emplace_back(scanOf(hub.cOcean().WaveMax()), static_cast<int>(sent.size() - 1) % 8);
-        // Its answer 2.4 time-outs late (1.2 s at 100 ms): that pass fails, the next one follows at once.
-        if (stored == 3) usb.configure([](auto& d) { d.lateAnswerMs = 2830; });
+        // Its answer comes only as the next pass asks for one: that pass fails, the next one follows
+        // at once.
+        if (stored == 3)
+            usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kUntilNextRequest; });
         // Held back for good, on a unit that cannot be reset.
         if (stored == 6) {
-            usb.configure([](auto& d) { d.lateAnswerMs = 600'000; });
+            usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kHeld; });
             usb.refuseReset(true);
         }
         // Should the log not end by itself.

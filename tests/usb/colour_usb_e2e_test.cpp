@@ -252,11 +252,11 @@ TEST(ColourUsbEndToEnd, UnpluggedDuringAReferenceAndPluggedInAgain) {
     EXPECT_EQ(hub.cOcean().WaveMax(), blackMax);
 }
 
-// A reference's flush (its read-outs at 200 ms) in which one answer comes more than twice its
-// time-out late (3 s after its scan; the read waits 1.4 s and the drain as long again): the Black
-// is refused with the read-out's failure, and the references and their file stay as they were. The
-// late answer comes after the failed read-out has given up on it; the next Black is the black taken
-// before (its raw maximum included: a scan of another time would move it).
+// A reference's flush (its read-outs at 200 ms) in which one answer does not come while it is waited
+// for (the read waits 1.4 s and the wait for it as long again): the Black is refused with the
+// read-out's failure, and the references and their file stay as they were. The late answer comes
+// once the Black has been refused, after the failed read-out has given up on it; the next Black is
+// the black taken before (its raw maximum included: a scan of another time would move it).
 TEST(ColourUsbEndToEnd, AFlushThatFailsIsToldAndTheNextBlackIsWhole) {
     UsbColourRun e;
     ASSERT_TRUE(e.start->handedOver());
@@ -269,7 +269,7 @@ TEST(ColourUsbEndToEnd, AFlushThatFailsIsToldAndTheNextBlackIsWhole) {
     const float blackMax = hub.cOcean().WaveMax();
     const std::string saved = fileText(modFileIO::ColorReferencePath());
 
-    e.usb.configure([](auto& d) { d.lateAnswerMs = 3000; });
+    e.usb.configure([](auto& d) { d.lateAnswerMs = usbemu::EmulatedSpectrometer::kHeld; });
     EXPECT_FALSE(e.black());
     ASSERT_EQ(e.prompter.messages().size(), 1u);
     const std::string said = e.prompter.lastMessage();
@@ -281,6 +281,7 @@ TEST(ColourUsbEndToEnd, AFlushThatFailsIsToldAndTheNextBlackIsWhole) {
     // The panel's time was sent back.
     EXPECT_EQ(e.usb.device().integrationUs, 130'000u);
 
+    e.usb.configure([](auto& d) { d.release(); });
     ASSERT_TRUE(e.answersSent());
     ASSERT_TRUE(e.black()) << e.prompter.lastMessage();
     EXPECT_TRUE(e.prompter.messages().empty()) << e.prompter.lastMessage();

@@ -88,34 +88,52 @@ void EmulatedSpectrometer::reset() {
     leaving.clear();
     queued.clear();
     paused.clear();
+    pausedUntilRequest = false;
 }
 
 void EmulatedSpectrometer::sendHeldAt(Clock::time_point at) {
-    for (auto& answer : leaving) answer.first = at;
+    for (auto& answer : leaving) {
+        answer.at = at;
+        answer.untilRequest = false;
+    }
+}
+
+void EmulatedSpectrometer::release() {
+    sendHeldAt(now);
+    if (!paused.empty()) pausedUntil = now;
+    pausedUntilRequest = false;
 }
 
 void EmulatedSpectrometer::advance(Clock::time_point to) {
-    if (to <= now) return;
-    now = to;
-    while (scanEnd() <= now) {
-        if (requests > 0) {
-            --requests;
-            // After the answers asked for before it, and later still when it is held back.
-            auto at = scanEnd() + std::chrono::milliseconds(lateAnswerMs);
-            lateAnswerMs = 0;
-            if (!leaving.empty()) at = std::max(at, leaving.back().first);
-            leaving.emplace_back(at, scanUs);
-        }
-        scanStart = scanEnd();
-        scanUs = integrationUs;
-        // Nobody waits: the scans until now pass unseen.
-        if (requests == 0 && scanEnd() <= now) {
-            const auto scan = std::chrono::microseconds(scanUs);
-            scanStart += scan * ((now - scanStart) / scan);
+    if (to > now) {
+        now = to;
+        while (scanEnd() <= now) {
+            if (requests > 0) {
+                --requests;
+                // It leaves after the answers asked for before it (only the first waiting leaves),
+                // and later still, or when let go, when it is held back.
+                Leaving answer{scanEnd(), scanUs, false};
+                if (lateAnswerMs == kHeld || lateAnswerMs == kUntilNextRequest) {
+                    answer.at = Clock::time_point::max();
+                    answer.untilRequest = lateAnswerMs == kUntilNextRequest;
+                } else {
+                    answer.at += std::chrono::milliseconds(lateAnswerMs);
+                }
+                lateAnswerMs = 0;
+                leaving.push_back(answer);
+            }
+            scanStart = scanEnd();
+            scanUs = integrationUs;
+            // Nobody waits: the scans until now pass unseen.
+            if (requests == 0 && scanEnd() <= now) {
+                const auto scan = std::chrono::microseconds(scanUs);
+                scanStart += scan * ((now - scanStart) / scan);
+            }
         }
     }
-    while (!leaving.empty() && leaving.front().first <= now) {
-        queueSpectrum(leaving.front().second);
+    // What is due leaves, also what was let go at the time the device has run to.
+    while (!leaving.empty() && leaving.front().at <= now) {
+        queueSpectrum(leaving.front().us);
         leaving.pop_front();
     }
     endPause();
@@ -182,6 +200,17 @@ void EmulatedSpectrometer::command(const Bytes& b) {
         }
         case 0x09:
             if (!silent) ++requests;  // sent when the scan under way ends
+            // What was held until the host asked for another spectrum leaves now.
+            for (auto& answer : leaving) {
+                if (answer.untilRequest) {
+                    answer.at = now;
+                    answer.untilRequest = false;
+                }
+            }
+            if (pausedUntilRequest) {
+                pausedUntil = now;
+                pausedUntilRequest = false;
+            }
             break;
         default:
             break;
@@ -243,7 +272,9 @@ void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
     for (std::size_t k = 0; k < packets.size(); ++k) {
         auto& [ep, p] = packets[k];
         if (static_cast<int>(k) == pausePacket) {
-            pausedUntil = now + std::chrono::milliseconds(pauseMs);
+            const bool held = pauseMs == kHeld || pauseMs == kUntilNextRequest;
+            pausedUntil = held ? Clock::time_point::max() : now + std::chrono::milliseconds(pauseMs);
+            pausedUntilRequest = pauseMs == kUntilNextRequest;
             pausePacket = -1;
             paused.emplace_back(ep, std::move(p));
         } else if (!paused.empty()) {

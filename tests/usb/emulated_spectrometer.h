@@ -18,6 +18,12 @@
 // those after it wait behind it. A packet of one may be paused (pausePacket):
 // the rest of that answer, and every packet after it, waits behind it.
 //
+// A test that needs an answer to come after the host has given up on it, or
+// while the host looks for it, holds it back by an event, not by a time: until
+// the test lets it go (kHeld, then release()), until the host asks for another
+// spectrum (kUntilNextRequest), or until the host reads a given endpoint
+// (releaseOnRead). So no outcome depends on how fast the machine is.
+//
 // Initialising (01) brings back the lamp off and the normal trigger; the
 // integration time a program set stays (one left by an earlier program is what
 // the status reply reports at the next opening), and the scan under way runs
@@ -62,14 +68,20 @@ struct EmulatedSpectrometer {
     Clock::time_point scanStart = Clock::now();
     Clock::time_point now = scanStart;  // as far as the device has run
     int requests = 0;                   // spectra asked for whose scan has not ended yet
-    // Spectra whose scan has ended, each with the time it leaves (in the order asked for).
-    std::deque<std::pair<Clock::time_point, std::uint32_t>> leaving;
+    // A spectrum whose scan has ended, and when it leaves.
+    struct Leaving {
+        Clock::time_point at;       // Clock::time_point::max(): held until released
+        std::uint32_t us = 0;       // its integration time
+        bool untilRequest = false;  // released when the host asks for another spectrum
+    };
+    std::deque<Leaving> leaving;  // in the order asked for; each leaves after those before it
     int lamp = 0;
     int trigger = 0;
     std::map<std::uint8_t, std::deque<Bytes>> queued;  // packets waiting on each IN endpoint
     // Packets held back by a pause (pausePacket), in the order they leave at pausedUntil.
     std::deque<std::pair<std::uint8_t, Bytes>> paused;
     Clock::time_point pausedUntil{};
+    bool pausedUntilRequest = false;  // the paused packets leave when the host asks for a spectrum
     std::vector<Bytes> commands;                       // every command the host sent, in order
     std::vector<std::uint32_t> spectrumTimesUs;        // the integration time of every spectrum sent
     int resets = 0;                                    // bus resets
@@ -87,6 +99,11 @@ struct EmulatedSpectrometer {
     int lateAnswerMs = 0;                   // the next spectrum leaves this long after its scan ends
     int pausePacket = -1;                   // this packet of the next spectrum, and every packet after
     int pauseMs = 0;                        // it (of later spectra too), leaves this much later
+    // For lateAnswerMs and pauseMs: held until release(), or until the host's next request (09).
+    static constexpr int kHeld = -1;
+    static constexpr int kUntilNextRequest = -2;
+    // What is held leaves once the host has a read in flight on this endpoint (then unset).
+    std::optional<std::uint8_t> releaseOnRead;
 
     // Spectra asked for and not sent yet: 0 when every request has had its answer.
     int answersOwed() const { return requests + static_cast<int>(leaving.size()); }
@@ -110,6 +127,9 @@ struct EmulatedSpectrometer {
     void reset();
     // The answers held back (lateAnswerMs) leave at `at` instead.
     void sendHeldAt(Clock::time_point at);
+    // Everything held back (answers and paused packets) leaves now: it waits on its endpoints from
+    // the device's next run on.
+    void release();
 
     // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
     std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us, int number = -1) const;

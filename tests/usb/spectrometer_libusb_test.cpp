@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -53,10 +52,13 @@ EmulatedSpectrometer spectrometer(std::uint16_t product = k2048, bool highSpeed 
 // written down in order, and a test may act just before a data read starts.
 class WatchedTransport : public instruments::UsbTransport {
   public:
+    using Clock = std::chrono::steady_clock;
     struct Event {
         std::uint8_t endpoint;  // 0x01: a spectrum request (09)
         UsbStatus status;
         int transferred;
+        int timeoutMs;
+        Clock::time_point start, end;  // of the call
     };
     std::vector<Event> events;
     std::function<void(std::uint8_t endpoint)> beforeDataRead;
@@ -72,15 +74,18 @@ class WatchedTransport : public instruments::UsbTransport {
     bool highSpeed() override { return usb_.highSpeed(); }
     UsbTransfer bulkWrite(std::uint8_t endpoint, const std::vector<std::uint8_t>& data,
                           int timeoutMs) override {
+        const auto start = Clock::now();
         const UsbTransfer t = usb_.bulkWrite(endpoint, data, timeoutMs);
-        if (data == Bytes{0x09}) events.push_back({endpoint, t.status, t.transferred});
+        if (data == Bytes{0x09})
+            events.push_back({endpoint, t.status, t.transferred, timeoutMs, start, Clock::now()});
         return t;
     }
     UsbTransfer bulkRead(std::uint8_t endpoint, std::uint8_t* buffer, int length, int timeoutMs) override {
         const bool data = endpoint == 0x82 || endpoint == 0x86;
         if (data && beforeDataRead) beforeDataRead(endpoint);
+        const auto start = Clock::now();
         const UsbTransfer t = usb_.bulkRead(endpoint, buffer, length, timeoutMs);
-        if (data) events.push_back({endpoint, t.status, t.transferred});
+        if (data) events.push_back({endpoint, t.status, t.transferred, timeoutMs, start, Clock::now()});
         return t;
     }
     bool attached() override { return usb_.attached(); }
@@ -263,23 +268,36 @@ TEST(SpectrometerLibusb, AUnitLeftAtALongTimeIsWaitedForAtTheOpening) {
     EXPECT_EQ(b.usb.device().spectrumTimesUs, (std::vector<std::uint32_t>{3'000'000, 100'000}));
 }
 
-// One answer comes 4.35 s after its 1.2 s scan: past the read's time-out (3.4 s), within the wait for
-// it that follows (as long again) and well after half that wait. That read-out fails, the late
-// answer is waited for and dropped, and every later request is answered by its own scan, so the
-// first read-out after a change of time has only scans of the new one. Scans of 1.2 s follow each
-// other from the failed request on: had the wait been cut to half, the next read-out (from 200 ms)
-// would begin 450 ms before the late answer comes, in the middle of a scan of the old time that ends
-// 450 ms after it. Its first request would be answered by the late answer and its second by that
-// scan.
+// One answer comes after its read's time-out (3.4 s after the request, at 1.2 s), while the wait for
+// it that follows is under way: the unit holds it until the host reads for it again. That read-out
+// fails, the late answer is taken and dropped, and every later request is answered by its own scan,
+// so the first read-out after a change of time has only scans of the new one. The wait was given
+// until as long again after the read gave up: an answer as late as the scan under way can make it.
 TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
     Bed b;
     ASSERT_TRUE(b.ready());
     b.set(1200, 1);
     ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(1'200'000));
-    b.usb.configure([](auto& d) { d.lateAnswerMs = 4350; });
+    b.usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kHeld; });
+    const std::size_t from = b.watched->events.size();
+    int reads = 0;
+    b.watched->beforeDataRead = [&](std::uint8_t) {
+        // The read of the answer has timed out; the wait for it begins.
+        if (++reads == 2) b.usb.configure([](auto& d) { d.release(); });
+    };
     const std::string what = b.failure([&] { b.backend->readOut(); });
+    b.watched->beforeDataRead = nullptr;
     EXPECT_NE(what.find("sent 0 of 4097 bytes of a spectrum within 3400 ms"), std::string::npos) << what;
     EXPECT_EQ(b.usb.device().answersOwed(), 0);
+    EXPECT_EQ(b.backend->answersOwed(), 0);
+    // The request, its read timed out, the wait that took the answer whole.
+    const auto& e = b.watched->events;
+    ASSERT_EQ(e.size(), from + 3);
+    EXPECT_EQ(e[from + 1].status, UsbStatus::Timeout);
+    EXPECT_EQ(e[from + 2].status, UsbStatus::Ok);
+    EXPECT_EQ(e[from + 2].transferred, 4097);
+    EXPECT_GE(e[from + 2].start + std::chrono::milliseconds(e[from + 2].timeoutMs),
+              e[from + 1].end + std::chrono::milliseconds(3400));
     struct Step {
         std::int16_t ms, average;
     };
@@ -293,26 +311,25 @@ TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
     }
 }
 
-// An answer more than twice its time-out late (3 s after its 100 ms scan; the read waits 1.2 s and
-// the drain as long again) comes after the failed read-out has given up on it. It is found waiting
-// before the next request and dropped: after a pause and a change from 100 ms to 1 s, the first
-// read-out has a scan of 1 s, and so has every later one. Both models (a USB4000 at high speed
-// answers on two endpoints).
+// An answer that comes only after the failed read-out has given up on it (its read waited 1.2 s and
+// the wait for it as long again; the unit holds it until then). It is found waiting before the next
+// request and dropped: after a pause and a change from 100 ms to 1 s, the first read-out has a scan
+// of 1 s, and so has every later one. Both models (a USB4000 at high speed answers on two
+// endpoints).
 TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) {
     for (const std::uint16_t product : {k2048, k3840}) {
         SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
         Bed b;
         ASSERT_TRUE(b.ready(spectrometer(product)));
         ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(100'000));
-        b.usb.configure([](auto& d) { d.lateAnswerMs = 3000; });
+        b.usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kHeld; });
         const std::string what = b.failure([&] { b.backend->readOut(); });
         EXPECT_NE(what.find("within 1200 ms"), std::string::npos) << what;
+        ASSERT_EQ(b.backend->answersOwed(), 1);
         // The pause: the late answer comes and waits on the spectrometer.
-        ASSERT_NE(b.usb.device().answersOwed(), 0);
-        for (int i = 0; i < 1000 && b.usb.device().answersOwed() != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            b.usb.run();
-        }
+        ASSERT_EQ(b.usb.device().answersOwed(), 1);
+        b.usb.configure([](auto& d) { d.release(); });
+        b.usb.run();
         ASSERT_EQ(b.usb.device().answersOwed(), 0);
         const std::size_t sent = b.usb.device().spectrumTimesUs.size();
         EXPECT_EQ(b.usb.device().spectrumTimesUs.back(), 100'000u);  // the late one, not read yet
@@ -351,11 +368,12 @@ TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) 
     return failure << "not a spectrum sent last";
 }
 
-// An answer that comes after the failed read-out has stopped waiting for it (2.4 times its read's
-// time-out after its request), while read-outs follow back to back, is never taken for a later
-// request's: the look before the next request finds nothing, the unit is reset (which drops the
+// An answer that comes after the failed read-out has stopped waiting for it, just as the next request
+// is made (the unit holds it until then), while read-outs follow back to back, is never taken for
+// that request's: the look before the next request finds nothing, the unit is reset (which drops the
 // late answer) and initialised again, and every read-out after, across changes of time, is the
-// answer to its own request. Both models, 100 ms and 1 s, and two late answers in a row.
+// answer to its own request. Without the reset the late answer came first after the request. Both
+// models, 100 ms and 1 s, and two late answers in a row.
 TEST(SpectrometerLibusb, AnAnswerMissedByItsWaitIsNeverTakenForALaterOne) {
     struct Case {
         const char* what;
@@ -376,9 +394,9 @@ TEST(SpectrometerLibusb, AnAnswerMissedByItsWaitIsNeverTakenForALaterOne) {
         ASSERT_NO_THROW(counts = b.backend->readOut());
         ASSERT_TRUE(ownAnswer(b, c.ms, counts));
         const int timeoutMs = 2 * c.ms + 1000;
+        const int resets = b.usb.device().resets;
         for (int n = 0; n < c.lateAnswers; ++n) {
-            // The scan ends within c.ms of the request; its answer leaves 2.4 time-outs after it.
-            b.usb.configure([&](auto& dev) { dev.lateAnswerMs = 24 * timeoutMs / 10 - c.ms / 2; });
+            b.usb.configure([&](auto& dev) { dev.lateAnswerMs = EmulatedSpectrometer::kUntilNextRequest; });
             const std::string what = b.failure([&] { b.backend->readOut(); });
             EXPECT_NE(what.find("sent 0 of"), std::string::npos) << what;
             EXPECT_NE(what.find("within " + std::to_string(timeoutMs) + " ms"), std::string::npos) << what;
@@ -392,6 +410,7 @@ TEST(SpectrometerLibusb, AnAnswerMissedByItsWaitIsNeverTakenForALaterOne) {
             EXPECT_EQ(b.usb.device().answersOwed(), 0);
             EXPECT_EQ(b.backend->answersOwed(), 0);
         }
+        EXPECT_EQ(b.usb.device().resets, resets + c.lateAnswers);
     }
 }
 
@@ -412,20 +431,20 @@ TEST(SpectrometerLibusb, AUnitInStepIsNeverLookedAt) {
 
 // An answer held back past the wait for it, which comes while the next read-out looks for it: the
 // look (10 ms on each endpoint the answer is owed on) takes it whole and drops it without resetting
-// the unit, the read-out has its own answer, and the read-outs after it are not looked at. It comes
-// 5 ms into the look; or, on a USB4000 at high speed, just as the look turns from the first endpoint
-// (0x86), where nothing had come, to the second: both of its parts are taken then, and no spectrum
-// is joined from two answers (pixels 0 to 1023 of one, the rest of the next).
+// the unit, the read-out has its own answer, and the read-outs after it are not looked at. The unit
+// lets it go once the look's read is in flight; on a USB4000 at high speed, also only once the look
+// has turned from the first endpoint (0x86), where nothing had come, to the second: both of its parts
+// are taken then, and no spectrum is joined from two answers (pixels 0 to 1023 of one, the rest of
+// the next).
 TEST(SpectrometerLibusb, AnAnswerComingDuringTheLookIsDroppedThereWhole) {
     struct Case {
         const char* what;
         std::uint16_t product;
-        std::uint8_t lookedOn;  // it comes once the look on this endpoint has begun
-        int afterMs;            // this long after
+        std::uint8_t lookedOn;  // it comes during the look's read of this endpoint
     };
-    for (const Case& c : {Case{"2048 pixels, 5 ms into the look", k2048, 0x82, 5},
-                          Case{"USB4000, 5 ms into the look", k3840, 0x86, 5},
-                          Case{"USB4000, as the look turns to 0x82", k3840, 0x82, 0}}) {
+    for (const Case& c : {Case{"2048 pixels, during the look", k2048, 0x82},
+                          Case{"USB4000, during the look on 0x86", k3840, 0x86},
+                          Case{"USB4000, as the look turns to 0x82", k3840, 0x82}}) {
         SCOPED_TRACE(c.what);
         Bed b;
         auto d = spectrometer(c.product);
@@ -434,28 +453,32 @@ TEST(SpectrometerLibusb, AnAnswerComingDuringTheLookIsDroppedThereWhole) {
         std::vector<double> counts;
         ASSERT_NO_THROW(counts = b.backend->readOut());
         ASSERT_TRUE(ownAnswer(b, 100, counts));
-        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 60'000; });  // held back for a minute
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = EmulatedSpectrometer::kHeld; });
         const std::string what = b.failure([&] { b.backend->readOut(); });
         EXPECT_NE(what.find("within 1200 ms"), std::string::npos) << what;
         ASSERT_EQ(b.backend->answersOwed(), 1);
         const std::size_t sent = b.usb.device().spectrumTimesUs.size();
 
-        std::atomic<bool> armed{true};
-        b.watched->beforeDataRead = [&](std::uint8_t endpoint) {
-            if (endpoint != c.lookedOn || !armed.exchange(false)) return;
-            const auto at = EmulatedSpectrometer::Clock::now() + std::chrono::milliseconds(c.afterMs);
-            b.usb.configure([at](auto& dev) { dev.sendHeldAt(at); });
-        };
+        b.usb.configure([&](auto& dev) { dev.releaseOnRead = c.lookedOn; });
+        const std::size_t look = b.watched->events.size();
         ASSERT_NO_THROW(counts = b.backend->readOut());
-        EXPECT_FALSE(armed);
+        EXPECT_FALSE(b.usb.device().releaseOnRead.has_value()) << "never read for it";
         EXPECT_TRUE(ownAnswer(b, 100, counts));
         EXPECT_EQ(b.usb.device().resets, 0);
         // The held answer and this read-out's own were sent; nothing is owed on either side.
         EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), sent + 2);
         EXPECT_EQ(b.usb.device().answersOwed(), 0);
         EXPECT_EQ(b.backend->answersOwed(), 0);
+        // On the USB4000, the look on 0x86 found nothing first when it came on 0x82.
+        const auto& e = b.watched->events;
+        ASSERT_GT(e.size(), look);
+        EXPECT_EQ(e[look].endpoint, c.product == k3840 ? 0x86 : 0x82);
+        if (c.product == k3840 && c.lookedOn == 0x82) {
+            EXPECT_EQ(e[look].transferred, 0);
+        } else {
+            EXPECT_EQ(e[look].transferred, c.product == k3840 ? 2048 : 4097);
+        }
 
-        b.watched->beforeDataRead = nullptr;
         const std::size_t from = b.watched->events.size();
         for (int n = 0; n < 2; ++n) {
             ASSERT_NO_THROW(counts = b.backend->readOut());
@@ -536,7 +559,7 @@ TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
         std::vector<double> counts;
         ASSERT_NO_THROW(counts = b.backend->readOut());
         ASSERT_TRUE(ownAnswer(b, 100, counts));
-        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 600'000; });  // held back until let go
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = EmulatedSpectrometer::kHeld; });
         EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("within 1200 ms"), std::string::npos);
         b.usb.refuseReset(true);
         EXPECT_EQ(b.failure([&] { b.backend->readOut(); }), kOwedAndNotReset);
@@ -558,7 +581,7 @@ TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
             EXPECT_EQ(b.backend->answersOwed(), 1);
         }
 
-        b.usb.configure([](auto& dev) { dev.sendHeldAt(EmulatedSpectrometer::Clock::now()); });
+        b.usb.configure([](auto& dev) { dev.release(); });
         for (const std::int16_t ms : {std::int16_t{100}, std::int16_t{100}, std::int16_t{1000}, std::int16_t{1000},
                                       std::int16_t{50}}) {
             SCOPED_TRACE("read-out at " + std::to_string(ms) + " ms");
@@ -570,8 +593,9 @@ TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
     }
 }
 
-// An answer owed that comes broken: a packet of it and everything after it come 300 ms late, past the
-// look and the drain that take what came of it. Nothing tells what else of it is still on its way, so
+// An answer owed that comes broken: a packet of it and everything after it come only once the next
+// spectrum is asked for, after the look and the drain that take what came of it. Nothing tells what
+// else of it is still on its way, so
 // the unit is reset (which drops it) and initialised again, and each read-out after is its own
 // request's whole scan. Without the reset the rest of the broken answer began the next read-out's
 // (a spectrum cut short on a 2048-pixel unit; on a USB4000 at high speed, pixels 512 to 1023 of the
@@ -592,14 +616,14 @@ TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
         std::vector<double> counts;
         ASSERT_NO_THROW(counts = b.backend->readOut());
         ASSERT_TRUE(ownAnswer(b, 100, counts));
-        b.usb.configure([](auto& dev) { dev.lateAnswerMs = 600'000; });
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = EmulatedSpectrometer::kHeld; });
         EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("within 1200 ms"), std::string::npos);
         ASSERT_EQ(b.backend->answersOwed(), 1);
         const int resets = b.usb.device().resets;
         b.usb.configure([&](auto& dev) {
             dev.pausePacket = c.pausedPacket;
-            dev.pauseMs = 300;
-            dev.sendHeldAt(EmulatedSpectrometer::Clock::now());
+            dev.pauseMs = EmulatedSpectrometer::kUntilNextRequest;
+            dev.release();
         });
         for (int n = 0; n < 3; ++n) {
             SCOPED_TRACE("read-out " + std::to_string(n));
@@ -612,10 +636,10 @@ TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
     }
 }
 
-// An answer cut off by its own read's time-out (a packet of it, and the rest, 2 s late where the read
-// waits 1.2 s): what is left of it may still come, so the unit is reset before the next request, and
-// each read-out after is its own request's whole scan. Without the reset the rest came during the next
-// read-out; on a USB4000 at high speed it was joined to the next answer, silently.
+// An answer cut off by its own read's time-out (a packet of it, and the rest, held until the next
+// spectrum is asked for): what is left of it may still come, so the unit is reset before the next
+// request, and each read-out after is its own request's whole scan. Without the reset the rest came
+// during the next read-out; on a USB4000 at high speed it was joined to the next answer, silently.
 TEST(SpectrometerLibusb, AnAnswerCutOffByItsTimeOutIsFollowedByAReset) {
     for (const std::uint16_t product : {k2048, k3840}) {
         SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
@@ -629,7 +653,7 @@ TEST(SpectrometerLibusb, AnAnswerCutOffByItsTimeOutIsFollowedByAReset) {
         const int resets = b.usb.device().resets;
         b.usb.configure([](auto& dev) {
             dev.pausePacket = 2;
-            dev.pauseMs = 2000;
+            dev.pauseMs = EmulatedSpectrometer::kUntilNextRequest;
         });
         EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("sent 1024 of"), std::string::npos);
         for (int n = 0; n < 3; ++n) {

@@ -288,6 +288,17 @@ void UsbTestbed::pump(Port& p) {
             for (const auto& [ep, queue] : p.device.queued) empty = empty && queue.empty();
             if (empty) disconnect(p);
         }
+        // What is held leaves once the host reads the endpoint named: it comes during that read.
+        if (!progress && !p.gone && p.device.releaseOnRead) {
+            const std::uint8_t ep = *p.device.releaseOnRead;
+            if (std::any_of(p.pending.begin(), p.pending.end(),
+                            [ep](const auto& urb) { return urb->endpoint == ep; })) {
+                p.device.releaseOnRead.reset();
+                p.device.release();
+                p.device.advance(EmulatedSpectrometer::Clock::now());
+                progress = true;
+            }
+        }
     }
 }
 
