@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -106,6 +107,14 @@ std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, co
         const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
         if (free < bytes) return "The folder \"" + folder + "\" has only " + megabytes(free) + " free." + need;
     }
+    const auto cannotTake = [&](int err) {
+        return "The folder \"" + folder +
+               "\" cannot take a whole log: " + core::modTools::SystemErrorText(err) + "." + need;
+    };
+    // A file longer than this process may write (its file-size limit) is cut short.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < bytes)
+        return cannotTake(EFBIG);
     // The space reported is not always what a file may take (quotas, limits): it is taken for real
     // once and given back. Not on a file system in memory: there the reservation would be memory
     // taken for a moment, and its free space is what it can take.
@@ -115,13 +124,15 @@ std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, co
     const std::string probe = core::modTools::HiddenTempName(folder + "/RYN space check", ::getpid(), 0);
     const int fd = core::modTools::CreateNewFile(probe, 0600);
     if (fd < 0) return {};  // the folder check above found it writable
-    // No emulation by writing: a file system without reservations is taken at its free space.
-    const int err = ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
+    // The blocks are taken and the file keeps its size of 0: nothing is written. A reservation that
+    // makes the file that long is emulated on FAT (vfat, exFAT) by writing the zeros through the page
+    // cache, which the removal then waits for on a stick mounted with "flush": seconds at every start
+    // and wear on the stick. A file system without reservations is taken at its free space.
+    const int err = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0 ? 0 : errno;
     ::close(fd);
     ::unlink(probe.c_str());
     if (err == 0 || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) return {};
-    return "The folder \"" + folder + "\" cannot take a whole log: " + core::modTools::SystemErrorText(err) + "." +
-           need;
+    return cannotTake(err);
 }
 
 std::string RawLogExtension(const core::Modes& m) {

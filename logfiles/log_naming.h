@@ -88,9 +88,10 @@ std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, boo
                              std::int64_t points = core::kMaxLogPoints);
 // The one room check of every push and of a recovery. Why folder cannot take a new log of `bytes`
 // ("" when it can): a missing folder, a file in the path, a folder that takes no file, too little free
-// space (said with the free space), or a reservation of that size that the system refuses (made for
-// real and removed at once; on a file system in memory, where a reservation is memory, the free space
-// alone counts). what: what needs the room, for the message.
+// space (said with the free space), a size over the process's file-size limit, or a reservation of
+// that size that the system refuses (the blocks taken for real, with nothing written and the file left
+// empty, and given back at once; on a file system in memory, where a reservation is memory, and on
+// one without reservations, the free space alone counts). what: what needs the room, for the message.
 std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes,
                               const std::string& what = "A log of 10,001 points");
 
