@@ -12,6 +12,8 @@ GENERATOR   := -G Ninja
 deps:
 	scripts/install-deps
 
+# The build has the benchmark programs too (they follow the tests, RYN_BUILD_BENCH): built, not run
+# (make bench runs them), so a change that breaks one fails make test and CI.
 configure: deps
 	cmake $(GENERATOR) -B $(BUILD_DIR) -S . -DRYN_WERROR=ON
 
@@ -62,10 +64,11 @@ clang:
 	cmake --build $(CLANG_DIR) -j $(JOBS)
 	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The benchmarks, then the first open of a log in a fresh process against cat.
+# The benchmarks, then the first open of a log in a fresh process against cat. Built as make build
+# builds (warnings as errors too), without the tests.
 bench:
 	scripts/install-deps --bench
-	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
+	cmake $(GENERATOR) -B $(BENCH_DIR) -S . -DRYN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRYN_BUILD_TESTS=OFF -DRYN_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target ryn_bench ryn_open_once ryn_read_once
 	$(BENCH_DIR)/bench/ryn_bench
 	bench/first-open $(BENCH_DIR)
