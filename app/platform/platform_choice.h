@@ -27,9 +27,14 @@ std::string chosenPlatform(const EnvLookup& env, const std::vector<std::string>&
 // Whether the windows run natively on Wayland (the platform Qt started on), where they cannot be placed.
 bool windowsCannotBePlaced(const std::string& platformName);
 
+// Whether Qt's words on giving up (its fatal message) list the platform plugins it found, and Qt's
+// Wayland plugin is not among them.
+bool waylandPluginMissing(const std::string& qtMessage);
+
 // What the program says when no window system can be reached: the X display and the Wayland
-// desktop it looked for, and what to do.
-std::string noWindowSystemMessage(const EnvLookup& env);
+// desktop it looked for, and what to do; on a Wayland desktop without Qt's Wayland plugin, that the
+// plugin is missing and the package that brings it.
+std::string noWindowSystemMessage(const EnvLookup& env, bool waylandPluginIsMissing = false);
 
 // While it lives (around the application object's construction): where Qt finds no window system
 // it can start on, which would end the program with an abort, the program says so in a line on the

@@ -8,7 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QLibraryInfo>
 
 #include "app/platform/platform_choice.h"
 #include "support/child_process.h"
@@ -20,17 +23,26 @@ TEST(PlatformStart, TheMessageNamesTheDisplaysItLookedFor) {
     struct Case {
         const char* what;
         std::map<std::string, std::string> env;
+        bool waylandPluginMissing;
         std::vector<std::string> said;
     };
+    const std::string missing = "Qt's Wayland plugin is missing (Debian's package qt6-wayland installs it)";
     const std::vector<Case> cases = {
         {"a dead X display, no Wayland",
          {{"DISPLAY", ":93"}},
+         false,
          {"the X display \":93\" could not be opened", "no Wayland desktop is named"}},
-        {"a dead X display and Wayland", {{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-1"}},
-         {"the X display \":1\" could not be opened", "the Wayland desktop \"wayland-1\""}},
-        {"a Wayland session without its socket's name", {{"XDG_SESSION_TYPE", "wayland"}},
+        {"a dead X display and Wayland", {{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-1"}}, false,
+         {"the X display \":1\" could not be opened", "the Wayland desktop \"wayland-1\" could not be opened either"}},
+        {"a dead X display and Wayland without Qt's plugin", {{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         true, {"the X display \":1\" could not be opened", "the Wayland desktop \"wayland-1\" could not be used either: " + missing}},
+        {"a Wayland session without its socket's name", {{"XDG_SESSION_TYPE", "wayland"}}, false,
          {"DISPLAY is not set", "the Wayland desktop \"wayland-0\""}},
-        {"nothing", {}, {"DISPLAY is not set", "WAYLAND_DISPLAY is not set"}},
+        {"a Wayland session without Qt's plugin", {{"XDG_SESSION_TYPE", "wayland"}}, true,
+         {"DISPLAY is not set", "the Wayland desktop \"wayland-0\" could not be used either: " + missing}},
+        {"nothing", {}, false, {"DISPLAY is not set", "WAYLAND_DISPLAY is not set"}},
+        // No Wayland desktop to use the plugin on: its absence is no reason.
+        {"nothing, and no Wayland plugin either", {}, true, {"DISPLAY is not set", "WAYLAND_DISPLAY is not set"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,10 +50,33 @@ TEST(PlatformStart, TheMessageNamesTheDisplaysItLookedFor) {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         };
-        const std::string message = app::noWindowSystemMessage(env);
+        const std::string message = app::noWindowSystemMessage(env, c.waylandPluginMissing);
         for (const std::string& s : c.said) EXPECT_NE(message.find(s), std::string::npos) << message;
         EXPECT_NE(message.find("set DISPLAY"), std::string::npos) << message;
+        if (!c.waylandPluginMissing) {
+            EXPECT_EQ(message.find("missing"), std::string::npos) << message;
+        }
     }
+}
+
+// Qt's words as it gives up: the platform plugins it found are listed; Qt asks for "wayland".
+TEST(PlatformStart, TheWaylandPluginIsMissingWhereQtDoesNotListIt) {
+    const std::string failed = "This application failed to start because no Qt platform plugin could be initialized. "
+                               "Reinstalling the application may fix this problem.\n\n";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {failed + "Available platform plugins are: eglfs, linuxfb, minimal, minimalegl, offscreen, vkkhrdisplay, vnc, xcb.\n",
+         true},
+        {failed + "Available platform plugins are: wayland-egl, minimal, linuxfb, offscreen, xcb, eglfs, vnc, "
+                  "vkkhrdisplay, minimalegl, wayland.\n",
+         false},
+        {failed + "Available platform plugins are: wayland.\n", false},
+        {failed + "Available platform plugins are: wayland-egl, xcb.\n", true},
+        {failed + "Available platform plugins are: xcb, waylandish.", true},
+        // Nothing listed: no word on the plugin.
+        {failed, false},
+        {"Could not find the Qt platform plugin \"wayland\" in \"\"", false},
+    };
+    for (const auto& [message, missing] : cases) EXPECT_EQ(app::waylandPluginMissing(message), missing) << message;
 }
 
 // An X display number no server on this machine listens on.
@@ -60,11 +95,16 @@ TEST(PlatformStart, NoReachableWindowSystemIsSaidNotAborted) {
         std::map<std::string, std::optional<std::string>> env;
         std::string said;
     };
+    // The desktop's Wayland socket is not there either; the line says whether Qt's Wayland plugin
+    // was there to try it.
+    const bool waylandPluginHere = std::filesystem::exists(
+        QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms/libqwayland-generic.so");
     const std::vector<Case> cases = {
         {"a dead X display", {}, "no Wayland desktop is named"},
-        // The desktop's Wayland socket is not there either (nor, maybe, Qt's Wayland plugin).
         {"a dead X display on a Wayland desktop that is gone", {{"WAYLAND_DISPLAY", "ryn-gone"}},
-         "the Wayland desktop \"ryn-gone\""},
+         waylandPluginHere ? "the Wayland desktop \"ryn-gone\" could not be opened either"
+                           : "the Wayland desktop \"ryn-gone\" could not be used either: Qt's Wayland plugin is "
+                             "missing (Debian's package qt6-wayland installs it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
