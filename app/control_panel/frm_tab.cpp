@@ -210,16 +210,32 @@ void frmTab::sync() {
     syncing_ = false;
 }
 
+namespace {
+
+// The list shows these lines; filled again only when they differ, not at each redraw of the panel.
+void showLines(QListWidget* list, const QStringList& lines) {
+    bool same = list->count() == lines.size();
+    for (int i = 0; same && i < lines.size(); ++i) same = list->item(i)->text() == lines[i];
+    if (same) return;
+    list->clear();
+    list->addItems(lines);
+}
+
+}  // namespace
+
 void frmTab::syncBrowse() {
     const QString folder = QString::fromStdString(logic_.settings().text(kTab, "Dir1"));
     const QString shown = folder.isEmpty() ? QStringLiteral("(current folder)") : folder;
     dir1Path_->setText(dir1Path_->fontMetrics().elidedText(shown, Qt::ElideLeft, 3000 / kTwipsPerPixel - 40));
     dir1Path_->setToolTip(folder);
-    dir1_->clear();
-    for (const auto& path : logic_.subfolders()) dir1_->addItem(QFileInfo(QString::fromStdString(path)).fileName());
+    QStringList folders;
+    for (const auto& path : logic_.subfolders())
+        folders << QFileInfo(QString::fromStdString(path)).fileName();
+    showLines(dir1_, folders);
     dir1_->setCurrentRow(logic_.dir1ListIndex());
-    filList_->clear();
-    for (const auto& name : logic_.files()) filList_->addItem(QString::fromStdString(name));
+    QStringList files;
+    for (const auto& name : logic_.files()) files << QString::fromStdString(name);
+    showLines(filList_, files);
     filList_->setCurrentRow(logic_.fileIndex());
     const QString drive = QString::fromStdString(logic_.settings().text(kTab, "drvList"));
     const int at = drvList_->findText(drive);

@@ -48,6 +48,7 @@ TabLogic::TabLogic(core::Settings& settings, fCH& hub, core::Prompter& prompter,
     QObject::connect(&tmrDisplayTime, &QTimer::timeout, [this] { tmrDisplayTime_Timer(); });
     QObject::connect(&tmrDepthCheck, &QTimer::timeout, [this] { tmrDepthCheck_Timer(); });
     hub_.services.fceFrameVisible = [this] { return fceVisible_; };
+    listing_.changed = [this] { browseFolderChanged(); };
     listener_ = settings_.subscribe([this](const std::string& section, const std::string& name, int index,
                                            const std::string& value) { onStoreChange(section, name, index, value); });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/control_panel/folder_listing.h"
 #include "app/control_panel/panel_host.h"
 
 namespace core {
@@ -157,8 +158,11 @@ class TabLogic {
     static std::vector<std::string> drives();
     void drvList_Change(const std::string& drive);
     void Dir1_Change();
-    // Subfolders of the current folder (full paths, in list order) and the highlighted one.
-    std::vector<std::string> subfolders() const;
+    // Subfolders of the current folder (full paths, in list order) and the highlighted one. The
+    // folder is listed when it is set and when its entries change, not at each call.
+    const std::vector<std::string>& subfolders();
+    // How many times the current folder has been listed.
+    int folderListings() const { return listing_.listings(); }
     int dir1ListIndex() const { return dir1ListIndex_; }
     void setDir1ListIndex(int index);
     void Dir1_KeyDown(int keyCode);
@@ -244,6 +248,11 @@ class TabLogic {
     void applyDepthSource(int index);
     void setLocked(const std::string& name, bool locked);
     std::string browseFolder() const;
+    QString browsePattern() const;
+    // Lists the Browse folder, and watches it from then on.
+    void showBrowseFolder();
+    // The lists after the folder's entries changed: selections kept by name, the preview read again.
+    void browseFolderChanged();
 
     core::Settings& settings_;
     fCH& hub_;
@@ -270,6 +279,8 @@ class TabLogic {
 
     int dir1ListIndex_ = -1;
     int folderSearchPos_ = 1;
+    FolderListing listing_;
+    std::vector<std::string> subfolders_;
     std::vector<std::string> files_;
     int fileIndex_ = -1;
     QImage preview_;

@@ -210,24 +210,53 @@ void TabLogic::drvList_Change(const std::string& drive) {
     notifyChanged();
 }
 
+QString TabLogic::browsePattern() const {
+    return "*" + QString::fromStdString(text("txtBrowse_Filter")) + "*.raw.bin";
+}
+
+void TabLogic::showBrowseFolder() {
+    listing_.show(browseFolder(), browsePattern());
+    subfolders_ = listing_.subfolders();
+}
+
 void TabLogic::Dir1_Change() {
-    const QDir dir(QString::fromStdString(browseFolder()));
-    const QString pattern = "*" + QString::fromStdString(text("txtBrowse_Filter")) + "*.raw.bin";
-    files_.clear();
-    for (const QString& n : dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase))
-        files_.push_back(n.toStdString());
+    showBrowseFolder();
+    files_ = listing_.files();
     fileIndex_ = -1;
     dir1ListIndex_ = -1;
     setText("lblBrowse_Count", std::to_string(files_.size()));
     notifyChanged();
 }
 
-std::vector<std::string> TabLogic::subfolders() const {
-    const QDir dir(QString::fromStdString(browseFolder()));
-    std::vector<std::string> out;
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        out.push_back(f.absoluteFilePath().toStdString());
-    return out;
+void TabLogic::browseFolderChanged() {
+    const auto at = [](const std::vector<std::string>& list, int index) {
+        return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)]
+                                                                   : std::string();
+    };
+    const auto find = [](const std::vector<std::string>& list, const std::string& item) {
+        const auto it = std::find(list.begin(), list.end(), item);
+        return item.empty() || it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    };
+    const std::string folder = at(subfolders_, dir1ListIndex_);
+    const std::string file = at(files_, fileIndex_);
+    subfolders_ = listing_.subfolders();
+    files_ = listing_.files();
+    dir1ListIndex_ = find(subfolders_, folder);
+    setText("lblBrowse_Count", std::to_string(files_.size()));
+    // The log selected stays selected and its preview is read again (a page of it may have been
+    // kept); one removed takes its preview with it.
+    if (!file.empty()) {
+        FilList_Click(find(files_, file));
+    } else {
+        fileIndex_ = -1;
+        notifyChanged();
+    }
+}
+
+const std::vector<std::string>& TabLogic::subfolders() {
+    // The folder box may name a folder not listed yet (the current folder at the start).
+    if (!listing_.shown() || listing_.folder() != browseFolder()) showBrowseFolder();
+    return subfolders_;
 }
 
 void TabLogic::setDir1ListIndex(int index) {

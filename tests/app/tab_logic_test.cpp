@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/ini_file.h"
 #include "core/options_file.h"
@@ -376,6 +379,84 @@ TEST(BrowseTab, PreviewTakesThePageImageFirstThenAVariant) {
     f.touch("P12.lif.jpg");  // not a picture: the box is cleared
     r.tab.FilList_Click(0);
     EXPECT_TRUE(r.tab.preview().isNull());
+}
+
+// Waits for the lists to follow the folder (the system tells of the change through the event loop).
+template <typename F>
+bool listsShow(F done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The lists follow the folder: a log added or removed, a subfolder made, a page of the selected log
+// kept (written whole under another name and renamed, as the program keeps pages), the selections
+// kept by name. The folder is listed when it is set and after a change, never by the panel's redraws:
+// ten one-second updates, each redrawing the panel with both lists, list nothing.
+TEST(BrowseTab, ListsFollowTheFolderWhichIsListedOnlyWhenItChanges) {
+    BrowseFolder f;
+    PanelRig r;
+    int redraws = 0;
+    r.tab.windows.changed = [&] {  // what the window reads at each redraw
+        ++redraws;
+        (void)r.tab.subfolders();
+        (void)r.tab.files();
+    };
+    const auto quiet = [&]() -> ::testing::AssertionResult {
+        const int listed = r.tab.folderListings(), before = redraws;
+        for (int i = 0; i < 10; ++i) {
+            r.tab.tmrUpdate_Timer();
+            QCoreApplication::processEvents();
+        }
+        if (redraws < before + 10) return ::testing::AssertionFailure() << "the panel was not redrawn";
+        if (r.tab.folderListings() != listed)
+            return ::testing::AssertionFailure() << "listed " << r.tab.folderListings() - listed << " times";
+        return ::testing::AssertionSuccess();
+    };
+    r.tab.FileBrowser_SetFolder(f.path());
+    r.tab.FilList_Click(0);
+    r.tab.setDir1ListIndex(2);  // "Site B"
+    ASSERT_EQ(r.tab.files(), (std::vector<std::string>{"P12.lif.raw.bin", "P13.clr.raw.bin"}));
+    EXPECT_TRUE(quiet());
+
+    f.touch("P11.lif.raw.bin");
+    ASSERT_TRUE(listsShow([&] { return r.tab.files().size() == 3; }));
+    EXPECT_EQ(r.tab.files(),
+              (std::vector<std::string>{"P11.lif.raw.bin", "P12.lif.raw.bin", "P13.clr.raw.bin"}));
+    EXPECT_EQ(r.tab.fileIndex(), 1);
+    EXPECT_EQ(r.text("lblBrowse_Count"), "3");
+    EXPECT_TRUE(quiet());
+
+    EXPECT_TRUE(r.tab.preview().isNull());
+    f.picture(".P12.lif.jpg.tmp", 40, 30);
+    std::filesystem::rename(f.dir.file(".P12.lif.jpg.tmp"), f.dir.file("P12.lif.jpg"));
+    ASSERT_TRUE(listsShow([&] { return r.tab.preview().width() == 40; }));
+    EXPECT_EQ(r.tab.fileIndex(), 1);
+
+    std::filesystem::create_directory(f.dir.path() / "Site 0");
+    ASSERT_TRUE(listsShow([&] { return r.tab.subfolders().size() == 4; }));
+    EXPECT_EQ(std::filesystem::path(r.tab.subfolders()[1]).filename(), "Site 0");
+    EXPECT_EQ(r.tab.dir1ListIndex(), 3);  // "Site B" still
+
+    std::filesystem::remove(f.dir.file("P12.lif.raw.bin"));
+    ASSERT_TRUE(listsShow([&] { return r.tab.files().size() == 2; }));
+    EXPECT_EQ(r.tab.files(), (std::vector<std::string>{"P11.lif.raw.bin", "P13.clr.raw.bin"}));
+    EXPECT_EQ(r.tab.fileIndex(), -1);
+    EXPECT_TRUE(r.tab.preview().isNull());
+    EXPECT_EQ(r.text("lblBrowse_Count"), "2");
+    EXPECT_TRUE(quiet());
+
+    // Another folder: listed once when set, and followed from then on.
+    const int listed = r.tab.folderListings();
+    r.tab.FileBrowser_SetFolder(f.path() + "/Site A");
+    EXPECT_EQ(r.tab.folderListings(), listed + 1);
+    EXPECT_TRUE(r.tab.files().empty());
+    f.touch("Site A/A1.lif.raw.bin");
+    ASSERT_TRUE(listsShow([&] { return r.tab.files().size() == 1; }));
+    EXPECT_EQ(r.tab.files(), std::vector<std::string>{"A1.lif.raw.bin"});
+    EXPECT_TRUE(quiet());
 }
 
 // Endings compare in any letter case, also under a Turkish locale (where "i" is not "I").
