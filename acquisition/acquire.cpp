@@ -4,6 +4,8 @@
 #include "acquisition/acquire.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "acquisition/emulate_logic.h"
@@ -52,6 +54,9 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
 }
 
 Recorder::~Recorder() {
+    // The program's end waits for a sync only while its disk shows progress: a disk that does not
+    // answer (or whose progress cannot be seen) is left to its thread at once.
+    syncWorker_.worker().setLeaveAfter(std::chrono::milliseconds(std::min(notAnsweringMs, 250)));
     if (files_.syncWorker != &syncWorker_.worker()) return;
     files_.syncWorker = nullptr;
     files_.syncWait = nullptr;

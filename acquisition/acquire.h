@@ -73,6 +73,10 @@ inline constexpr const char* kO2ReadingsGoOn =
 // folder is asked for.
 inline constexpr const char* kDiskNotAnswering = "The disk of the folder ";
 inline constexpr const char* kDiskNotAnsweringIs = " is not answering: ";
+// A disk that takes what is written, slowly: said once a push (the folder follows the first part,
+// then the second with the seconds waited so far); nothing is given up for it.
+inline constexpr const char* kDiskSlow = "The disk of the folder ";
+inline constexpr const char* kDiskSlowIs = " is slow: ";
 
 // The end: the log could not be written where it was named; another place is asked for until it is
 // written or the operator gives it up.
@@ -126,9 +130,9 @@ class Recorder : public QObject {
     // The worker that puts the streams and side files of the log files' context on disk; its
     // results come back as events of this object. Tests give it a sync that waits.
     core::SyncWorker& syncWorker() { return syncWorker_.worker(); }
-    // What puts a file on disk, for the push's worker and every worker the end takes when a disk
-    // does not answer (tests give a disk that holds its syncs).
-    void setSyncFunction(core::SyncWorker::SyncFunction sync);
+    // What puts a file on disk, for the push's worker (tests give a disk that holds its syncs), and
+    // how far that disk has got (null: not known; see SyncWorker::setProgressFunction).
+    void setSyncFunction(core::SyncWorker::SyncFunction sync, core::SyncWorker::ProgressFunction progress = {});
 
     // --- program-wide state of the recording ---
     bool gStopRequested = false;
@@ -148,8 +152,9 @@ class Recorder : public QObject {
     float gSessionFootage = 0.0f;
     // Longest wait for the HD board's next records before the pass is skipped, in ms.
     int hdWaitTimeoutMs = 10000;
-    // How long a sync may stay out before its disk counts as not answering, in ms: the operator is
-    // told during the push, and the end of a push waits no longer for it (the log goes elsewhere).
+    // How long a sync's disk may show no progress before it counts as not answering, in ms: the
+    // operator is told during the push, and the end of a push waits no longer for it (the log goes
+    // elsewhere). A sync out that long whose disk shows progress is told as slow and waited for.
     int notAnsweringMs = 5000;
 
     // The spectrometer and colour computation of colour mode (none: colour logs cannot start).
@@ -262,9 +267,8 @@ class Recorder : public QObject {
     // (false). True: the chosen name is now the log's (recorded as the naming records it).
     bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
     // The log could not be written where it was named: the save dialog, again and again, until it
-    // is written or the operator confirms giving it up. True when it was written. saving: the end's
-    // wait for the disk, which each attempt moves off a worker held by a disk that does not answer.
-    bool saveElsewhere(SavingLog& saving);
+    // is written or the operator confirms giving it up. True when it was written.
+    bool saveElsewhere();
     // A disk that does not answer: told once a push, while it goes on (the watch runs while busy()).
     void startDiskWatch();
     void watchDisk();
@@ -272,7 +276,8 @@ class Recorder : public QObject {
     std::string heldFolder(const core::SyncWorker::Held& held) const;
     // What the end says before it asks for another folder, when the log's disk did not answer.
     std::string notAnsweringAtEnd(std::int64_t points) const;
-    std::unique_ptr<EventSyncWorker> makeWorker();
+    // A sync out for notAnsweringMs whose disk still shows progress: told once a push.
+    void tellSlow(const core::SyncWorker::Held& held);
     // What is on disk of a log given up, and how to get it back.
     std::string givenUpMessage(std::int64_t points) const;
     // The log ends at once; why it ended is told only once it has been written (tellEndNotice).
@@ -309,9 +314,7 @@ class Recorder : public QObject {
     bool diskTold_ = false;
     // The folder of the disk the running end stopped waiting for ("" while every disk answered).
     std::string notAnswering_;
-    // Takes the end's syncs when the push's worker is held by a disk that does not answer.
-    std::unique_ptr<EventSyncWorker> spareWorker_;
-    core::SyncWorker::SyncFunction syncFunction_;
+    bool slowTold_ = false;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;
     // The start closed the GPS port: the end opens it again whatever the GPS side file.

@@ -1,6 +1,7 @@
-// A disk that does not answer: a sync of the log's streams or side files that has not come back
-// after notAnsweringMs. During the push the operator is told which folder's disk it is, and the
-// push goes on with every point in memory; the end stops waiting for it and asks for another folder.
+// A disk that does not answer: a sync of the log's streams or side files whose disk has shown no
+// progress for notAnsweringMs. During the push the operator is told which folder's disk it is, and
+// the push goes on with every point in memory; the end stops waiting for it and asks for another
+// folder. A disk that is only slow (it shows progress) is told as slow and waited for.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,21 +12,30 @@
 
 namespace acq {
 
-std::unique_ptr<EventSyncWorker> Recorder::makeWorker() {
-    auto worker = std::make_unique<EventSyncWorker>();
-    worker->worker().setLeaveAfter(std::chrono::milliseconds(notAnsweringMs));
-    worker->worker().setSyncFunction(syncFunction_);
-    return worker;
-}
-
-void Recorder::setSyncFunction(core::SyncWorker::SyncFunction sync) {
-    syncFunction_ = std::move(sync);
-    syncWorker_.worker().setSyncFunction(syncFunction_);
+void Recorder::setSyncFunction(core::SyncWorker::SyncFunction sync, core::SyncWorker::ProgressFunction progress) {
+    syncWorker_.worker().setSyncFunction(std::move(sync));
+    if (progress) syncWorker_.worker().setProgressFunction(std::move(progress));
 }
 
 void Recorder::startDiskWatch() {
     diskTold_ = false;
+    slowTold_ = false;
+    const std::chrono::milliseconds limit(notAnsweringMs);
+    syncWorker_.worker().setNotAnsweringAfter(limit);
+    syncWorker_.worker().setLeaveAfter(limit);
+    syncWorker_.worker().forgetLeft();  // a disk an earlier push lost is not told as this one's
     diskWatch_.start();
+}
+
+void Recorder::tellSlow(const core::SyncWorker::Held& held) {
+    if (slowTold_) return;
+    slowTold_ = true;
+    std::string file = std::filesystem::path(held.path).filename().string();
+    if (file.empty()) file = "what was written there";
+    ui_.recordingNotice(std::string(kDiskSlow) + heldFolder(held) + kDiskSlowIs + file + " has waited " +
+                        std::to_string(held.heldFor.count() / 1000) +
+                        " s to be put on disk, and the disk is still taking it. Nothing is lost: "
+                        "the program waits for it.");
 }
 
 void Recorder::watchDisk() {
@@ -35,8 +45,12 @@ void Recorder::watchDisk() {
     }
     // The end says it itself, with the question of another folder.
     if (diskTold_ || savingDepth_ > 0) return;
-    const auto held = syncWorker_.worker().held(std::chrono::milliseconds(notAnsweringMs));
-    if (!held) return;
+    const std::chrono::milliseconds limit(notAnsweringMs);
+    const auto held = syncWorker_.worker().notAnswering(limit);
+    if (!held) {
+        if (const auto slow = syncWorker_.worker().held(limit)) tellSlow(*slow);
+        return;
+    }
     diskTold_ = true;
     std::string file = std::filesystem::path(held->path).filename().string();
     if (file.empty()) file = "what was written there";

@@ -32,50 +32,42 @@ const char* const kEndFailed = "An error occurred while ending the log: ";
 }  // namespace
 
 // While the log of a push is saved: the windows say so and take no command; every sync the end
-// waits for runs on the worker while the events go on, so the windows stay drawn. A worker held by a
-// disk that does not answer is not waited for: the wait ends with the sync failed, the disk's folder
-// is noted, and the syncs after it can go to a worker of their own (useFreeWorker).
+// waits for runs on the worker while the events go on, so the windows stay drawn. A sync whose disk
+// is slow (it shows progress) is waited for, and the operator is told once that the disk is slow; a
+// disk that shows no progress for notAnsweringMs is not waited for: the sync counts as not answering
+// (never as failed; it goes on on a thread of its own), its folder is noted, and the syncs after it go
+// to a fresh thread of the same worker.
 class Recorder::SavingLog {
   public:
-    explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_.worker(), waiter(r, r.syncWorker_.worker())) {
+    explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_.worker(), waiter(r)) {
+        r_.syncWorker_.worker().setNotAnsweringAfter(std::chrono::milliseconds(r_.notAnsweringMs));
         if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
     }
     ~SavingLog() {
-        free_.reset();
         if (--r_.savingDepth_ == 0) r_.ui_.savingLog(false);
     }
     SavingLog(const SavingLog&) = delete;
     SavingLog& operator=(const SavingLog&) = delete;
 
-    // From here on the end's syncs go to a worker that no disk holds (a folder of another disk is
-    // put on disk all the same); nothing changes while the one they go to is free.
-    void useFreeWorker() {
-        const std::chrono::milliseconds limit(r_.notAnsweringMs);
-        if (!free_ && !r_.syncWorker_.worker().held(limit)) return;
-        if (free_ && !r_.spareWorker_->worker().held(limit)) return;
-        free_.reset();
-        if (!r_.spareWorker_ || r_.spareWorker_->worker().held(limit)) r_.spareWorker_ = r_.makeWorker();
-        free_.emplace(r_.spareWorker_->worker(), waiter(r_, r_.spareWorker_->worker()));
-    }
-
   private:
-    static core::SyncWaitScope::Waiter waiter(Recorder& r, core::SyncWorker& worker) {
-        return [&r, &worker](const std::function<bool()>& done) {
+    static core::SyncWaitScope::Waiter waiter(Recorder& r) {
+        return [&r](const std::function<bool()>& done) {
             QTimer look;  // wakes the wait to look at the disk
             look.start(100);
+            const std::chrono::milliseconds limit(r.notAnsweringMs);
+            core::SyncWorker& worker = r.syncWorker_.worker();
             while (!done()) {
-                if (const auto held = worker.held(std::chrono::milliseconds(r.notAnsweringMs))) {
-                    if (r.notAnswering_.empty()) r.notAnswering_ = r.heldFolder(*held);
-                    return;  // the sync counts as failed
-                }
+                if (!r.slowTold_)
+                    if (const auto held = worker.held(limit); held && held->quietFor < limit) r.tellSlow(*held);
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
+            if (const auto quiet = worker.notAnswering(limit); quiet && r.notAnswering_.empty())
+                r.notAnswering_ = r.heldFolder(*quiet);
         };
     }
 
     Recorder& r_;
     core::SyncWaitScope wait_;
-    std::optional<core::SyncWaitScope> free_;
 };
 
 std::string simulatedNote(const std::string& notes) {
@@ -132,9 +124,7 @@ void Recorder::RecordLog_End() {
     std::optional<SavingLog> saving(std::in_place, *this);
     // Each step runs even when an earlier one failed; the first error is reported at the end.
     std::string error;
-    auto step = [&error, &saving, this](const std::function<void()>& f) {
-        // A disk that did not answer holds the worker: what follows goes to one that is free.
-        if (!notAnswering_.empty()) saving->useFreeWorker();
+    auto step = [&error](const std::function<void()>& f) {
         try {
             f();
         } catch (const std::exception& e) {
@@ -161,8 +151,11 @@ void Recorder::RecordLog_End() {
         // A log that cannot be written where it was named goes to another folder the operator
         // chooses; given up, the stream beside it stays and the message says what it holds.
         if (lastWriteOk_) ui_.closeRecordingNotice();
+        // A disk already known not to answer is not waited for again: the save named it.
+        if (!lastWriteOk_ && files_.diskNotAnswering && notAnswering_.empty())
+            if (const auto quiet = core::lastNotAnswering()) notAnswering_ = heldFolder(*quiet);
         if (!lastWriteOk_) {
-            step([&] { lastWriteOk_ = saveElsewhere(*saving); });
+            step([&] { lastWriteOk_ = saveElsewhere(); });
             if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
         }
     } else {
@@ -219,7 +212,7 @@ void Recorder::RecordLog_End() {
     emit logEnded();
 }
 
-bool Recorder::saveElsewhere(SavingLog& saving) {
+bool Recorder::saveElsewhere() {
     auto& data = hub_.cData();
     const bool color = hub_.modes.gColorMode;
     const std::string firstPath = data.File_FullPath();
@@ -238,7 +231,6 @@ bool Recorder::saveElsewhere(SavingLog& saving) {
     // Why the log is not where it was named, when its disk does not answer (said once).
     std::string problem = notAnswering_.empty() ? std::string() : notAnsweringAtEnd(points);
     for (;;) {
-        saving.useFreeWorker();
         const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, std::exchange(problem, {}));
         if (!chosen) {
             std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace acq {
 
@@ -18,6 +19,8 @@ void EventSyncWorker::deliverResults() {
 }
 
 void EventSyncWorker::waitKeepingWindows(const std::function<bool()>& done) {
+    QTimer look;  // wakes the wait to look again: a disk that does not answer ends it with no event
+    look.start(100);
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }

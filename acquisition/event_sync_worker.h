@@ -22,7 +22,9 @@ class EventSyncWorker : public QObject {
     core::SyncWorker& worker() { return worker_; }
 
     // Waits until done() holds, running this thread's events meanwhile (the windows drawn, timers
-    // and results delivered); the operator's keys and clicks wait until it returns.
+    // and results delivered) and looking again at least every 100 ms (a SyncFile's test turns true
+    // when the disk has not answered for the worker's limit); the operator's keys and clicks wait
+    // until it returns.
     static void waitKeepingWindows(const std::function<bool()>& done);
 
     // Runs the results that have arrived (the worker's wake-up calls it, queued).

@@ -1,8 +1,11 @@
 #include "core/sync_worker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -17,6 +20,14 @@ int syncDescriptor(int fd, SyncKind kind) {
     return rc == 0 ? 0 : errno;
 }
 
+// What a waiting SyncFile learns of its hand-over; read and written under the worker's lock.
+struct SyncWorker::Ticket {
+    bool done = false;
+    int err = 0;
+    bool started = false;
+    std::weak_ptr<Runner> runner;
+};
+
 namespace {
 // The file behind a descriptor as the system names it (no disk is asked: the name is the kernel's).
 std::string pathOf(int fd) {
@@ -26,12 +37,42 @@ std::string pathOf(int fd) {
     const ssize_t n = ::readlink(link, target, sizeof target - 1);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
+
+// Threads left to syncs that do not answer, at most: beyond, what waits waits for one of them.
+constexpr std::size_t kMostLeft = 64;
+
+// The folder a synced name lies in (the name itself for a folder's own sync is taken as its parent's).
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 }  // namespace
+
+std::optional<std::uint64_t> SyncWorker::deviceProgress(std::uint64_t device) {
+    const auto dev = static_cast<dev_t>(device);
+    if (major(dev) == 0) return std::nullopt;  // no block device (FUSE, a network disk, tmpfs)
+    char name[96];
+    std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/stat", major(dev), minor(dev));
+    std::FILE* f = std::fopen(name, "re");
+    if (f == nullptr) return std::nullopt;
+    // reads, merged, sectors read, ms reading, writes, merged, sectors written, ms writing, in flight
+    unsigned long long v[9] = {};
+    const int got = std::fscanf(f, "%llu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
+                                &v[4], &v[5], &v[6], &v[7], &v[8]);
+    std::fclose(f);
+    if (got < 7) return std::nullopt;
+    // Sectors written and writes done: either grows while the disk takes data.
+    return static_cast<std::uint64_t>(v[6] + v[4]);
+}
 
 SyncWorker::SyncWorker(Waker wake) : state_(std::make_shared<State>()) {
     state_->waker = std::move(wake);
     state_->sync = syncDescriptor;
-    thread_ = std::thread([state = state_] { run(state); });
+    state_->progress = deviceProgress;
+    auto first = std::make_shared<Runner>();
+    state_->active = first;
+    state_->runners.push_back(first);
+    thread_ = std::thread([state = state_, first] { run(state, first); });
 }
 
 SyncWorker::~SyncWorker() {
@@ -39,30 +80,42 @@ SyncWorker::~SyncWorker() {
     state_->stopping = true;
     state_->waker = nullptr;  // the asker may be going: it is not woken any more
     state_->wake.notify_all();
-    // Every sync handed over is done, unless one has been out too long: a disk that does not
-    // answer is not waited for.
+    // Every sync handed over is done, unless its disk has been quiet too long: a disk that does
+    // not answer is not waited for.
     for (;;) {
-        if (state_->jobs.empty() && !state_->running) break;
-        if (state_->running && Clock::now() - state_->runningSince >= state_->leaveAfter) break;
+        const auto now = Clock::now();
+        look(*state_, lock);
+        if (state_->jobs.empty() && !state_->active->running) break;
+        if (state_->active->running && heldOf(*state_->active, now).quietFor >= state_->leaveAfter) break;
+        if (state_->active->left) break;  // no thread left to take what waits
         state_->wake.wait_for(lock, std::chrono::milliseconds(20));
     }
-    const bool leave = state_->running;
-    state_->left = true;
-    for (auto& job : state_->jobs) ::close(job.fd);
+    state_->gone = true;
+    for (auto& job : state_->jobs)
+        if (job.fd >= 0) ::close(job.fd);
     state_->jobs.clear();
     state_->results.clear();
-    lock.unlock();
     state_->wake.notify_all();
-    if (leave) {
-        thread_.detach();  // it ends by itself once its sync returns
-    } else {
-        thread_.join();
-    }
+    // The threads that run no sync end now (each takes itself off the list as it goes); those that
+    // still run one are left to it.
+    const auto idleLeft = [&] {
+        return std::any_of(state_->runners.begin(), state_->runners.end(), [](const auto& r) { return !r->running; });
+    };
+    while (idleLeft()) state_->wake.wait_for(lock, std::chrono::milliseconds(5));
+    lock.unlock();
+    thread_.detach();  // ended, or left to its sync
 }
 
 void SyncWorker::setSyncFunction(SyncFunction sync) {
     std::lock_guard lock(state_->mutex);
+    // The progress of a disk behind a sync of the caller's own is not known unless it is given.
+    state_->progress = sync ? ProgressFunction() : ProgressFunction(deviceProgress);
     state_->sync = sync ? std::move(sync) : SyncFunction(syncDescriptor);
+}
+
+void SyncWorker::setProgressFunction(ProgressFunction progress) {
+    std::lock_guard lock(state_->mutex);
+    state_->progress = std::move(progress);
 }
 
 void SyncWorker::setLeaveAfter(std::chrono::milliseconds wait) {
@@ -70,35 +123,122 @@ void SyncWorker::setLeaveAfter(std::chrono::milliseconds wait) {
     state_->leaveAfter = wait;
 }
 
-std::optional<SyncWorker::Held> SyncWorker::held(std::chrono::milliseconds after) const {
+void SyncWorker::setNotAnsweringAfter(std::chrono::milliseconds quiet) {
     std::lock_guard lock(state_->mutex);
-    if (!state_->running) return std::nullopt;
-    const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state_->runningSince);
-    if (out < after) return std::nullopt;
-    return Held{state_->runningPath, out};
+    state_->notAnsweringAfter = quiet;
+}
+
+std::chrono::milliseconds SyncWorker::notAnsweringAfter() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->notAnsweringAfter;
+}
+
+SyncWorker::Held SyncWorker::heldOf(const Runner& r, Clock::time_point now) {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    return Held{r.path, duration_cast<milliseconds>(now - r.since),
+                duration_cast<milliseconds>(now - std::max(r.since, r.lastProgress))};
+}
+
+void SyncWorker::look(State& s, std::unique_lock<std::mutex>& lock) {
+    (void)lock;
+    const auto now = Clock::now();
+    for (const auto& r : s.runners) {
+        if (!r->running || !r->deviceKnown) continue;
+        const auto figure = s.progress ? s.progress(r->device) : std::nullopt;
+        if (figure && r->lastFigure && *figure != *r->lastFigure) r->lastProgress = now;
+        if (figure) r->lastFigure = figure;
+    }
+    // The taking thread's disk does not answer: it is left to its sync, and what waits goes to
+    // another thread (unless too many are left already).
+    const auto& a = *s.active;
+    if (s.gone || !a.running || a.left || heldOf(a, now).quietFor < s.notAnsweringAfter) return;
+    std::size_t left = 0;
+    for (const auto& r : s.runners)
+        if (r->left) ++left;
+    if (left >= kMostLeft) return;
+    s.active->left = true;
+    auto next = std::make_shared<Runner>();
+    s.active = next;
+    s.runners.push_back(next);
+    // Detached: it holds the state it needs; the worker's end never waits for it.
+    std::thread([state = s.shared_from_this(), next] { run(state, next); }).detach();
+}
+
+std::optional<SyncWorker::Held> SyncWorker::held(std::chrono::milliseconds after) const {
+    std::unique_lock lock(state_->mutex);
+    look(*state_, lock);
+    const auto now = Clock::now();
+    std::optional<Held> out;
+    for (const auto& r : state_->runners) {
+        if (!r->running || r->forgotten) continue;
+        const Held h = heldOf(*r, now);
+        if (h.heldFor >= after && (!out || h.heldFor > out->heldFor)) out = h;
+    }
+    return out;
+}
+
+std::optional<SyncWorker::Held> SyncWorker::notAnswering(std::chrono::milliseconds quiet) const {
+    std::unique_lock lock(state_->mutex);
+    look(*state_, lock);
+    const auto now = Clock::now();
+    std::optional<Held> out;
+    for (const auto& r : state_->runners) {
+        if (!r->running || r->forgotten) continue;
+        const Held h = heldOf(*r, now);
+        if (h.quietFor >= quiet && (!out || h.quietFor > out->quietFor)) out = h;
+    }
+    return out;
+}
+
+void SyncWorker::forgetLeft() {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& r : state_->runners)
+        if (r->left) r->forgotten = true;
+}
+
+std::size_t SyncWorker::leftThreads() const {
+    std::lock_guard lock(state_->mutex);
+    std::size_t n = 0;
+    for (const auto& r : state_->runners)
+        if (r->left) ++n;
+    return n;
 }
 
 bool SyncWorker::submit(int fd, SyncKind kind, Done done, std::int64_t delayMs, std::function<void()> starting) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        look(*state_, lock);
         state_->jobs.push_back({copy, kind, std::move(done),
                                 Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0),
-                                std::move(starting)});
+                                std::move(starting), {}, {}});
         ++state_->pending;
     }
     state_->wake.notify_all();
     return true;
 }
 
-void SyncWorker::run(const std::shared_ptr<State>& state) {
+void SyncWorker::post(std::function<void()> work) {
+    {
+        std::unique_lock lock(state_->mutex);
+        look(*state_, lock);
+        state_->jobs.push_back({-1, SyncKind::Data, {}, Clock::now(), {}, std::move(work), {}});
+    }
+    state_->wake.notify_all();
+}
+
+void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<Runner>& me) {
     State& s = *state;
     std::unique_lock lock(s.mutex);
+    const auto finished = [&] {
+        s.runners.erase(std::remove(s.runners.begin(), s.runners.end(), me), s.runners.end());
+    };
     for (;;) {
-        if (s.left) return;
+        if (s.gone || me->left) return finished();
         if (s.jobs.empty()) {
-            if (s.stopping) return;
+            if (s.stopping) return finished();
             s.wake.wait(lock);
             continue;
         }
@@ -113,19 +253,47 @@ void SyncWorker::run(const std::shared_ptr<State>& state) {
         Job job = std::move(*next);
         s.jobs.erase(next);
         const SyncFunction sync = s.sync;
-        s.running = true;
-        s.runningSince = Clock::now();
-        s.runningPath = pathOf(job.fd);
+        me->running = true;
+        me->since = me->lastProgress = Clock::now();
+        me->lastFigure.reset();
+        me->deviceKnown = false;
+        me->path = job.fd >= 0 ? pathOf(job.fd) : std::string();
+        me->ticket = job.ticket;
+        if (job.ticket) {
+            job.ticket->started = true;
+            job.ticket->runner = me;
+        }
         lock.unlock();
-        if (job.starting) job.starting();
-        const int err = sync(job.fd, job.kind);
-        ::close(job.fd);
+        int err = 0;
+        if (job.fd >= 0) {
+            // The device the sync goes to, for its progress (asked here: a disk that does not
+            // answer may hold even this).
+            struct stat st{};
+            const bool known = ::fstat(job.fd, &st) == 0;
+            lock.lock();
+            me->deviceKnown = known;
+            me->device = static_cast<std::uint64_t>(st.st_dev);
+            if (known && s.progress) me->lastFigure = s.progress(me->device);
+            lock.unlock();
+            if (job.starting) job.starting();
+            err = sync(job.fd, job.kind);
+            ::close(job.fd);
+        } else if (job.work) {
+            job.work();
+        }
         lock.lock();
-        s.running = false;
-        s.runningPath.clear();
+        me->running = false;
+        me->path.clear();
+        me->ticket.reset();
+        if (job.fd < 0) continue;
         --s.pending;
-        if (s.left) return;  // the worker is gone: its asker is not told
-        // What the job holds is let go on the asker's thread, with its result.
+        if (job.ticket) {
+            job.ticket->done = true;
+            job.ticket->err = err;
+        }
+        if (s.gone) return finished();  // the worker is gone: its asker is not told
+        // What the job holds is let go on the asker's thread, with its result (also a result that
+        // comes late, from a thread left to a disk that did not answer).
         s.results.push_back([done = std::move(job.done), starting = std::move(job.starting), err] {
             (void)starting;
             if (done) done(err);
@@ -143,7 +311,8 @@ void SyncWorker::run(const std::shared_ptr<State>& state) {
 std::size_t SyncWorker::deliver() {
     std::deque<std::function<void()>> ready;
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        look(*state_, lock);
         ready.swap(state_->results);
         state_->woken = false;
     }
@@ -158,6 +327,8 @@ std::size_t SyncWorker::pending() const {
 
 namespace {
 thread_local SyncWaitScope* innermostScope = nullptr;
+thread_local std::optional<SyncWorker::Held> lastNotAnsweringHere;
+thread_local std::uint64_t notAnsweringHere = 0;
 }  // namespace
 
 SyncWaitScope::SyncWaitScope(SyncWorker& worker, Waiter wait)
@@ -169,21 +340,72 @@ SyncWaitScope::~SyncWaitScope() {
     innermostScope = outer_;
 }
 
+SyncWaitScope* SyncWaitScope::current() {
+    return innermostScope;
+}
+
+std::optional<SyncWorker::Held> lastNotAnswering() {
+    return lastNotAnsweringHere;
+}
+
+std::uint64_t notAnsweringCount() {
+    return notAnsweringHere;
+}
+
+void LeaveToThread(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
 int SyncFile(int fd, SyncKind kind) {
     SyncWaitScope* scope = innermostScope;
     if (scope == nullptr || !scope->wait_) return syncDescriptor(fd, kind);
-    struct Outcome {
-        bool done = false;
-        int err = 0;
+    lastNotAnsweringHere.reset();
+    SyncWorker& worker = scope->worker_;
+    // A folder whose disk already holds a sync left to its thread is not asked again: the disk is
+    // not answering (until that sync comes back).
+    {
+        const std::string folder = folderOf(pathOf(fd));
+        std::lock_guard lock(worker.state_->mutex);
+        const auto now = SyncWorker::Clock::now();
+        for (const auto& r : worker.state_->runners) {
+            if (!r->left || !r->running || folder.empty() || folderOf(r->path) != folder) continue;
+            lastNotAnsweringHere = SyncWorker::heldOf(*r, now);
+            ++notAnsweringHere;
+            return ETIMEDOUT;
+        }
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    auto ticket = std::make_shared<SyncWorker::Ticket>();
+    auto& st = *worker.state_;
+    {
+        std::unique_lock lock(st.mutex);
+        st.jobs.push_back({copy, kind, {}, SyncWorker::Clock::now(), {}, {}, ticket});
+        ++st.pending;
+    }
+    st.wake.notify_all();
+    // Done once the result is in, or once the disk has shown no progress for the limit (the thread
+    // is then left to the sync, and what waits behind it goes to another one).
+    std::optional<SyncWorker::Held> quiet;
+    auto settled = [&] {
+        std::unique_lock lock(st.mutex);
+        SyncWorker::look(st, lock);
+        if (ticket->done) return true;
+        const auto runner = ticket->runner.lock();
+        if (!ticket->started || !runner || !runner->running) return false;
+        const auto h = SyncWorker::heldOf(*runner, SyncWorker::Clock::now());
+        if (h.quietFor < st.notAnsweringAfter) return false;
+        quiet = h;
+        return true;
     };
-    auto outcome = std::make_shared<Outcome>();
-    if (!scope->worker_.submit(fd, kind, [outcome](int err) {
-            outcome->err = err;
-            outcome->done = true;
-        }))
-        return errno;
-    scope->wait_([outcome] { return outcome->done; });
-    return outcome->done ? outcome->err : EIO;
+    scope->wait_(settled);
+    {
+        std::lock_guard lock(st.mutex);
+        if (ticket->done) return ticket->err;
+    }
+    lastNotAnsweringHere = quiet;
+    ++notAnsweringHere;
+    return ETIMEDOUT;
 }
 
 }  // namespace core

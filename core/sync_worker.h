@@ -13,14 +13,23 @@
 // line, whether or not another line follows). Nothing on the worker touches anything but the
 // duplicated descriptor.
 //
-// A disk may also never answer (a USB stick pulled halfway, a network disk gone): its sync does not
-// return. held() tells the asker how long the sync in hand has been out and which file it is, so
-// that the operator can be told; the worker's end leaves such a sync to its thread (see
+// A disk may also be slow (a USB stick taking a long log at 1 MB/s) or never answer (a stick pulled
+// halfway, a network disk gone). The two are told apart by progress: while a sync is out, the
+// device of its file is looked at (the sectors it has written, where the system counts them), and a
+// sync whose disk has shown no progress for notAnsweringAfter() counts as not answering. held()
+// tells the asker how long the sync in hand has been out, how long its disk has been quiet, and
+// which file it is, so that the operator can be told ("slow" while it goes on, "not answering" once
+// it is quiet). A thread whose sync is not answering is left to it and another thread takes the
+// syncs queued behind it, so that one dead disk never holds the syncs of another folder, of the next
+// push, or of a page; the left thread still brings its result back if the disk answers at last (a
+// late success is never lost), then ends. The worker's end leaves such a sync to its thread (see
 // ~SyncWorker), so that a disk that does not answer never holds the program's end.
 //
 // A sync the caller must wait for (the close of a file, the save of a log) goes through SyncFile:
 // done directly, or, while a SyncWaitScope is alive on the calling thread, on the scope's worker
-// while the scope's waiter keeps the thread's other work going (the windows drawn).
+// while the scope's waiter keeps the thread's other work going (the windows drawn). Such a wait
+// ends when the result is in, or when the sync's disk has been quiet for the worker's limit: the
+// sync is then not answering (ETIMEDOUT), never failed; it goes on on its own thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace core {
 
@@ -55,9 +65,9 @@ class SyncWorker {
 
     explicit SyncWorker(Waker wake = {});
     // Finishes every sync handed over (at once, without their delays), then ends the thread. A sync
-    // that has been out for leaveAfter() and has not returned is left to the thread, which ends by
-    // itself once the system gives it back (its result, and those of the syncs queued behind it,
-    // never come; their descriptors are closed).
+    // whose disk has been quiet for leaveAfter() (one already left: at once) is left to its thread,
+    // which ends by itself once the system gives it back (its result, and those of the syncs queued
+    // behind it, never come; their descriptors are closed).
     ~SyncWorker();
     SyncWorker(const SyncWorker&) = delete;
     SyncWorker& operator=(const SyncWorker&) = delete;
@@ -67,6 +77,9 @@ class SyncWorker {
     // but atomics: it notes how much the sync covers). False (errno set, done never called) when
     // the descriptor cannot be duplicated.
     bool submit(int fd, SyncKind kind, Done done, std::int64_t delayMs = 0, std::function<void()> starting = {});
+    // Runs work on the worker's thread behind what is queued (the removal of a temporary file of a
+    // disk that may not answer): nothing is told of it.
+    void post(std::function<void()> work);
     // Runs the results that have arrived, on the calling thread (the one that handed them over); how
     // many ran.
     std::size_t deliver();
@@ -76,51 +89,99 @@ class SyncWorker {
 
     // The sync out on the worker now, when it has been out for at least `after`: the file it puts
     // on disk (as the system names it; "" where it cannot) and how long it has been out.
+    // Of the syncs out now (more than one where a thread was left to a disk that does not answer),
+    // the one out longest.
     struct Held {
         std::string path;
-        std::chrono::milliseconds heldFor{0};
+        std::chrono::milliseconds heldFor{0};   // out for
+        std::chrono::milliseconds quietFor{0};  // since its disk last showed progress (or since it began)
     };
     std::optional<Held> held(std::chrono::milliseconds after = std::chrono::milliseconds(0)) const;
+    // The sync out now whose disk has been quiet for at least `quiet` (the quietest).
+    std::optional<Held> notAnswering(std::chrono::milliseconds quiet) const;
     // How long the end waits for a sync that has not returned before it leaves it (3 s).
     void setLeaveAfter(std::chrono::milliseconds wait);
+    // How long a sync's disk may show no progress before it counts as not answering (5 s): a waited
+    // sync stops being waited for, and its thread is left to it.
+    void setNotAnsweringAfter(std::chrono::milliseconds quiet);
+    std::chrono::milliseconds notAnsweringAfter() const;
+    // How far the disk that holds a device has got: a figure that grows while it takes data, or
+    // nothing where it cannot be known (tests give one; null: never known). The default reads the
+    // device's written sectors from the system's block device statistics; a sync function of the
+    // caller's own (setSyncFunction) has none until one is given after it.
+    using ProgressFunction = std::function<std::optional<std::uint64_t>(std::uint64_t device)>;
+    void setProgressFunction(ProgressFunction progress);
+    static std::optional<std::uint64_t> deviceProgress(std::uint64_t device);
+    // Threads left to syncs that have not returned (and not yet ended).
+    std::size_t leftThreads() const;
+    // The syncs already left to their threads are no longer told by held() and notAnswering() (a
+    // new push starts: a disk an earlier push lost is not this one's); their results still come.
+    void forgetLeft();
+
+    // Waits on the calling thread for a hand-over made by submit: one that SyncFile makes.
+    struct Ticket;
 
   private:
     using Clock = std::chrono::steady_clock;
     struct Job {
-        int fd;
+        int fd;  // -1: work only
         SyncKind kind;
         Done done;
         Clock::time_point due;
         std::function<void()> starting;
+        std::function<void()> work;
+        std::shared_ptr<Ticket> ticket;
     };
-    // Everything the thread uses, shared with it: a thread left to a sync that never returns
+    // One thread and the sync it runs now.
+    struct Runner {
+        bool running = false;
+        bool left = false;  // left to a sync that does not answer: it ends after it
+        bool forgotten = false;  // left, and no longer told
+        Clock::time_point since{};
+        Clock::time_point lastProgress{};
+        std::optional<std::uint64_t> lastFigure;
+        std::uint64_t device = 0;
+        bool deviceKnown = false;
+        std::string path;
+        std::shared_ptr<Ticket> ticket;
+    };
+    // Everything the threads use, shared with them: a thread left to a sync that never returns
     // outlives the worker.
-    struct State {
+    struct State : std::enable_shared_from_this<State> {
         Waker waker;
         bool woken = false;  // the asker has been woken for the results queued and not yet delivered
         SyncFunction sync;
+        ProgressFunction progress;
         mutable std::mutex mutex;
         std::condition_variable wake;
         std::deque<Job> jobs;
         std::deque<std::function<void()>> results;
         std::size_t pending = 0;
         bool stopping = false;
-        bool left = false;  // the worker is gone: nothing more is run, posted or kept
-        // The sync out now: since when, and its file.
-        bool running = false;
-        Clock::time_point runningSince{};
-        std::string runningPath;
+        bool gone = false;  // the worker is gone: nothing more is run, posted or kept
+        std::shared_ptr<Runner> active;  // the thread that takes the queue
+        std::vector<std::shared_ptr<Runner>> runners;  // every thread not yet ended
         std::chrono::milliseconds leaveAfter{3000};
+        std::chrono::milliseconds notAnsweringAfter{5000};
     };
-    static void run(const std::shared_ptr<State>& state);
+    static void run(const std::shared_ptr<State>& state, const std::shared_ptr<Runner>& me);
+    // Under the lock: looks at the disks of the syncs out (their progress), leaves the taking
+    // thread when its disk does not answer and starts another one where syncs wait.
+    static void look(State& s, std::unique_lock<std::mutex>& lock);
+    static Held heldOf(const Runner& r, Clock::time_point now);
+    static void startRunner(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;
-    std::thread thread_;
+    std::thread thread_;  // the first taking thread
+
+    friend int SyncFile(int fd, SyncKind kind);
+    friend class SyncWaitScope;
 };
 
 // While alive on a thread, SyncFile on that thread hands its sync to `worker` and calls `wait`
-// with a test that turns true once the result is in; the waiter returns then (it keeps the
-// thread's events going meanwhile). Scopes nest; the innermost holds.
+// with a test that turns true once the result is in, or once the sync's disk has been quiet for the
+// worker's limit; the waiter returns then (it keeps the thread's events going meanwhile, and must
+// look at the test again now and then even when no event comes). Scopes nest; the innermost holds.
 class SyncWaitScope {
   public:
     using Waiter = std::function<void(const std::function<bool()>& done)>;
@@ -128,6 +189,9 @@ class SyncWaitScope {
     ~SyncWaitScope();
     SyncWaitScope(const SyncWaitScope&) = delete;
     SyncWaitScope& operator=(const SyncWaitScope&) = delete;
+    // The scope active on the calling thread (null: none).
+    static SyncWaitScope* current();
+    SyncWorker& worker() { return worker_; }
 
   private:
     friend int SyncFile(int fd, SyncKind kind);
@@ -136,7 +200,16 @@ class SyncWaitScope {
     SyncWaitScope* outer_;
 };
 
-// Puts fd on disk and returns when it is there: 0, or the errno.
+// Puts fd on disk and returns when it is there: 0, or the errno; ETIMEDOUT when its disk did not
+// answer within the worker's limit (the sync goes on on its own thread; lastNotAnswering() names it).
 int SyncFile(int fd, SyncKind kind);
+// The sync the last SyncFile on this thread stopped waiting for, its disk not answering.
+std::optional<SyncWorker::Held> lastNotAnswering();
+// How many SyncFile calls on this thread have stopped waiting so far (a caller compares the count
+// before and after a save made of many files to learn whether a disk did not answer).
+std::uint64_t notAnsweringCount();
+// Runs work (closing or removing a file of a disk that does not answer) on a thread of its own that
+// nobody waits for.
+void LeaveToThread(std::function<void()> work);
 
 }  // namespace core

@@ -71,6 +71,19 @@ bool AtomicReplace::commit() {
     if (direct_) {
         // Written through our own descriptor: put on disk through it, never reopened by name.
         if (writeError_ == 0) writeError_ = core::SyncFile(fd_, core::SyncKind::Full);
+        if (writeError_ == ETIMEDOUT) {
+            notAnswering_ = true;
+            const std::string folder = std::filesystem::path(target_).parent_path().string();
+            error_ = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
+            core::LeaveToThread([fd = fd_, temp = temp_] {
+                ::close(fd);
+                ::unlink(temp.c_str());
+            });
+            fd_ = -1;
+            created_ = false;
+            done_ = true;
+            return false;
+        }
         const int closed = ::close(fd_);
         if (closed != 0 && writeError_ == 0) writeError_ = errno;
         fd_ = -1;

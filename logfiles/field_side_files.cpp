@@ -28,10 +28,13 @@ std::string gpsTrackPathOf(const std::string& logPath) {
 }
 
 // Closes a side file (KeptTextFile::close). Its last lines go on disk on the context's sync worker
-// while the context's thread goes on with its events (the windows drawn).
+// while the context's thread goes on with its events (the windows drawn), within the worker's limit
+// for a disk that does not answer. A wait already set up on this thread (the end of a push, with its
+// own look at the disk) is kept, not hidden by one of its own.
 std::string closeWaited(Context& ctx, KeptTextFile& file) {
     std::optional<core::SyncWaitScope> waited;
-    if (ctx.syncWorker != nullptr && ctx.syncWait) waited.emplace(*ctx.syncWorker, ctx.syncWait);
+    if (ctx.syncWorker != nullptr && ctx.syncWait && core::SyncWaitScope::current() == nullptr)
+        waited.emplace(*ctx.syncWorker, ctx.syncWait);
     return file.close();
 }
 

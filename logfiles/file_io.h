@@ -153,6 +153,9 @@ struct Context {
     std::string lastError;
     // Set by a key write that failed while a raw log is written.
     bool writeFailed = false;
+    // The last save failed because its disk did not answer (the saver told nothing: the caller asks
+    // for another place).
+    bool diskNotAnswering = false;
     // The raw log being saved (gLogIni names its temporary file meanwhile).
     std::string savingTarget;
     // Set by the loader: a stale trailer that the DATA readers find is noted

@@ -82,7 +82,7 @@ void KeptTextFile::closeDescriptor() {
 }
 
 void KeptTextFile::fail(int err) {
-    if (why_.empty()) why_ = logfiles::systemError(err);
+    if (why_.empty()) why_ = err == ETIMEDOUT ? std::string(kDiskNotAnsweringWhy) : logfiles::systemError(err);
     whole_ = false;
 }
 
@@ -162,6 +162,17 @@ std::string KeptTextFile::close() {
     if (fd_ >= 0) {
         if (whole_) {
             const int err = core::SyncFile(fd_, core::SyncKind::Data);
+            if (err == ETIMEDOUT) {
+                // Its disk does not answer: nothing more is asked of it here (the descriptor goes
+                // on a thread of its own), and the text is not written there again.
+                fail(err);
+                core::LeaveToThread([fd = fd_] { ::close(fd); });
+                fd_ = -1;
+                sync_.end();
+                const std::string result = why_;
+                forget();
+                return result;
+            }
             if (err != 0 && err != EINVAL) fail(err);
         }
         if (::close(fd_) != 0 && whole_) fail(errno);

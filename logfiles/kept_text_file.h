@@ -18,6 +18,9 @@
 
 namespace modFileIO {
 
+// Why a file whose disk did not answer its sync (within the sync worker's limit) is not known whole.
+inline constexpr const char* kDiskNotAnsweringWhy = "its disk is not answering";
+
 class KeptTextFile {
   public:
     KeptTextFile() = default;
@@ -42,7 +45,8 @@ class KeptTextFile {
     const std::string& why() const { return why_; }
 
     // Ends the file: it is put on disk, or, where it lacks lines, written again whole. "" when the file
-    // holds the whole text, otherwise why it does not. The text is forgotten either way.
+    // holds the whole text, otherwise why it does not. The text is forgotten either way. A disk
+    // that does not answer the last sync is asked nothing more (kDiskNotAnsweringWhy).
     std::string close();
     // Ends the file without writing anything more (a file that could not be created is given up).
     void forget();

@@ -162,6 +162,10 @@ class AtomicReplace {
     const std::string& error() const { return error_; }
     // The target holds the new file.
     bool replaced() const { return replaced_; }
+    // The commit failed because the disk did not answer the sync of the temporary file within the
+    // sync worker's limit: nothing was wrong with what was written, and nothing more is asked of
+    // that disk here (the temporary file is closed and removed on a thread of its own).
+    bool notAnswering() const { return notAnswering_; }
 
   private:
     bool renameOver();
@@ -175,6 +179,7 @@ class AtomicReplace {
     int fd_ = -1;          // the descriptor that created the temporary file
     bool direct_ = false;  // the file was written through fd_
     int writeError_ = 0;   // the first failed write through fd_
+    bool notAnswering_ = false;
     bool replaced_ = false;
 };
 

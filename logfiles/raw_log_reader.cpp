@@ -17,6 +17,7 @@
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/ini_file.h"
+#include "core/sync_worker.h"
 #include "core/parallel.h"
 #include "core/point_table.h"
 #include "core/prompter.h"
@@ -566,6 +567,10 @@ int load(Context& ctx, OpenServices& svc, std::string& path, bool& quiet, std::s
         ui.defaultPointer();
 
         if (quiet) {
+            // The table goes on disk on the sync worker, within its limit, never on this thread.
+            std::optional<core::SyncWaitScope> waited;
+            if (ctx.syncWorker != nullptr && ctx.syncWait && core::SyncWaitScope::current() == nullptr)
+                waited.emplace(*ctx.syncWorker, ctx.syncWait);
             const bool exported = color ? Export_DatTxt_Color(ctx, exportPath)
                                         : Export_DatTxt_LIF(ctx, svc.wave, exportPath);
             if (!exported)

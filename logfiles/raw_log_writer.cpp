@@ -2,10 +2,12 @@
 // section with the waveform block and trailer, and the HD record stream.
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
+#include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
 #include "logfiles/log_naming.h"
@@ -124,6 +126,7 @@ std::string presFlowTable(Context& ctx, const std::string& path) {
 // The common frame of both savers.
 bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color) {
     if (!path.ends_with(extension)) path += extension;
+    const std::uint64_t quietBefore = core::notAnsweringCount();
     ctx.lastError.clear();
     ctx.writeFailed = false;
 
@@ -170,6 +173,8 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         ok = false;
         ctx.lastError = file.error();
     }
+    // A disk that does not answer is told by the caller, who asks for another place.
+    ctx.diskNotAnswering = file.notAnswering() || core::notAnsweringCount() != quietBefore;
     const bool replaced = file.replaced();
     if (!ok) file.discard();
     ctx.savingTarget.clear();
@@ -195,7 +200,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     if (ok && !presFlowNotWritten.empty())
         ctx.prompter.info(presFlowNotWritten, {}, core::MessageIcon::Exclamation);
 
-    if (!ok) {
+    if (!ok && !ctx.diskNotAnswering) {
         // Say only what is really on disk: the folder may hold no earlier file and no stream.
         std::error_code ec;
         std::string onDisk = replaced ? "\r\nThe file of that name holds this log, but a power cut can still take it."
@@ -338,6 +343,10 @@ bool HDStream_Open(Context& ctx) {
         if (!ctx.hdStreamError.empty()) return;
         ctx.hdStreamError = "the HD record file " + ctx.gHDPath + " could not be put on disk: " +
                             logfiles::systemError(err);
+        // Its close syncs once more: on the worker, within its limit, never on this thread.
+        std::optional<core::SyncWaitScope> waited;
+        if (ctx.syncWorker != nullptr && ctx.syncWait && core::SyncWaitScope::current() == nullptr)
+            waited.emplace(*ctx.syncWorker, ctx.syncWait);
         ctx.hdStream.close();
         if (ctx.streamSyncFailed) ctx.streamSyncFailed(ctx.hdStreamError);
     });

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -93,6 +96,127 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
         EXPECT_GT(disk.waiting.load(), 0);
     }
     disk.setOpen(true);
+}
+
+// The longest time the window thread stood still between two ticks of a 5 ms timer, while it ran.
+struct StallWatch {
+    using Clock = std::chrono::steady_clock;
+    QTimer ticker;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    std::function<void()> onTick;
+    StallWatch() {
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            if (onTick) onTick();
+        });
+        ticker.start(5);
+    }
+};
+
+bool anyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+}
+
+// A disk that takes what is written, but slowly (its syncs show progress and answer after many
+// times the limit): the end waits for it with the windows going, says once that the disk is slow,
+// tells no error, and the log is saved where it was named.
+TEST(RecordStuckDisk, ASlowDiskIsWaitedForAndTheLogIsSavedWhereItWasNamed) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldDisk disk(true, field);
+    disk.setSlow(true);
+    {
+        recordtest::OwnStreamPush<StuckUi> push(r, field + "/SLOW.lif.raw.bin");
+        push.rec.notAnsweringMs = 300;
+        push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
+                                 [&disk](std::uint64_t dev) { return disk.progress(dev); });
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+
+        // The disk slows down at the stop, and answers once the end has told it slow and has waited
+        // for it many times the limit.
+        const std::string slow = std::string(acq::kDiskSlow) + field + acq::kDiskSlowIs;
+        StallWatch watch;
+        const auto heldFrom = StallWatch::Clock::now();
+        StallWatch::Clock::time_point heldTo{};
+        disk.setOpen(false);
+        watch.onTick = [&] {
+            if (heldTo == StallWatch::Clock::time_point{} && anyStartsWith(push.ui.notices, slow) &&
+                push.rec.syncWorker().held(std::chrono::milliseconds(1500))) {
+                heldTo = StallWatch::Clock::now();
+                disk.setOpen(true);
+            }
+        };
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        ASSERT_NE(heldTo, StallWatch::Clock::time_point{});
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_TRUE(std::filesystem::exists(field + "/SLOW.lif.raw.bin"));
+        EXPECT_GT(disk.done.load(), 0);
+        // Told slow once, never as an error or as not answering.
+        EXPECT_EQ(std::count_if(push.ui.notices.begin(), push.ui.notices.end(),
+                                [&](const std::string& n) { return n.starts_with(slow); }),
+                  1);
+        EXPECT_FALSE(anyStartsWith(push.ui.notices, acq::kDiskNotAnswering + field + acq::kDiskNotAnsweringIs));
+        EXPECT_TRUE(push.prompter.messages().empty()) << push.prompter.lastMessage();
+        // The window thread never stood still for the disk's held time.
+        EXPECT_LT(watch.longest, (heldTo - heldFrom) / 2);
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(field + "/SLOW.lif.raw.bin")) << back.ctx.lastError;
+        EXPECT_EQ(back.data.DataPoints() + 1, r.hub.arrays.gDataIndex);
+    }
+}
+
+// A dead disk at the end, with the GPS track and the oxygen readings open on it, and the operator
+// giving the log up: each close stops waiting for the disk at the limit, says so, and the end ends,
+// the dead disk's syncs left to threads of their own.
+TEST(RecordStuckDisk, SideFilesOfADeadDiskCloseAtTheLimit) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldDisk disk(true, field);
+    {
+        recordtest::OwnStreamPush<StuckUi> push(r, field + "/DEAD.lif.raw.bin");
+        push.rec.notAnsweringMs = 300;
+        push.rec.gGPSLog = true;  // the GPS track is written beside the stream
+        push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
+                                 [&disk](std::uint64_t dev) { return disk.progress(dev); });
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.files.gpsTrack.isOpen());
+        push.files.o2Readings.setSyncWorker(&push.rec.syncWorker());
+        ASSERT_TRUE(push.files.o2Readings.open(field + "/DEAD.o2.rt.txt", true));
+        ASSERT_TRUE(push.files.o2Readings.append("1\t2\r\n"));
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        disk.setOpen(false);
+        // The other folder is refused (the dialog cancelled), and the log given up.
+        push.prompter.answerText(std::nullopt);
+        push.prompter.answerBool(true);
+        StallWatch watch;
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        EXPECT_FALSE(push.rec.lastWriteOk());
+        EXPECT_FALSE(push.files.gpsTrack.isOpen());
+        EXPECT_FALSE(push.files.o2Readings.isOpen());
+        const auto messages = push.prompter.messages();
+        for (const char* what : {".gps.txt", "DEAD.o2.rt.txt"}) {
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+                return m.find(what) != std::string::npos && m.find(modFileIO::kDiskNotAnsweringWhy) != std::string::npos;
+            })) << what << ": " << push.prompter.lastMessage();
+        }
+        EXPECT_TRUE(anyStartsWith(messages, acq::kDiskNotAnswering + field + acq::kDiskNotAnsweringIs));
+        EXPECT_FALSE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.find("Input/output error") != std::string::npos;
+        }));
+        EXPECT_GT(disk.waiting.load(), 0);  // the dead disk still holds its syncs
+        EXPECT_GE(push.rec.syncWorker().leftThreads(), 1u);
+        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+    }
+    disk.setOpen(true);
+    for (int i = 0; i < 10000 && disk.waiting > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The streams close with the events going: their sync timer is stopped before, so nothing asks a

@@ -2,7 +2,9 @@
 // by the sync worker, so while a sync is held (a slow disk) the events go on and steps are stored;
 // a sync that fails is told during the push; at the end the windows say the log is being saved,
 // are still served while the end waits for the disk, and refuse a new start meanwhile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <atomic>
@@ -136,6 +138,47 @@ TEST(RecordSync, EndTestOfADissipationTestWaitsForTheDiskOffTheWindowThread) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(text.starts_with("Time\tPressure\tLog: ")) << text;
     EXPECT_TRUE(text.ends_with("0\t42.500\r\n") || text.ends_with("0\t42,500\r\n")) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// End Test of a dissipation test in one folder while the disk of another folder holds a sync that
+// never comes back (an earlier push's stream on a stick that died): the test's file is put on disk
+// by another thread of the worker once the dead one has been quiet for the limit, so End Test ends
+// with the file whole, and the dead disk's sync is still out.
+TEST(RecordSync, EndTestIsNotQueuedBehindADeadDisk) {
+    Rig r(false);
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldDisk disk(true, field);
+    r.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
+                          [&disk](std::uint64_t dev) { return disk.progress(dev); });
+    r.rec.syncWorker().setNotAnsweringAfter(std::chrono::milliseconds(300));
+    disk.setOpen(false);
+    const int dead = ::open((field + "/OLD.lif.raw.temp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(dead, 0);
+    ASSERT_TRUE(r.rec.syncWorker().submit(dead, core::SyncKind::Data, {}));
+    ::close(dead);
+    ASSERT_TRUE(io::waitUntil([&] { return disk.waiting > 0; }, 10000));
+
+    r.hub.cData().File_FullPath(r.dir.file("MW-02.lif.raw.bin"));
+    acq::PpdtTest test{r.files, r.prompter, [] { return std::string("12.35"); }};
+    test.Form_Load();
+    ASSERT_TRUE(test.start(7.5f)) << r.prompter.lastMessage();
+    const std::string path = test.filePath();
+    test.cmdEnd_Click();
+    EXPECT_FALSE(test.running());
+    EXPECT_FALSE(r.files.ppdtLog.isOpen());
+    EXPECT_TRUE(r.prompter.messages().empty()) << r.prompter.lastMessage();
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(text.ends_with("0\t7.500\r\n") || text.ends_with("0\t7,500\r\n")) << text;
+    EXPECT_GT(disk.waiting.load(), 0);
+    EXPECT_EQ(r.rec.syncWorker().leftThreads(), 1u);
+    disk.setOpen(true);
+    ASSERT_TRUE(io::waitUntil([&] { return r.rec.syncWorker().pending() == 0; }, 10000));
 }
 
 }  // namespace

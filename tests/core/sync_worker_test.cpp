@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -233,6 +236,156 @@ TEST(SyncWorker, ASyncThatNeverReturnsIsToldAndDoesNotHoldTheEnd) {
     for (int i = 0; i < 10000 && !*returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(*returned);
     EXPECT_EQ(*told, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk whose syncs the test holds; while held it shows progress only when slow.
+struct TestDisk {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<bool> slow{false};
+    std::atomic<int> waiting{0};
+    std::atomic<std::uint64_t> ticks{0};
+    std::vector<std::thread::id> threads;  // the thread of each sync, in order
+    int sync(int, SyncKind) {
+        std::unique_lock lock(m);
+        threads.push_back(std::this_thread::get_id());
+        ++waiting;
+        cv.wait(lock, [&] { return open; });
+        --waiting;
+        return 0;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+    void attach(SyncWorker& worker) {
+        worker.setSyncFunction([this](int fd, SyncKind kind) { return sync(fd, kind); });
+        worker.setProgressFunction([this](std::uint64_t) -> std::optional<std::uint64_t> {
+            if (slow && waiting > 0) ++ticks;
+            return ticks.load();
+        });
+    }
+};
+
+// A waiter that looks at its test every millisecond, delivering results meanwhile; it counts its
+// looks, and releases the disk once it has looked `releaseAfter` times past the point at which
+// `ready` turned true.
+struct CountingWaiter {
+    SyncWorker& worker;
+    TestDisk& disk;
+    std::function<bool()> ready;
+    int looksWhileReady = 0;
+    int releaseAfter = -1;
+    void operator()(const std::function<bool()>& done) {
+        while (!done()) {
+            worker.deliver();
+            if (ready && ready() && ++looksWhileReady == releaseAfter) disk.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+// A slow disk (it shows progress) is waited for however long its sync takes, and what it answers
+// is what the caller gets; a dead one (no progress for the limit) ends the wait with ETIMEDOUT,
+// never an I/O error, and the sync goes on on a thread left to it: its late success comes back.
+TEST(SyncWorker, ASlowDiskIsWaitedForAndADeadOneIsNotAnsweringNeverFailed) {
+    testsupport::TempDir dir;
+    const int fd = ::open(dir.file("S.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        bool slow;
+        int expected;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, ETIMEDOUT}}) {
+        SCOPED_TRACE(c.slow ? "slow" : "dead");
+        TestDisk disk;
+        disk.slow = c.slow;
+        SyncWorker worker;
+        disk.attach(worker);
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        // The slow disk is let go only once its sync has been out for several limits.
+        CountingWaiter waiter{worker, disk, [&] {
+                                  const auto h = worker.held(std::chrono::milliseconds(400));
+                                  return h.has_value();
+                              }};
+        waiter.releaseAfter = c.slow ? 5 : -1;
+        int err = -1;
+        {
+            core::SyncWaitScope scope(worker, std::ref(waiter));
+            err = core::SyncFile(fd, SyncKind::Full);
+        }
+        EXPECT_EQ(err, c.expected);
+        if (!c.slow) {
+            const auto quiet = core::lastNotAnswering();
+            ASSERT_TRUE(quiet);
+            EXPECT_GE(quiet->quietFor, std::chrono::milliseconds(100));
+            EXPECT_EQ(worker.leftThreads(), 1u);
+            // The dead disk answers at last: its result comes back, late.
+            int late = -1;
+            ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int e) { late = e; }));
+            disk.release();
+            ASSERT_TRUE(deliverUntil(worker, [&] { return late == 0 && worker.pending() == 0; }));
+        } else {
+            EXPECT_FALSE(core::lastNotAnswering());
+            EXPECT_EQ(worker.leftThreads(), 0u);
+        }
+    }
+    ::close(fd);
+}
+
+// A thread held by a disk that does not answer is left to it: the syncs of another folder, handed
+// over behind it, are done by another thread meanwhile, and held() names the held file.
+TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
+    testsupport::TempDir dir;
+    const std::string deadPath = dir.file("DEAD.txt");
+    const int dead = ::open(deadPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int other = ::open(dir.file("OTHER.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(dead, 0);
+    ASSERT_GE(other, 0);
+    TestDisk disk;
+    std::atomic<bool> otherSynced{false};
+    std::thread::id otherThread;
+    {
+        SyncWorker worker;
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(50));
+        worker.setLeaveAfter(std::chrono::milliseconds(50));
+        worker.setSyncFunction([&](int fd, SyncKind kind) {
+            if (fd >= 0 && std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename() == "DEAD.txt")
+                return disk.sync(fd, kind);
+            otherThread = std::this_thread::get_id();
+            otherSynced = true;
+            return 0;
+        });
+        worker.setProgressFunction([](std::uint64_t) -> std::optional<std::uint64_t> { return 7; });
+        std::vector<int> results;
+        ASSERT_TRUE(worker.submit(dead, SyncKind::Data, [&](int e) { results.push_back(e); }));
+        ASSERT_TRUE(worker.submit(other, SyncKind::Data, [&](int e) { results.push_back(100 + e); }));
+        ASSERT_TRUE(deliverUntil(worker, [&] { return results.size() == 1; }));
+        EXPECT_EQ(results, (std::vector<int>{100}));
+        EXPECT_TRUE(otherSynced.load());
+        {
+            std::lock_guard lock(disk.m);
+            ASSERT_EQ(disk.threads.size(), 1u);
+            EXPECT_NE(disk.threads[0], otherThread);
+        }
+        const auto held = worker.notAnswering(std::chrono::milliseconds(50));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->path, std::filesystem::canonical(deadPath).string());
+        EXPECT_EQ(worker.leftThreads(), 1u);
+    }  // the worker ends while the dead disk still holds its sync
+    disk.release();
+    for (int i = 0; i < 10000 && disk.waiting > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    { std::lock_guard lock(disk.m); }  // the left thread is out of the disk
+    ::close(dead);
+    ::close(other);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // A page the operator keeps (a JPG, a PDF) is put on disk with its folder; where the caller waits
 // for the disk on a sync worker (SyncWaitScope), both syncs run there, and a folder the disk does
 // not take is told as the save's failure, never dropped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -95,6 +100,70 @@ TEST(PageSync, TheFileAndItsFolderGoOnDiskOnTheWorkerAndAFolderTheDiskRefusesIsT
             std::filesystem::remove(c.file);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page kept while the disk of another folder holds a sync that never comes back: the page's
+// syncs are not queued behind it for good; once the dead disk has been quiet for the worker's limit
+// its thread is left to it and the page is put on disk by another.
+TEST(PageSync, APageIsNotQueuedBehindADeadDisk) {
+    testsupport::TempDir dir;
+    const std::string dead = dir.file("dead.temp");
+    const int deadFd = ::open(dead.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(deadFd, 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> held{0};
+    core::ScriptedPrompter prompter;
+    {
+        core::SyncWorker worker;
+        worker.setSyncFunction([&](int fd, core::SyncKind kind) {
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            std::error_code ec;
+            if (std::filesystem::read_symlink(link, ec).filename() == "dead.temp") {
+                std::unique_lock lock(m);
+                ++held;
+                cv.wait(lock, [&] { return open; });
+                --held;
+                return 0;
+            }
+            return core::syncDescriptor(fd, kind);
+        });
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        worker.setLeaveAfter(std::chrono::milliseconds(0));
+        ASSERT_TRUE(worker.submit(deadFd, core::SyncKind::Data, {}));
+        for (int i = 0; i < 10000 && held == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(held.load(), 1);
+        bool saved = false;
+        {
+            core::SyncWaitScope wait(worker, [&](const std::function<bool()>& done) {
+                while (!done()) {
+                    worker.deliver();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            QImage picture(24, 16, QImage::Format_RGB32);
+            picture.fill(qRgb(30, 30, 200));
+            saved = output::SaveJPG(picture, dir.file("kept.jpg"), 80, prompter);
+        }
+        EXPECT_TRUE(saved) << prompter.lastMessage();
+        EXPECT_GT(std::filesystem::file_size(dir.file("kept.jpg")), 100u);
+        EXPECT_EQ(held.load(), 1);  // the dead disk still holds its sync
+        EXPECT_EQ(worker.leftThreads(), 1u);
+    }
+    {
+        std::lock_guard lock(m);
+        open = true;
+    }
+    cv.notify_all();
+    for (int i = 0; i < 10000 && held > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    { std::lock_guard lock(m); }
+    ::close(deadFd);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A disk whose syncs a test holds and lets go, set as a sync worker's sync function. With a
 // folder, only the syncs of files in that folder are held: the files of other folders are on
-// other disks that always answer.
+// other disks that always answer. A held disk is dead (it shows no progress) unless the test makes
+// it slow: its progress figure, set as the worker's progress function, then grows each time it is
+// looked at while a sync is held (a disk that takes the data, slowly).
 #pragma once
 
 #include <atomic>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -41,6 +45,18 @@ public:
         cv_.notify_all();
     }
 
+    // Slow: the held syncs show progress (the disk answers at last); dead: none.
+    void setSlow(bool slow) { slow_ = slow; }
+    std::optional<std::uint64_t> progress(std::uint64_t /*device*/) {
+        if (slow_ && waiting > 0) ++ticks_;
+        return ticks_.load();
+    }
+    // The sync and progress functions of this disk for a worker (or a recorder).
+    void attach(core::SyncWorker& worker) {
+        worker.setSyncFunction([this](int fd, core::SyncKind kind) { return sync(fd, kind); });
+        worker.setProgressFunction([this](std::uint64_t device) { return progress(device); });
+    }
+
     std::atomic<int> waiting{0};  // syncs held now
     std::atomic<int> done{0};     // held syncs let go
 
@@ -53,6 +69,8 @@ private:
     }
 
     const std::string folder_;
+    std::atomic<bool> slow_{false};
+    std::atomic<std::uint64_t> ticks_{0};
     std::mutex m_;
     std::condition_variable cv_;
     bool open_;
