@@ -286,19 +286,21 @@ void fCH::cHD_NewComm() {
 }
 
 void fCH::cHD_NewData() {
-    convertHdRecords(cHD_->DepthLoc());
+    // The conductivity probe is on analog 3, whatever other analogs the data stream holds.
+    convertHdRecords(cHD_->DepthLoc(), cHD_->CondLoc());
 }
 
-void fCH::convertHdRecords(int32_t depthLoc) {
+void fCH::convertHdRecords(int32_t depthLoc, int32_t condLoc) {
     core::PointTable<float>& rec = arrays.gHDRecords;
     if (depthLoc < 0 || depthLoc >= rec.itemCount()) return;
-    const bool condColumn = modes.gCondOn && depthLoc + 1 < rec.itemCount();
+    if (condLoc == kCondAfterDepth) condLoc = depthLoc + 1;
+    const bool condColumn = modes.gCondOn && condLoc >= 0 && condLoc < rec.itemCount();
     for (int32_t i = 0; i < rec.pointCount(); ++i) {
         cDepth_->String_VtoFt(rec(depthLoc, i));
         rec(depthLoc, i) = modes.gMetric ? cDepth_->Depth_Current_M() : cDepth_->Depth_Current_Ft();
         if (condColumn) {
-            cDepth_->EC_VtoMS(rec(depthLoc + 1, i));
-            rec(depthLoc + 1, i) = cDepth_->Conductivity();
+            cDepth_->EC_VtoMS(rec(condLoc, i));
+            rec(condLoc, i) = cDepth_->Conductivity();
         }
     }
 }

@@ -142,8 +142,10 @@ class fCH : public QObject, public io::DeviceHost {
     void cHD_NewData();
     void cHD_NewDisplay();
     void cHD_NewGPS();
-    // Converts the depth (and conductivity) voltages of the latest HD records (gHDRecords) in place.
-    void convertHdRecords(int32_t depthLoc);
+    // Converts the depth (and conductivity) voltages of the latest HD records (gHDRecords) in place;
+    // the conductivity is in condLoc (-1: none), by default the column after the depth.
+    void convertHdRecords(int32_t depthLoc, int32_t condLoc = kCondAfterDepth);
+    static constexpr int32_t kCondAfterDepth = -2;
     void Core_BufferOverflow();
     void Core_ReceivedNewDepth();
 

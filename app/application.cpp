@@ -178,6 +178,9 @@ void Application::buildWindows() {
     // window, shown modeless in front of it, hidden again by its close box. It shows the board's
     // command-port replies from the start.
     frmHD_ = new frmHD(*hub_, prompter, &a);
+    // A log's records keep the layout its stream began with: no change of it while a log is started,
+    // recorded or written.
+    frmHD_->logic().setRecordingCheck([this] { return recorder_->busy() || hub_->modes.gAcquiring; });
     tab_->windows.showHdControl = [this] {
         frmHD_->show();
         frmHD_->raise();

@@ -11,6 +11,7 @@
 #include "core/wave_block.h"
 #include "logfiles/file_io.h"
 #include "logfiles/file_watch.h"
+#include "logfiles/hd_record_layout.h"
 #include "logfiles/log_ini.h"
 
 namespace modFileIO {
@@ -479,12 +480,16 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
     auto& m = ctx.modes;
     const auto r = static_cast<std::int32_t>(records.records);
     const int f = records.fields;
-    const auto h = static_cast<std::uint32_t>(records.header);
-    const int shift = (h & 0x4000u) != 0 ? 4 : 0;
+    // Each field where the board's decoder put it under the stream's header word (the default word
+    // gives the places 1 to 4 integrators, 5 counter, 6 depth, 7 conductivity, 4 further in stat mode).
+    const logfiles::HdRecordLayout layout = logfiles::HdRecordLayout::ofHeader(records.header);
     auto field = [&](std::int32_t rec, int index) -> float {
         if (index < 0 || index >= f) return 0.0f;
         return records.values[static_cast<size_t>(rec) * static_cast<size_t>(f) + static_cast<size_t>(index)];
     };
+    const int depthField = layout.at(logfiles::kHdAnalog1);
+    const int counterField = layout.at(logfiles::kHdCounter);
+    const int condField = layout.at(logfiles::kHdAnalog3);
 
     d.DataPoints(r - 1);
     const std::int32_t cols = d.DataSets() + 1;
@@ -496,12 +501,11 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
     a.gChannelRow.assign(4, 0.0f);
 
     for (std::int32_t i = 0; i < r; ++i) {
-        a.gDataTable(core::kColDepth, i) = field(i, 6 + shift);
-        a.gBlowTable(0, i) = field(i, 6 + shift);
+        a.gDataTable(core::kColDepth, i) = field(i, depthField);
+        a.gBlowTable(0, i) = field(i, depthField);
     }
 
-    if ((h & (1u << 10)) != 0 && m.gCondOn) {
-        const int condField = 7 + shift + ((h & (1u << 9)) != 0 ? 1 : 0);
+    if (condField >= 0 && m.gCondOn) {
         std::vector<float> cond(static_cast<size_t>(r));
         float mx = -666.0f;
         for (std::int32_t i = 0; i < r; ++i) {
@@ -514,12 +518,12 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
         m.gCondOn = false;
     }
 
-    if ((h & (1u << 7)) != 0) {
+    if (counterField >= 0) {
         std::vector<float> counts(static_cast<size_t>(r), 0.0f);
         float mx = -666.0f;
         for (std::int32_t i = 1; i < r; ++i) {
             // A counter field that is not a number (or whose step is not) counts as no blows.
-            float c = i == 1 ? field(1, 5 + shift) : field(i, 5 + shift) - field(i - 1, 5 + shift);
+            float c = i == 1 ? field(1, counterField) : field(i, counterField) - field(i - 1, counterField);
             if (!std::isfinite(c)) c = 0.0f;
             counts[static_cast<size_t>(i)] = c;
             mx = std::max(mx, c);
@@ -540,8 +544,10 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
         if (d.Rate_Max() > 50.0f) d.PresFlow(true);
     }
 
+    // Samples 0 to 3: the four integrators (0 for one the word leaves out).
     for (std::int32_t i = 0; i < r; ++i)
-        for (int s = 0; s < 4 && s < a.gWaveMatrix.itemCount(); ++s) a.gWaveMatrix(s, i) = field(i, s + 1);
+        for (int s = 0; s < 4 && s < a.gWaveMatrix.itemCount(); ++s)
+            a.gWaveMatrix(s, i) = field(i, layout.at(logfiles::kHdIntegrator1 + s));
 }
 
 void Load_AppendedStream_FillColumn(Context& ctx, const std::vector<float>& list, std::int32_t column) {

@@ -18,6 +18,7 @@
 #include "core/parallel.h"
 #include "core/sync_worker.h"
 #include "logfiles/file_watch.h"
+#include "logfiles/hd_record_layout.h"
 
 namespace logfiles {
 
@@ -399,8 +400,7 @@ bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vec
 // HD records
 
 int hdFieldCount(int32_t header) {
-    const auto h = static_cast<uint32_t>(header);
-    return std::popcount(h & 0xFFFu) + ((h & 0x4000u) != 0 ? 4 : 0);
+    return HdRecordLayout::ofHeader(header).columns;
 }
 
 HdRecords readHdRecords(const std::string& path, int64_t offset) {

@@ -116,8 +116,9 @@ bool readFloats(const std::string& path, int64_t offset, int64_t count, std::vec
 bool readFloatsInto(const std::string& path, int64_t offset, int64_t count, float* out,
                     FileWatch* watch = nullptr);
 
-// Fields per record of the HD record stream with header word H: the bits set
-// among bits 0 to 11, plus 4 when bit 14 is set.
+// Fields per record of the HD record stream with header word H: the columns of a record the
+// board's decoder gives for the word (bits 0 to 11) and stat mode (bit 14): the bits set among
+// bits 0 to 11, plus one for each integrator present in stat mode.
 int hdFieldCount(int32_t header);
 
 // The HD records appended to a raw log (or held in an HD stream file) from `offset` on.

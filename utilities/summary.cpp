@@ -251,7 +251,10 @@ SummaryOutcome Summary_Write(const std::string& list, const SummaryOptions& opti
         }
         const core::IniDocument doc(bytes);
         auto get = [&doc](const char* s, const char* k) { return doc.value(s, k).value_or(""); };
-        if (!doc.terminated() || !doc.value("STATS", "Signal_MaxValue") || !doc.value("DATA", "DEPTH")) {
+        // An HD-board log (Wave_Points 3) keeps its depths in its record stream, not as a DATA list.
+        const bool hdLog = core::leadingNumber(get("DATA_INFO", "Wave_Points")) == 3.0;
+        if (!doc.terminated() || !doc.value("STATS", "Signal_MaxValue") ||
+            (!doc.value("DATA", "DEPTH") && !hdLog)) {
             out.leftOut.emplace_back(path, "not a LIF raw log");
             continue;
         }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/fch.h"
+#include "display/windows/window_fit.h"
 #include "instruments/hd/cls_hd.h"
 
 namespace app {
@@ -101,12 +102,15 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     QFont f = font();
     f.setPointSizeF(8.0);
     setFont(f);
-    auto* top = new QGridLayout(this);
+    // The controls lie on a content widget in a scroll area filling the window: on a small screen (or
+    // a large one at a high scale) the window opens within the screen and scrolls to what lies beyond.
+    QWidget* content = display::scrolledContent(this);
+    auto* top = new QGridLayout(content);
     top->setContentsMargins(6, 6, 6, 6);
     top->setSpacing(6);
 
     // Data stream
-    auto* ds = frame("Data Stream", this);
+    auto* ds = frame("Data Stream", content);
     auto* dv = new QVBoxLayout(ds);
     dv->setSpacing(1);
     for (int i = 0; i < 12; ++i) {
@@ -127,7 +131,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     connect(cmdDS_Set_, &QPushButton::clicked, this, [this] {
         std::array<int, 12> boxes{};
         for (int i = 0; i < 12; ++i) boxes[static_cast<size_t>(i)] = chkDS_[static_cast<size_t>(i)]->isChecked() ? 1 : 0;
-        logic_.setDataStream(boxes);
+        logic_.setDataStream(boxes);  // a refusal says why
     });
     dv->addWidget(all);
     dv->addWidget(cmdDS_Set_);
@@ -135,7 +139,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     top->addWidget(ds, 0, 0, 2, 1);
 
     // ICF
-    auto* icf = frame("ICF", this);
+    auto* icf = frame("ICF", content);
     auto* ig = new QGridLayout(icf);
     ig->setSpacing(1);
     ig->addWidget(new QLabel("Integrations\nper Cycle (L)", icf), 0, 0);
@@ -172,7 +176,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     top->addWidget(icf, 0, 1, 2, 1);
 
     // Stat mode
-    auto* stat = frame("Stat Mode", this);
+    auto* stat = frame("Stat Mode", content);
     auto* sv = new QVBoxLayout(stat);
     sv->setSpacing(1);
     auto* statGroup = new QButtonGroup(this);
@@ -182,7 +186,10 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
         statGroup->addButton(r, i);
         optStat_[static_cast<size_t>(i)] = r;
         sv->addWidget(r);
-        connect(r, &QRadioButton::clicked, this, [this, i] { logic_.setStatMode(i); });
+        connect(r, &QRadioButton::clicked, this, [this, i] {
+            // Refused: the option of the stat mode the board keeps is selected again.
+            if (!logic_.setStatMode(i)) showStat(hub_.cHD().Stat());
+        });
     }
     optStat_[6]->setChecked(true);
     sv->addStretch(1);
@@ -190,7 +197,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
 
     // HV toggle and analog
     auto* right = new QVBoxLayout;
-    auto* hv = frame("HV Toggle", this);
+    auto* hv = frame("HV Toggle", content);
     auto* hh = new QHBoxLayout(hv);
     cmdHVtoggle_ = new QPushButton(q(logic_.highVoltageCaption()), hv);
     cmdHVtoggle_->setObjectName("cmdHVtoggle");
@@ -205,7 +212,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     hh->addWidget(shpHV_);
     right->addWidget(hv);
 
-    auto* analog = frame("Analog", this);
+    auto* analog = frame("Analog", content);
     auto* ag = new QGridLayout(analog);
     txtHDvoltage_ = new QLineEdit("3.18", analog);
     txtHDvoltage_->setObjectName("txtHDvoltage");
@@ -225,7 +232,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     ag->addWidget(cmdApplyAnalog_, 2, 0);
     right->addWidget(analog);
 
-    auto* notes = frame("Notes", this);
+    auto* notes = frame("Notes", content);
     auto* nv = new QVBoxLayout(notes);
     auto* text1 = new QPlainTextEdit(kNotes, notes);
     text1->setObjectName("Text1");
@@ -237,7 +244,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     top->addLayout(right, 0, 3, 2, 1);
 
     // Command port
-    auto* ret = frame("Return from Cmd Port", this);
+    auto* ret = frame("Return from Cmd Port", content);
     auto* rv = new QVBoxLayout(ret);
     txtRet_ = new QPlainTextEdit(ret);
     txtRet_->setObjectName("txtRet");
@@ -249,7 +256,7 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     rv->addWidget(clear, 0, Qt::AlignLeft);
     top->addWidget(ret, 2, 0, 1, 2);
 
-    auto* send = frame("Send String - Caution!", this);
+    auto* send = frame("Send String - Caution!", content);
     auto* sg = new QGridLayout(send);
     sg->setVerticalSpacing(1);
     auto* commandGroup = new QButtonGroup(this);
@@ -274,13 +281,29 @@ frmHD::frmHD(fCH& hub, core::Prompter& prompter, QWidget* parent)
     cmdSend_ = new QPushButton("Send", send);
     cmdSend_->setObjectName("cmdSend");
     cmdSend_->setToolTip("Sends text and <cr>");
-    connect(cmdSend_, &QPushButton::clicked, this, [this] { logic_.send(txtSend_->text().toStdString()); });
+    connect(cmdSend_, &QPushButton::clicked, this, [this] {
+        if (logic_.send(txtSend_->text().toStdString())) showStat(hub_.cHD().Stat());
+    });
     sg->addWidget(txtSend_, 6, 0, 1, 3);
     sg->addWidget(cmdSend_, 6, 3);
     top->addWidget(send, 2, 2, 1, 2);
 
     hub_.services.hdReplyAppend = [this](const std::string& text, bool caretToEnd) { appendReply(text, caretToEnd); };
-    resize(760, 640);
+    display::fitToScreen(this);
+}
+
+void frmHD::showStat(int stat) {
+    if (stat >= 0 && stat < static_cast<int>(optStat_.size())) optStat_[static_cast<size_t>(stat)]->setChecked(true);
+}
+
+void frmHD::showEvent(QShowEvent* event) {
+    // Opened the first time on the screen the program runs on: within its free area, whole.
+    if (!placed_) {
+        placed_ = true;
+        display::fitToScreen(this);
+        display::centreOnScreen(this);
+    }
+    QWidget::showEvent(event);
 }
 
 frmHD::~frmHD() { hub_.services.hdReplyAppend = nullptr; }

@@ -51,10 +51,13 @@ class frmHD : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     int selected(const std::array<QRadioButton*, 9>& options) const;
     void icfUpdate();
+    // Selects the "Stat Mode" option of a stat value (none beyond the options).
+    void showStat(int stat);
 
     fCH& hub_;
     instruments::HdWindowLogic logic_;
@@ -72,6 +75,7 @@ class frmHD : public QWidget {
     QPushButton* cmdHVtoggle_ = nullptr;
     QPushButton* cmdApplyAnalog_ = nullptr;
     HvLamp* shpHV_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace app

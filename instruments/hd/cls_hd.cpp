@@ -356,7 +356,7 @@ std::vector<float> clsHD::IntG(bool stat) {
 
 float clsHD::DepthV() const {
     const std::int32_t loc = decoder_.depthLoc();
-    if (Data_.empty() || loc >= Data_.itemCount()) return 0.0f;
+    if (Data_.empty() || loc < 0 || loc >= Data_.itemCount()) return 0.0f;
     return Data_(loc, 0);
 }
 

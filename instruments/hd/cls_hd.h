@@ -70,6 +70,8 @@ class clsHD : public QObject {
     std::vector<float> IntG(bool stat);  // clears DataNew once records have arrived
     std::int16_t Stat() const { return Stat_; }
     std::int16_t DepthLoc() const { return static_cast<std::int16_t>(decoder_.depthLoc()); }
+    // Column of analog 3 (the conductivity probe) in a decoded record, -1 when the word leaves it out.
+    std::int16_t CondLoc() const { return static_cast<std::int16_t>(decoder_.layout().at(kHdAnalog3)); }
     float DepthV() const;
     const std::string& Data_GPS() const { return Data_GPS_; }
     const std::string& Data_Display() const { return Data_Display_; }

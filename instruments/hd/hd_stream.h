@@ -3,9 +3,13 @@
 // word and the stat mode, byte orders, and the decoder that turns the bytes of
 // TCP arrivals into a table of values (column, record).
 //
-// Bytes are reassembled across arrivals: an arrival may end inside a record,
-// and the rest of that record completes it at the next arrival. Only whole
-// records are decoded.
+// Each arrival is read from its first byte: its whole records are decoded and
+// what is left over after them is held. The held bytes are joined to the next
+// arrival only when together they make whole records (the rest of a record
+// that the network split); otherwise they are dropped and that arrival too is
+// read from its first byte. So bytes the board sent in an earlier layout, still
+// on their way when the layout changed, cost at most the arrivals that hold
+// them: the decoder is back in step at the first arrival of the new layout.
 
 #include <array>
 #include <cstddef>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "core/point_table.h"
+#include "logfiles/hd_record_layout.h"
 
 namespace instruments {
 
@@ -22,17 +27,16 @@ std::int32_t Y4L(std::span<const std::uint8_t> bytes, std::size_t position);
 // 16-bit big-endian value b0 b1, signed (two's complement) when isSigned.
 std::int32_t Y2L(std::span<const std::uint8_t> bytes, std::size_t position, bool isSigned);
 
-// Field bits of the data-stream word.
-enum HdField : int {
-    kHdTime = 0,
-    kHdIntegrator1 = 1,
-    kHdIntegrator4 = 4,
-    kHdQuad1 = 5,
-    kHdQuad2 = 6,
-    kHdCounter = 7,
-    kHdAnalog1 = 8,
-    kHdAnalog4 = 11,
-};
+using logfiles::HdField;
+using logfiles::kHdAnalog1;
+using logfiles::kHdAnalog3;
+using logfiles::kHdAnalog4;
+using logfiles::kHdCounter;
+using logfiles::kHdIntegrator1;
+using logfiles::kHdIntegrator4;
+using logfiles::kHdQuad1;
+using logfiles::kHdQuad2;
+using logfiles::kHdTime;
 
 class HdStreamDecoder {
   public:
@@ -42,14 +46,15 @@ class HdStreamDecoder {
 
     std::int32_t dataStream() const { return dataStream_; }
     bool statMode() const { return statMode_; }
+    const logfiles::HdRecordLayout& layout() const { return layout_; }
     // Bytes per record; 0 when the word selects no field.
-    std::int32_t recordLength() const { return recordLength_; }
+    std::int32_t recordLength() const { return layout_.recordLength; }
     // Highest column index of a decoded record (-1 without fields).
-    std::int32_t lastColumn() const { return lastColumn_; }
+    std::int32_t lastColumn() const { return layout_.columns - 1; }
     // Byte offset of field i in a record, -1 when absent.
-    std::int32_t fieldOffset(int field) const { return offsets_[static_cast<std::size_t>(field)]; }
+    std::int32_t fieldOffset(int field) const { return layout_.offset[static_cast<std::size_t>(field)]; }
 
-    // Column of analog 1, set by each decoded record that holds it.
+    // Column of analog 1 (the depth voltage); -1 when the layout leaves it out.
     std::int32_t depthLoc() const { return depthLoc_; }
 
     // Integrator background: while the flag is set, each decoded record's
@@ -59,25 +64,23 @@ class HdStreamDecoder {
     const std::array<float, 4>& background() const { return background_; }
 
     // Adds the bytes of one arrival. Returns the number of whole records now
-    // decoded into table (column, record); 0 leaves table untouched. Bytes of an
-    // unfinished record are kept for the next arrival; with no field selected
-    // every byte is dropped.
+    // decoded into table (column, record); 0 leaves table untouched. With no
+    // field selected every byte is dropped.
     std::int32_t feed(std::span<const std::uint8_t> bytes, core::PointTable<float>& table);
 
-    // Bytes held back, waiting for the rest of their record.
+    // Bytes held from the last arrival, joined to the next one only when together they make whole records.
     std::size_t pendingBytes() const { return pending_.size(); }
     // Drops held-back bytes (the connection was closed or restarted).
     void clearPending() { pending_.clear(); }
 
   private:
-    void parseRecord(const std::uint8_t* record, std::int32_t k, core::PointTable<float>& table);
+    std::int32_t decode(std::span<const std::uint8_t> bytes, core::PointTable<float>& table);
+    void parseRecord(std::span<const std::uint8_t> record, std::int32_t k, core::PointTable<float>& table);
 
     std::int32_t dataStream_ = 0;
     bool statMode_ = false;
-    std::array<std::int32_t, 12> offsets_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t recordLength_ = 0;
-    std::int32_t lastColumn_ = -1;
-    std::int32_t depthLoc_ = 0;
+    logfiles::HdRecordLayout layout_ = logfiles::HdRecordLayout::of(0, false);
+    std::int32_t depthLoc_ = -1;
     bool backgroundCapture_ = false;
     std::array<float, 4> background_{};
     std::vector<std::uint8_t> pending_;

@@ -28,6 +28,14 @@ std::int16_t HdWindowLogic::dataStreamWord(const std::array<int, 12>& boxes) {
 
 bool HdWindowLogic::setDataStream(const std::array<int, 12>& boxes) {
     std::int16_t word = dataStreamWord(boxes);
+    if (word == 0) {
+        prompter_.info(std::string(kNoField), {}, core::MessageIcon::Exclamation);
+        return false;
+    }
+    if (recording()) {
+        prompter_.info(std::string(kLayoutLocked), {}, core::MessageIcon::Exclamation);
+        return false;
+    }
     return hd_.Set_DS(word);
 }
 
@@ -58,8 +66,13 @@ bool HdWindowLogic::setIcf(int lIndex, int mIndex) {
     return true;
 }
 
-void HdWindowLogic::setStatMode(int index) {
+bool HdWindowLogic::setStatMode(int index) {
+    if (recording()) {
+        prompter_.info(std::string(kLayoutLocked), {}, core::MessageIcon::Exclamation);
+        return false;
+    }
     hd_.Set_Stat(static_cast<std::int16_t>(index));
+    return true;
 }
 
 std::string HdWindowLogic::applyTemplate(const std::string& current, int index) {
@@ -68,8 +81,53 @@ std::string HdWindowLogic::applyTemplate(const std::string& current, int index) 
     return index == 9 ? current + caption : caption;
 }
 
-void HdWindowLogic::send(const std::string& text) {
-    hd_.Send_Command(text);
+std::optional<HdWindowLogic::LayoutCommand> HdWindowLogic::layoutCommand(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::size_t i = 0;
+    while (i < text.size() && blank(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && letter(text[end])) ++end;
+    std::string word(text.substr(i, end - i));
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (word != "SETDS" && word != "STAT") return std::nullopt;
+    std::string_view rest = text.substr(end);
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && (blank(rest.back()) || rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
+    // A query, or the word alone, asks the board and sets nothing.
+    if (rest.empty() || rest.front() == '?') return std::nullopt;
+    LayoutCommand c;
+    c.dataStream = word == "SETDS";
+    std::size_t digits = rest.front() == '-' || rest.front() == '+' ? 1 : 0;
+    c.valid = rest.size() > digits && rest.size() - digits <= 9;
+    for (std::size_t k = digits; c.valid && k < rest.size(); ++k) c.valid = rest[k] >= '0' && rest[k] <= '9';
+    if (c.valid) c.value = std::stoll(std::string(rest));
+    return c;
+}
+
+bool HdWindowLogic::send(const std::string& text) {
+    const std::optional<LayoutCommand> layout = layoutCommand(text);
+    if (!layout) {
+        hd_.Send_Command(text);
+        return true;
+    }
+    const long long low = layout->dataStream ? 1 : 0;
+    const long long high = layout->dataStream ? 4095 : 14;
+    if (!layout->valid || layout->value < low || layout->value > high) {
+        prompter_.info(std::string(layout->dataStream ? kBadDataStream : kBadStat), {},
+                       core::MessageIcon::Exclamation);
+        return false;
+    }
+    if (recording()) {
+        prompter_.info(std::string(kLayoutLocked), {}, core::MessageIcon::Exclamation);
+        return false;
+    }
+    auto n = static_cast<std::int16_t>(layout->value);
+    if (layout->dataStream)
+        return hd_.Set_DS(n);
+    hd_.Set_Stat(n);
+    return true;
 }
 
 void HdWindowLogic::toggleHighVoltage() {

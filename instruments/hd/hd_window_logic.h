@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,28 @@ class HdWindowLogic {
     static constexpr std::string_view kHvOffCaption = "HV Off";
     static constexpr std::string_view kIcfTooLarge =
         "Integrations per Cycle * OverSampling Points must be 256 or less";
+    // Why a change of the record layout was not sent.
+    static constexpr std::string_view kLayoutLocked =
+        "The data stream and the stat mode cannot be changed while a log is being recorded: the log keeps "
+        "the record layout it started with. Nothing was sent to the board. End the log first.";
+    static constexpr std::string_view kNoField =
+        "No field of the data stream is ticked: nothing was sent to the board. Tick the fields the board is "
+        "to send, then \"Set DS\".";
+    static constexpr std::string_view kBadDataStream =
+        "SetDS takes a data-stream word of 1 to 4095: nothing was sent to the board.";
+    static constexpr std::string_view kBadStat = "Stat takes 0 to 14: nothing was sent to the board.";
 
     HdWindowLogic(clsHD& hd, core::Prompter& prompter) : hd_(hd), prompter_(prompter) {}
 
+    // Whether a log is being recorded (started, running or being written): the record layout
+    // (data-stream word and stat mode) then stays as the log's stream began.
+    void setRecordingCheck(std::function<bool()> recording) { recording_ = std::move(recording); }
+    bool recording() const { return recording_ && recording_(); }
+
     // Sum of 2^i over the boxes whose value is 1 or more.
     static std::int16_t dataStreamWord(const std::array<int, 12>& boxes);
-    // "Set DS": sends the word of the boxes (a word without fields is refused by the driver).
+    // "Set DS": sends the word of the boxes. Refused, with a message, without a ticked box and while
+    // a log is being recorded.
     bool setDataStream(const std::array<int, 12>& boxes);
 
     // L x M of the selected option indices (L = 2^lIndex, M = 2^mIndex).
@@ -45,13 +62,24 @@ class HdWindowLogic {
     // "Set ICF": the message and nothing sent when L x M exceeds 256.
     bool setIcf(int lIndex, int mIndex);
 
-    // "Stat Mode" option i.
-    void setStatMode(int index);
+    // "Stat Mode" option i; refused, with a message, while a log is being recorded (false).
+    bool setStatMode(int index);
 
     // The send box's text after choosing template i (index 9 appends "?").
     static std::string applyTemplate(const std::string& current, int index);
-    // "Send": the text goes to the command port with a carriage return.
-    void send(const std::string& text);
+    // "Send": the text goes to the command port with a carriage return. A "SetDS" or "Stat" with a
+    // number changes the record layout: it goes through the driver, which then decodes the records
+    // in the new layout, and is refused as "Set DS" and the stat options are. Queries ("SetDS ?")
+    // go as typed. False when nothing was sent.
+    bool send(const std::string& text);
+
+    // A typed command that sets the data-stream word or the stat mode: which, and its number.
+    struct LayoutCommand {
+        bool dataStream = false;  // "SetDS"; else "Stat"
+        bool valid = false;       // a whole number follows
+        long long value = 0;
+    };
+    static std::optional<LayoutCommand> layoutCommand(std::string_view text);
 
     // "HV Toggle": 600 V on all four channels, or back to the lowest code.
     void toggleHighVoltage();
@@ -66,6 +94,7 @@ class HdWindowLogic {
     clsHD& hd_;
     core::Prompter& prompter_;
     bool hvOn_ = false;
+    std::function<bool()> recording_;
 };
 
 }  // namespace instruments

@@ -1,14 +1,22 @@
-// An HD-board push through the program, its data stream changed from "HD Control" while it
-// records, whose log cannot be written under its name and is saved in another folder: the log
-// holds the push's own records (from the stream it wrote), whatever file of the new name's stream
-// lies there, and the push's stream goes only once the log holding its records is on disk.
+// HD-board pushes through the program against a board simulator that sends its records in the
+// layout last set, as a board does: the data-stream word and the stat mode changed from "HD Control"
+// while the board streams are decoded right from the next arrival on; while a log records they are
+// refused and said, and the log keeps its own records; a push with each of a few words reopens at
+// the depths and signals it recorded; the Summary lists HD logs beside LIF logs.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,22 +27,17 @@
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
 #include "logfiles/file_io.h"
+#include "logfiles/hd_record_layout.h"
 #include "logfiles/raw_log_file.h"
 #include "sim/hd_sim.h"
 #include "support/absent_port.h"
+#include "utilities/summary.h"
 
 namespace {
 
 using apptest::MainRig;
 using apptest::runUntil;
-
-// The data-stream word the board was last told ("SetDS n"), as the board streams its records.
-std::int32_t boardWord(const sim::HdSim& board) {
-    const auto& c = board.commands();
-    for (auto it = c.rbegin(); it != c.rend(); ++it)
-        if (it->starts_with("SetDS ")) return std::stoi(it->substr(6));
-    return 1439;
-}
+using instruments::HdWindowLogic;
 
 // The HD block of a raw log: the header word and records after its text part.
 logfiles::HdRecords logBlock(const std::string& path) {
@@ -44,10 +47,37 @@ logfiles::HdRecords logBlock(const std::string& path) {
     return textEnd ? logfiles::readHdRecords(path, *textEnd) : logfiles::HdRecords{};
 }
 
+// Record n as the simulated board sends it: time n s, integrator k (k+1)(n+1), counter n, analog 1
+// rising with n.
+sim::HdSim::Record recordOf(int n) {
+    sim::HdSim::Record rec;
+    rec.time = n * 1000;
+    for (int k = 0; k < 4; ++k) {
+        rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        rec.second[static_cast<std::size_t>(k)] = 100 * (k + 1);
+    }
+    rec.quad = {7 * n, -n};
+    rec.counter = static_cast<std::int16_t>(n);
+    rec.analog = {static_cast<std::int16_t>(1000 + n), 0, 1000, 0};
+    return rec;
+}
+
+// The record number whose values a decoded record (time, then the four integrators) holds; -1 when
+// it holds no record the board sent.
+int recordNumber(const float* time, const float* integrators) {
+    const float n = *time;
+    if (n < 0 || n != std::floor(n)) return -1;
+    for (int k = 0; k < 4; ++k)
+        if (integrators[k] != static_cast<float>((k + 1) * (static_cast<int>(n) + 1))) return -1;
+    return static_cast<int>(n);
+}
+
 struct HdPush : MainRig {
     sim::HdSim board;
     QTemporaryDir folder;
     std::string dir = folder.path().toStdString();
+    // Every arrival's records as the program holds them (depth converted), one table per arrival.
+    std::vector<core::PointTable<float>> arrivals;
 
     HdPush() : MainRig({"/H"}) {
         ryn.hub().setDeviceResolver([](int) { return testsupport::absentPort(); });
@@ -58,16 +88,13 @@ struct HdPush : MainRig {
             ryn.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
         ryn.MyLoad("", false);
         settle();
-        // Record n: integrators n+1 .. 4(n+1), in the layout the board was last told.
-        board.recordAt = [this](int n) {
-            sim::HdSim::Record rec;
-            rec.time = n * 1000;
-            for (int k = 0; k < 4; ++k) rec.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
-            rec.analog = {2048, 0, 1000, 0};
-            return sim::HdSim::encodeRecord(boardWord(board), true, rec);
-        };
+        board.recordValues = recordOf;
         board.streamIntervalMs = 10;
         prompter.setDefaultBool(true);
+        // After the hub's own handler: the records with their depth.
+        QObject::connect(&ryn.hub().cHD(), &instruments::clsHD::NewData, [this] {
+            arrivals.push_back(ryn.hub().arrays.gHDRecords);
+        });
     }
     bool ready() {
         if (!ryn.hub().cHD().Init()) return false;
@@ -80,6 +107,32 @@ struct HdPush : MainRig {
         return true;
     }
     std::int64_t points() { return ryn.hub().arrays.gDataIndex; }
+    app::frmHD& hdControl() {
+        ryn.tab().cmdCommHD_Click();  // the Hardware tab's "HD" button
+        return ryn.hdWindow();
+    }
+    // Ticks the boxes of a word and presses "Set DS".
+    void setWord(std::int32_t word) {
+        app::frmHD& hd = hdControl();
+        for (int i = 0; i < 12; ++i) hd.chkDS(i)->setChecked((word & (1 << i)) != 0);
+        hd.cmdDS_Set()->click();
+    }
+    // A push of some steps saved as path; false when it did not end with its log written.
+    bool push(const std::string& path, int steps) {
+        ryn.recorder().gREFresh = true;  // a reference taken for each push
+        prompter.answerText(path);
+        if (!ryn.recorder().RecordLog_Start()) return why("not started");
+        if (!runUntil([&] { return points() >= steps; })) return why("no steps");
+        ryn.recorder().RequestStop();
+        if (!runUntil([&] { return !ryn.recorder().busy(); })) return why("not ended");
+        return ryn.recorder().lastWriteOk() || why("not written");
+    }
+    bool why(const char* what) {
+        std::string all = what;
+        for (const auto& m : prompter.messages()) all += " | " + m;
+        ADD_FAILURE() << all;
+        return false;
+    }
 };
 
 // A stream file of an earlier log: 50 records of another layout, every value 7777.
@@ -91,7 +144,75 @@ void writeStaleStream(const std::string& path) {
     ASSERT_TRUE(w.close());
 }
 
-TEST(HdPush, DataStreamChangedMidPushAndSavedElsewhereKeepsItsOwnRecords) {
+// While the board streams (no log), "Set DS" with Quad 1 ticked, a "SetDS" typed in the command line
+// and a Stat option each change the board's layout: every record is decoded as the board sent it,
+// but for those of the old layout still on their way, and from the first arrival of the new one on.
+TEST(HdPush, ChangesOfLayoutWhileStreamingAreDecodedFromTheNextArrival) {
+    HdPush p;
+    ASSERT_TRUE(p.ready());
+    p.ryn.hub().cHD().Stream_Go();
+    ASSERT_TRUE(runUntil([&] { return p.arrivals.size() >= 10; }));
+    app::frmHD& hd = p.hdControl();
+    ASSERT_TRUE(hd.isVisible());
+
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+        std::int32_t word;
+        int stat;
+    };
+    const Change changes[] = {
+        {"Quad 1 ticked, Set DS", [&] { p.setWord(1471); }, 1471, 6},
+        {"SetDS typed",
+         [&] {
+             hd.txtSend()->setText("SetDS 1023");
+             hd.cmdSend()->click();
+         },
+         1023, 6},
+        {"Stat 00 - Off", [&] { hd.optStatMode(0)->click(); }, 1023, 0},
+        {"Stat 03 - 8", [&] { hd.optStatMode(3)->click(); }, 1023, 3},
+        {"default word", [&] { p.setWord(1439); }, 1439, 3},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = p.arrivals.size();
+        c.act();
+        ASSERT_TRUE(runUntil([&] {
+            return p.board.dataStream() == c.word && p.board.stat() == c.stat &&
+                   p.board.recordsSent() >= p.board.layoutChanges().back().recordsBefore + 20;
+        }));
+        EXPECT_EQ(p.ryn.hub().cHD().DataStream(), c.word);
+        EXPECT_EQ(p.ryn.hub().cHD().Stat(), c.stat);
+        EXPECT_TRUE(p.prompter.records().empty()) << p.prompter.lastMessage();
+        // Records of the old layout may still come in and read wrong; once one in the new layout has
+        // come, every later one is right.
+        const int newColumns = logfiles::HdRecordLayout::of(c.word, c.stat > 0).columns;
+        int wrong = 0, right = 0;
+        bool inStep = false;
+        for (std::size_t a = before; a < p.arrivals.size(); ++a) {
+            const core::PointTable<float>& t = p.arrivals[a];
+            for (std::int32_t r = 0; r < t.pointCount(); ++r) {
+                const int n = t.itemCount() >= 5 ? recordNumber(&t(0, r), &t(1, r)) : -1;
+                if (n >= p.board.layoutChanges().back().recordsBefore && t.itemCount() == newColumns) inStep = true;
+                if (n < 0) {
+                    ++wrong;
+                    EXPECT_FALSE(inStep) << "a wrong record after the first right one of the new layout";
+                } else {
+                    ++right;
+                }
+            }
+        }
+        EXPECT_LE(wrong, 3) << "old-layout records on their way";
+        EXPECT_GE(right, 15);
+    }
+    p.ryn.hub().cHD().Stream_Stop();
+}
+
+// The word changed from "HD Control" while a push records is refused and said (nothing goes to the
+// board); the log, which cannot be written under its name and is saved in another folder, holds the
+// push's own records (from the stream it wrote), whatever file of the new name's stream lies there,
+// and the push's stream goes only once the log holding its records is on disk.
+TEST(HdPush, LayoutChangeDuringALogIsRefusedAndTheLogKeepsItsOwnRecords) {
     for (const bool stale : {false, true}) {
         SCOPED_TRACE(stale ? "a stale stream at the new name" : "nothing at the new name");
         HdPush p;
@@ -107,15 +228,29 @@ TEST(HdPush, DataStreamChangedMidPushAndSavedElsewhereKeepsItsOwnRecords) {
         const std::string own = p.ryn.files().gHDPath;
         ASSERT_EQ(own, modFileIO::HDStreamPath(path));
 
-        // "Analog 3" off and "Set DS", from the window the "HD" button shows.
-        app::frmHD& hd = p.ryn.hdWindow();
-        p.ryn.tab().cmdCommHD_Click();
+        // "Analog 3" off and "Set DS", a Stat option, a typed "SetDS" and "Stat": each refused.
+        app::frmHD& hd = p.hdControl();
         ASSERT_TRUE(hd.isVisible());
+        p.board.clearCommands();
         hd.chkDS(10)->click();
         hd.cmdDS_Set()->click();
-        ASSERT_TRUE(runUntil([&] { return p.ryn.hub().cHD().DataStream() == 415; }));
+        EXPECT_EQ(p.prompter.lastMessage(), HdWindowLogic::kLayoutLocked);
+        p.prompter.clear();
+        hd.optStatMode(0)->click();
+        EXPECT_EQ(p.prompter.lastMessage(), HdWindowLogic::kLayoutLocked);
+        EXPECT_TRUE(hd.optStatMode(6)->isChecked()) << "the option shows the stat the board keeps";
+        for (const char* typed : {"SetDS 415", "stat 0"}) {
+            p.prompter.clear();
+            hd.txtSend()->setText(typed);
+            hd.cmdSend()->click();
+            EXPECT_EQ(p.prompter.lastMessage(), HdWindowLogic::kLayoutLocked) << typed;
+        }
+        hd.chkDS(10)->click();
         const std::int64_t changedAt = p.points();
         ASSERT_TRUE(runUntil([&] { return p.points() >= changedAt + 3; }));
+        EXPECT_TRUE(p.board.commands().empty()) << p.board.commands().front();
+        EXPECT_EQ(p.ryn.hub().cHD().DataStream(), 1439);
+        EXPECT_EQ(p.ryn.hub().cHD().Stat(), 6);
         // What the push's stream holds by now: its start, whatever the end adds.
         const logfiles::HdRecords early = logfiles::readHdRecords(own, 0);
         ASSERT_EQ(early.status, logfiles::HdRecords::Status::Ok);
@@ -129,6 +264,7 @@ TEST(HdPush, DataStreamChangedMidPushAndSavedElsewhereKeepsItsOwnRecords) {
 
         const logfiles::HdRecords saved = logBlock(elsewhere);
         ASSERT_EQ(saved.status, logfiles::HdRecords::Status::Ok);
+        EXPECT_EQ(saved.header, 1439 + 16384);
         EXPECT_EQ(saved.header, early.header);
         EXPECT_EQ(saved.fields, early.fields);
         ASSERT_GE(saved.records, early.records);
@@ -136,6 +272,11 @@ TEST(HdPush, DataStreamChangedMidPushAndSavedElsewhereKeepsItsOwnRecords) {
                                        saved.values.begin() + static_cast<std::ptrdiff_t>(early.values.size()));
         EXPECT_EQ(start, early.values) << "the log does not begin with the push's own records";
         for (float v : saved.values) ASSERT_NE(v, 7777.0f) << "a record of the earlier log's stream";
+        for (std::int64_t r = 0; r < saved.records; ++r)
+            EXPECT_GE(recordNumber(&saved.values[static_cast<std::size_t>(r * saved.fields)],
+                                   &saved.values[static_cast<std::size_t>(r * saved.fields + 1)]),
+                      0)
+                << "record " << r << " is not one the board sent";
         // The push's stream went with the log saved; an earlier log's stream is not the push's to remove.
         EXPECT_FALSE(std::filesystem::exists(own));
         EXPECT_EQ(std::filesystem::exists(modFileIO::HDStreamPath(elsewhere)), stale);
@@ -144,6 +285,103 @@ TEST(HdPush, DataStreamChangedMidPushAndSavedElsewhereKeepsItsOwnRecords) {
         }
         EXPECT_TRUE(p.ryn.files().gHDPath.empty()) << "the push's stream outlives the push";
     }
+}
+
+// A push with each of a few words set from "HD Control" before it: the reopened log holds, point by
+// point, the integrators the board sent for one of its records and the depth the program gave that
+// record while it recorded; the blow counts are the steps of the board's counter. The Summary over
+// a LIF log and these HD logs lists every one.
+TEST(HdPush, EachWordsLogReopensAtItsOwnDepthsAndSignals) {
+    QTemporaryDir pushes;
+    const std::string dir = pushes.path().toStdString();
+    struct Word {
+        const char* name;
+        std::int32_t word;
+        int stat;
+    };
+    const Word words[] = {{"DEFAULT", 1439, 6},
+                          {"QUAD1", 1471, 6},
+                          {"ANALOG3OFF", 415, 6},
+                          {"CHECKALL", 4095, 6},
+                          {"STATOFF", 1439, 0}};
+    std::vector<std::string> logs;
+    std::vector<std::map<int, float>> depths;
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.name);
+        HdPush p;  // a program started for each push, the word set before it
+        ASSERT_TRUE(p.ready());
+        if (w.stat != p.ryn.hub().cHD().Stat()) p.hdControl().optStatMode(w.stat)->click();
+        p.setWord(w.word);
+        ASSERT_EQ(p.ryn.hub().cHD().DataStream(), w.word);
+        ASSERT_EQ(p.ryn.hub().cHD().Stat(), w.stat);
+        ASSERT_TRUE(runUntil([&] { return p.board.dataStream() == w.word && p.board.stat() == w.stat; }));
+        p.arrivals.clear();
+        const std::string path = dir + "/" + w.name + ".lif.raw.bin";
+        ASSERT_TRUE(p.push(path, 12)) << p.prompter.lastMessage();
+        logs.push_back(path);
+
+        // The depth the program gave each record the board sent, as it recorded.
+        const logfiles::HdRecordLayout layout = logfiles::HdRecordLayout::of(w.word, w.stat > 0);
+        std::map<int, float> depthOf;
+        for (const auto& t : p.arrivals) {
+            ASSERT_EQ(t.itemCount(), layout.columns);
+            for (std::int32_t r = 0; r < t.pointCount(); ++r) {
+                const int n = recordNumber(&t(0, r), &t(1, r));
+                ASSERT_GE(n, 0) << "an arrival decoded wrong";
+                depthOf[n] = t(layout.at(logfiles::kHdAnalog1), r);
+            }
+        }
+
+        depths.push_back(std::move(depthOf));
+    }
+
+    // Each log reopened, after every push.
+    HdPush p;
+    for (std::size_t l = 0; l < logs.size(); ++l) {
+        SCOPED_TRACE(logs[l]);
+        std::map<int, float>& depthOf = depths[l];
+        p.prompter.clear();
+        p.ryn.MyLoad(logs[l], false);
+        // No reference was taken for these pushes: the load says so, and nothing else.
+        for (const std::string& m : p.prompter.messages())
+            EXPECT_EQ(m, "File is missing an RE waveform. Load is likely to fail, possibly crashing the program.");
+        const auto& a = p.ryn.hub().arrays;
+        const auto& d = p.ryn.hub().cData();
+        ASSERT_GE(d.DataPoints(), 11);
+        int last = -1;
+        for (std::int32_t i = 0; i <= d.DataPoints(); ++i) {
+            const float sample0 = a.gWaveMatrix(0, i);
+            const int n = static_cast<int>(sample0) - 1;
+            ASSERT_EQ(sample0, std::floor(sample0)) << "point " << i;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(a.gWaveMatrix(k, i), static_cast<float>((k + 1) * (n + 1))) << "point " << i;
+            ASSERT_TRUE(depthOf.count(n)) << "point " << i << " holds no record the board sent";
+            EXPECT_EQ(a.gDataTable(core::kColDepth, i), depthOf[n]) << "point " << i;
+            ASSERT_GE(n, last) << "records out of order";
+            if (i > 1) {
+                EXPECT_EQ(a.gBlowTable(1, i), static_cast<float>(n - last)) << "point " << i;
+            }
+            last = n;
+        }
+        EXPECT_GT(a.gDataTable(core::kColDepth, d.DataPoints()), 0.0f);
+    }
+
+    // The Summary: the example LIF log and the five HD logs, each with its final depth.
+    const std::string lif = dir + "/Example_001.lif.raw.bin";
+    std::filesystem::copy_file(apptest::kExampleLog, lif);
+    std::string list = lif;
+    for (const auto& l : logs) list += "\r\n" + l;
+    const std::string out = dir + "/Summary.lif.sum.txt";
+    p.prompter.clear();
+    const utilities::SummaryOutcome s = utilities::Summary_Write(list, {false, false, true}, out, p.prompter, {});
+    EXPECT_TRUE(s.written) << s.error;
+    EXPECT_TRUE(s.leftOut.empty()) << s.leftOut.front().first << ": " << s.leftOut.front().second;
+    EXPECT_EQ(s.rows, 6);
+    EXPECT_TRUE(p.prompter.records().empty()) << p.prompter.lastMessage();
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Word& w : words) EXPECT_NE(text.find(std::string("\r\n") + w.name + "\t"), std::string::npos) << w.name;
+    EXPECT_NE(text.find("File Count=6"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The HD board's record stream: layout, byte orders and decoding across arrivals.
+// The HD board's record stream: layout, byte orders and decoding of arrivals.
 #include "instruments/hd/hd_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
+#include <cmath>
 #include <random>
 
 #include "sim/hd_sim.h"
@@ -125,20 +126,26 @@ TEST(HdStream, ArrivalsSplitAtAnyOffsetDecodeIdentically) {
     }
 }
 
-TEST(HdStream, PartialRecordsWaitAndNothingDecodesWithoutFields) {
+TEST(HdStream, PartialRecordsWaitOnlyForTheirRestAndNothingDecodesWithoutFields) {
     HdStreamDecoder d;
     d.setLayout(1439, true);
     core::PointTable<float> t(3, 3, 7.0f);
     QByteArray bytes = twoRecords();
-    bytes.append(QByteArray(16, '\x01'));  // 100 bytes: two records and the start of a third
+    bytes.append(QByteArray(16, '\x01'));  // 100 bytes: two records and 16 dropped bytes, held
     EXPECT_EQ(d.feed(bytesOf(bytes), t), 2);
     EXPECT_EQ(d.pendingBytes(), 16u);
 
+    // 10 bytes do not finish a record with the 16 held: this arrival is read from its first byte.
     core::PointTable<float> untouched(3, 3, 7.0f);
-    EXPECT_EQ(d.feed(bytesOf(QByteArray(10, '\x02')), untouched), 0);  // still no whole record
+    EXPECT_EQ(d.feed(bytesOf(QByteArray(10, '\x02')), untouched), 0);
     EXPECT_EQ(untouched.itemCount(), 3);
-    EXPECT_EQ(d.pendingBytes(), 26u);
+    EXPECT_EQ(d.pendingBytes(), 10u);
+    // So is a whole record next: it decodes as sent, the 10 bytes before it are dropped.
+    ASSERT_EQ(d.feed(bytesOf(twoRecords().left(42)), t), 1);
+    EXPECT_FLOAT_EQ(t(0, 0), 65.0f);
+    EXPECT_EQ(d.pendingBytes(), 0u);
 
+    d.feed(bytesOf(QByteArray(5, '\x03')), t);
     d.setLayout(1439, false);  // a new layout starts afresh
     EXPECT_EQ(d.pendingBytes(), 0u);
 
@@ -146,6 +153,96 @@ TEST(HdStream, PartialRecordsWaitAndNothingDecodesWithoutFields) {
     none.setLayout(0, true);
     EXPECT_EQ(none.feed(bytesOf(twoRecords()), untouched), 0);
     EXPECT_EQ(none.pendingBytes(), 0u);
+}
+
+namespace {
+
+// Record n of a board: every field a value of n.
+sim::HdSim::Record recordOf(int n) {
+    sim::HdSim::Record r;
+    r.time = n * 1000;
+    for (int k = 0; k < 4; ++k) {
+        r.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        r.second[static_cast<std::size_t>(k)] = (k + 1) * 100;
+    }
+    r.quad = {n * 7, -n};
+    r.counter = static_cast<std::int16_t>(n);
+    r.analog = {static_cast<std::int16_t>(n * 8), static_cast<std::int16_t>(n * 4), static_cast<std::int16_t>(n * 2),
+                static_cast<std::int16_t>(n)};
+    return r;
+}
+
+// Whether the decoded record k holds record n's values in every column of the layout.
+bool decodedAs(const core::PointTable<float>& t, int k, const logfiles::HdRecordLayout& l, int n) {
+    if (t.itemCount() != l.columns) return false;
+    std::vector<std::pair<int, double>> want;  // column, value
+    if (l.has(0)) want.emplace_back(l.at(0), n);
+    for (int f = 1; f <= 4; ++f) {
+        if (!l.has(f)) continue;
+        want.emplace_back(l.at(f), f * (n + 1));
+        if (l.statColumn[static_cast<std::size_t>(f - 1)] >= 0)
+            want.emplace_back(l.statColumn[static_cast<std::size_t>(f - 1)], f * 0.01);
+    }
+    if (l.has(5)) want.emplace_back(l.at(5), n * 7);
+    if (l.has(6)) want.emplace_back(l.at(6), -n);
+    if (l.has(7)) want.emplace_back(l.at(7), n);
+    if (l.has(8)) want.emplace_back(l.at(8), n * 8 / 4096.0 * 3.0);
+    const int shares[] = {4, 2, 1};
+    for (int f = 9; f <= 11; ++f)
+        if (l.has(f)) want.emplace_back(l.at(f), n * shares[f - 9] / 4096.0 * 5.0);
+    for (const auto& [col, v] : want)
+        if (std::fabs(t(col, k) - v) > 1e-4 * std::max(1.0, std::fabs(v))) return false;
+    return true;
+}
+
+}  // namespace
+
+// The board changes its layout while it streams: records it sent before the change may still be on
+// their way and are read in the new layout (no decoder can tell), but from the first arrival in the
+// new layout every record decodes as sent, whatever the lengths of the two layouts.
+TEST(HdStream, BackInStepAtTheFirstArrivalOfANewLayout) {
+    struct Case {
+        std::int32_t fromWord;
+        bool fromStat;
+        std::int32_t toWord;
+        bool toStat;
+        int inFlight;  // old-layout records in the arrival after the change
+        int cut;       // bytes of a further old record cut off in that arrival
+    };
+    const Case cases[] = {
+        {1439, true, 1471, true, 1, 0},    // Quad 1 on: 42 -> 46 bytes
+        {1439, true, 1439, false, 2, 0},   // stat off: 42 -> 26
+        {1439, true, 415, true, 1, 10},    // analog 3 off: 42 -> 40, a cut record behind
+        {415, true, 1023, true, 0, 30},    // a cut record alone
+        {1439, false, 4095, true, 3, 7},   // everything on: 26 -> 62
+        {4095, true, 159, true, 1, 0},     // analogs off: 62 -> 56
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fromWord) + (c.fromStat ? "s" : "") + " -> " + std::to_string(c.toWord) +
+                     (c.toStat ? "s" : ""));
+        HdStreamDecoder d;
+        d.setLayout(c.fromWord, c.fromStat);
+        core::PointTable<float> t;
+        int n = 0;
+        for (; n < 3; ++n) {
+            ASSERT_EQ(d.feed(bytesOf(sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n))), t), 1);
+            EXPECT_TRUE(decodedAs(t, 0, d.layout(), n));
+        }
+        d.setLayout(c.toWord, c.toStat);
+        QByteArray late;
+        for (int k = 0; k < c.inFlight; ++k) late += sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n++));
+        late += sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n++)).left(c.cut);
+        d.feed(bytesOf(late), t);
+        // One record an arrival, then three in one.
+        for (int k = 0; k < 4; ++k, ++n) {
+            ASSERT_EQ(d.feed(bytesOf(sim::HdSim::encodeRecord(c.toWord, c.toStat, recordOf(n))), t), 1) << k;
+            EXPECT_TRUE(decodedAs(t, 0, d.layout(), n)) << "record " << k << " of the new layout";
+        }
+        QByteArray three;
+        for (int k = 0; k < 3; ++k) three += sim::HdSim::encodeRecord(c.toWord, c.toStat, recordOf(n + k));
+        ASSERT_EQ(d.feed(bytesOf(three), t), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(decodedAs(t, k, d.layout(), n + k));
+    }
 }
 
 TEST(HdStream, BackgroundIsCapturedThenSubtracted) {
@@ -177,7 +274,7 @@ TEST(HdStream, WithoutTimeTheIntegratorsStartAtColumnZero) {
     EXPECT_FLOAT_EQ(t(5, 0), 123456.0f);
 }
 
-TEST(HdStream, RandomBytesInRandomPiecesDecodeEveryWholeRecord) {
+TEST(HdStream, RandomBytesInRandomPiecesGiveTablesOfTheLayout) {
     std::mt19937 rng(20261213);
     for (int round = 0; round < 200; ++round) {
         HdStreamDecoder d;
@@ -197,9 +294,9 @@ TEST(HdStream, RandomBytesInRandomPiecesDecodeEveryWholeRecord) {
             }
             records += static_cast<std::size_t>(n);
             pos += piece;
+            EXPECT_LT(d.pendingBytes(), static_cast<std::size_t>(std::max(1, d.recordLength())));
         }
         const auto length = static_cast<std::size_t>(d.recordLength());
-        EXPECT_EQ(records, length == 0 ? 0u : total / length) << "word " << d.dataStream();
-        EXPECT_EQ(d.pendingBytes(), length == 0 ? 0u : total % length);
+        EXPECT_LE(records, length == 0 ? 0u : total / length) << "word " << d.dataStream();
     }
 }

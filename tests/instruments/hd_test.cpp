@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <functional>
 
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
@@ -298,8 +299,63 @@ TEST(HdWindow, ButtonsSendThroughTheDriver) {
     EXPECT_EQ(w.highVoltageCaption(), "HV Off");
     w.toggleHighVoltage();
     EXPECT_EQ(w.highVoltageCaption(), "HV On (600V)");
-    EXPECT_FALSE(w.setDataStream({}));  // nothing ticked: refused
+    EXPECT_FALSE(w.setDataStream({}));  // nothing ticked: refused, and said
+    EXPECT_EQ(f.prompter.lastMessage(), instruments::HdWindowLogic::kNoField);
     f.sim.settle();
     EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetICF 2323", "CV1 153", "CV2 153", "CV3 153",
                                                           "CV4 153", "CV1 1", "CV2 1", "CV3 1", "CV4 1"}));
+}
+
+// A "SetDS" or "Stat" typed in the command line changes the board's layout as the buttons do: the
+// driver decodes in the new layout; a query goes as typed; a number out of range is refused and said.
+// While a log records, every change of the layout is refused, said, and nothing is sent.
+TEST(HdWindow, LayoutChangesGoThroughTheDriverAndWaitForTheLogsEnd) {
+    using L = instruments::HdWindowLogic;
+    HdFixture f;
+    f.init();
+    L w(f.hd, f.prompter);
+    bool recording = false;
+    w.setRecordingCheck([&] { return recording; });
+
+    EXPECT_TRUE(w.send("setds 1471"));
+    EXPECT_EQ(f.hd.DataStream(), 1471);
+    EXPECT_EQ(f.hd.RecordLength(), 46);
+    EXPECT_TRUE(w.send("  Stat 0"));
+    EXPECT_EQ(f.hd.Stat(), 0);
+    EXPECT_EQ(f.hd.RecordLength(), 30);
+    EXPECT_TRUE(w.send("SetDS ?"));
+    EXPECT_TRUE(w.send("Stat?"));
+    EXPECT_TRUE(w.send("Statistics 3"));  // not the stat command
+    EXPECT_TRUE(f.prompter.records().empty());
+    for (const char* bad : {"SetDS 0", "SetDS 5000", "SetDS 14x", "Stat 15", "Stat -1"}) {
+        f.prompter.clear();
+        EXPECT_FALSE(w.send(bad)) << bad;
+        EXPECT_EQ(f.prompter.lastMessage(), std::string(bad).starts_with("SetDS") ? L::kBadDataStream : L::kBadStat)
+            << bad;
+    }
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"SetDS 1471", "Stat 0", "SetDS 1471", "SetDS ?",
+                                                          "Stat?", "Statistics 3"}));
+
+    recording = true;
+    f.sim.clearCommands();
+    struct Refused {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const Refused refused[] = {{"Set DS", [&] { return w.setDataStream({1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0}); }},
+                               {"Stat option", [&] { return w.setStatMode(6); }},
+                               {"typed SetDS", [&] { return w.send("SetDS 1439"); }},
+                               {"typed Stat", [&] { return w.send("Stat 6"); }}};
+    for (const Refused& r : refused) {
+        f.prompter.clear();
+        EXPECT_FALSE(r.act()) << r.what;
+        EXPECT_EQ(f.prompter.lastMessage(), L::kLayoutLocked) << r.what;
+    }
+    EXPECT_TRUE(w.send("IntTime 5"));  // other commands go on
+    EXPECT_TRUE(w.send("SetDS ?"));
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"IntTime 5", "SetDS ?"}));
+    EXPECT_EQ(f.hd.DataStream(), 1471);
+    EXPECT_EQ(f.hd.Stat(), 0);
 }

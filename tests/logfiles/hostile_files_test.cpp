@@ -137,7 +137,7 @@ TEST(HostileHeader, HdBlowCounterThatIsNotANumberCountsAsNoBlows) {
     s.data.DataSets(3);
     s.data.WavePoints(3);
     logfiles::HdRecords rec;
-    rec.header = 0x7FF;  // fields 0..10: blows field 5, depth field 6
+    rec.header = 1439;  // fields 0..7: blows field 5, depth field 6
     rec.fields = logfiles::hdFieldCount(rec.header);
     const float counter[] = {0.0f,
                              4.0f,
@@ -148,7 +148,7 @@ TEST(HostileHeader, HdBlowCounterThatIsNotANumberCountsAsNoBlows) {
                              -std::numeric_limits<float>::infinity()};
     rec.records = std::size(counter);
     rec.values.assign(static_cast<size_t>(rec.records * rec.fields), 0.0f);
-    for (size_t r = 0; r < std::size(counter); ++r) rec.values[r * 11 + 5] = counter[r];
+    for (size_t r = 0; r < std::size(counter); ++r) rec.values[r * 8 + 5] = counter[r];
     modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
     // Point 1 gets the counter, later points its step; a step from or to a
     // value that is not a number is none.
@@ -241,7 +241,7 @@ TEST(HostileHeader, MarkerLineInsideTheHeaderText) {
     ASSERT_TRUE(modFileIO::HDStream_Open(h.ctx));
     for (std::int32_t k = 0; k < 3; ++k) {
         h.arrays.gHDRecords.assign(11, 1);
-        h.arrays.gHDRecords(6, 0) = 2.0f + static_cast<float>(k);
+        h.arrays.gHDRecords(8, 0) = 2.0f + static_cast<float>(k);  // analog 1 of the word 0x7FF
         ASSERT_TRUE(modFileIO::HDStream_PutRecord(h.ctx));
     }
     p = hdPath;

@@ -241,13 +241,15 @@ TEST(RawLogBlock, LargeBlocksReadInPiecesAreWholeAndExact) {
     EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), bytes.size()), 0);
 }
 
+// The columns of a decoded record: one per field of the word, and in stat mode (bit 14) one more per
+// integrator the word holds.
 TEST(HdRecords, FieldCountFromHeaderWord) {
     struct Case {
         int32_t header;
         int fields;
     };
     for (const Case& c :
-         {Case{0x7FF, 11}, Case{0x7FF | 0x4000, 15}, Case{0, 0}, Case{0x4000, 4},
+         {Case{0x7FF, 11}, Case{0x7FF | 0x4000, 15}, Case{0, 0}, Case{0x4000, 0}, Case{0x83 | 0x4000, 4},
           Case{0x1000 | 0x2000 | 0x8000, 0}, Case{-1, 16}, Case{static_cast<int16_t>(0x8FFF), 12}}) {
         EXPECT_EQ(logfiles::hdFieldCount(c.header), c.fields) << std::hex << c.header;
     }

@@ -3,6 +3,7 @@
 
 #include <locale.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -449,7 +450,7 @@ TEST(HdLog, RateSpreadOverDepthStepsAndPartialTail) {
     for (int step = 0; step < 3; ++step) {
         w.arrays.gHDRecords.assign(11, 4);
         for (std::int32_t rec = 0; rec < 4; ++rec)
-            w.arrays.gHDRecords(6, rec) = 1.0f + static_cast<float>(step);
+            w.arrays.gHDRecords(8, rec) = 1.0f + static_cast<float>(step);  // analog 1 of the word 0x7FF
         ASSERT_TRUE(modFileIO::HDStream_PutRecord(w.ctx));
     }
     std::string path = dir.file("hd.lif.raw.bin");
@@ -482,45 +483,66 @@ TEST(HdLog, StreamIsEmptiedAtLogStart) {
 
 namespace {
 
-TEST(HdLog, StatisticsFieldsShiftDepthBlowsAndConductivity) {
-    // Header bits 0..11 and 14: F = 12 + 4 = 16; depth is field 10, blows field 9,
-    // conductivity field 11 or, with bit 9, field 12.
-    Session s;
-    s.data.DataSets(4);
-    s.data.WavePoints(3);
-    s.data.Blow_Offset(0.5f);
-    s.modes.gCondOn = true;
-    logfiles::HdRecords rec;
-    rec.header = 0xFFF | 0x4000;
-    rec.fields = logfiles::hdFieldCount(rec.header);
-    ASSERT_EQ(rec.fields, 16);
-    rec.records = 3;
-    rec.values.assign(48, 0.0f);
-    for (int r = 0; r < 3; ++r) {
-        float* f = rec.values.data() + r * 16;
-        for (int i = 0; i < 16; ++i) f[i] = static_cast<float>(100 * r + i);
-        f[9] = static_cast<float>(10 * r * r);  // cumulative blows 0, 10, 40
-        f[10] = 2.0f + static_cast<float>(r);   // depth
+// Each field is read where the board's decoder put it under the block's header word: the default
+// word 1439 gives depth 6, blows 5, conductivity 7 (10, 9, 11 in stat mode, bit 14); other words
+// move them, a word without a field leaves its column empty.
+TEST(HdLog, FieldsAreReadWhereTheHeaderWordPutsThem) {
+    struct Case {
+        const char* what;
+        std::int32_t header;
+        int fields, depth, counter, cond;
+        std::array<int, 4> integrators;
+    };
+    constexpr int kStat = 0x4000;
+    const Case cases[] = {
+        {"default", 1439, 8, 6, 5, 7, {1, 2, 3, 4}},
+        {"default, stat", 1439 | kStat, 12, 10, 9, 11, {1, 2, 3, 4}},
+        {"quad 1 on, stat", 1471 | kStat, 13, 11, 10, 12, {1, 2, 3, 4}},
+        {"analog 3 off, stat", 415 | kStat, 11, 10, 9, -1, {1, 2, 3, 4}},
+        {"analog 2 on, stat", 0x7FF | kStat, 15, 12, 11, 14, {1, 2, 3, 4}},
+        {"every field, stat", 0xFFF | kStat, 16, 12, 11, 14, {1, 2, 3, 4}},
+        {"analogs off, stat", 159 | kStat, 10, -1, 9, -1, {1, 2, 3, 4}},
+        {"no time", 1438, 7, 5, 4, 6, {0, 1, 2, 3}},
+        // Two integrators in stat mode: two second words, not four.
+        {"integrators 1 and 2, stat", 1415 | kStat, 8, 6, 5, 7, {1, 2, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.data.DataSets(4);
+        s.data.WavePoints(3);
+        s.data.Blow_Offset(0.5f);
+        s.modes.gCondOn = true;
+        logfiles::HdRecords rec;
+        rec.header = c.header;
+        rec.fields = logfiles::hdFieldCount(rec.header);
+        ASSERT_EQ(rec.fields, c.fields);
+        rec.records = 3;
+        rec.values.assign(static_cast<std::size_t>(3 * c.fields), 0.0f);
+        for (int r = 0; r < 3; ++r) {
+            float* f = rec.values.data() + r * c.fields;
+            for (int i = 0; i < c.fields; ++i) f[i] = static_cast<float>(100 * r + i);
+            if (c.counter >= 0) f[c.counter] = static_cast<float>(10 * r * r);  // cumulative blows 0, 10, 40
+            if (c.depth >= 0) f[c.depth] = 2.0f + static_cast<float>(r);
+        }
+        modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
+        EXPECT_EQ(s.data.DataPoints(), 2);
+        EXPECT_EQ(s.arrays.gDataTable(core::kColDepth, 2), c.depth >= 0 ? 4.0f : 0.0f);
+        EXPECT_EQ(s.modes.gCondOn, c.cond >= 0);
+        if (c.cond >= 0) {
+            EXPECT_EQ(s.arrays.gDataTable(4, 1), static_cast<float>(100 + c.cond));
+            EXPECT_EQ(s.data.Cond_Max(), static_cast<float>(200 + c.cond));
+        }
+        EXPECT_EQ(s.arrays.gBlowTable(1, 2), 30.0f);
+        EXPECT_EQ(s.data.Blow_Max(), 30.0f);
+        EXPECT_EQ(s.arrays.gBlowTable(0, 1), c.depth >= 0 ? 3.5f : 0.5f);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(s.arrays.gWaveMatrix(k, 2),
+                      c.integrators[static_cast<std::size_t>(k)] >= 0
+                          ? static_cast<float>(200 + c.integrators[static_cast<std::size_t>(k)])
+                          : 0.0f)
+                << "integrator " << k + 1;
     }
-    modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
-    EXPECT_EQ(s.data.DataPoints(), 2);
-    EXPECT_EQ(s.arrays.gDataTable(core::kColDepth, 2), 4.0f);
-    EXPECT_EQ(s.arrays.gDataTable(4, 1), 112.0f);  // field 12
-    EXPECT_EQ(s.data.Cond_Max(), 212.0f);
-    EXPECT_EQ(s.arrays.gBlowTable(1, 0), 0.0f);
-    EXPECT_EQ(s.arrays.gBlowTable(1, 1), 10.0f);
-    EXPECT_EQ(s.arrays.gBlowTable(1, 2), 30.0f);
-    EXPECT_EQ(s.data.Blow_Max(), 30.0f);
-    EXPECT_EQ(s.arrays.gBlowTable(0, 1), 3.5f);
-    EXPECT_EQ(s.arrays.gWaveMatrix(0, 2), 201.0f);
-    EXPECT_EQ(s.arrays.gWaveMatrix(3, 2), 204.0f);
-
-    // Without the conductivity bit the log has no conductivity column.
-    rec.header = 0x3FF | 0x4000;
-    rec.fields = logfiles::hdFieldCount(rec.header);
-    rec.records = 48 / rec.fields;
-    modFileIO::Load_AppendedStream(s.ctx, rec, nullptr);
-    EXPECT_FALSE(s.modes.gCondOn);
 }
 
 TEST(ColorLog, StaleTrailerIsRepairedWithTheMessage) {

@@ -13,8 +13,9 @@ HdSim::HdSim(QObject* parent) : QObject(parent) {
         servers_[static_cast<std::size_t>(i)].listen(QHostAddress::LocalHost, 0);
     }
     connect(&streamTimer_, &QTimer::timeout, this, [this] {
-        if (!recordAt || !clients_[0]) return;
-        send(0, recordAt(recordsSent_++));
+        if ((!recordAt && !recordValues) || !clients_[0]) return;
+        const int n = recordsSent_++;
+        send(0, recordValues ? encodeRecord(dataStream_, stat_ >= 1, recordValues(n)) : recordAt(n));
         ++activity_;
     });
 }
@@ -74,7 +75,19 @@ void HdSim::onData(int index) {
         commands_.push_back(command);
         if (replyToCommands) send(3, QByteArray::fromStdString(command + "\rOK\r"));
         if (command == "Go" && !streamOnGo.isEmpty()) send(0, streamOnGo);
-        if (command == "Go" && recordAt && streamIntervalMs > 0) streamTimer_.start(streamIntervalMs);
+        if (command == "Go" && (recordAt || recordValues) && streamIntervalMs > 0)
+            streamTimer_.start(streamIntervalMs);
+        // The board's layout: from the next record on.
+        const bool setDs = command.rfind("SetDS ", 0) == 0, setStat = command.rfind("Stat ", 0) == 0;
+        if (setDs || setStat) {
+            bool number = false;
+            const int value = QByteArray::fromStdString(command.substr(setDs ? 6 : 5)).trimmed().toInt(&number);
+            if (number) {
+                if (setDs) dataStream_ = value & 0xFFF;
+                if (setStat) stat_ = value;
+                layoutChanges_.push_back({recordsSent_, dataStream_, stat_});
+            }
+        }
         if (command == "Stop") streamTimer_.stop();
     }
 }

@@ -3,7 +3,9 @@
 // board's order: data stream, remote-display line, GPS line, commands.
 // Commands end with a carriage return and are answered with the command text,
 // CR, "OK", CR. On "Go" the data stream sends streamOnGo (when set) and, with
-// a record maker and an interval, one record per interval until "Stop".
+// a record maker and an interval, one record per interval until "Stop". As a
+// board does, it keeps the data-stream word and stat value last set ("SetDS n",
+// "Stat n"); with recordValues set, each streamed record is sent in that layout.
 
 #include <QByteArray>
 #include <QObject>
@@ -61,6 +63,20 @@ class HdSim : public QObject {
     // The bytes of a record for a data-stream word and stat mode, fields in bit order.
     static QByteArray encodeRecord(std::int32_t dataStream, bool statMode, const Record& r);
 
+    // The layout the board sends in: the word and stat value last set (1439 and 6 at power-on).
+    std::int32_t dataStream() const { return dataStream_; }
+    int stat() const { return stat_; }
+    // Continuous stream after "Go" in the layout last set: the values of the n-th record (n from 0).
+    // Takes the place of recordAt.
+    std::function<Record(int n)> recordValues;
+    // Each change of the layout: the number of records sent before it, the word and stat value after it.
+    struct LayoutChange {
+        int recordsBefore;
+        std::int32_t dataStream;
+        int stat;
+    };
+    const std::vector<LayoutChange>& layoutChanges() const { return layoutChanges_; }
+
     // Runs the event loop until nothing more arrives.
     void settle();
 
@@ -81,6 +97,9 @@ class HdSim : public QObject {
     int activity_ = 0;
     QTimer streamTimer_;
     int recordsSent_ = 0;
+    std::int32_t dataStream_ = 1439;
+    int stat_ = 6;
+    std::vector<LayoutChange> layoutChanges_;
 };
 
 }  // namespace sim
