@@ -131,7 +131,7 @@ TEST(FileWatch, EveryStretchTheLogReadersTakeIsWitnessed) {
                 for (int step = 0; step < 3; ++step) {
                     w.arrays.gHDRecords.assign(11, 4);
                     for (std::int32_t rec = 0; rec < 4; ++rec)
-                        w.arrays.gHDRecords(6, rec) = 1.0f + static_cast<float>(step + rec);
+                        w.arrays.gHDRecords(8, rec) = 1.0f + static_cast<float>(step + rec);
                     ASSERT_TRUE(modFileIO::HDStream_PutRecord(w.ctx));
                 }
             }

@@ -48,7 +48,7 @@ std::string goodLog(const testsupport::TempDir& dir, Kind kind) {
         EXPECT_TRUE(modFileIO::HDStream_Open(w.ctx));
         for (std::int32_t p = 0; p < 20; ++p) {
             w.arrays.gHDRecords.assign(11, 1);
-            w.arrays.gHDRecords(6, 0) = static_cast<float>(p);
+            w.arrays.gHDRecords(8, 0) = static_cast<float>(p);
             modFileIO::HDStream_PutRecord(w.ctx);
         }
     }

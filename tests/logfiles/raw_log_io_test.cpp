@@ -40,9 +40,9 @@ std::string writeLog(Session& w, Kind kind, const std::string& stem, std::int32_
             auto rec = w.arrays.gHDRecords.point(0);
             rec[0] = static_cast<float>(p);
             for (int s = 0; s < 4; ++s) rec[static_cast<size_t>(s + 1)] = rawlogtest::sampleValue(s, p);
-            rec[5] = static_cast<float>(p * 2);                // cumulative blows
-            rec[6] = w.arrays.gDataTable(core::kColDepth, p);  // depth
-            rec[8] = w.arrays.gDataTable(4, p);                // conductivity (bit 9 set)
+            rec[7] = static_cast<float>(p * 2);                // cumulative blows (counter)
+            rec[8] = w.arrays.gDataTable(core::kColDepth, p);  // depth (analog 1)
+            rec[10] = w.arrays.gDataTable(4, p);               // conductivity (analog 3)
             EXPECT_TRUE(modFileIO::HDStream_PutRecord(w.ctx));
         }
     }
