@@ -11,6 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
 #include <QLibraryInfo>
 
 #include "app/platform/platform_choice.h"
@@ -131,6 +137,76 @@ TEST(PlatformStart, NoReachableWindowSystemIsSaidNotAborted) {
             << err;
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
     }
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Natively on Wayland: a compositor without a screen (weston's headless back end, which
+// install-deps installs) and the program with QT_QPA_PLATFORM=wayland and no X display. The
+// program's side of the Wayland protocol (WAYLAND_DEBUG) shows its main window made, titled,
+// configured by the compositor and drawn into a buffer, and the program still runs.
+TEST(PlatformStart, TheProgramShowsItsWindowUnderAWaylandCompositor) {
+    const std::string program = RYN_PROGRAM_DATA_DIR "/../ryn";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    testsupport::TempDir dir;
+    // The compositor's socket lives in a runtime folder of this test's own, which only its user may open.
+    const std::filesystem::path runtime = dir.path() / "run";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::string socket = "ryn-wayland";
+    const std::map<std::string, std::optional<std::string>> common = {
+        {"XDG_RUNTIME_DIR", runtime.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt},
+        {"XDG_SESSION_TYPE", std::nullopt}};
+
+    testsupport::ChildProcess compositor;
+    auto env = common;
+    env["WAYLAND_DISPLAY"] = std::nullopt;
+    compositor.errorTo(dir.path() / "weston.txt");
+    ASSERT_TRUE(compositor.start({"weston", "--no-config", "--backend=headless-backend.so", "--socket=" + socket,
+                                  "--idle-time=0", "--width=1280", "--height=1024"},
+                                 env))
+        << "weston (install-deps installs it) could not be started";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(runtime / socket) && compositor.running() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(runtime / socket)) << fileText(dir.path() / "weston.txt");
+
+    env = common;
+    env["WAYLAND_DISPLAY"] = socket;
+    env["QT_QPA_PLATFORM"] = "wayland";
+    env["WAYLAND_DEBUG"] = "1";
+    env["RYN_DATA_ROOT"] = (dir.path() / "data").string();
+    const std::filesystem::path said = dir.path() / "ryn.txt";
+    testsupport::ChildProcess ryn;
+    ryn.errorTo(said);
+    ASSERT_TRUE(ryn.start({program, "/F"}, env));
+
+    // The window's title is set, the compositor configures the window, and the program then
+    // attaches a buffer it has drawn to the window's surface.
+    const std::regex titled(R"(-> xdg_toplevel@\d+\.set_title\("RYN[^"]*"\))");
+    const std::regex configured(R"(\] xdg_surface@\d+\.configure\(\d+\))");
+    const std::regex drawn(R"(-> wl_surface@\d+\.attach\(wl_buffer@\d+, 0, 0\))");
+    std::string text;
+    bool shown = false;
+    while (!shown && ryn.running() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        text = fileText(said);
+        std::smatch title;
+        std::smatch configure;
+        if (!std::regex_search(text, title, titled)) continue;
+        const std::string afterTitle = title.suffix();
+        if (!std::regex_search(afterTitle, configure, configured)) continue;
+        const std::string afterConfigure = configure.suffix();
+        shown = std::regex_search(afterConfigure, drawn);
+    }
+    EXPECT_TRUE(shown) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    EXPECT_TRUE(ryn.running()) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    EXPECT_EQ(text.find("RYN: No window system"), std::string::npos);
+    EXPECT_EQ(text.find("Could not load the Qt platform plugin"), std::string::npos);
 }
 
 }  // namespace
