@@ -81,7 +81,8 @@ public:
     void optOutput_Click(int index);
     void optBatchOutput_Click(int index);
 
-    // Tools of other pages (batch pages, footage, callouts, GPS import) bind here.
+    // Puts a tool in place of a button's own (the window's own tools are in cmdOutput_Click); what
+    // a tool does while it runs (the other buttons disabled, a second click ignored) is tried this way.
     void setTool(int index, std::function<void()> tool) { tools_[index] = std::move(tool); }
 
     FileUtilitiesSettings settings() const;
