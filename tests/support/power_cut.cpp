@@ -1,5 +1,7 @@
 #include "power_cut.h"
 
+#include "held_io.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -391,6 +393,8 @@ InProcessCut::InProcessCut(const std::string& folder, UnsyncedTail tail) : state
     }
     why_ = state_->problem;
     state_->id = ++cutsMade;
+    // Every sync of this program (behind a held disk's hold, support/held_io.h) comes here.
+    setSyncLayer(&syncAndRecord);
     watched.push_back(state_.get());
     watchedCount.fetch_add(1, std::memory_order_release);
 }
@@ -523,13 +527,3 @@ bool PowerCutFolder::remount() {
 }
 
 }  // namespace testsupport
-
-// This test program's own syncs: each goes to the system, and one of a file under an in-process
-// cut is also recorded there.
-extern "C" int fsync(int fd) {
-    return testsupport::syncAndRecord(fd, false);
-}
-
-extern "C" int fdatasync(int fd) {
-    return testsupport::syncAndRecord(fd, true);
-}

@@ -19,7 +19,8 @@
 // so root runs the check a normal user runs.
 //
 // InProcessCut keeps, for one folder, what the program put on disk: this test program's fsync()
-// and fdatasync() are its own (defined here, forwarded to the system), so a sync from any thread
+// and fdatasync() are its own (support/held_io.cpp, which hands each to this layer once a cut is
+// made, and this layer to the system), so a sync from any thread
 // of a file under the folder records the file's content by inode, and a sync of a folder records
 // its entries (name -> inode). What no sync recorded is what a power cut takes:
 //   - a name not in the last synced listing of its folder is gone (a new file whose folder was

@@ -1,0 +1,125 @@
+#pragma once
+// A disk whose calls a test holds, slows or fails, for the files of one folder only: the calls that
+// write (write, pwrite, writev, fwrite, fputs, fflush and fclose of a stream open for writing),
+// open a file for writing or make one (open, openat, creat, fopen), rename, remove
+// (unlink, unlinkat, remove), cut (ftruncate, truncate) or sync (fsync, fdatasync). Everything
+// else, and every call of another folder, goes on as usual: the other folders are on disks that
+// answer.
+//
+// This test program's own copies of those functions do it (defined in held_io.cpp, forwarded to
+// the system's: the sanitizer's where one runs, else the C library's), so a call from any thread
+// and from any library the program uses (Qt's QFile, the C++ library's file streams and
+// filesystem calls) is seen. The C library's own stdio writes go by fwrite/fflush/fclose, which
+// are seen as calls of their own. A descriptor's file is named by /proc/self/fd; a path argument is
+// made absolute (from the working folder or the descriptor it is relative to) and compared by its
+// start; names are not followed through links.
+//
+//   testsupport::HeldIo disk(dir.file("field"));
+//   worker.setProgressFunction(disk.progressFunction());   // where a sync worker watches the disk
+//   disk.hold(testsupport::IoCall::Write | testsupport::IoCall::Sync);   // the disk stops
+//   ... disk.heldNow() > 0 ...
+//   disk.answer();                                          // held calls go on and land
+//   EXPECT_TRUE(disk.callsOn(windowThread).empty());
+//
+// A held call waits until the test answers, fails it (it then fails with that errno) or the fixture
+// goes. A dead disk (hold) shows no progress; a slow one (slow) shows progress each time
+// progress() is looked at while a call is held, as a disk that takes the data slowly.
+//
+// The syncs of this program also pass through the in-process power cut (support/power_cut.h), after
+// the hold: a held sync that is let go is recorded there as any other.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+enum class IoCall : unsigned {
+    Open = 1u << 0,      // a file opened for writing, or made
+    Write = 1u << 1,     // data written (or a stream's buffer flushed)
+    Sync = 1u << 2,      // fsync, fdatasync
+    Rename = 1u << 3,    // either name under the folder
+    Unlink = 1u << 4,    // a file removed
+    Truncate = 1u << 5,  // ftruncate, truncate
+};
+
+// A set of calls.
+class IoCalls {
+  public:
+    constexpr IoCalls(IoCall c) : bits_(static_cast<unsigned>(c)) {}  // NOLINT: a call is a set of one
+    static constexpr IoCalls all() { return IoCalls(0x3fu); }
+    constexpr bool has(IoCall c) const { return (bits_ & static_cast<unsigned>(c)) != 0; }
+    constexpr IoCalls operator|(IoCalls o) const { return IoCalls(bits_ | o.bits_); }
+    constexpr unsigned bits() const { return bits_; }
+
+  private:
+    constexpr explicit IoCalls(unsigned bits) : bits_(bits) {}
+    unsigned bits_;
+};
+constexpr IoCalls operator|(IoCall a, IoCall b) {
+    return IoCalls(a) | IoCalls(b);
+}
+
+class HeldIo {
+  public:
+    // Calls of files under `folder` (which must exist); every call answers until told otherwise.
+    explicit HeldIo(const std::string& folder);
+    // Lets every held call go on (to the system) and watches no more.
+    ~HeldIo();
+    HeldIo(const HeldIo&) = delete;
+    HeldIo& operator=(const HeldIo&) = delete;
+
+    // The calls from now on wait: a dead disk (no progress), or a slow one.
+    void hold(IoCalls calls = IoCalls::all());
+    void slow(IoCalls calls = IoCalls::all());
+    // The calls from now on fail with err (a held one too, once let go): nothing reaches the system.
+    void fail(int err, IoCalls calls = IoCalls::all());
+    // The calls answer again; the held ones go on to the system.
+    void answer(IoCalls calls = IoCalls::all());
+
+    // Calls waiting now.
+    int heldNow() const;
+    // Held calls let go so far.
+    int letGo() const;
+
+    // How far the disk has got: grows each time it is looked at while a call is held slowly; the
+    // same for every device (a SyncWorker's progress function). The function keeps what it needs,
+    // so that a worker's thread may call it after the fixture has gone.
+    std::optional<std::uint64_t> progress(std::uint64_t device = 0) const;
+    std::function<std::optional<std::uint64_t>(std::uint64_t)> progressFunction() const;
+
+    // One call of a file under the folder.
+    struct Call {
+        IoCall kind;
+        std::string function;  // "write", "rename", ...
+        std::string path;      // the file (for a rename, the name it had)
+        std::thread::id thread;
+        std::chrono::nanoseconds held{0};  // how long it waited here
+        int err = 0;                       // the errno it failed with (0: it went through)
+    };
+    // Every call of a file under the folder since the fixture was made, in the order they began.
+    std::vector<Call> calls() const;
+    // Those of one thread, of the given kinds.
+    std::vector<Call> callsOn(std::thread::id thread, IoCalls kinds = IoCalls::all()) const;
+    // The longest wait of any call (those still held count up to now).
+    std::chrono::nanoseconds longestHeld() const;
+
+    const std::string& folder() const;
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+// The function that puts a descriptor on disk behind the hold (the in-process power cut's, which
+// records what a sync covers); null: the system's fsync/fdatasync. dataOnly: fdatasync. Returns as
+// fsync does (-1 with errno).
+using SyncLayer = int (*)(int fd, bool dataOnly);
+void setSyncLayer(SyncLayer layer);
+
+}  // namespace testsupport
