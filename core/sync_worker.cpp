@@ -153,6 +153,10 @@ void SyncWorker::look(State& s, std::unique_lock<std::mutex>& lock) {
     // another thread (unless too many are left already).
     const auto& a = *s.active;
     if (s.gone || !a.running || a.left || heldOf(a, now).quietFor < s.notAnsweringAfter) return;
+    leaveTaker(s);
+}
+
+void SyncWorker::leaveTaker(State& s) {
     std::size_t left = 0;
     for (const auto& r : s.runners)
         if (r->left) ++left;
@@ -193,7 +197,12 @@ std::optional<SyncWorker::Held> SyncWorker::notAnswering(std::chrono::millisecon
 
 void SyncWorker::forgetLeft() {
     std::lock_guard lock(state_->mutex);
-    for (const auto& r : state_->runners)
+    State& s = *state_;
+    // A sync the taking thread runs now was handed over before: it is left to that thread too, so
+    // that nothing handed over from now on waits behind it (it may be a dead disk's that has not
+    // been quiet for the limit yet).
+    if (!s.gone && s.active->running && !s.active->left) leaveTaker(s);
+    for (const auto& r : s.runners)
         if (r->left) r->forgotten = true;
 }
 

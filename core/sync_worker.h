@@ -114,8 +114,9 @@ class SyncWorker {
     static std::optional<std::uint64_t> deviceProgress(std::uint64_t device);
     // Threads left to syncs that have not returned (and not yet ended).
     std::size_t leftThreads() const;
-    // The syncs already left to their threads are no longer told by held() and notAnswering() (a
-    // new push starts: a disk an earlier push lost is not this one's); their results still come.
+    // The syncs out now are no longer told by held() and notAnswering() (a new push starts: a disk
+    // an earlier push lost is not this one's); their results still come. The one the taking thread
+    // runs is left to it first, so that what is handed over from now on never waits behind it.
     void forgetLeft();
 
     // Waits on the calling thread for a hand-over made by submit: one that SyncFile makes.
@@ -168,6 +169,9 @@ class SyncWorker {
     // Under the lock: looks at the disks of the syncs out (their progress), leaves the taking
     // thread when its disk does not answer and starts another one where syncs wait.
     static void look(State& s, std::unique_lock<std::mutex>& lock);
+    // Under the lock: leaves the taking thread to the sync it runs and starts another one (unless
+    // too many are left already).
+    static void leaveTaker(State& s);
     static Held heldOf(const Runner& r, Clock::time_point now);
     static void startRunner(const std::shared_ptr<State>& state);
 
