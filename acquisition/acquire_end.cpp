@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -276,6 +277,17 @@ bool Recorder::saveElsewhere() {
 }
 
 std::string Recorder::givenUpMessage(std::int64_t points) const {
+    if (!hub_.modes.gHDMode && !notAnswering_.empty()) {
+        // The stream stays on a disk that did not answer: what it holds is not known to be lost,
+        // only not yet confirmed by that disk.
+        const std::int64_t kept = recordFiles_.tempPointsKept();
+        std::string text = "The log could not be written. Its recovery file beside it (\".temp\") is kept in " +
+                           notAnswering_ + ", whose disk is not answering: ";
+        if (kept >= points) return text + "all of its " + std::to_string(points) + " points were on disk before.";
+        return text + std::to_string(std::max<std::int64_t>(kept, 0)) + " of its " + std::to_string(points) +
+               " points are known to be on disk; the others were handed to that disk, which has not said whether "
+               "it holds them.";
+    }
     if (!hub_.modes.gHDMode) return recoveryKeptMessage(recordFiles_.tempPointsKept(), points, recordFiles_.tempFailure());
     std::string text = kHdStreamKeptMessage;
     if (!files_.hdStreamError.empty())
