@@ -38,5 +38,9 @@ for m in "${maps[@]}"; do
   mount --bind "$pty" "$dev/$name"
 done
 mount --move "$dev" /dev
+# The ports' lock files stay in this namespace too.
+for lock in /run/lock /var/lock; do
+  if [ -d "$lock" ] && [ ! -L "$lock" ]; then mount -t tmpfs -o mode=1777 rig-lock "$lock"; fi
+done
 rmdir "$dev"
 exec "$@"

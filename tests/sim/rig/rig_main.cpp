@@ -177,9 +177,10 @@ class Rig : public QObject {
   public:
     explicit Rig(const RigOptions& o) : o_(o) {
         scope_.xIncrement = "5.0E-10";
-        scope_.horizontalDelay = "2.0E-8";
         scope_.yMult = "1.0E-4";
         scope_.reModel = true;
+        // The emitter's front 41.5 samples into the record at the delay of the program's set-up.
+        scope_.horizontalDelay = "6.0E-7";
         scope_.placeReFront(41.5);
         window("soil");
     }
