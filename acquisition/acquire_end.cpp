@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "acquisition/fch.h"
 #include "core/log_record.h"
 #include "core/regional.h"
+#include "core/sync_worker.h"
 #include "core/settings.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/display/cryn_display_j10.h"
@@ -268,8 +270,14 @@ bool Recorder::saveElsewhere() {
             // The saved log wrote its own table beside it.
             if (!firstTable.empty() && modFileIO::PresFlowTxtPath(files_, path) != firstTable)
                 left.push_back(firstTable);
-            const std::string stayed = modFileIO::RemoveLeftBehind(path, left);
-            if (!stayed.empty()) told += (told.empty() ? "" : "\r\n\r\n") + stayed;
+            // Removed on the sync worker: the first folder's disk may be the one that did not
+            // answer. Left to it, they go whenever it answers (the saved log holds all they hold).
+            auto stayed = std::make_shared<std::string>();
+            const int rc = core::RunOnDisk(firstPath, [stayed, path, left] {
+                *stayed = modFileIO::RemoveLeftBehind(path, left);
+                return 0;
+            });
+            if (rc == 0 && !stayed->empty()) told += (told.empty() ? "" : "\r\n\r\n") + *stayed;
             if (!told.empty()) prompter_.info(told, "", core::MessageIcon::Exclamation);
         }
         return true;

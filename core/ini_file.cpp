@@ -312,6 +312,7 @@ cInifile::Stamp cInifile::stampOf(const std::string& path, bool follow) {
 }
 
 const cInifile::Loaded& cInifile::load() {
+    if (!memoryPath_.empty() && path_ == memoryPath_ && cache_ && cache_->path == path_) return *cache_;
     const std::uint64_t fixed = fixedTextLength();
     if (held_ && cache_ && cache_->path == path_ && cache_->fixedLength == fixed) return *cache_;
     const Stamp stamp = stampOf(path_, followLinks_);
@@ -420,6 +421,13 @@ bool cInifile::flush() {
         pending_.clear();
         return true;
     }
+    if (!memoryPath_.empty() && cache_->path == memoryPath_) {
+        // Kept in memory: the edits are in the text already.
+        pending_.clear();
+        lastError_.clear();
+        cache_->textLength = cache_->doc.text().size();
+        return true;
+    }
     // The file changed on disk since it was read: read it again and replay the edits.
     if (stampOf(cache_->path, followLinks_) != cache_->stamp) {
         const std::string keep = path_;
@@ -522,6 +530,16 @@ bool cInifile::flush() {
     if (ok) {
         err = SyncFile(out, SyncKind::Full);
         ok = err == 0;
+        if (err == ETIMEDOUT) {
+            // The disk does not answer: the temporary file is closed and removed by a thread that
+            // may wait for it, never by this one.
+            LeaveToThread([out, tmp] {
+                ::close(out);
+                ::unlink(tmp.c_str());
+            });
+            out = -1;
+            tmp.clear();
+        }
     }
     if (out >= 0 && ::close(out) != 0 && ok) {
         err = errno;
@@ -615,6 +633,26 @@ std::vector<std::string> cInifile::EnumerateAllSections() {
     std::vector<std::string> out = load().doc.sectionNames();
     out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
     return out;
+}
+
+void cInifile::beginMemory(std::string path) {
+    setPath(path);
+    Loaded empty;
+    empty.path = path;
+    cache_ = std::move(empty);
+    memoryPath_ = std::move(path);
+}
+
+std::string cInifile::memoryText() const {
+    return cache_ && !memoryPath_.empty() && cache_->path == memoryPath_ ? cache_->doc.text() : std::string();
+}
+
+std::string cInifile::endMemory() {
+    if (!pending_.empty() && cache_ && cache_->path == memoryPath_) pending_.clear();
+    std::string text = memoryText();
+    memoryPath_.clear();
+    cache_.reset();
+    return text;
 }
 
 void cInifile::BeginUpdate() { ++updateDepth_; }

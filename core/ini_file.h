@@ -185,6 +185,14 @@ public:
     void BeginUpdate();
     bool EndUpdate();
 
+    // Writes kept in memory: the file at `path` counts as empty and is never read, and every write
+    // changes its text here only (the bytes a write to disk would give). memoryText() gives them;
+    // endMemory() gives them and ends it (the path stays; the next read looks at the disk again).
+    // For a file written whole elsewhere (a log saved on a thread of its own).
+    void beginMemory(std::string path);
+    std::string memoryText() const;
+    std::string endMemory();
+
     // The system's reason why the last write or delete failed ("" after a success).
     const std::string& LastError() const { return lastError_; }
 
@@ -237,6 +245,7 @@ private:
     int updateDepth_ = 0;
     std::vector<Op> pending_;
     std::string fixedPath_;
+    std::string memoryPath_;  // writes of this path stay in memory ("": none)
     std::uint64_t fixedLength_ = 0;
 };
 

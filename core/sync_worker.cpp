@@ -38,6 +38,9 @@ std::string pathOf(int fd) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The worker's sync function while this thread runs a RunOnDisk work: its syncs go through it.
+thread_local const SyncWorker::SyncFunction* diskWorkSync = nullptr;
+
 // Threads left to syncs that do not answer, at most: beyond, what waits waits for one of them.
 constexpr std::size_t kMostLeft = 64;
 
@@ -222,7 +225,7 @@ bool SyncWorker::submit(int fd, SyncKind kind, Done done, std::int64_t delayMs, 
         look(*state_, lock);
         state_->jobs.push_back({copy, kind, std::move(done),
                                 Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0),
-                                std::move(starting), {}, {}});
+                                std::move(starting), {}, {}, {}, {}});
         ++state_->pending;
     }
     state_->wake.notify_all();
@@ -233,7 +236,7 @@ void SyncWorker::post(std::function<void()> work) {
     {
         std::unique_lock lock(state_->mutex);
         look(*state_, lock);
-        state_->jobs.push_back({-1, SyncKind::Data, {}, Clock::now(), {}, std::move(work), {}});
+        state_->jobs.push_back({-1, SyncKind::Data, {}, Clock::now(), {}, std::move(work), {}, {}, {}});
     }
     state_->wake.notify_all();
 }
@@ -274,7 +277,21 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
         }
         lock.unlock();
         int err = 0;
-        if (job.fd >= 0) {
+        if (job.diskWork) {
+            // The device of the folder the work writes in, for its progress.
+            struct stat st{};
+            const std::string folder = folderOf(job.diskPath);
+            const bool known = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0;
+            lock.lock();
+            me->path = job.diskPath;
+            me->deviceKnown = known;
+            me->device = static_cast<std::uint64_t>(st.st_dev);
+            if (known && s.progress) me->lastFigure = s.progress(me->device);
+            lock.unlock();
+            diskWorkSync = &sync;
+            err = job.diskWork();
+            diskWorkSync = nullptr;
+        } else if (job.fd >= 0) {
             // The device the sync goes to, for its progress (asked here: a disk that does not
             // answer may hold even this).
             struct stat st{};
@@ -294,6 +311,14 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
         me->running = false;
         me->path.clear();
         me->ticket.reset();
+        if (job.diskWork) {
+            --s.pending;
+            job.ticket->done = true;
+            job.ticket->err = err;
+            if (s.gone) return finished();
+            if (s.stopping) s.wake.notify_all();
+            continue;
+        }
         if (job.fd < 0) continue;
         --s.pending;
         if (job.ticket) {
@@ -365,49 +390,36 @@ void LeaveToThread(std::function<void()> work) {
     std::thread(std::move(work)).detach();
 }
 
-int SyncFile(int fd, SyncKind kind) {
-    SyncWaitScope* scope = innermostScope;
-    if (scope == nullptr || !scope->wait_) return syncDescriptor(fd, kind);
-    lastNotAnsweringHere.reset();
-    SyncWorker& worker = scope->worker_;
-    // A folder whose disk already holds a sync left to its thread is not asked again: the disk is
-    // not answering (until that sync comes back).
-    {
-        const std::string folder = folderOf(pathOf(fd));
-        std::lock_guard lock(worker.state_->mutex);
-        const auto now = SyncWorker::Clock::now();
-        for (const auto& r : worker.state_->runners) {
-            if (!r->left || !r->running || folder.empty() || folderOf(r->path) != folder) continue;
-            lastNotAnsweringHere = SyncWorker::heldOf(*r, now);
-            ++notAnsweringHere;
-            return ETIMEDOUT;
-        }
+bool SyncWorker::folderNotAnswering(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::lock_guard lock(state_->mutex);
+    const auto now = Clock::now();
+    for (const auto& r : state_->runners) {
+        if (!r->left || !r->running || folderOf(r->path) != folder) continue;
+        lastNotAnsweringHere = heldOf(*r, now);
+        ++notAnsweringHere;
+        return true;
     }
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return errno;
-    auto ticket = std::make_shared<SyncWorker::Ticket>();
-    auto& st = *worker.state_;
-    {
-        std::unique_lock lock(st.mutex);
-        st.jobs.push_back({copy, kind, {}, SyncWorker::Clock::now(), {}, {}, ticket});
-        ++st.pending;
-    }
-    st.wake.notify_all();
+    return false;
+}
+
+int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket) {
+    auto& st = *scope.worker_.state_;
     // Done once the result is in, or once the disk has shown no progress for the limit (the thread
-    // is then left to the sync, and what waits behind it goes to another one).
-    std::optional<SyncWorker::Held> quiet;
+    // is then left to the work, and what waits behind it goes to another one).
+    std::optional<Held> quiet;
     auto settled = [&] {
         std::unique_lock lock(st.mutex);
-        SyncWorker::look(st, lock);
+        look(st, lock);
         if (ticket->done) return true;
         const auto runner = ticket->runner.lock();
         if (!ticket->started || !runner || !runner->running) return false;
-        const auto h = SyncWorker::heldOf(*runner, SyncWorker::Clock::now());
+        const auto h = heldOf(*runner, Clock::now());
         if (h.quietFor < st.notAnsweringAfter) return false;
         quiet = h;
         return true;
     };
-    scope->wait_(settled);
+    scope.wait_(settled);
     {
         std::lock_guard lock(st.mutex);
         if (ticket->done) return ticket->err;
@@ -415,6 +427,60 @@ int SyncFile(int fd, SyncKind kind) {
     lastNotAnsweringHere = quiet;
     ++notAnsweringHere;
     return ETIMEDOUT;
+}
+
+int SyncFile(int fd, SyncKind kind) {
+    // Inside a work on the worker: the worker's own sync function, on this thread.
+    if (diskWorkSync != nullptr) return (*diskWorkSync)(fd, kind);
+    SyncWaitScope* scope = innermostScope;
+    if (scope == nullptr || !scope->wait_) return syncDescriptor(fd, kind);
+    lastNotAnsweringHere.reset();
+    SyncWorker& worker = scope->worker_;
+    // A folder whose disk already holds a sync left to its thread is not asked again: the disk is
+    // not answering (until that sync comes back).
+    if (worker.folderNotAnswering(folderOf(pathOf(fd)))) return ETIMEDOUT;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    auto ticket = std::make_shared<SyncWorker::Ticket>();
+    auto& st = *worker.state_;
+    {
+        std::unique_lock lock(st.mutex);
+        st.jobs.push_back({copy, kind, {}, SyncWorker::Clock::now(), {}, {}, ticket, {}, {}});
+        ++st.pending;
+    }
+    st.wake.notify_all();
+    return SyncWorker::waitFor(*scope, ticket);
+}
+
+int RunOnDisk(const std::string& path, std::function<int()> work) {
+    SyncWaitScope* scope = innermostScope;
+    if (diskWorkSync != nullptr || scope == nullptr || !scope->wait_) return work();
+    lastNotAnsweringHere.reset();
+    SyncWorker& worker = scope->worker_;
+    if (worker.folderNotAnswering(folderOf(path))) {
+        // Its disk is known not to answer: not waited for, but not dropped either. The work goes to
+        // a thread of its own and ends whenever the disk answers.
+        SyncWorker::SyncFunction sync;
+        {
+            std::lock_guard lock(worker.state_->mutex);
+            sync = worker.state_->sync;
+        }
+        LeaveToThread([sync = std::move(sync), work = std::move(work)] {
+            diskWorkSync = &sync;
+            work();
+            diskWorkSync = nullptr;
+        });
+        return ETIMEDOUT;
+    }
+    auto ticket = std::make_shared<SyncWorker::Ticket>();
+    auto& st = *worker.state_;
+    {
+        std::unique_lock lock(st.mutex);
+        st.jobs.push_back({-1, SyncKind::Full, {}, SyncWorker::Clock::now(), {}, {}, ticket, std::move(work), path});
+        ++st.pending;
+    }
+    st.wake.notify_all();
+    return SyncWorker::waitFor(*scope, ticket);
 }
 
 }  // namespace core

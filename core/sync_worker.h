@@ -25,11 +25,17 @@
 // late success is never lost), then ends. The worker's end leaves such a sync to its thread (see
 // ~SyncWorker), so that a disk that does not answer never holds the program's end.
 //
-// A sync the caller must wait for (the close of a file, the save of a log) goes through SyncFile:
+// A sync the caller must wait for (the close of a file) goes through SyncFile:
 // done directly, or, while a SyncWaitScope is alive on the calling thread, on the scope's worker
 // while the scope's waiter keeps the thread's other work going (the windows drawn). Such a wait
 // ends when the result is in, or when the sync's disk has been quiet for the worker's limit: the
 // sync is then not answering (ETIMEDOUT), never failed; it goes on on its own thread.
+//
+// Work that writes a whole file there (the save of a log: its temporary file created, written,
+// synced and renamed over its target) goes through RunOnDisk in the same way: it runs on the
+// scope's worker, counts as out on the disk of the file it names, and is waited for under the same
+// rule. Work left to a disk that does not answer owns everything it touches (copies of its bytes and
+// names), so it may end whenever the disk answers; its result is then simply not waited for.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -52,6 +58,8 @@ enum class SyncKind {
 
 // Syncs fd now on the calling thread (an interrupted call is repeated): 0, or the errno.
 int syncDescriptor(int fd, SyncKind kind);
+
+class SyncWaitScope;
 
 class SyncWorker {
   public:
@@ -132,6 +140,8 @@ class SyncWorker {
         std::function<void()> starting;
         std::function<void()> work;
         std::shared_ptr<Ticket> ticket;
+        std::function<int()> diskWork;  // RunOnDisk's: its result is the ticket's
+        std::string diskPath;          // the file diskWork writes
     };
     // One thread and the sync it runs now.
     struct Runner {
@@ -178,7 +188,15 @@ class SyncWorker {
     std::shared_ptr<State> state_;
     std::thread thread_;  // the first taking thread
 
+    // Waits with the scope's waiter until the ticket is done or its disk has been quiet for the
+    // limit: the ticket's result, or ETIMEDOUT.
+    static int waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket);
+    // A thread left to a disk that does not answer holds a file of `folder`: that disk is not asked
+    // again (ETIMEDOUT, noted as SyncFile notes it).
+    bool folderNotAnswering(const std::string& folder);
+
     friend int SyncFile(int fd, SyncKind kind);
+    friend int RunOnDisk(const std::string& path, std::function<int()> work);
     friend class SyncWaitScope;
 };
 
@@ -199,6 +217,8 @@ class SyncWaitScope {
 
   private:
     friend int SyncFile(int fd, SyncKind kind);
+    friend int RunOnDisk(const std::string& path, std::function<int()> work);
+    friend class SyncWorker;
     SyncWorker& worker_;
     Waiter wait_;
     SyncWaitScope* outer_;
@@ -207,6 +227,15 @@ class SyncWaitScope {
 // Puts fd on disk and returns when it is there: 0, or the errno; ETIMEDOUT when its disk did not
 // answer within the worker's limit (the sync goes on on its own thread; lastNotAnswering() names it).
 int SyncFile(int fd, SyncKind kind);
+// Runs work (it writes, syncs and renames files beside `path`, and returns 0 or an errno) and returns
+// its result. While a SyncWaitScope is alive on the calling thread, work runs on the scope's worker
+// (its syncs through SyncFile use the worker's sync function there) and is waited for as SyncFile
+// waits for a sync: until it returns, or until the disk of `path` has shown no progress for the
+// worker's limit, when ETIMEDOUT comes back at once (lastNotAnswering() names it) and work goes on on
+// its own thread; it must then touch nothing but what it owns. Where a sync of the folder of `path`
+// was already left to its disk, work is not waited for at all: ETIMEDOUT at once, work on a thread of
+// its own. Without a scope it runs here.
+int RunOnDisk(const std::string& path, std::function<int()> work);
 // The sync the last SyncFile on this thread stopped waiting for, its disk not answering.
 std::optional<SyncWorker::Held> lastNotAnswering();
 // How many SyncFile calls on this thread have stopped waiting so far (a caller compares the count

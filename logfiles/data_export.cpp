@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "core/sync_worker.h"
 #include "core/wave_color.h"
 #include "core/waveform.h"
 #include "logfiles/log_open.h"
@@ -26,13 +29,28 @@ float cell(const core::PointTable<float>& t, std::int32_t item, std::int32_t poi
 }  // namespace
 
 bool WriteTextFile(const std::string& target, const std::string& bytes, std::string& error) {
-    // Written through the descriptor that created the temporary file: its name is never opened again.
-    logfiles::AtomicReplace file(target);
-    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
-        error = file.error();
+    // On the sync worker of the wait in force (the windows drawn meanwhile), with copies of its own: a
+    // disk that does not answer keeps the write, never this thread.
+    struct Job {
+        std::string target, bytes, error;
+    };
+    auto job = std::make_shared<Job>(Job{target, bytes, {}});
+    const int rc = core::RunOnDisk(target + ".part", [job] {
+        // Written through the descriptor that created the temporary file: its name is never opened again.
+        logfiles::AtomicReplace file(job->target);
+        if (!file.write(job->bytes.data(), job->bytes.size()) || !file.commit()) {
+            job->error = file.error();
+            return EIO;
+        }
+        return 0;
+    });
+    if (rc == ETIMEDOUT) {
+        const std::string folder = std::filesystem::path(target).parent_path().string();
+        error = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
         return false;
     }
-    return true;
+    if (rc != 0) error = job->error;
+    return rc == 0;
 }
 
 std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color) {

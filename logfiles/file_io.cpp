@@ -166,7 +166,7 @@ std::string PresFlowTxtPath(const Context& ctx, const std::string& rawPath) {
     return folder + "/" + ctx.data.File_Title_NoExt() + ".PresFlow.txt";
 }
 
-bool Export_PresFlowTxt(Context& ctx, std::string* error) {
+std::string PresFlowTxtText(Context& ctx) {
     auto& t = ctx.arrays.gPresFlowTable;
     const std::int32_t points = std::max<std::int32_t>(ctx.data.DataPoints() + 1, 0);
     if (t.itemCount() != 5) {
@@ -185,6 +185,11 @@ bool Export_PresFlowTxt(Context& ctx, std::string* error) {
             text += (r ? "\t" : "") + core::regional::formatNumber(t(r, i), "#0.000");
         text += "\r\n";
     }
+    return text;
+}
+
+bool Export_PresFlowTxt(Context& ctx, std::string* error) {
+    const std::string text = PresFlowTxtText(ctx);
     std::string why;
     if (!WriteTextFile(PresFlowTxtPath(ctx, ctx.savingTarget), text, why)) {
         if (error != nullptr) *error = why;

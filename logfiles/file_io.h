@@ -156,8 +156,10 @@ struct Context {
     // The last save failed because its disk did not answer (the saver told nothing: the caller asks
     // for another place).
     bool diskNotAnswering = false;
-    // The raw log being saved (gLogIni names its temporary file meanwhile).
+    // The raw log being saved (gLogIni writes its header in memory meanwhile), and its bytes, built
+    // whole in memory (header text and data block) before a thread of its own puts them on disk.
     std::string savingTarget;
+    std::string savingBytes;
     // Set by the loader: a stale trailer that the DATA readers find is noted
     // in staleTrailer and mended once the log is taken over, so that reading
     // the file writes nothing to it.
@@ -372,6 +374,8 @@ void declareFileIOControls(core::Settings& settings);
 // takes the same lists. The file is written whole under a temporary name; on failure error
 // (when given) says why and the raw log is not affected.
 bool Export_PresFlowTxt(Context& ctx, std::string* error = nullptr);
+// The text of that table (the table itself is fitted to the log's points).
+std::string PresFlowTxtText(Context& ctx);
 // Where that table goes for the raw log at rawPath ("" : File_FullPath).
 std::string PresFlowTxtPath(const Context& ctx, const std::string& rawPath);
 

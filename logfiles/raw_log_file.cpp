@@ -493,6 +493,39 @@ bool appendHdBlock(const std::string& path, const HdRecords& records, std::strin
     return true;
 }
 
+namespace {
+void appendFloatsLE(std::string& bytes, const float* values, size_t count) {
+    const size_t at = bytes.size();
+    bytes.resize(at + count * sizeof(float));
+    if (count == 0) return;
+    std::memcpy(bytes.data() + at, values, count * sizeof(float));
+    if constexpr (std::endian::native != std::endian::little)
+        floatsFromFileOrder(reinterpret_cast<float*>(bytes.data() + at), count);  // the swap is its own inverse
+}
+}  // namespace
+
+bool appendOrdinaryBlock(std::string& bytes, const float* values, size_t count, std::string* error) {
+    const auto textLength = static_cast<std::uint64_t>(bytes.size());
+    if (textLength > static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) {
+        if (error) *error = "header too long";
+        return false;
+    }
+    bytes.reserve(bytes.size() + count * sizeof(float) + 4);
+    appendFloatsLE(bytes, values, count);
+    unsigned char t[4];
+    writeInt32LE(t, static_cast<int32_t>(textLength));
+    bytes.append(reinterpret_cast<const char*>(t), 4);
+    return true;
+}
+
+void appendHdBlock(std::string& bytes, const HdRecords& records) {
+    unsigned char h[4];
+    writeInt32LE(h, records.header);
+    bytes.reserve(bytes.size() + 4 + records.values.size() * sizeof(float));
+    bytes.append(reinterpret_cast<const char*>(h), 4);
+    appendFloatsLE(bytes, records.values.data(), records.values.size());
+}
+
 // ---------------------------------------------------------------------------
 // HD record stream
 

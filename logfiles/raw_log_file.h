@@ -191,6 +191,11 @@ bool appendOrdinaryBlock(const std::string& path, const float* values, size_t co
 // Appends the HD variant: header word and whole records of the stream file.
 bool appendHdBlock(const std::string& path, const HdRecords& records, std::string* error);
 
+// The same blocks appended to a file's bytes in memory (the text part complete in `bytes`); false
+// (error set) where the text part is too long for the trailer.
+bool appendOrdinaryBlock(std::string& bytes, const float* values, size_t count, std::string* error);
+void appendHdBlock(std::string& bytes, const HdRecords& records);
+
 // The HD record stream written while an HD-board log is recorded. Records go to the file as they
 // come and are put on disk as the recovery stream's points are (PacedSync: about a second after the
 // sync before began, on the worker where there is one); the folder is put on disk once the stream

@@ -2,6 +2,7 @@
 // section with the waveform block and trailer, and the HD record stream.
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/ascii_text.h"
@@ -10,6 +11,7 @@
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
+#include "logfiles/log_open.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/recovery_stream.h"
 
@@ -61,6 +63,11 @@ std::string rawLogPath(const Context& ctx) {
     return ctx.savingTarget.empty() ? ini::path(ctx.gLogIni) : ctx.savingTarget;
 }
 
+// The log's bytes so far: its header text, complete once the DATA section is written.
+void takeHeader(Context& ctx) {
+    ctx.savingBytes = ctx.gLogIni.memoryText();
+}
+
 // Appends the ordinary waveform block and trailer to the text part just written.
 bool appendBlock(Context& ctx) {
     const std::int64_t samples = static_cast<std::int64_t>(ctx.data.WavePoints()) + 1;
@@ -72,10 +79,10 @@ bool appendBlock(Context& ctx) {
                         std::to_string(samples) + " x " + std::to_string(points) + ")";
         return false;
     }
+    takeHeader(ctx);
     std::string error;
-    if (!logfiles::appendOrdinaryBlock(ini::path(ctx.gLogIni), m.data(),
-                                       static_cast<size_t>(samples * points), &error)) {
-        ctx.lastError = error;
+    if (!logfiles::appendOrdinaryBlock(ctx.savingBytes, m.data(), static_cast<size_t>(samples * points), &error)) {
+        ctx.lastError = error + " in " + rawLogPath(ctx);
         return false;
     }
     return true;
@@ -89,13 +96,10 @@ std::string hdStreamOfSave(const Context& ctx) {
 
 bool appendHdRecords(Context& ctx) {
     ctx.hdStream.close();
-    std::string error;
+    takeHeader(ctx);
     // The records of the log being recorded are in memory, whatever the stream could take.
     if (ctx.hdKeptValid && ctx.hdKept.records > 0) {
-        if (!logfiles::appendHdBlock(ini::path(ctx.gLogIni), ctx.hdKept, &error)) {
-            ctx.lastError = error;
-            return false;
-        }
+        logfiles::appendHdBlock(ctx.savingBytes, ctx.hdKept);
         return true;
     }
     const std::string stream = hdStreamOfSave(ctx);
@@ -107,49 +111,99 @@ bool appendHdRecords(Context& ctx) {
     }
     // A header without fields or without a whole record still goes in: the
     // reader then reports the block as unreadable, and nothing was there to lose.
-    if (!logfiles::appendHdBlock(ini::path(ctx.gLogIni), records, &error)) {
-        ctx.lastError = error;
-        return false;
-    }
+    logfiles::appendHdBlock(ctx.savingBytes, records);
     return true;
 }
 
-// The pressure and flow table beside the log. Its failure leaves the log as it is; what the operator
-// is told of it once the log is saved ("" when it was written).
-std::string presFlowTable(Context& ctx, const std::string& path) {
-    std::string why;
-    if (Export_PresFlowTxt(ctx, &why)) return {};
+// What the save of a log puts on disk, on a thread of its own: copies of everything it needs, so
+// that a save left to a disk that does not answer never touches the program's memory again.
+struct SaveJob {
+    std::string target;
+    std::string bytes;              // the whole log
+    std::string presFlowPath;       // the pressure and flow table beside it ("": none)
+    std::string presFlowText;
+    std::string hdStream;           // the record stream the log took its HD block from ("": none)
+    bool write = true;              // false: the log could not be built; only what is on disk is looked at
+};
+
+// What it found, read by the saver once the job has returned (never before).
+struct SaveOutcome {
+    bool ok = false;
+    bool replaced = false;      // the file of the name holds the log, though its folder was not synced
+    bool targetThere = false;   // a failed save: a file of the name is on disk
+    bool streamThere = false;   // a failed save: the recovery stream beside it is
+    std::string error;
+    std::string presFlowError;  // the table could not be written ("": it was, or none)
+};
+
+// Writes the log "<target>.part" (created exclusively), puts it on disk, renames it over its target
+// and puts the folder on disk; then the streams that could have rebuilt it go. What killed saves
+// left in the folder goes first (never the last copy of a point).
+void runSave(const SaveJob& job, SaveOutcome& out) {
+    std::error_code ec;
+    const std::string stream = TempStreamPath(job.target);
+    if (!job.write) {
+        out.targetThere = std::filesystem::exists(job.target, ec);
+        out.streamThere = std::filesystem::exists(stream, ec);
+        return;
+    }
+    const std::string folder = std::filesystem::path(job.target).parent_path().string();
+    RemoveSaveLeftovers(folder.empty() ? std::string(".") : folder);
+    logfiles::AtomicReplace file(job.target);
+    // What killed writers of the temporary file's header left (those of running processes stay).
+    core::modTools::RemoveStaleTempFiles(file.tempPath());
+    if (!job.presFlowPath.empty()) {
+        std::string why;
+        if (!WriteTextFile(job.presFlowPath, job.presFlowText, why)) out.presFlowError = why;
+    }
+    out.ok = file.write(job.bytes.data(), job.bytes.size()) && file.commit();
+    if (!out.ok) out.error = file.error();
+    out.replaced = file.replaced();
+    if (!out.ok) file.discard();
+    if (out.ok) {
+        // The new log is complete: only now go the streams that could have rebuilt it.
+        // Marked as done first: its blocks, given to another file, never pass for that file's points.
+        std::string unmarked;
+        logfiles::markTempStreamDone(stream, unmarked);
+        std::filesystem::remove(stream, ec);
+        if (!job.hdStream.empty()) std::filesystem::remove(job.hdStream, ec);
+        return;
+    }
+    out.targetThere = std::filesystem::exists(job.target, ec);
+    out.streamThere = std::filesystem::exists(stream, ec);
+}
+
+// The pressure and flow table beside the log: what the operator is told of a table that could not be
+// written, once the log is saved.
+std::string presFlowNotWritten(const Context& ctx, const std::string& path, const std::string& why) {
     return "The pressure and flow table could not be written:\r\n" + PresFlowTxtPath(ctx, path) + "\r\n(" +
            why + ").\r\nThe log itself is saved without it.";
 }
 
-// The common frame of both savers.
+// The common frame of both savers. The log is built whole in memory here (header text, data block),
+// then put on disk by runSave, on the sync worker of the wait in force (the windows kept drawn) or
+// here where none is. A disk that does not answer within the worker's limit leaves the save to its
+// thread: the caller is told (diskNotAnswering) and asks for another place; the save still ends
+// there if the disk answers at last.
 bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color) {
     if (!path.ends_with(extension)) path += extension;
-    const std::uint64_t quietBefore = core::notAnsweringCount();
     ctx.lastError.clear();
     ctx.writeFailed = false;
+    ctx.diskNotAnswering = false;
 
     if (!color && ctx.modes.gHDMode) ctx.hdStream.close();  // its last records on disk
 
-    // What killed saves left in the folder goes first (never the last copy of a point).
-    {
-        const std::string folder = std::filesystem::path(path).parent_path().string();
-        RemoveSaveLeftovers(folder.empty() ? std::string(".") : folder);
-    }
-    logfiles::AtomicReplace file(path);
     ctx.savingTarget = path;
+    ctx.savingBytes.clear();
+    auto job = std::make_shared<SaveJob>();
+    job->target = path;
     // The record stream the log takes its HD block from: the one file that may go once it is saved.
-    const std::string hdStream = !color && ctx.modes.gHDMode ? hdStreamOfSave(ctx) : std::string();
-    // The temporary file is ours: a link put at its name is replaced, never written through.
-    const bool followed = ctx.gLogIni.followLinks();
-    ctx.gLogIni.setFollowLinks(false);
-    ini::setPath(ctx.gLogIni, file.tempPath());
+    if (!color && ctx.modes.gHDMode) job->hdStream = hdStreamOfSave(ctx);
+    ctx.gLogIni.beginMemory(path);
     ctx.hooks.busy(true);
 
     bool ok = true;
-    std::string presFlowNotWritten;
-    ctx.gLogIni.BeginUpdate();  // the header sections go to disk in one write
+    ctx.gLogIni.BeginUpdate();  // the header sections go in at once
     WriteSection_INFO(ctx);
     if (color) {
         WriteSection_STATS_Color(ctx);
@@ -162,33 +216,48 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         WriteSection_GPS(ctx);
         WriteSection_DATA_INFO(ctx);
         endHeaderWrites(ctx);
-        if (ctx.modes.gPresFlowOn) presFlowNotWritten = presFlowTable(ctx, path);
+        if (ctx.modes.gPresFlowOn) {
+            job->presFlowPath = PresFlowTxtPath(ctx, path);
+            job->presFlowText = PresFlowTxtText(ctx);
+        }
         ok = WriteSection_DATA(ctx);
     }
+    ctx.gLogIni.endMemory();
     if (ok && ctx.writeFailed) {
         ok = false;
         if (ctx.lastError.empty()) ctx.lastError = "a header key could not be written";
     }
-    if (ok && !file.commit()) {
-        ok = false;
-        ctx.lastError = file.error();
+    job->bytes = std::move(ctx.savingBytes);
+    ctx.savingBytes.clear();
+
+    SaveOutcome outcome;
+    job->write = ok;
+    {
+        auto shared = std::make_shared<SaveOutcome>();
+        // The job holds its own copies; the outcome is read only once it has returned.
+        const int rc = core::RunOnDisk(path + ".part", [job, shared] {
+            runSave(*job, *shared);
+            return 0;
+        });
+        if (rc == ETIMEDOUT) {
+            ctx.diskNotAnswering = true;
+            const std::string folder = std::filesystem::path(path).parent_path().string();
+            if (ok)
+                ctx.lastError = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) +
+                                " is not answering";
+            ok = false;
+        } else {
+            outcome = *shared;
+            if (ok) {
+                ok = outcome.ok;
+                if (!ok) ctx.lastError = outcome.error;
+            }
+        }
     }
-    // A disk that does not answer is told by the caller, who asks for another place.
-    ctx.diskNotAnswering = file.notAnswering() || core::notAnsweringCount() != quietBefore;
-    const bool replaced = file.replaced();
-    if (!ok) file.discard();
     ctx.savingTarget.clear();
     ini::setPath(ctx.gLogIni, path);
-    ctx.gLogIni.setFollowLinks(followed);
 
     if (ok) {
-        // The new log is complete: only now go the streams that could have rebuilt it.
-        std::error_code ec;
-        // Marked as done first: its blocks, given to another file, never pass for that file's points.
-        std::string unmarked;
-        logfiles::markTempStreamDone(TempStreamPath(path), unmarked);
-        std::filesystem::remove(TempStreamPath(path), ec);
-        if (!hdStream.empty()) std::filesystem::remove(hdStream, ec);
         if (color)
             WriteLogCatalog_Color(ctx);
         else
@@ -197,18 +266,15 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     }
     ctx.hooks.busy(false);
     // A log that could not be saved says so itself (its table is written again with it).
-    if (ok && !presFlowNotWritten.empty())
-        ctx.prompter.info(presFlowNotWritten, {}, core::MessageIcon::Exclamation);
+    if (ok && !outcome.presFlowError.empty())
+        ctx.prompter.info(presFlowNotWritten(ctx, path, outcome.presFlowError), {}, core::MessageIcon::Exclamation);
 
     if (!ok && !ctx.diskNotAnswering) {
         // Say only what is really on disk: the folder may hold no earlier file and no stream.
-        std::error_code ec;
-        std::string onDisk = replaced ? "\r\nThe file of that name holds this log, but a power cut can still take it."
-                             : std::filesystem::exists(path, ec)
-                                 ? "\r\nThe earlier file of that name is kept unchanged."
-                                 : "\r\nNo file of that name is on disk.";
-        if (std::filesystem::exists(TempStreamPath(path), ec))
-            onDisk += " The recovery file beside it (\".temp\") is kept as it is.";
+        std::string onDisk = outcome.replaced ? "\r\nThe file of that name holds this log, but a power cut can still take it."
+                             : outcome.targetThere ? "\r\nThe earlier file of that name is kept unchanged."
+                                                   : "\r\nNo file of that name is on disk.";
+        if (outcome.streamThere) onDisk += " The recovery file beside it (\".temp\") is kept as it is.";
         ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError + onDisk, {},
                           core::MessageIcon::Critical);
     }

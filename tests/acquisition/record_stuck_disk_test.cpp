@@ -171,6 +171,77 @@ TEST(RecordStuckDisk, ASlowDiskIsWaitedForAndTheLogIsSavedWhereItWasNamed) {
     }
 }
 
+// The save's disk stops at the end, and the operator saves the log elsewhere; the disk then answers
+// at last. The save left to it goes on by itself from its own copy: the log is whole where it was
+// named as well as where it went, and the window thread never stood still for the disk.
+TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBothCopiesKept) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    const std::string stick = r.dir.file("stick");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(stick);
+    HeldDisk disk(true, field);
+    std::vector<std::string> held;  // the files whose sync the dead disk held, with the thread that asked
+    std::mutex heldMutex;
+    std::int64_t points = 0;
+    {
+        recordtest::OwnStreamPush<StuckUi> push(r, field + "/LATE.lif.raw.bin");
+        push.rec.notAnsweringMs = 300;
+        const auto windowThread = std::this_thread::get_id();
+        push.rec.setSyncFunction(
+            [&](int fd, core::SyncKind kind) {
+                char link[64];
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                std::error_code ec;
+                const std::string file = std::filesystem::read_symlink(link, ec).string();
+                {
+                    std::lock_guard lock(heldMutex);
+                    if (file.starts_with(field))
+                        held.push_back(file + (std::this_thread::get_id() == windowThread ? " (window)" : ""));
+                }
+                return disk.sync(fd, kind);
+            },
+            [&disk](std::uint64_t dev) { return disk.progress(dev); });
+        push.prompter.answerText(stick + "/LATE.lif.raw.bin");
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        disk.setOpen(false);
+        StallWatch watch;
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        points = r.hub.arrays.gDataIndex;
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        const auto messages = push.prompter.messages();
+        EXPECT_TRUE(anyStartsWith(messages, acq::kDiskNotAnswering + field + acq::kDiskNotAnsweringIs));
+        EXPECT_FALSE(std::any_of(messages.begin(), messages.end(),
+                                 [](const std::string& m) { return m.find("could not be saved") != std::string::npos; }))
+            << push.prompter.lastMessage();
+        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+        {
+            std::lock_guard lock(heldMutex);
+            // The log's own temporary file was among what the dead disk held, asked by no window.
+            EXPECT_TRUE(std::any_of(held.begin(), held.end(),
+                                    [](const std::string& f) { return f.ends_with("LATE.lif.raw.bin.part"); }));
+            for (const auto& f : held) EXPECT_FALSE(f.ends_with(" (window)")) << f;
+        }
+        EXPECT_FALSE(std::filesystem::exists(field + "/LATE.lif.raw.bin"));
+        disk.setOpen(true);  // the disk answers, the recorder still there
+        EXPECT_TRUE(io::waitUntil([&] { return std::filesystem::exists(field + "/LATE.lif.raw.bin"); }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+    }
+    for (const std::string& log : {field + "/LATE.lif.raw.bin", stick + "/LATE.lif.raw.bin"}) {
+        SCOPED_TRACE(log);
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(log)) << back.ctx.lastError;
+        ASSERT_EQ(back.data.DataPoints() + 1, points);
+        for (int p = 0; p < static_cast<int>(points); ++p) {
+            EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p)) << p;
+            EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(field + "/LATE.lif.raw.bin.part"));
+}
+
 // A dead disk at the end, with the GPS track and the oxygen readings open on it, and the operator
 // giving the log up: each close stops waiting for the disk at the limit, says so, and the end ends,
 // the dead disk's syncs left to threads of their own.

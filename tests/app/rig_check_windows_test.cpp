@@ -316,10 +316,12 @@ TEST(RigCheckOpeners, TheMenuOpensThePotAndEcWindowsAndRunPpdtStartsATest) {
 // Test ends it, and the file the disk could not take whole is told with its name and the reason.
 TEST(RigCheckOpeners, ClosingTheProgramEndsARunningTestAndTellsAFileNotWrittenWhole) {
     testsupport::TempDir dir;
+    // The disk first: the program's threads (the file's rewrite at its close runs on the sync
+    // worker) then see it as its window thread does.
+    disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
     core::ScriptedPrompter prompter;
     core::RecordingDesktop desktop;
     app::Application ryn(prompter, desktop, app::parseCommandLine({}));
-    disktest::SmallDisk disk(dir.file("stick"), std::size_t{1} << 20);
     ryn.hub().cData().File_FullPath(disk.file("MW-09.lif.raw.bin"));
     ryn.panelHost().presFlowReadouts("1.0", "2.00", "33.25", 33.25f);
     ryn.waveWindow().cmdDtest()->click();

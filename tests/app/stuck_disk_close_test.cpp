@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "acquisition/acquire.h"
 #include "app/app_rig.h"
@@ -77,7 +79,17 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         EXPECT_EQ(asked, 1);
         EXPECT_GT(disk->waiting.load(), 0);
     }  // the program's end, with the disk still holding a sync
+    // The disk answers after the program has gone: the save left to it ends from its own copy, and
+    // the log is whole where it was named too.
     disk->setOpen(true);
+    const std::string late = field + "/HELD.lif.raw.bin";
+    for (int i = 0; i < 30000 && !std::filesystem::exists(late); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(std::filesystem::exists(late));
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(late, ec), std::filesystem::file_size(stick + "/HELD.lif.raw.bin", ec));
+    for (int i = 0; i < 30000 && std::filesystem::exists(late + ".part"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace

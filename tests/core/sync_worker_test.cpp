@@ -389,3 +389,71 @@ TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file written whole by a work of its own (as the save of a log): in a wait, on the worker, its
+// syncs through the worker's sync function, and waited for under the same rule as a sync. A dead
+// disk ends the wait with ETIMEDOUT; the work, holding its own copies, ends whenever the disk
+// answers, its file whole. A second work for a folder whose disk is known dead is not waited for at
+// all, and still ends once the disk answers.
+TEST(SyncWorker, WorkOnADeadDiskIsLeftToItAndEndsWholeWhenTheDiskAnswers) {
+    testsupport::TempDir dir;
+    TestDisk disk;
+    SyncWorker worker;
+    disk.attach(worker);
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    CountingWaiter waiter{worker, disk, {}};
+    // Writes `bytes` under `name`, synced through SyncFile, then renamed: what a save does.
+    const auto writeWhole = [](std::string target, std::string bytes) {
+        return [target, bytes] {
+            const std::string part = target + ".part";
+            const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) return errno;
+            const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            const int err = core::SyncFile(fd, SyncKind::Full);
+            ::close(fd);
+            if (!written || err != 0) return written ? err : EIO;
+            return ::rename(part.c_str(), target.c_str()) == 0 ? 0 : errno;
+        };
+    };
+    const auto here = std::this_thread::get_id();
+    int first = -1, second = -1;
+    {
+        core::SyncWaitScope scope(worker, std::ref(waiter));
+        first = core::RunOnDisk(dir.file("A.bin.part"), writeWhole(dir.file("A.bin"), std::string(4096, 'a')));
+        ASSERT_TRUE(core::lastNotAnswering());
+        EXPECT_EQ(core::lastNotAnswering()->path, dir.file("A.bin.part"));
+        second = core::RunOnDisk(dir.file("B.bin.part"), writeWhole(dir.file("B.bin"), "b"));
+    }
+    EXPECT_EQ(first, ETIMEDOUT);
+    EXPECT_EQ(second, ETIMEDOUT);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("A.bin")));
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == 2; }));
+    {
+        std::lock_guard lock(disk.m);
+        for (const auto& t : disk.threads) EXPECT_NE(t, here);
+    }
+    disk.release();
+    ASSERT_TRUE(deliverUntil(worker, [&] {
+        return std::filesystem::exists(dir.file("A.bin")) && std::filesystem::exists(dir.file("B.bin")) &&
+               worker.leftThreads() == 0;
+    }));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("A.bin")), 4096u);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("B.bin")), 1u);
+
+    // A slow disk: waited for, the work's own result comes back.
+    TestDisk slow;
+    slow.slow = true;
+    SyncWorker other;
+    slow.attach(other);
+    other.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    CountingWaiter slowWaiter{other, slow, [&] { return other.held(std::chrono::milliseconds(400)).has_value(); }};
+    slowWaiter.releaseAfter = 5;
+    core::SyncWaitScope scope(other, std::ref(slowWaiter));
+    EXPECT_EQ(core::RunOnDisk(dir.file("C.bin.part"), writeWhole(dir.file("C.bin"), "c")), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("C.bin")));
+    EXPECT_EQ(core::RunOnDisk(dir.file("D.bin.part"), [] { return ENOSPC; }), ENOSPC);
+}
+
+}  // namespace
