@@ -16,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/record_files.h"
@@ -23,6 +24,7 @@
 #include "logfiles/file_io.h"
 #include "record_rig.h"
 #include "support/held_disk.h"
+#include "support/held_io.h"
 
 namespace {
 
@@ -240,6 +242,67 @@ TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBot
         }
     }
     EXPECT_FALSE(std::filesystem::exists(field + "/LATE.lif.raw.bin.part"));
+}
+
+// The end's box, whose busy pointer comes once the push's streams are closed: the disk stops then.
+struct HoldAtBusyUi : StuckUi {
+    std::function<void()> onBusy;
+    void busy(bool on) override {
+        if (on && onBusy) std::exchange(onBusy, nullptr)();
+    }
+};
+
+// Every call of the save's disk stops at the end, once the push's streams are closed: its writes,
+// creates, renames, removals and syncs. The window thread makes none of them (the log is built in memory and written by a job of the sync
+// worker) and never stands still for the disk; the other folder is asked for within the limit and
+// the log is saved there whole; once the disk answers, the job left to it ends the log where it was
+// named too.
+TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheLogIsSavedElsewhere) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    const std::string stick = r.dir.file("stick");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(stick);
+    testsupport::HeldIo disk(field);
+    std::int64_t points = 0;
+    {
+        recordtest::OwnStreamPush<HoldAtBusyUi> push(r, field + "/HELD.lif.raw.bin");
+        push.rec.notAnsweringMs = 300;
+        push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+        push.prompter.answerText(stick + "/HELD.lif.raw.bin");
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        const auto windowThread = std::this_thread::get_id();
+        std::size_t before = 0;
+        StallWatch watch;
+        push.ui.onBusy = [&] {
+            before = disk.callsOn(windowThread).size();
+            disk.hold();
+        };
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        points = r.hub.arrays.gDataIndex;
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_TRUE(anyStartsWith(push.prompter.messages(), acq::kDiskNotAnswering + field + acq::kDiskNotAnsweringIs))
+            << push.prompter.lastMessage();
+        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));
+        const auto mine = disk.callsOn(windowThread);
+        for (std::size_t i = before; i < mine.size(); ++i)
+            ADD_FAILURE() << "the window thread called " << mine[i].function << " on " << mine[i].path;
+        EXPECT_GT(disk.heldNow(), 0);
+        EXPECT_FALSE(std::filesystem::exists(field + "/HELD.lif.raw.bin"));
+        disk.answer();
+        EXPECT_TRUE(io::waitUntil([&] { return std::filesystem::exists(field + "/HELD.lif.raw.bin"); }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+    }
+    for (const std::string& log : {stick + "/HELD.lif.raw.bin", field + "/HELD.lif.raw.bin"}) {
+        SCOPED_TRACE(log);
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(log)) << back.ctx.lastError;
+        ASSERT_EQ(back.data.DataPoints() + 1, points);
+        for (int p = 0; p < static_cast<int>(points); ++p)
+            EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
+    }
 }
 
 // A dead disk at the end, with the GPS track and the oxygen readings open on it, and the operator
