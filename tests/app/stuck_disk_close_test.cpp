@@ -74,9 +74,12 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         EXPECT_TRUE(std::filesystem::exists(stick + "/HELD.lif.raw.bin"));
         EXPECT_FALSE(std::filesystem::exists(field + "/HELD.lif.raw.bin"));
         int asked = 0;
-        for (const auto& m : r.prompter.messages())
+        std::string told;
+        for (const auto& m : r.prompter.messages()) {
             if (m.starts_with(std::string(acq::kDiskNotAnswering) + field + acq::kDiskNotAnsweringIs)) ++asked;
-        EXPECT_EQ(asked, 1);
+            told += m + "\n";
+        }
+        EXPECT_EQ(asked, 1) << told;
         EXPECT_GT(disk->waiting.load(), 0);
     }  // the program's end, with the disk still holding a sync
     // The disk answers after the program has gone: the save left to it ends from its own copy, and

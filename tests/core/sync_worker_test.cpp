@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/ini_file.h"
+#include "support/held_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -454,6 +456,43 @@ TEST(SyncWorker, WorkOnADeadDiskIsLeftToItAndEndsWholeWhenTheDiskAnswers) {
     EXPECT_EQ(core::RunOnDisk(dir.file("C.bin.part"), writeWhole(dir.file("C.bin"), "c")), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("C.bin")));
     EXPECT_EQ(core::RunOnDisk(dir.file("D.bin.part"), [] { return ENOSPC; }), ENOSPC);
+}
+
+}  // namespace
+
+namespace {
+
+// An INI file written in a wait whose disk does not answer its sync: the write fails at the limit,
+// and its temporary file is closed and removed by a thread left to the disk, never by the waiting
+// thread; once the disk answers it is gone and the file was never replaced.
+TEST(SyncWorker, AnIniWriteWhoseSyncIsNotAnsweredLeavesItsTemporaryFileToAThread) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("field");
+    std::filesystem::create_directories(folder);
+    testsupport::HeldIo disk(folder);
+    SyncWorker worker;
+    worker.setSyncFunction(core::syncDescriptor);
+    worker.setProgressFunction(disk.progressFunction());
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    const auto waiter = [&](const std::function<bool()>& done) {
+        while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    core::cInifile ini;
+    ini.setPath(folder + "/A.ini");
+    ini.setSection("S");
+    ini.setKey("K");
+    disk.hold(testsupport::IoCall::Sync | testsupport::IoCall::Unlink);
+    {
+        core::SyncWaitScope scope(worker, waiter);
+        ini.setValue("v");
+    }
+    EXPECT_FALSE(ini.Success());
+    EXPECT_TRUE(disk.callsOn(std::this_thread::get_id(), testsupport::IoCall::Unlink).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/A.ini"));
+    disk.answer();
+    const auto folderEmpty = [&] { return std::filesystem::is_empty(folder); };
+    for (int i = 0; i < 10000 && !folderEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(folderEmpty());
 }
 
 }  // namespace
