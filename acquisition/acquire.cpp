@@ -57,6 +57,9 @@ Recorder::~Recorder() {
     // The program's end waits for a sync only while its disk shows progress: a disk that does not
     // answer (or whose progress cannot be seen) is left to its thread at once.
     syncWorker_.worker().setLeaveAfter(std::chrono::milliseconds(std::min(notAnsweringMs, 250)));
+    // The push's writer tells this object nothing more; what it still has it writes on its own.
+    if (writer_) writer_->retire();
+    if (files_.writer == writer_) files_.writer = nullptr;
     if (files_.syncWorker != &syncWorker_.worker()) return;
     files_.syncWorker = nullptr;
     files_.syncWait = nullptr;

@@ -8,15 +8,18 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "acquisition/color_devices.h"
 #include "acquisition/event_sync_worker.h"
 #include "acquisition/hub_ui.h"
 #include "acquisition/series_ui.h"
+#include "core/file_writer.h"
 #include "core/log_arrays.h"
 #include "core/prompter.h"
 #include "core/sync_worker.h"
@@ -133,6 +136,11 @@ class Recorder : public QObject {
     // What puts a file on disk, for the push's worker (tests give a disk that holds its syncs), and
     // how far that disk has got (null: not known; see SyncWorker::setProgressFunction).
     void setSyncFunction(core::SyncWorker::SyncFunction sync, core::SyncWorker::ProgressFunction progress = {});
+    // The writer of the push being recorded (or of the last one): its stream's records and side
+    // files' lines go to disk on it; a push gets a fresh one. Null before the first push.
+    core::FileWriter* fileWriter() { return writer_.get(); }
+    // Runs the writer's results that have arrived (its wake-up calls it, queued).
+    Q_INVOKABLE void deliverWrites();
 
     // --- program-wide state of the recording ---
     bool gStopRequested = false;
@@ -272,6 +280,12 @@ class Recorder : public QObject {
     // A disk that does not answer: told once a push, while it goes on (the watch runs while busy()).
     void startDiskWatch();
     void watchDisk();
+    // A push's writer of its own (the one before is left to what it still writes).
+    void newPushWriter();
+    // Of the syncs and writes out now (the worker's and the writer's), the one out longest for at
+    // least `after`, and the one whose disk has been quiet for at least `quiet`.
+    std::optional<core::SyncWorker::Held> diskHeld(std::chrono::milliseconds after);
+    std::optional<core::SyncWorker::Held> diskNotAnswering(std::chrono::milliseconds quiet);
     // The folder whose disk holds a sync (the log's folder where the system cannot name the file).
     std::string heldFolder(const core::SyncWorker::Held& held) const;
     // What the end says before it asks for another folder, when the log's disk did not answer.
@@ -309,6 +323,9 @@ class Recorder : public QObject {
     bool streamFailureTold_ = false;
     QTimer streamSync_;
     EventSyncWorker syncWorker_;
+    std::shared_ptr<core::FileWriter> writer_;
+    core::SyncWorker::SyncFunction writerSync_;             // for each push's writer (tests: a disk that holds)
+    core::SyncWorker::ProgressFunction writerProgress_;
     int savingDepth_ = 0;
     QTimer diskWatch_;
     bool diskTold_ = false;

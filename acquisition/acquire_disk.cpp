@@ -2,6 +2,7 @@
 // progress for notAnsweringMs. During the push the operator is told which folder's disk it is, and
 // the push goes on with every point in memory; the end stops waiting for it and asks for another
 // folder. A disk that is only slow (it shows progress) is told as slow and waited for.
+#include <QMetaObject>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,8 +14,46 @@
 namespace acq {
 
 void Recorder::setSyncFunction(core::SyncWorker::SyncFunction sync, core::SyncWorker::ProgressFunction progress) {
-    syncWorker_.worker().setSyncFunction(std::move(sync));
-    if (progress) syncWorker_.worker().setProgressFunction(std::move(progress));
+    syncWorker_.worker().setSyncFunction(sync);
+    if (progress) syncWorker_.worker().setProgressFunction(progress);
+    // The writers of the pushes to come put their files on disk the same way.
+    writerSync_ = std::move(sync);
+    writerProgress_ = std::move(progress);
+    if (writer_) {
+        writer_->setSyncFunction(writerSync_);
+        if (writerSync_ || writerProgress_) writer_->setProgressFunction(writerProgress_);
+    }
+}
+
+void Recorder::newPushWriter() {
+    // The writer of the push before is let go: what a disk that does not answer still holds of it
+    // is its own, and its results are told to nobody. This push's files are never queued behind it.
+    if (writer_) writer_->retire();
+    writer_ = std::make_shared<core::FileWriter>(
+        [this] { QMetaObject::invokeMethod(this, "deliverWrites", Qt::QueuedConnection); });
+    writer_->setNotAnsweringAfter(std::chrono::milliseconds(notAnsweringMs));
+    if (writerSync_) writer_->setSyncFunction(writerSync_);
+    // A sync function of the test's own has no progress unless it gives one.
+    if (writerSync_ || writerProgress_) writer_->setProgressFunction(writerProgress_);
+    files_.writer = writer_;
+}
+
+void Recorder::deliverWrites() {
+    if (writer_) writer_->deliver();
+}
+
+std::optional<core::SyncWorker::Held> Recorder::diskHeld(std::chrono::milliseconds after) {
+    auto held = syncWorker_.worker().held(after);
+    if (writer_)
+        if (const auto w = writer_->held(after); w && (!held || w->heldFor > held->heldFor)) held = w;
+    return held;
+}
+
+std::optional<core::SyncWorker::Held> Recorder::diskNotAnswering(std::chrono::milliseconds quiet) {
+    auto held = syncWorker_.worker().notAnswering(quiet);
+    if (writer_)
+        if (const auto w = writer_->notAnswering(quiet); w && (!held || w->quietFor > held->quietFor)) held = w;
+    return held;
 }
 
 void Recorder::startDiskWatch() {
@@ -24,6 +63,7 @@ void Recorder::startDiskWatch() {
     syncWorker_.worker().setNotAnsweringAfter(limit);
     syncWorker_.worker().setLeaveAfter(limit);
     syncWorker_.worker().forgetLeft();  // a disk an earlier push lost is not told as this one's
+    if (writer_) writer_->setNotAnsweringAfter(limit);
     diskWatch_.start();
 }
 
@@ -46,9 +86,10 @@ void Recorder::watchDisk() {
     // The end says it itself, with the question of another folder.
     if (diskTold_ || savingDepth_ > 0) return;
     const std::chrono::milliseconds limit(notAnsweringMs);
-    const auto held = syncWorker_.worker().notAnswering(limit);
+    // A write held counts as a sync held: either is the disk's.
+    const auto held = diskNotAnswering(limit);
     if (!held) {
-        if (const auto slow = syncWorker_.worker().held(limit)) tellSlow(*slow);
+        if (const auto slow = diskHeld(limit)) tellSlow(*slow);
         return;
     }
     diskTold_ = true;

@@ -44,6 +44,7 @@ class Recorder::SavingLog {
   public:
     explicit SavingLog(Recorder& r) : r_(r), wait_(r.syncWorker_.worker(), waiter(r)) {
         r_.syncWorker_.worker().setNotAnsweringAfter(std::chrono::milliseconds(r_.notAnsweringMs));
+        if (r_.writer_) r_.writer_->setNotAnsweringAfter(std::chrono::milliseconds(r_.notAnsweringMs));
         if (r_.savingDepth_++ == 0) r_.ui_.savingLog(true);
     }
     ~SavingLog() {
@@ -58,13 +59,13 @@ class Recorder::SavingLog {
             QTimer look;  // wakes the wait to look at the disk
             look.start(100);
             const std::chrono::milliseconds limit(r.notAnsweringMs);
-            core::SyncWorker& worker = r.syncWorker_.worker();
+            // A write of the push's writer held counts as a sync held.
             while (!done()) {
                 if (!r.slowTold_)
-                    if (const auto held = worker.held(limit); held && held->quietFor < limit) r.tellSlow(*held);
+                    if (const auto held = r.diskHeld(limit); held && held->quietFor < limit) r.tellSlow(*held);
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
-            if (const auto quiet = worker.notAnswering(limit); quiet && r.notAnswering_.empty())
+            if (const auto quiet = r.diskNotAnswering(limit); quiet && r.notAnswering_.empty())
                 r.notAnswering_ = r.heldFolder(*quiet);
         };
     }

@@ -66,7 +66,10 @@ class StreamRecordFiles : public RecordFiles {
     void tempClose() override { modFileIO::TempStream_Close(stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
     std::int64_t tempPointsKept() const override { return modFileIO::TempStream_RecordsKept(stream_); }
-    std::string tempFailure() const override { return failure_.empty() ? stream_.syncError : failure_; }
+    std::string tempFailure() const override {
+        if (!failure_.empty()) return failure_;
+        return stream_.writeError.empty() ? stream_.syncError : stream_.writeError;
+    }
     // How often the stream is put on disk (see TempStream::sync).
     void setSyncInterval(int ms) { stream_.sync.setInterval(ms); }
     void intervalAverages() override;

@@ -44,6 +44,7 @@ float numberIn(const std::string& text) {
 
 bool Recorder::RecordLogO2_Start() {
     if (busy()) return false;
+    newPushWriter();
     try {
         return o2StartSteps();
     } catch (const std::exception& e) {

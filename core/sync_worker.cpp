@@ -378,6 +378,12 @@ SyncWaitScope* SyncWaitScope::current() {
     return innermostScope;
 }
 
+bool SyncWaitScope::wait(const std::function<bool()>& done) const {
+    if (!wait_) return false;
+    wait_(done);
+    return true;
+}
+
 std::optional<SyncWorker::Held> lastNotAnswering() {
     return lastNotAnsweringHere;
 }

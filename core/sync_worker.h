@@ -214,6 +214,9 @@ class SyncWaitScope {
     // The scope active on the calling thread (null: none).
     static SyncWaitScope* current();
     SyncWorker& worker() { return worker_; }
+    // Waits with the scope's waiter until done() holds (the waiter must look at it now and then even
+    // when no event comes); false, without waiting, where the scope has no waiter.
+    bool wait(const std::function<bool()>& done) const;
 
   private:
     friend int SyncFile(int fd, SyncKind kind);

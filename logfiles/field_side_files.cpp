@@ -107,6 +107,7 @@ void tell(Context& ctx, const std::string& told) {
 bool GpsTxt_Open(Context& ctx) {
     tell(ctx, GpsTxt_Close(ctx));
     ctx.gpsTrack.setSyncWorker(ctx.syncWorker);
+    ctx.gpsTrack.setWriter(ctx.writer);  // the push's lines are written on its writer
     const bool opened = ctx.gpsTrack.open(gpsTrackPathOf(ctx.data.File_FullPath()), true);
     ctx.gpsTrack.append("Depth\tSignal\tLat\tLong\t\r\n");
     return opened;
@@ -163,6 +164,7 @@ bool AppendO2RealTimeText(Context& ctx, std::int32_t counter, float oxygen, floa
     if (ctx.o2Readings.path() != path) {
         tell(ctx, O2RealTimeText_Close(ctx));
         ctx.o2Readings.setSyncWorker(ctx.syncWorker);
+        ctx.o2Readings.setWriter(ctx.writer);
         ctx.o2Readings.open(path, false);
     }
     const float depth = ctx.arrays.gDataRow.empty() ? 0.0f : ctx.arrays.gDataRow[0];

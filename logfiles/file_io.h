@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_writer.h"
 #include "core/ini_file.h"
 #include "core/log_arrays.h"
 #include "core/log_record.h"
@@ -142,6 +143,10 @@ struct Context {
     // the window thread never waits for the disk (null: each sync runs where it is asked for).
     // Its results come back on the thread that owns this context.
     core::SyncWorker* syncWorker = nullptr;
+    // The writer of the push being recorded: its recovery stream's records and its side files' lines
+    // go to their files on it, in order, never on the thread that owns this context (null: they are
+    // written where they are asked for). A push gets a writer of its own.
+    std::shared_ptr<core::FileWriter> writer;
     // How the thread that owns this context waits for a sync it cannot go on without (the close of a
     // side file) on syncWorker while its other work goes on (null: that sync runs where it is asked).
     std::function<void(const std::function<bool()>& done)> syncWait;

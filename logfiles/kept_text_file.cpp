@@ -56,8 +56,136 @@ std::string_view wholeLinesOf(std::string_view text) {
     return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
+// The file as its writer has it: touched only on the thread that writes it.
+struct KeptTextFile::Disk {
+    std::string path;
+    int fd = -1;
+    int openErr = 0;            // why the file could not be opened (0: it was)
+    std::uint64_t onDisk = 0;   // bytes in the file, ending with a whole line
+    bool whole = true;          // the file took every line so far
+    std::string why;            // the first failure
+    bool created = false;
+    void fail(int err) {
+        if (why.empty()) why = err == ETIMEDOUT ? std::string(kDiskNotAnsweringWhy) : logfiles::systemError(err);
+        whole = false;
+    }
+    ~Disk() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+// What the opening of a file found, for the owner's thread.
+struct Opened {
+    int fd = -1;
+    int folderFd = -1;  // its folder, when the name is new (for the folder's sync)
+    int folderErr = 0;  // why the folder could not be opened
+    bool created = false;
+    std::string earlier;  // the text of a continued file
+};
+
+// Opens the file (fresh, or continued from its last whole line): 0 or the errno.
+int openOnDisk(KeptTextFile::Disk& d, bool fresh, Opened& o) {
+    const int fd = fresh ? openFresh(d.path) : openContinued(d.path, d.created);
+    if (fresh && fd >= 0) d.created = true;
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return err;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!fresh && st.st_size > 0) {
+        // The earlier text of the file is part of the whole.
+        std::string& text = o.earlier;
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        // A power cut may have left the last lines torn or as NUL bytes: the file goes on from its
+        // last whole line.
+        CutToWholeLines(fd, text);
+    }
+    d.fd = fd;
+    d.onDisk = o.earlier.size();
+    o.fd = fd;
+    o.created = d.created;
+    if (d.created) {
+        const std::string parent = std::filesystem::path(d.path).parent_path().string();
+        o.folderFd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (o.folderFd < 0) o.folderErr = errno;
+    }
+    return 0;
+}
+
+// Appends a line at the end of the file's whole lines: 0 or the errno. A line the file does not take
+// is taken back, and the file takes no more lines.
+int appendOnDisk(KeptTextFile::Disk& d, const std::string& line) {
+    if (d.fd < 0) return d.openErr != 0 ? d.openErr : EBADF;
+    if (!d.whole) return 0;
+    if (core::modTools::WriteAllAt(d.fd, line.data(), line.size(), d.onDisk)) {
+        d.onDisk += line.size();
+        return 0;
+    }
+    const int err = errno;
+    d.fail(err);
+    // What went of the line is taken back: the file ends with its last whole line.
+    while (::ftruncate(d.fd, static_cast<off_t>(d.onDisk)) != 0 && errno == EINTR) {
+    }
+    return err;
+}
+
+// Ends the file: put on disk (with its folder when its name is new), or written again whole where
+// it lacks lines. "" when it holds text, else why not; notAnswering when a sync did not answer in
+// time (the descriptor then goes on a thread of its own, and nothing more is asked of the disk).
+std::string closeOnDisk(KeptTextFile::Disk& d, const std::string& text, const core::FileWriter::Sync& sync,
+                        bool& notAnswering) {
+    if (d.fd >= 0) {
+        if (d.whole) {
+            const int err = sync(d.fd, core::SyncKind::Data);
+            if (err == ETIMEDOUT) {
+                d.fail(err);
+                core::LeaveToThread([fd = d.fd] { ::close(fd); });
+                d.fd = -1;
+                notAnswering = true;
+                return d.why;
+            }
+            if (err != 0 && err != EINVAL) d.fail(err);
+        }
+        if (::close(d.fd) != 0 && d.whole) d.fail(errno);
+        d.fd = -1;
+    } else if (d.openErr != 0) {
+        d.fail(d.openErr);
+    }
+    // A new name its folder could not put on disk may go with a power cut: written again, or told.
+    if (d.whole && d.created) {
+        const std::string parent = std::filesystem::path(d.path).parent_path().string();
+        const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int err = dir < 0 ? errno : sync(dir, core::SyncKind::Full);
+        if (dir >= 0) ::close(dir);
+        if (err == ETIMEDOUT) {
+            d.fail(err);
+            notAnswering = true;
+            return d.why;
+        }
+        if (err != 0 && err != EINVAL) d.fail(err);
+    }
+    std::string result;
+    if (!d.whole && !WriteTextFile(d.path, text, result) && result.empty()) result = d.why;
+    return result;
+}
+
+}  // namespace
+
 KeptTextFile::~KeptTextFile() {
-    closeDescriptor();
+    forget();
 }
 
 void KeptTextFile::beginSyncs() {
@@ -76,120 +204,135 @@ bool KeptTextFile::syncPending() const {
     return sync_.handedOver();
 }
 
-void KeptTextFile::closeDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
 
 void KeptTextFile::fail(int err) {
     if (why_.empty()) why_ = err == ETIMEDOUT ? std::string(kDiskNotAnsweringWhy) : logfiles::systemError(err);
     whole_ = false;
 }
 
+void KeptTextFile::hand(std::function<int(Disk&, const core::FileWriter::Sync&)> work,
+                        std::function<void(int)> done) {
+    if (!fileWriter_) {
+        done(work(*disk_, core::syncDescriptor));
+        return;
+    }
+    fileWriter_->submit(
+        path_, [disk = disk_, work = std::move(work)](const core::FileWriter::Sync& sync) { return work(*disk, sync); },
+        [alive = std::weak_ptr<const bool>(alive_), done = std::move(done)](int err) {
+            if (alive.lock()) done(err);  // else the file was closed meanwhile
+        });
+}
+
 bool KeptTextFile::open(const std::string& path, bool fresh) {
-    closeDescriptor();
-    sync_.end();
+    forget();
     path_ = path;
-    text_.clear();
-    why_.clear();
-    onDisk_ = 0;
-    whole_ = true;
-    created_ = false;
     if (!logfiles::PathIsWhole(path)) {
         fail(EINVAL);
         return false;
     }
-    const int fd = fresh ? openFresh(path) : openContinued(path, created_);
-    if (fresh && fd >= 0) created_ = true;
-    if (fd < 0) {
-        fail(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        fail(err);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!fresh && st.st_size > 0) {
-        // The earlier text of the file is part of the whole.
-        text_.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < text_.size()) {
-            const ssize_t n = ::pread(fd, text_.data() + got, text_.size() - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text_.resize(got);
-        // A power cut may have left the last lines torn or as NUL bytes: the file goes on from its
-        // last whole line.
-        CutToWholeLines(fd, text_);
-    }
-    onDisk_ = text_.size();
-    fd_ = fd;
-    beginSyncs();
-    // A new name is put on disk with its folder, so that lines put on disk are never lost with it.
-    if (created_) sync_.syncFolderOf(path, [this](int err) { fail(err); });
-    return true;
+    fileWriter_ = writer_;
+    disk_ = std::make_shared<Disk>();
+    disk_->path = path;
+    alive_ = std::make_shared<const bool>(true);
+    auto opened = std::make_shared<Opened>();
+    auto failed = std::make_shared<bool>(false);  // read only when the file was opened here, at once
+    hand([fresh, opened](Disk& d, const core::FileWriter::Sync&) {
+            d.openErr = openOnDisk(d, fresh, *opened);
+            return d.openErr;
+        },
+         [this, opened, failed](int err) {
+             if (err != 0) {
+                 fail(err);
+                 *failed = true;
+                 return;
+             }
+             // Lines appended meanwhile follow the file's earlier text.
+             text_ = opened->earlier + text_;
+             onDisk_ = opened->earlier.size();
+             created_ = opened->created;
+             fd_ = opened->fd;
+             beginSyncs();
+             // A new name is put on disk with its folder, so that lines put on disk are never lost
+             // with it.
+             if (opened->folderFd >= 0) {
+                 sync_.syncFolder(opened->folderFd, [this](int e) { fail(e); });
+                 const int dir = opened->folderFd;
+                 if (fileWriter_)
+                     fileWriter_->submit(path_, [dir](const core::FileWriter::Sync&) { return ::close(dir) == 0 ? 0 : errno; });
+                 else
+                     ::close(dir);
+             } else if (opened->created) {
+                 fail(opened->folderErr);
+             }
+         });
+    return !*failed;
 }
 
 bool KeptTextFile::append(const std::string& line) {
     if (!isOpen()) return false;
     text_ += line;
-    if (fd_ < 0 || !whole_) {
+    if (!disk_ || !whole_) {
         whole_ = false;
         return false;
     }
-    if (core::modTools::WriteAllAt(fd_, line.data(), line.size(), onDisk_)) {
-        onDisk_ += line.size();
-        // Put on disk about a second after the sync before began (on the worker where there is one).
-        const int err = sync_.appended(static_cast<std::int64_t>(onDisk_));
-        if (err != 0 && err != EINVAL) fail(err);
-        return whole_;
-    }
-    fail(errno);
-    // What went of the line is taken back: the file ends with its last whole line.
-    while (::ftruncate(fd_, static_cast<off_t>(onDisk_)) != 0 && errno == EINTR) {
-    }
-    return false;
+    hand([line](Disk& d, const core::FileWriter::Sync&) { return appendOnDisk(d, line); },
+         [this, size = line.size()](int err) {
+             if (err != 0) {
+                 fail(err);
+                 return;
+             }
+             onDisk_ += size;
+             // Put on disk about a second after the sync before began (on the worker where there is one).
+             const int e = sync_.appended(static_cast<std::int64_t>(onDisk_));
+             if (e != 0 && e != EINVAL) fail(e);
+         });
+    return whole_;
 }
 
 std::string KeptTextFile::close() {
     if (!isOpen()) return {};
-    if (fd_ >= 0) {
-        if (whole_) {
-            const int err = core::SyncFile(fd_, core::SyncKind::Data);
-            if (err == ETIMEDOUT) {
-                // Its disk does not answer: nothing more is asked of it here (the descriptor goes
-                // on a thread of its own), and the text is not written there again.
-                fail(err);
-                core::LeaveToThread([fd = fd_] { ::close(fd); });
-                fd_ = -1;
-                sync_.end();
-                const std::string result = why_;
-                forget();
-                return result;
-            }
-            if (err != 0 && err != EINVAL) fail(err);
-        }
-        if (::close(fd_) != 0 && whole_) fail(errno);
-        fd_ = -1;
+    if (!disk_) {
+        // Never opened (a name that cannot be one): the text goes as a whole, or why not is told.
+        std::string result;
+        if (!WriteTextFile(path_, text_, result) && result.empty()) result = why_;
+        forget();
+        return result;
     }
-    sync_.end();
-    // A new name its folder could not put on disk may go with a power cut: written again, or told.
-    if (whole_ && created_ && !core::modTools::SyncFolder(std::filesystem::path(path_).parent_path().string()))
-        fail(errno);
-    std::string result;
-    if (!whole_ && !WriteTextFile(path_, text_, result) && result.empty()) result = why_;
+    auto result = std::make_shared<std::string>();
+    auto quiet = std::make_shared<bool>(false);
+    std::string told;
+    if (fileWriter_) {
+        fileWriter_->submit(path_, [disk = disk_, text = text_, result, quiet](const core::FileWriter::Sync& sync) {
+            *result = closeOnDisk(*disk, text, sync, *quiet);
+            return 0;
+        });
+        // Waited for at most until its disk has been quiet for the writer's limit: the close then
+        // goes on on the writer, and the text is not asked of that disk here.
+        if (fileWriter_->waitIdle() == ETIMEDOUT) {
+            fail(ETIMEDOUT);
+            told = why_;
+        } else {
+            told = *result;  // the writer's lock passed it here
+        }
+    } else {
+        const core::FileWriter::Sync sync = [](int fd, core::SyncKind kind) { return core::SyncFile(fd, kind); };
+        told = closeOnDisk(*disk_, text_, sync, *quiet);
+    }
     forget();
-    return result;
+    return told;
 }
 
 void KeptTextFile::forget() {
-    closeDescriptor();
+    // The file's descriptor goes where it is written.
+    if (fileWriter_ && disk_)
+        fileWriter_->submit(path_, [disk = std::move(disk_)](const core::FileWriter::Sync&) mutable {
+            disk.reset();
+            return 0;
+        });
+    disk_.reset();
+    fileWriter_.reset();
+    alive_.reset();
+    fd_ = -1;
     sync_.end();
     path_.clear();
     text_.clear();
@@ -201,24 +344,62 @@ void KeptTextFile::forget() {
 
 bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     if (!isOpen() || newPath == path_) return true;
-    if (!WriteTextFile(newPath, text_, reason)) return false;
-    closeDescriptor();
-    ::unlink(path_.c_str());
+    // The whole text goes to the new name first; the old file goes only once it is there. A writer
+    // whose disk does not answer leaves the new name (on another disk) to a writer of its own.
+    std::shared_ptr<core::FileWriter> writer = fileWriter_;
+    if (writer && writer->waitIdle() == ETIMEDOUT) writer = std::make_shared<core::FileWriter>();
+    auto moved = std::make_shared<Disk>();
+    moved->path = newPath;
+    auto why = std::make_shared<std::string>();
+    auto rc = std::make_shared<int>(0);
+    const std::string oldPath = path_;
+    const auto move = [moved, why, rc, text = text_, oldPath](const core::FileWriter::Sync&) {
+        if (!WriteTextFile(moved->path, text, *why)) return *rc = EIO;
+        ::unlink(oldPath.c_str());
+        // Later lines go to the new file.
+        int fd;
+        do {
+            fd = ::open(moved->path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            moved->openErr = errno;
+            moved->fail(errno);
+            return 0;
+        }
+        moved->fd = fd;
+        moved->onDisk = text.size();
+        return 0;
+    };
+    int err;
+    if (writer) {
+        writer->submit(newPath, move);
+        err = writer->waitIdle();
+        if (err == ETIMEDOUT)
+            *why = kDiskNotAnsweringWhy;
+        else
+            err = *rc;  // the writer's lock passed it here
+    } else {
+        err = move(core::syncDescriptor);
+    }
+    if (err != 0) {
+        reason = *why;
+        return false;
+    }
+    // The old file's descriptor goes where it was written.
+    const std::string text = text_;
+    forget();
     path_ = newPath;
+    text_ = text;
+    fileWriter_ = writer;
+    disk_ = moved;
+    alive_ = std::make_shared<const bool>(true);
     onDisk_ = text_.size();
-    sync_.end();
-    whole_ = true;
     created_ = false;  // the writer has put the name on disk
-    // Later lines go to the new file.
-    int fd;
-    do {
-        fd = ::open(newPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fail(errno);
+    if (moved->fd < 0) {
+        fail(moved->openErr);
         return true;
     }
-    fd_ = fd;
+    fd_ = moved->fd;
     beginSyncs();  // the writer has put the whole text on disk
     return true;
 }

@@ -9,11 +9,19 @@
 // follows its log to another name. A file continued after a power cut is first cut back to its
 // last whole line (the cut may leave the last second's lines torn or read as NUL bytes). So the
 // file never holds a broken line, and once closed it holds every line, or its close says why not.
+//
+// Given a writer (core::FileWriter), the file is made, written, moved and closed on the writer's
+// thread, in the order of the calls: the calling thread keeps the text and learns the results as
+// they come back; its close waits for the writer at most until the disk has been quiet for the
+// writer's limit.
 
+#include <functional>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/file_writer.h"
 #include "logfiles/paced_sync.h"
 
 namespace modFileIO {
@@ -53,6 +61,8 @@ class KeptTextFile {
     // The worker that puts the lines on disk (null: the calling thread does, at a line
     // that comes the interval or more after the last time, and at the close).
     void setSyncWorker(core::SyncWorker* worker) { worker_ = worker; }
+    // The writer that makes and writes the files opened from now on (null: the calling thread).
+    void setWriter(std::shared_ptr<core::FileWriter> writer) { writer_ = std::move(writer); }
     // How long after a line it is put on disk, in ms (0: at once).
     void setSyncInterval(int ms) { sync_.setInterval(ms); }
     // Bytes of the text known to be on disk, and whether a sync of the worker is waited for.
@@ -63,20 +73,28 @@ class KeptTextFile {
     // False, with reason, when newPath cannot take it: the file stays where it was.
     bool moveTo(const std::string& newPath, std::string& reason);
 
+    // The file as the thread that writes it has it.
+    struct Disk;
+
   private:
     void fail(int err);
-    void closeDescriptor();
+    // Runs work on the file's writer (done with its result later), or here and now.
+    void hand(std::function<int(Disk&, const core::FileWriter::Sync&)> work, std::function<void(int)> done);
     // Syncs of the file open in fd_, of onDisk_ bytes on disk (results of a file before find nothing).
     void beginSyncs();
 
     core::SyncWorker* worker_ = nullptr;
     logfiles::PacedSync sync_;
+    std::shared_ptr<core::FileWriter> writer_;
+    std::shared_ptr<core::FileWriter> fileWriter_;  // of the file open (null: this thread writes it)
+    std::shared_ptr<Disk> disk_;
+    std::shared_ptr<const bool> alive_;  // a result of the writer finds the file it belongs to
 
-    int fd_ = -1;
+    int fd_ = -1;  // the file's descriptor (the writer's where there is one), for the syncs
     std::string path_;
     std::string text_;
     std::string why_;
-    std::uint64_t onDisk_ = 0;  // bytes of text_ in the file
+    std::uint64_t onDisk_ = 0;  // bytes of text_ known to be in the file
     bool whole_ = true;
     bool created_ = false;  // the name is new in its folder
 };

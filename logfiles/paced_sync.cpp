@@ -154,6 +154,19 @@ void PacedSync::syncedHere(std::int64_t count) {
     state_->startMs = nowMs();
 }
 
+void PacedSync::syncFolder(int folderFd, const Failed& failed) {
+    if (state_ && state_->worker != nullptr) {
+        const std::weak_ptr<State> weak = state_;
+        const bool handed = state_->worker->submit(folderFd, core::SyncKind::Full, [weak, failed](int err) {
+            const auto s = weak.lock();
+            if (s && s->owner != nullptr && err != 0 && err != EINVAL && failed) failed(err);
+        });
+        if (handed) return;
+    }
+    const int err = core::SyncFile(folderFd, core::SyncKind::Full);
+    if (err != 0 && err != EINVAL && failed) failed(err);
+}
+
 void PacedSync::syncFolderOf(const std::string& path, const Failed& failed) {
     const std::string parent = std::filesystem::path(path).parent_path().string();
     const std::string folder = parent.empty() ? std::string(".") : parent;

@@ -68,6 +68,8 @@ class PacedSync {
     // Puts the folder of path on disk (path's name is new there): on the worker, or here. failed(err)
     // (here, or with the result later) when it could not, unless the file system cannot sync a folder.
     void syncFolderOf(const std::string& path, const Failed& failed);
+    // The same, of a folder whose descriptor the caller opened (it stays the caller's).
+    void syncFolder(int folderFd, const Failed& failed);
 
   private:
     struct State;

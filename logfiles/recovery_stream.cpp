@@ -66,13 +66,14 @@ void keepSyncFailure(Context& ctx, TempStream& stream, int err) {
     if (stream.syncError.empty()) stream.syncError = ctx.lastError;
 }
 
-// The syncs of a stream just opened: on the context's worker where it has one, their results
-// back to the stream while it is the one open; the folder of its new name is put on disk too.
-void beginSyncs(Context& ctx, TempStream& stream) {
+// The syncs of a stream just made (fd), and of its folder (folderFd, -1: none could be opened):
+// on the context's worker where it has one, their results back to the stream while it is the one
+// open.
+void beginSyncs(Context& ctx, TempStream& stream, int folderFd) {
     Context* context = &ctx;
     TempStream* self = &stream;
     stream.sync.begin(
-        ::fileno(stream.file), core::SyncKind::Data, 0, ctx.syncWorker,
+        stream.fd, core::SyncKind::Data, 0, ctx.syncWorker,
         [self](std::int64_t covered) {
             if (!self->syncFailed && covered > self->recordsOnDisk) self->recordsOnDisk = covered;
         },
@@ -84,20 +85,24 @@ void beginSyncs(Context& ctx, TempStream& stream) {
     // is never lost with its folder entry. A failure the worker finds is told as a failed sync of
     // the stream; one found here with the next point.
     const std::string path = stream.path;
-    stream.sync.syncFolderOf(path, [self, context, path](int err) {
+    const auto failed = [self, context, path](int err) {
         context->lastError = "the folder of the recovery stream " + path +
                              " could not be put on disk: " + core::modTools::SystemErrorText(err);
         if (context->syncWorker != nullptr && context->streamSyncFailed)
             context->streamSyncFailed(context->lastError);
         else
             self->folderProblem = context->lastError;
-    });
+    };
+    if (folderFd >= 0)
+        stream.sync.syncFolder(folderFd, failed);
+    else
+        failed(errno != 0 ? errno : EIO);
 }
 
 // Puts what was appended on disk when it is due, here or on the worker; false (ctx.lastError says
 // why) when a sync here failed.
 bool syncStream(Context& ctx, TempStream& stream, bool append) {
-    if (!stream.file) return true;
+    if (stream.fd < 0) return true;
     const int err = append ? stream.sync.appended(stream.records) : stream.sync.syncWhenDue();
     if (err == 0) return true;
     keepSyncFailure(ctx, stream, err);
@@ -115,19 +120,19 @@ class BusyPointer {
     FileIOHooks& hooks_;
 };
 
-// How many points before `point` the stream lacks and can take from the log's tables: those
-// after its last whole record, when the stream holds the log from its first point and the
+// How many points before `point` were never handed to the stream and can be taken from the log's
+// tables: those after the last one handed, when the stream holds the log from its first point and the
 // tables have the layout of the record being appended.
 std::int64_t catchUpCount(const Context& ctx, const TempStream& stream, std::int64_t point) {
     const auto& a = ctx.arrays;
-    if (!stream.everFailed || stream.records >= point || stream.records < 0) return 0;
+    if (!stream.everFailed || stream.handed >= point || stream.handed < 0) return 0;
     const bool presFlow = ctx.modes.gPresFlowOn;
     const bool layout =
         a.gDataTable.pointCount() >= point && a.gWaveMatrix.pointCount() >= point &&
         static_cast<size_t>(a.gDataTable.itemCount()) == a.gDataRow.size() &&
         static_cast<size_t>(a.gWaveMatrix.itemCount()) == a.gWave.size() &&
         (!presFlow || (a.gPresFlowTable.itemCount() == 5 && a.gPresFlowTable.pointCount() >= point));
-    return layout ? point - stream.records : 0;
+    return layout ? point - stream.handed : 0;
 }
 
 // The maximum signal of the log's points (the first of equal ones; 0 when none is above 0), its
@@ -156,7 +161,174 @@ void storeMaxima(Context& ctx) {
 
 }  // namespace
 
+// The stream's file as its writer has it: touched only on the thread that writes it.
+struct TempStreamDisk {
+    std::string path;
+    int fd = -1;
+    std::int64_t wholeBytes = 0;   // where the last whole record ends
+    bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
+    std::string behind;            // records not yet in the file: they go first with the next ones
+    std::int64_t behindRecords = 0;
+    std::int64_t records = 0;      // whole records in the file
+    ~TempStreamDisk() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+// What one hand-over of the stream found, for the stream's own thread.
+struct TempStreamResult {
+    std::string why;         // of a failure
+    bool made = false;       // the file was made by this hand-over
+    int fd = -1;             // its descriptor (the disk's)
+    int folderFd = -1;       // its folder, for the folder's sync (handed to the stream's thread)
+    int folderErr = 0;       // why the folder could not be opened
+    std::string movedAside;  // where a stale stream went
+    std::int64_t records = 0;
+};
+
+// Makes the stream's file (moving a stale stream of the name aside first): 0 or the errno.
+int makeStreamFile(TempStreamDisk& d, TempStreamResult& r) {
+    std::error_code ec;
+    // A stream of an earlier push of this path is kept for its own recovery
+    // (a link at the name is moved aside as it is, never followed).
+    if (std::filesystem::symlink_status(d.path, ec).type() != std::filesystem::file_type::not_found) {
+        const std::string aside = asideName(d.path);
+        std::filesystem::rename(d.path, aside, ec);
+        if (ec) {
+            r.why = "the earlier recovery stream " + d.path + " could not be moved aside: " + ec.message();
+            return ec.value() != 0 ? ec.value() : EIO;
+        }
+        r.movedAside = aside;
+    }
+    const int fd = core::modTools::CreateNewFile(d.path, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        r.why = "the recovery stream " + d.path + " could not be created: " + core::modTools::SystemErrorText(err);
+        return err;
+    }
+    // Appends only: every record goes to the end, also after a cut.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+    d.fd = fd;
+    r.made = true;
+    r.fd = fd;
+    const std::string parent = std::filesystem::path(d.path).parent_path().string();
+    r.folderFd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (r.folderFd < 0) r.folderErr = errno;
+    return 0;
+}
+
+// Appends records (count of them, whole, in bytes) behind those the file could not take yet: 0 or
+// the errno. The file ends with its last whole record whatever happens.
+int appendToStream(TempStreamDisk& d, const std::string& bytes, std::int64_t count, TempStreamResult& r) {
+    d.behind += bytes;
+    d.behindRecords += count;
+    const auto done = [&](int err) {
+        r.records = d.records;
+        return err;
+    };
+    if (d.fd < 0)
+        if (const int err = makeStreamFile(d, r); err != 0) return done(err);
+    // What a failed append left past the last whole record goes first.
+    if (d.torn) {
+        if (::ftruncate(d.fd, static_cast<off_t>(d.wholeBytes)) != 0) {
+            const int err = errno;
+            r.why = "the recovery stream " + d.path + " could not be cut back to its last whole point: " +
+                    core::modTools::SystemErrorText(err);
+            return done(err);
+        }
+        d.torn = false;
+    }
+    if (!core::modTools::WriteAll(d.fd, d.behind.data(), d.behind.size())) {
+        const int err = errno;
+        // A torn record would shift every later one: cut it off now, or before the next append.
+        if (::ftruncate(d.fd, static_cast<off_t>(d.wholeBytes)) != 0) d.torn = true;
+        r.why = "the recovery stream " + d.path + " could not be written: " + core::modTools::SystemErrorText(err);
+        return done(err);
+    }
+    d.wholeBytes += static_cast<std::int64_t>(d.behind.size());
+    d.records += d.behindRecords;
+    d.behind.clear();
+    d.behindRecords = 0;
+    return done(0);
+}
+
+// A result of the stream's writer, on the stream's thread: false (ctx.lastError says why) when the
+// records could not be written or put on disk.
+bool appended(Context& ctx, TempStream& stream, TempStreamResult& r, int err) {
+    if (r.made) {
+        stream.fd = r.fd;
+        stream.movedAside = r.movedAside;
+        errno = r.folderErr;
+        beginSyncs(ctx, stream, r.folderFd);
+        if (r.folderFd >= 0) {
+            // The sync took a copy; the descriptor is closed where the disk is written.
+            if (stream.writer)
+                stream.writer->submit(stream.path, [fd = r.folderFd](const core::FileWriter::Sync&) {
+                    ::close(fd);
+                    return 0;
+                });
+            else
+                ::close(r.folderFd);
+        }
+    }
+    stream.records = std::max(stream.records, r.records);
+    if (err != 0) {
+        stream.everFailed = true;
+        ctx.lastError = r.why;
+        if (stream.writeError.empty()) stream.writeError = r.why;
+        return false;
+    }
+    if (!stream.movedAside.empty() && !stream.movedAsideTold) {
+        stream.movedAsideTold = true;
+        ctx.prompter.info(interruptedStreamMessage(stream.movedAside), {}, core::MessageIcon::Information);
+    }
+    // On disk at least once a second (or at every point): a push that goes on loses at most that;
+    // the recording asks for the rest when the second has run out (TempStream_Sync).
+    if (!syncStream(ctx, stream, true)) return false;
+    // The points are in the stream; a folder that could not be put on disk is told once.
+    if (!stream.folderProblem.empty()) {
+        ctx.lastError = stream.folderProblem;
+        stream.folderProblem.clear();
+        return false;
+    }
+    return true;
+}
+
+// Lets the stream's file go: its descriptor is closed where it was written (nothing waits for it).
+// False when it was closed here and the close failed.
+bool releaseDisk(TempStream& stream) {
+    bool ok = true;
+    if (stream.disk) {
+        if (stream.writer) {
+            stream.writer->submit(stream.path, [disk = std::move(stream.disk)](const core::FileWriter::Sync&) mutable {
+                disk.reset();
+                return 0;
+            });
+        } else if (stream.disk->fd >= 0) {
+            ok = ::close(stream.disk->fd) == 0;
+            stream.disk->fd = -1;
+        }
+    }
+    // A sync still out on the worker, or a result of the writer, finds the stream closed.
+    stream.sync.end();
+    stream.disk.reset();
+    stream.alive.reset();
+    stream.writer.reset();
+    stream.fd = -1;
+    stream.path.clear();
+    return ok;
+}
+
+}  // namespace
+
 TempStream::~TempStream() {
+    // The program's end waits for no disk: what the writer still has is its own.
+    if (writer) {
+        releaseDisk(*this);
+        return;
+    }
     TempStream_Close(*this);
 }
 
@@ -180,46 +352,39 @@ std::string TempStreamPath(const std::string& rawPath) {
 }
 
 bool TempStream_Open(Context& ctx, TempStream& stream) {
-    if (stream.file) return true;
+    if (stream.disk) return true;
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
-    std::error_code ec;
     stream.folderProblem.clear();
     stream.movedAside.clear();
     stream.movedAsideTold = false;
-    // A stream of an earlier push of this path is kept for its own recovery
-    // (a link at the name is moved aside as it is, never followed).
-    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
-        const std::string aside = asideName(path);
-        std::filesystem::rename(path, aside, ec);
-        if (ec) {
-            ctx.lastError =
-                "the earlier recovery stream " + path + " could not be moved aside: " + ec.message();
-            return false;
-        }
-        stream.movedAside = aside;
-    }
-    const int fd = core::modTools::CreateNewFile(path, 0666);
-    if (fd >= 0) {
-        // Appends only: every record goes to the end, also after a cut.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
-        stream.file = ::fdopen(fd, "ab");
-        if (!stream.file) ::close(fd);
-    }
-    if (!stream.file) {
-        ctx.lastError = "the recovery stream " + path + " could not be created: " +
-                        core::modTools::SystemErrorText(errno);
-        return false;
-    }
+    stream.disk = std::make_shared<TempStreamDisk>();
+    stream.disk->path = path;
+    stream.writer = ctx.writer;
+    stream.alive = std::make_shared<const bool>(true);
+    stream.fd = -1;
     stream.path = path;
     stream.records = 0;
+    stream.handed = 0;
     stream.recordsOnDisk = 0;
     stream.syncFailed = false;
     stream.syncError.clear();
-    stream.wholeBytes = 0;
-    stream.torn = false;
+    stream.writeError.clear();
     stream.layout = {};
     stream.streamId = newStreamId();
-    beginSyncs(ctx, stream);
+    stream.sync.end();
+    if (stream.writer) return true;
+    // Without a writer the file is made here and now.
+    auto result = std::make_shared<TempStreamResult>();
+    const int err = makeStreamFile(*stream.disk, *result);
+    if (err != 0) {
+        ctx.lastError = result->why;
+        stream.disk.reset();
+        stream.alive.reset();
+        stream.writer.reset();
+        stream.path.clear();
+        return false;
+    }
+    appended(ctx, stream, *result, 0);
     return true;
 }
 
@@ -234,19 +399,11 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     if (!TempStream_Open(ctx, stream)) return failed(ctx.lastError);
     if (ctx.modes.gPresFlowOn && a.gPresFlowRow.size() < 5)
         return failed("the pressure and flow row has fewer than five values");
-    const int fd = ::fileno(stream.file);
-    // What a failed append left past the last whole record goes first.
-    if (stream.torn) {
-        if (::ftruncate(fd, static_cast<off_t>(stream.wholeBytes)) != 0)
-            return failed("the recovery stream " + stream.path + " could not be cut back to its last whole point: " +
-                          core::modTools::SystemErrorText(errno));
-        stream.torn = false;
-    }
     // Every record of a stream has the layout of its first one.
     const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(a.gDataRow.size()),
                                             ctx.modes.gPresFlowOn ? 5u : 0u,
                                             static_cast<std::uint32_t>(a.gWave.size())};
-    const bool first = stream.wholeBytes == 0;
+    const bool first = stream.handed == 0;
     if (first) {
         stream.layout = layout;
     } else if (!(layout == stream.layout)) {
@@ -254,14 +411,14 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     }
     std::string bytes;
     if (first) bytes = logfiles::tempStreamHeader(layout, stream.streamId);
-    // Points that an earlier append could not write (a full disk) go first, from the log's
-    // tables, so the stream holds every point in order again once there is room.
+    // Points that were never handed over (an append failed before it reached the file) go first,
+    // from the log's tables, so the stream holds every point in order again.
     const std::int64_t missed = catchUpCount(ctx, stream, point);
     const size_t perPoint = layout.values();
     bytes.reserve(bytes.size() + logfiles::tempRecordBytes(layout) * static_cast<size_t>(missed + 1));
     std::vector<float> values;
     values.reserve(perPoint);
-    std::int64_t index = stream.records;
+    std::int64_t index = stream.handed;
     auto put = [&](std::span<const float> row, std::span<const float> pf, std::span<const float> wave) {
         values.assign(row.begin(), row.end());
         values.insert(values.end(), pf.begin(), pf.end());
@@ -278,34 +435,29 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     put(a.gDataRow,
         ctx.modes.gPresFlowOn ? std::span<const float>(a.gPresFlowRow.data(), 5) : std::span<const float>(),
         a.gWave);
+    const std::int64_t count = missed + 1;
+    stream.handed += count;
 
-    const int err = core::modTools::WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
-    if (err != 0) {
-        // A torn record would shift every later one: cut it off now, or before the next append.
-        if (::ftruncate(fd, static_cast<off_t>(stream.wholeBytes)) != 0) stream.torn = true;
-        return failed("the recovery stream " + stream.path + " could not be written: " +
-                      core::modTools::SystemErrorText(err));
-    }
-    stream.wholeBytes += static_cast<std::int64_t>(bytes.size());
-    stream.records += missed + 1;
-    if (!stream.movedAside.empty() && !stream.movedAsideTold) {
-        stream.movedAsideTold = true;
-        ctx.prompter.info(interruptedStreamMessage(stream.movedAside), {}, core::MessageIcon::Information);
-    }
-    // On disk at least once a second (or at every point): a push that goes on loses at most that;
-    // the recording asks for the rest when the second has run out (TempStream_Sync).
-    if (!syncStream(ctx, stream, true)) return false;
-    // The point is in the stream; a folder that could not be put on disk is told once.
-    if (!stream.folderProblem.empty()) {
-        ctx.lastError = stream.folderProblem;
-        stream.folderProblem.clear();
-        return false;
-    }
+    // The bytes are the writer's from here on; the counts follow its result.
+    auto result = std::make_shared<TempStreamResult>();
+    core::FileWriter::Work work = [disk = stream.disk, bytes = std::move(bytes), count,
+                                   result](const core::FileWriter::Sync&) {
+        return appendToStream(*disk, bytes, count, *result);
+    };
+    if (!stream.writer) return appended(ctx, stream, *result, work(core::syncDescriptor));
+    Context* context = &ctx;
+    TempStream* self = &stream;
+    stream.writer->submit(stream.path, std::move(work),
+                          [context, self, alive = std::weak_ptr<const bool>(stream.alive), result](int err) {
+                              if (!alive.lock()) return;  // the stream was closed meanwhile
+                              if (!appended(*context, *self, *result, err) && context->streamSyncFailed)
+                                  context->streamSyncFailed(context->lastError);
+                          });
     return true;
 }
 
 std::int64_t TempStream_SyncDueInMs(const TempStream& stream) {
-    return stream.file ? stream.sync.dueInMs() : -1;
+    return stream.fd >= 0 ? stream.sync.dueInMs() : -1;
 }
 
 bool TempStream_Sync(Context& ctx, TempStream& stream) {
@@ -317,35 +469,44 @@ std::int64_t TempStream_RecordsKept(const TempStream& stream) {
 }
 
 bool TempStream_Close(TempStream& stream) {
-    bool ok = true;
-    if (stream.file) {
-        const int err = core::SyncFile(::fileno(stream.file), core::SyncKind::Data);
-        ok = std::fclose(stream.file) == 0 && err == 0;
-        if (err != 0) {
-            stream.syncFailed = true;
-            if (stream.syncError.empty())
-                stream.syncError = "the recovery stream " + stream.path + " could not be put on disk: " +
-                                   core::modTools::SystemErrorText(err);
-        }
-        if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
+    if (!stream.disk) return releaseDisk(stream);
+    int err = 0;
+    // Every record handed over is in the file first (or its disk does not answer).
+    if (stream.writer) err = stream.writer->waitIdle();
+    if (err == 0 && stream.fd >= 0) err = core::SyncFile(stream.fd, core::SyncKind::Data);
+    if (err != 0) {
+        stream.syncFailed = true;
+        if (stream.syncError.empty())
+            stream.syncError = "the recovery stream " + stream.path + " could not be put on disk: " +
+                               (err == ETIMEDOUT ? std::string(kDiskNotAnsweringWhy)
+                                                 : core::modTools::SystemErrorText(err));
     }
-    // A sync still out on the worker finds the stream closed.
-    stream.sync.end();
-    stream.file = nullptr;
-    stream.path.clear();
-    return ok;
+    if (!stream.syncFailed) stream.recordsOnDisk = stream.records;
+    const bool closed = releaseDisk(stream);
+    return closed && err == 0;
 }
 
 void TempStream_Delete(Context& ctx, TempStream& stream) {
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        TempStream_Close(stream);
-        std::string unmarked;
-        logfiles::markTempStreamDone(path, unmarked);
-        std::filesystem::remove(path, ec);
+    const std::shared_ptr<core::FileWriter> writer = stream.writer ? stream.writer : ctx.writer;
+    // Nothing of the stream is kept: what waits is not put on disk first.
+    releaseDisk(stream);
+    const auto remove = [path](const core::FileWriter::Sync&) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            std::string unmarked;
+            logfiles::markTempStreamDone(path, unmarked);
+            std::filesystem::remove(path, ec);
+        }
+        return 0;
+    };
+    if (!writer) {
+        remove(core::syncDescriptor);
+        return;
     }
-    TempStream_Close(stream);
+    // On the writer, behind the stream's records; waited for as the writer waits.
+    writer->submit(path, remove);
+    writer->waitIdle();
 }
 
 std::string RecoveryStreamLogExtension(const std::string& streamPath) {

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "core/file_writer.h"
 #include "logfiles/file_io.h"
 #include "logfiles/paced_sync.h"
 #include "logfiles/temp_stream_format.h"
@@ -29,17 +30,29 @@ class cRYN_ColorWaveform;
 
 namespace modFileIO {
 
+// The file of a stream as the thread that writes it has it (defined with the stream's writing).
+struct TempStreamDisk;
+
 // The open stream of the log being recorded (gTempFileNo).
+//
+// Its records go to the file on the context's writer (core::FileWriter) where it has one, in the
+// order they were stored, and the counts here follow the writer's results as they come back; without
+// a writer each record is written at once on the calling thread. A record the file could not take
+// (a full disk, a folder that does not let the stream be made) is kept by the writer and goes first
+// with the next one, so the stream holds every point in order again once the disk takes them.
 struct TempStream {
-    std::FILE* file = nullptr;
-    std::string path;        // the stream open in `file`
+    std::shared_ptr<TempStreamDisk> disk;      // the file being written (null: none open)
+    std::shared_ptr<core::FileWriter> writer;  // that writes it (null: the calling thread)
+    std::shared_ptr<const bool> alive;         // a result of the writer finds the stream it belongs to
+    int fd = -1;             // its descriptor once made (the writer's; the syncs take copies of it)
+    std::string path;        // the stream open
     std::string movedAside;  // where a stale stream was moved at the first append, if any
     std::string folderProblem;  // the folder could not be put on disk after the stream was made: told once
     bool movedAsideTold = false;  // the operator has been told where it went
-    std::int64_t records = 0;      // whole records in the stream
-    std::int64_t wholeBytes = 0;   // where the last whole record ends
-    bool torn = false;             // a failed append left bytes past wholeBytes that could not be cut yet
+    std::int64_t records = 0;      // whole records known to be in the stream
+    std::int64_t handed = 0;       // records handed over to be written
     bool everFailed = false;       // an append of this log failed (a point is missing from the stream)
+    std::string writeError;        // why the first append the writer could not make failed
     logfiles::TempStreamLayout layout;  // of its records, fixed by the first one
     std::uint32_t streamId = 0;
     // Appends are put on disk (fdatasync) about a second (the interval; 0: every point) after
@@ -48,6 +61,7 @@ struct TempStream {
     std::int64_t recordsOnDisk = 0;  // whole records the last good fdatasync put on disk
     bool syncFailed = false;         // an fdatasync failed: what followed it may not be on disk
     std::string syncError;           // why the first fdatasync failed
+    bool isOpen() const { return disk != nullptr; }
     ~TempStream();
     TempStream() = default;
     TempStream(const TempStream&) = delete;
@@ -61,7 +75,8 @@ std::string interruptedStreamMessage(const std::string& keptAs);
 std::string TempStreamPath(const std::string& rawPath);
 
 // Opens the stream of File_FullPath for appending; a stream already there (an
-// earlier push of this path) is moved aside first. True when open.
+// earlier push of this path) is moved aside first. True when open. With a writer the file is made
+// by the writer, before the first record goes to it.
 bool TempStream_Open(Context& ctx, TempStream& stream);
 // Appends one record (gDataRow, gPresFlowRow when gPresFlowOn, gWave) to the
 // stream of File_FullPath. The record goes to the file in one write; a write
@@ -83,7 +98,9 @@ bool TempStream_Sync(Context& ctx, TempStream& stream);
 std::int64_t TempStream_RecordsKept(const TempStream& stream);
 // Puts the stream on disk and closes it without deleting it (the raw log
 // writer removes it once the new log is safely on disk). False when the
-// last points could not be put on disk.
+// last points could not be put on disk. With a writer it first waits (as the writer waits: at most
+// until the disk has been quiet for its limit) for the records handed over; a disk that does not
+// answer fails the close (syncError says so) and is asked nothing more here.
 bool TempStream_Close(TempStream& stream);
 // Closes and deletes the stream of File_FullPath; harmless when there is none.
 void TempStream_Delete(Context& ctx, TempStream& stream);

@@ -144,13 +144,18 @@ TEST(RecordDisk, AFullDiskNeverHoldsThePushUpAndTheStreamCatchesUpWhenThereIsRoo
     EXPECT_EQ(r.hub.arrays.gDataIndex, 12);
     const std::uintmax_t record = push.recordBytes();
     const std::uintmax_t header = logfiles::kTempStreamHeaderBytes;
-    // (What the disk's last block still had room for took a point or two more.)
-    EXPECT_EQ(streamAt[3], header + 3 * record);
+    // The push's writer puts each point in the stream shortly after it was stored: seen at each
+    // step, the stream always ends with a whole record and never runs ahead of the points; it stood
+    // still while the disk was full (what the disk's last block still had room for took a point or
+    // two more), and once there was room it caught up with every point, in order.
+    for (std::size_t n = 1; n < streamAt.size(); ++n) {
+        if (streamAt[n] == 0) continue;  // not made yet
+        EXPECT_EQ((streamAt[n] - header) % record, 0u) << n;
+        EXPECT_LE(streamAt[n], header + n * record) << n;
+        EXPECT_LE(streamAt[n - 1], streamAt[n]) << n;
+    }
     EXPECT_LT(streamAt[7], header + 7 * record);
-    EXPECT_EQ(streamAt[7], streamAt[6]);
-    EXPECT_EQ((streamAt[7] - header) % record, 0u);
-    EXPECT_EQ(streamAt[9], header + 9 * record);
-    EXPECT_EQ(streamAt[12], header + 12 * record);
+    EXPECT_EQ(push.stream.tempPointsKept(), 12);
     // Room at the end: the log is where it was named, whole.
     ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
     expectLogHoldsThePush(r, path, 12);

@@ -101,10 +101,12 @@ TEST(RecordPowerCut, PointsShownBeforeAPauseAreOnDisk) {
                     ASSERT_TRUE(io::waitUntil([&] { return !push.ui.notices.empty(); }, 5000));
                     EXPECT_TRUE(push.ui.notices[0].starts_with(acq::kRecoveryWriteMessage))
                         << push.ui.notices[0];
-                    EXPECT_NE(push.ui.notices[0].find("could not be put on disk: " +
-                                                      std::string(std::strerror(EIO))),
-                              std::string::npos)
-                        << push.ui.notices[0];
+                    // The push's writer may meet the cut with the last point's write or with its sync.
+                    const std::string& notice = push.ui.notices[0];
+                    const std::string eio = std::strerror(EIO);
+                    EXPECT_TRUE(notice.find("could not be put on disk: " + eio) != std::string::npos ||
+                                notice.find("could not be written: " + eio) != std::string::npos)
+                        << notice;
                 } else {
                     // Within about a second, with no further point, the stream has them all on disk.
                     EXPECT_TRUE(io::waitUntil([&] { return push.stream.tempSyncDueInMs() < 0; }, 5000));

@@ -373,22 +373,22 @@ TEST(RecoveryStreamSafety, FullDiskCutsTheTornRecordAndLaterPointsStayAligned) {
             EXPECT_EQ(fs::file_size(stream), streamBytes(2));
         }
     }
-    // Space is back: point 4 follows the whole records.
+    // Space is back: the points the disk could not take go first, then point 4, all whole and in
+    // order.
     storePoint(rec, 4);
     ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
-    EXPECT_EQ(ts.records, 3);
+    EXPECT_EQ(ts.records, 5);
     modFileIO::TempStream_Close(ts);
-    EXPECT_EQ(fs::file_size(stream), streamBytes(3));
+    EXPECT_EQ(fs::file_size(stream), streamBytes(5));
 
     std::string tempPath = stream;
     Session s;
     ASSERT_NE(modFileIO::TempRecovery(s.ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); }),
               "");
-    ASSERT_EQ(s.data.DataPoints(), 2) << s.prompter.lastMessage();
-    const float depths[] = {5.0f, 5.5f, 7.0f};
-    for (std::int32_t k = 0; k < 3; ++k) {
-        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), depths[k]);
-        EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(kSamples - 1, k), static_cast<float>(kSamples - 1 + (k == 2 ? 40 : k * 10)));
+    ASSERT_EQ(s.data.DataPoints(), 4) << s.prompter.lastMessage();
+    for (std::int32_t k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, k), 5.0f + static_cast<float>(k) * 0.5f);
+        EXPECT_FLOAT_EQ(s.arrays.gWaveMatrix(kSamples - 1, k), static_cast<float>(kSamples - 1 + k * 10));
     }
 }
 

@@ -82,7 +82,7 @@ TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
     modFileIO::TempStream_Delete(rec.ctx, second);
     EXPECT_FALSE(std::filesystem::exists(stream));
     modFileIO::TempStream_Delete(rec.ctx, second);  // a second delete finds nothing
-    EXPECT_EQ(second.file, nullptr);
+    EXPECT_FALSE(second.isOpen());
 }
 
 TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
