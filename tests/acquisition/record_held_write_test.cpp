@@ -1,0 +1,130 @@
+// A disk whose writes stop or slow down in the middle of a push: the window thread never writes
+// there itself (the push's writer does), so it keeps running its events; the operator is told the
+// disk is not answering (or only slow), the points go on being stored, and once the disk answers
+// the recovery stream catches up whole, every point in order.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/record_files.h"
+#include "logfiles/recovery_stream.h"
+#include "logfiles/temp_stream_format.h"
+#include "record_rig.h"
+#include "support/held_io.h"
+
+namespace {
+
+using recordtest::Rig;
+using testsupport::HeldIo;
+using testsupport::IoCall;
+
+struct HeldUi : recordtest::TestUi {
+    std::vector<std::string> notices;
+    void recordingNotice(const std::string& text) override { notices.push_back(text); }
+};
+
+bool anyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+}
+
+// The stream as a recovery would read it now: its whole records, in order from the first point.
+logfiles::TempStreamRead readStream(Rig& r, const std::string& path) {
+    const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(r.hub.arrays.gDataRow.size()), 0u,
+                                            static_cast<std::uint32_t>(r.hub.arrays.gWave.size())};
+    return logfiles::readTempStream(path, {layout}, modFileIO::kMaxRecoveredRecords);
+}
+
+// The calls on the data folder that change it or wait for its disk.
+constexpr auto kDiskCalls =
+    IoCall::Open | IoCall::Write | IoCall::Sync | IoCall::Rename | IoCall::Unlink | IoCall::Truncate;
+
+// The cases: a dead disk (no progress while held: told not answering) and a slow one (progress
+// shown: told slow, never as an error).
+struct HeldCase {
+    const char* name;
+    bool slow;
+};
+
+class RecordHeldWrite : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(RecordHeldWrite, TheWindowThreadGoesOnAndTheStreamCatchesUpWhole) {
+    const HeldCase c = GetParam();
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldIo disk(field);
+    const std::string log = field + "/HELD.lif.raw.bin";
+    const std::string stream = log + ".temp";
+    recordtest::OwnStreamPush<HeldUi> push(r, log);
+    push.rec.notAnsweringMs = 300;
+    push.rec.setSyncFunction({}, disk.progressFunction());
+    push.stream.setSyncInterval(0);  // every point is due on disk at once
+    const auto window = std::this_thread::get_id();
+
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(io::waitUntil([&] { return push.stream.tempPointsKept() >= 3; }, 30000));
+    // What the start itself did on the window thread (its room check) is not the push's.
+    const std::size_t startCalls = disk.callsOn(window, kDiskCalls).size();
+    if (c.slow)
+        disk.slow(IoCall::Write);
+    else
+        disk.hold(IoCall::Write);
+    const int storedAtHold = push.ui.stored;
+    const std::string notAnswering = std::string(acq::kDiskNotAnswering) + field + acq::kDiskNotAnsweringIs;
+    const std::string slow = std::string(acq::kDiskSlow) + field + acq::kDiskSlowIs;
+
+    // Told within the limit's time, while the steps go on being stored in memory.
+    const std::string& told = c.slow ? slow : notAnswering;
+    ASSERT_TRUE(io::waitUntil([&] { return anyStartsWith(push.ui.notices, told); }, 30000));
+    ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= storedAtHold + 5 && disk.heldNow() > 0; }, 30000));
+    EXPECT_GT(disk.heldNow(), 0);
+    const std::int64_t keptWhileHeld = push.stream.tempPointsKept();
+    EXPECT_LT(keptWhileHeld, r.hub.arrays.gDataIndex);
+    for (const std::string& n : push.ui.notices) {
+        if (!n.starts_with(told)) continue;
+        EXPECT_NE(n.find("HELD.lif.raw.bin.temp"), std::string::npos) << n;
+    }
+    if (c.slow) {
+        EXPECT_FALSE(anyStartsWith(push.ui.notices, notAnswering));
+        EXPECT_FALSE(anyStartsWith(push.ui.notices, acq::kRecoveryWriteMessage));
+    }
+
+    // The disk answers: the stream catches up, every point stored so far whole and in order.
+    disk.answer();
+    const std::int64_t storedAtAnswer = r.hub.arrays.gDataIndex;
+    ASSERT_TRUE(io::waitUntil([&] { return push.stream.tempPointsKept() >= storedAtAnswer; }, 30000));
+    const logfiles::TempStreamRead read = readStream(r, stream);
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    EXPECT_EQ(read.dropped, 0);
+    ASSERT_GE(read.records(), storedAtAnswer);
+    for (std::int64_t k = 0; k < read.records(); ++k) {
+        ASSERT_EQ(read.kept[static_cast<std::size_t>(k)], k);
+        EXPECT_FLOAT_EQ(read.values[static_cast<std::size_t>(k * read.layout.values())],
+                        r.hub.arrays.gDataTable(0, static_cast<std::int32_t>(k)))
+            << k;
+    }
+    // No error was told of the stream: nothing failed, it only waited.
+    EXPECT_FALSE(anyStartsWith(push.ui.notices, acq::kRecoveryWriteMessage));
+
+    // The window thread made no call on the data folder that writes or waits for its disk: the
+    // push's writer and the sync worker did them all.
+    const auto windowCalls = disk.callsOn(window, kDiskCalls);
+    EXPECT_EQ(windowCalls.size(), startCalls) << windowCalls.back().function << " " << windowCalls.back().path;
+    EXPECT_FALSE(disk.calls().empty());
+
+    push.rec.RequestStop();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, RecordHeldWrite,
+                         ::testing::Values(HeldCase{"dead", false}, HeldCase{"slow", true}),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
