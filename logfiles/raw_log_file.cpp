@@ -529,6 +529,13 @@ void appendHdBlock(std::string& bytes, const HdRecords& records) {
 // ---------------------------------------------------------------------------
 // HD record stream
 
+// The stream's file as its writer has it: touched only on the thread that writes it.
+struct HdStreamWriter::Disk {
+    BinaryFile file;
+    int64_t whole = 0;  // bytes of whole records (and the header) in the file
+    int failed = 0;     // the errno of the first append that failed: the stream takes no more
+};
+
 bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* error) {
     close();
     path_ = path;
@@ -548,24 +555,30 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         }
         movedAside_ = aside;
     }
-    if (!file_.open(path, BinaryFile::Mode::CreateNew)) {
+    auto disk = std::make_shared<Disk>();
+    if (!disk->file.open(path, BinaryFile::Mode::CreateNew)) {
         if (error) *error = "cannot create " + path + ": " + systemError(errno);
         return false;
     }
     unsigned char h[4];
     writeInt32LE(h, header);
-    if (!file_.append(h, 4) || std::fflush(file_.handle()) != 0) {
+    if (!disk->file.append(h, 4) || std::fflush(disk->file.handle()) != 0) {
         if (error) *error = "cannot write " + path + ": " + systemError(errno);
-        file_.close();
+        disk->file.close();
         return false;
     }
+    disk->whole = 4;
+    file_ = disk;
+    fileWriter_ = writer_;
+    alive_ = std::make_shared<const bool>(true);
+    fd_ = ::fileno(disk->file.handle());
     // The records go on disk about a second after the sync before began, on the worker where there
     // is one; a failure it finds is told through failed_ (which may close the stream), and one
     // that comes back while the stream closes is that close's.
     written_ = 4;
     closing_ = false;
     lateError_ = 0;
-    sync_.begin(::fileno(file_.handle()), core::SyncKind::Full, written_, worker_, {}, [this](int err) {
+    sync_.begin(fd_, core::SyncKind::Full, written_, worker_, {}, [this](int err) {
         if (closing_) {
             if (lateError_ == 0) lateError_ = err;
             return;
@@ -582,43 +595,100 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
     return true;
 }
 
-bool HdStreamWriter::append(const float* values, size_t count) {
-    if (!file_.isOpen()) return false;
-    // Each append goes to the file at once, so a crash loses at most the record being written.
-    if (!writeFloatsLE(file_, values, count) || std::fflush(file_.handle()) != 0) return false;
-    written_ += static_cast<int64_t>(count * sizeof(float));
-    const int err = sync_.appended(written_);
-    errno = err;
-    return err == 0;
+namespace {
+// Appends whole records to the stream's file: 0 or the errno; a failed append is cut back to the
+// last whole record, and the stream takes no more.
+int appendRecords(HdStreamWriter::Disk& d, const std::vector<float>& values) {
+    if (d.failed != 0) return d.failed;
+    if (writeFloatsLE(d.file, values.data(), values.size()) && std::fflush(d.file.handle()) == 0) {
+        d.whole += static_cast<int64_t>(values.size() * sizeof(float));
+        return 0;
+    }
+    d.failed = errno != 0 ? errno : EIO;
+    // What went of a record is taken back (the stdio buffer with it).
+    std::FILE* f = d.file.handle();
+    while (::ftruncate(::fileno(f), static_cast<off_t>(d.whole)) != 0 && errno == EINTR) {
+    }
+    std::fseek(f, 0, SEEK_END);
+    return d.failed;
+}
+}  // namespace
+
+bool HdStreamWriter::append(const float* values, size_t count, std::function<void(int err)> done) {
+    if (!file_) {
+        errno = EBADF;
+        return false;
+    }
+    std::vector<float> copy(values, values + count);
+    const auto bytes = static_cast<int64_t>(count * sizeof(float));
+    if (!fileWriter_) {
+        // Each append goes to the file at once, so a crash loses at most the record being written.
+        const int err = appendRecords(*file_, copy);
+        if (err == 0) {
+            written_ += bytes;
+            const int e = sync_.appended(written_);
+            errno = e;
+            return e == 0;
+        }
+        errno = err;
+        return false;
+    }
+    fileWriter_->submit(
+        path_,
+        [disk = file_, copy = std::move(copy)](const core::FileWriter::Sync&) { return appendRecords(*disk, copy); },
+        [this, alive = std::weak_ptr<const bool>(alive_), bytes, done = std::move(done)](int err) {
+            if (!alive.lock()) return;  // the stream was closed meanwhile
+            if (err == 0) {
+                written_ += bytes;
+                err = sync_.appended(written_);
+            }
+            if (done) done(err);
+        });
+    return true;
 }
 
 int64_t HdStreamWriter::syncDueInMs() const {
-    return file_.isOpen() ? sync_.dueInMs() : -1;
+    return file_ ? sync_.dueInMs() : -1;
 }
 
 bool HdStreamWriter::sync() {
-    if (!file_.isOpen()) return true;
+    if (!file_) return true;
     const int err = sync_.syncWhenDue();
     errno = err;
     return err == 0;
 }
 
 bool HdStreamWriter::close() {
-    // The last records on disk here, whatever the worker still has; a sync of the worker that
-    // failed meanwhile fails the close.
-    closing_ = true;
-    bool synced = !file_.isOpen() || file_.sync();
-    int err = errno;
-    if (synced && lateError_ != 0) {
-        synced = false;
-        err = lateError_;
+    if (!file_) {
+        sync_.end();
+        return true;
     }
+    // The last records on disk here, whatever the worker still has; a sync of the worker that
+    // failed meanwhile fails the close. With a writer, what it was handed goes to the file first
+    // (or its disk does not answer: nothing more is asked of it here).
+    closing_ = true;
+    int err = fileWriter_ ? fileWriter_->waitIdle() : 0;
+    if (err == 0) err = core::SyncFile(fd_, core::SyncKind::Full);
+    if (err == 0 && lateError_ != 0) err = lateError_;
     sync_.end();
     closing_ = false;
     lateError_ = 0;
-    const bool closed = file_.close();
-    if (!synced) errno = err;
-    return synced && closed;
+    bool closed = true;
+    if (fileWriter_) {
+        // Closed where it is written.
+        fileWriter_->submit(path_, [disk = std::move(file_)](const core::FileWriter::Sync&) mutable {
+            disk.reset();
+            return 0;
+        });
+    } else {
+        closed = file_->file.close();
+    }
+    file_.reset();
+    fileWriter_.reset();
+    alive_.reset();
+    fd_ = -1;
+    if (err != 0) errno = err;
+    return err == 0 && closed;
 }
 
 }  // namespace logfiles

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "logfiles/file_watch.h"
+#include "core/file_writer.h"
 #include "logfiles/paced_sync.h"
 
 namespace core {
@@ -200,13 +201,19 @@ void appendHdBlock(std::string& bytes, const HdRecords& records);
 // come and are put on disk as the recovery stream's points are (PacedSync: about a second after the
 // sync before began, on the worker where there is one); the folder is put on disk once the stream
 // is made, by the same rule. A false result leaves errno set.
+//
+// Given a writer (core::FileWriter), the records go to the file on the writer's thread, in order:
+// append() hands a copy over and its result comes back later; the close waits for the writer at
+// most until the disk has been quiet for the writer's limit (ETIMEDOUT then).
 class HdStreamWriter {
   public:
     // Starts an empty stream at `path` with the header word. An existing file of
     // that name is first renamed aside ("<path>.old", "<path>.old2", ...).
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
-    // Appends whole records (field index fastest).
-    bool append(const float* values, size_t count);
+    // Appends whole records (field index fastest). With a writer: true once handed over, and
+    // done(0 or the errno) once they are in the file (never for a stream closed meanwhile); a failed
+    // append leaves the file at its last whole records and the stream takes no more.
+    bool append(const float* values, size_t count, std::function<void(int err)> done = {});
     // Milliseconds until the records waiting are due on disk (0: now), -1 when none waits (and no
     // sync of the worker is still out).
     int64_t syncDueInMs() const;
@@ -220,22 +227,32 @@ class HdStreamWriter {
         worker_ = worker;
         failed_ = std::move(failed);
     }
+    // The writer of the streams opened from now on (null: the calling thread writes them).
+    void setWriter(std::shared_ptr<core::FileWriter> writer) { writer_ = std::move(writer); }
     // Puts the last records on disk and closes the file.
     bool close();
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return file_ != nullptr; }
+    // The stream open is written on a writer (its appends' results come later).
+    bool handsOver() const { return fileWriter_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& movedAside() const { return movedAside_; }
     // Why the folder could not be put on disk after the stream was made ("" when it was); the
     // owner takes it to tell once.
     std::string takeFolderProblem() { return std::exchange(folderProblem_, {}); }
 
-  private:
+    // The file as the thread that writes it has it.
+    struct Disk;
 
-    BinaryFile file_;
+  private:
+    std::shared_ptr<Disk> file_;
+    std::shared_ptr<core::FileWriter> fileWriter_;  // of the stream open (null: this thread)
+    std::shared_ptr<const bool> alive_;
+    int fd_ = -1;
     std::string path_;
     std::string movedAside_;
     std::string folderProblem_;
     core::SyncWorker* worker_ = nullptr;
+    std::shared_ptr<core::FileWriter> writer_;
     std::function<void(int err)> failed_;
     PacedSync sync_;
     int64_t written_ = 0;  // bytes in the file

@@ -404,6 +404,7 @@ bool HDStream_Open(Context& ctx) {
     ctx.hdKeptValid = ctx.hdKept.fields > 0;
     ctx.hdStreamError.clear();
     ctx.hdStreamRecords = 0;
+    ctx.hdStream.setWriter(ctx.writer);  // the push's records are written on its writer
     // A sync the worker could not do stops the stream as a failed append does.
     ctx.hdStream.setSyncWorker(ctx.syncWorker, [&ctx](int err) {
         if (!ctx.hdStreamError.empty()) return;
@@ -438,8 +439,20 @@ bool HDStream_PutRecord(Context& ctx) {
     }
     if (!ctx.hdStreamError.empty()) return false;
     errno = 0;
-    if (ctx.hdStream.append(r.data(), r.size())) {
-        ctx.hdStreamRecords += r.pointCount();
+    // With the push's writer the records are counted once they are in the file; one that fails
+    // stops the stream (the records are kept in memory all the same) and is told.
+    const std::int64_t records = r.pointCount();
+    const auto written = [&ctx, records](int err) {
+        if (!ctx.hdStreamError.empty()) return;
+        if (err == 0) {
+            ctx.hdStreamRecords += records;
+            return;
+        }
+        ctx.hdStreamError = "the HD record file " + ctx.gHDPath + " could not be written: " + logfiles::systemError(err);
+        if (ctx.streamSyncFailed) ctx.streamSyncFailed(ctx.hdStreamError);
+    };
+    if (ctx.hdStream.append(r.data(), r.size(), written)) {
+        if (!ctx.hdStream.handsOver()) ctx.hdStreamRecords += records;
         // The records are in the stream; a folder that could not be put on disk is told once.
         if (std::string problem = ctx.hdStream.takeFolderProblem(); !problem.empty()) {
             ctx.lastError = std::move(problem);
