@@ -140,7 +140,9 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     r.ui.onStored = [&](int n) {
         before.push_back(total);
         total += r.hub.arrays.gHDRecords.pointCount();
-        if (n == 3) during = logfiles::readHdRecords(hd, 0);
+        // The push's writer puts the records in the stream shortly after they are stored: by the
+        // fifth step those of the first three are there.
+        if (n == 5) during = logfiles::readHdRecords(hd, 0);
     };
     r.ui.stopAt = 6;
     ASSERT_TRUE(r.rec.RecordLog_Start());
