@@ -185,9 +185,15 @@ int FileWriter::waitIdle() {
         std::unique_lock lock(s.mutex);
         while (!over()) s.settled.wait_for(lock, std::chrono::milliseconds(50));
     }
-    std::lock_guard lock(s.mutex);
-    if (s.completed >= target) return 0;
-    return ETIMEDOUT;
+    bool done;
+    {
+        std::lock_guard lock(s.mutex);
+        done = s.completed >= target;
+    }
+    // The results of what is done run here, before the caller reads what they set (their wake-up
+    // may still be on its way).
+    deliver();
+    return done ? 0 : ETIMEDOUT;
 }
 
 std::optional<FileWriter::Held> FileWriter::held(std::chrono::milliseconds after) const {
