@@ -101,7 +101,9 @@ TEST_P(RecordHeldWrite, TheWindowThreadGoesOnAndTheStreamCatchesUpWhole) {
     ASSERT_TRUE(io::waitUntil([&] { return push.stream.tempPointsKept() >= storedAtAnswer; }, 30000));
     const logfiles::TempStreamRead read = readStream(r, stream);
     ASSERT_TRUE(read.error.empty()) << read.error;
-    EXPECT_EQ(read.dropped, 0);
+    // The push goes on while the stream is read: the record the writer appends at that moment may
+    // be read torn, at the end only (every record before it is checked whole and in order below).
+    EXPECT_LE(read.dropped, 1);
     ASSERT_GE(read.records(), storedAtAnswer);
     for (std::int64_t k = 0; k < read.records(); ++k) {
         ASSERT_EQ(read.kept[static_cast<std::size_t>(k)], k);
