@@ -41,7 +41,9 @@ using testsupport::HeldDisk;
 
 TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewhere) {
     Rig r;
-    HeldDisk disk(true, r.dir.file("field"));  // answers until it is stopped
+    // Answers until it is stopped. Never freed: a thread the worker leaves to a held sync may still
+    // be inside it when the test ends.
+    HeldDisk& disk = *new HeldDisk(true, r.dir.file("field"));
     std::filesystem::create_directories(r.dir.file("field"));
     std::filesystem::create_directories(r.dir.file("stick"));
     const std::string elsewhere = r.dir.file("stick/STUCK.lif.raw.bin");
@@ -312,7 +314,8 @@ TEST(RecordStuckDisk, SideFilesOfADeadDiskCloseAtTheLimit) {
     Rig r;
     const std::string field = r.dir.file("field");
     std::filesystem::create_directories(field);
-    HeldDisk disk(true, field);
+    // Never freed: a thread the writer leaves to a held sync may still be inside it when the test ends.
+    HeldDisk& disk = *new HeldDisk(true, field);
     {
         recordtest::OwnStreamPush<StuckUi> push(r, field + "/DEAD.lif.raw.bin");
         push.rec.notAnsweringMs = 300;
