@@ -74,7 +74,7 @@ void Recorder::tellSlow(const core::SyncWorker::Held& held) {
     if (file.empty()) file = "what was written there";
     ui_.recordingNotice(std::string(kDiskSlow) + heldFolder(held) + kDiskSlowIs + file + " has waited " +
                         std::to_string(held.heldFor.count() / 1000) +
-                        " s to be put on disk, and the disk is still taking it. Nothing is lost: "
+                        " s for the disk, and the disk is still taking it. Nothing is lost: "
                         "the program waits for it.");
 }
 
@@ -97,7 +97,7 @@ void Recorder::watchDisk() {
     if (file.empty()) file = "what was written there";
     const auto seconds = std::to_string(held->heldFor.count() / 1000);
     ui_.recordingNotice(std::string(kDiskNotAnswering) + heldFolder(*held) + kDiskNotAnsweringIs + file +
-                        " has waited " + seconds + " s to be put on disk" + kStreamWriteGoesOn);
+                        " has waited " + seconds + " s for the disk" + kStreamWriteGoesOn);
 }
 
 std::string Recorder::heldFolder(const core::SyncWorker::Held& held) const {

@@ -172,30 +172,34 @@ void SyncWorker::leaveTaker(State& s) {
     std::thread([state = s.shared_from_this(), next] { run(state, next); }).detach();
 }
 
+namespace {
+
+// Of the syncs out now, the one whose `by` is longest and at least `atLeast`.
+template <class Runners, class HeldOf>
+std::optional<SyncWorker::Held> longestOut(const Runners& runners, HeldOf heldOf, std::chrono::milliseconds SyncWorker::Held::*by,
+                                           std::chrono::milliseconds atLeast) {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<SyncWorker::Held> out;
+    for (const auto& r : runners) {
+        if (!r->running || r->forgotten) continue;
+        const SyncWorker::Held h = heldOf(*r, now);
+        if (h.*by >= atLeast && (!out || h.*by > (*out).*by)) out = h;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<SyncWorker::Held> SyncWorker::held(std::chrono::milliseconds after) const {
     std::unique_lock lock(state_->mutex);
     look(*state_, lock);
-    const auto now = Clock::now();
-    std::optional<Held> out;
-    for (const auto& r : state_->runners) {
-        if (!r->running || r->forgotten) continue;
-        const Held h = heldOf(*r, now);
-        if (h.heldFor >= after && (!out || h.heldFor > out->heldFor)) out = h;
-    }
-    return out;
+    return longestOut(state_->runners, heldOf, &Held::heldFor, after);
 }
 
 std::optional<SyncWorker::Held> SyncWorker::notAnswering(std::chrono::milliseconds quiet) const {
     std::unique_lock lock(state_->mutex);
     look(*state_, lock);
-    const auto now = Clock::now();
-    std::optional<Held> out;
-    for (const auto& r : state_->runners) {
-        if (!r->running || r->forgotten) continue;
-        const Held h = heldOf(*r, now);
-        if (h.quietFor >= quiet && (!out || h.quietFor > out->quietFor)) out = h;
-    }
-    return out;
+    return longestOut(state_->runners, heldOf, &Held::quietFor, quiet);
 }
 
 void SyncWorker::forgetLeft() {

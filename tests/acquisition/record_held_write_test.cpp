@@ -89,6 +89,9 @@ TEST_P(RecordHeldWrite, TheWindowThreadGoesOnAndTheStreamCatchesUpWhole) {
     for (const std::string& n : push.ui.notices) {
         if (!n.starts_with(told)) continue;
         EXPECT_NE(n.find("HELD.lif.raw.bin.temp"), std::string::npos) << n;
+        // What waits is a write, not a sync: the notice says only that it waits for the disk.
+        EXPECT_NE(n.find(" s for the disk"), std::string::npos) << n;
+        EXPECT_EQ(n.find("put on disk"), std::string::npos) << n;
     }
     if (c.slow) {
         EXPECT_FALSE(anyStartsWith(push.ui.notices, notAnswering));

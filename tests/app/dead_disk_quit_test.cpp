@@ -66,19 +66,9 @@ TEST(DeadDiskQuit, TheProgramEndsWithTheLogElsewhereOrItsStreamKept) {
         std::vector<std::string> told;
         {
             MainRig r(std::vector<std::string>{});
-            sim::ScopeSim sim;
-            apptest::NoPauseClock clock;
-            r.ryn.MyLoad("", false);
-            sim.curve = sim::ScopeSim::syntheticPulseTrain();
+            apptest::QuickPush push;
+            acq::Recorder& rec = push.ready(r.ryn);
             fCH& hub = r.ryn.hub();
-            hub.cScope().setClock(&clock);
-            std::string resource = sim.resource();
-            hub.cScope().Init(resource);
-            hub.cDepth().Init_Emulate(false);
-            hub.cDepth().Emulate_Play();
-            acq::Recorder& rec = r.ryn.recorder();
-            rec.gFirstPushDone = rec.gREFresh = true;
-            rec.notAnsweringMs = 300;
             rec.syncWorker().setProgressFunction(disk.progressFunction());
             bool closed = false;
             QObject::connect(&r.ryn, &app::Application::closed, [&] { closed = true; });

@@ -90,4 +90,26 @@ struct PushReadyRig : MainRig {
     }
 };
 
+// The program with no log, pushing at once against the simulator's pulse train with the depth
+// emulated and playing, as after a first push with fresh references; a disk that shows no progress
+// for 300 ms counts as not answering.
+struct QuickPush {
+    sim::ScopeSim sim;
+    NoPauseClock clock;
+    acq::Recorder& ready(app::Application& ryn) {
+        ryn.MyLoad("", false);
+        sim.curve = sim::ScopeSim::syntheticPulseTrain();
+        fCH& hub = ryn.hub();
+        hub.cScope().setClock(&clock);
+        std::string resource = sim.resource();
+        hub.cScope().Init(resource);
+        hub.cDepth().Init_Emulate(false);
+        hub.cDepth().Emulate_Play();
+        acq::Recorder& rec = ryn.recorder();
+        rec.gFirstPushDone = rec.gREFresh = true;
+        rec.notAnsweringMs = 300;
+        return rec;
+    }
+};
+
 }  // namespace apptest

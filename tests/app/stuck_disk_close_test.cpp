@@ -41,19 +41,9 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
     auto disk = std::make_shared<HeldDisk>(true, field);
     {
         MainRig r(std::vector<std::string>{});
-        sim::ScopeSim sim;
-        apptest::NoPauseClock clock;
-        r.ryn.MyLoad("", false);
-        sim.curve = sim::ScopeSim::syntheticPulseTrain();
+        apptest::QuickPush push;
+        acq::Recorder& rec = push.ready(r.ryn);
         fCH& hub = r.ryn.hub();
-        hub.cScope().setClock(&clock);
-        std::string resource = sim.resource();
-        hub.cScope().Init(resource);
-        hub.cDepth().Init_Emulate(false);
-        hub.cDepth().Emulate_Play();
-        acq::Recorder& rec = r.ryn.recorder();
-        rec.gFirstPushDone = rec.gREFresh = true;
-        rec.notAnsweringMs = 300;
         rec.setSyncFunction([disk](int fd, core::SyncKind kind) { return disk->sync(fd, kind); });
         bool closed = false;
         QObject::connect(&r.ryn, &app::Application::closed, [&] { closed = true; });
