@@ -68,6 +68,7 @@ TEST(DeadDiskQuit, TheProgramEndsWithTheLogElsewhereOrItsStreamKept) {
             MainRig r(std::vector<std::string>{});
             apptest::QuickPush push;
             acq::Recorder& rec = push.ready(r.ryn);
+            rec.notAnsweringMs = 300;
             fCH& hub = r.ryn.hub();
             rec.syncWorker().setProgressFunction(disk.progressFunction());
             bool closed = false;

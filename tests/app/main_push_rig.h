@@ -91,8 +91,7 @@ struct PushReadyRig : MainRig {
 };
 
 // The program with no log, pushing at once against the simulator's pulse train with the depth
-// emulated and playing, as after a first push with fresh references; a disk that shows no progress
-// for 300 ms counts as not answering.
+// emulated and playing, as after a first push with fresh references.
 struct QuickPush {
     sim::ScopeSim sim;
     NoPauseClock clock;
@@ -107,7 +106,6 @@ struct QuickPush {
         hub.cDepth().Emulate_Play();
         acq::Recorder& rec = ryn.recorder();
         rec.gFirstPushDone = rec.gREFresh = true;
-        rec.notAnsweringMs = 300;
         return rec;
     }
 };

@@ -43,6 +43,7 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         MainRig r(std::vector<std::string>{});
         apptest::QuickPush push;
         acq::Recorder& rec = push.ready(r.ryn);
+        rec.notAnsweringMs = 300;
         fCH& hub = r.ryn.hub();
         rec.setSyncFunction([disk](int fd, core::SyncKind kind) { return disk->sync(fd, kind); });
         bool closed = false;

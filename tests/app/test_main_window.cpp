@@ -180,21 +180,11 @@ TEST(MainWindow, DravlinSwitchSelectsDravlinAfterTheSetUp) {
 
 // A log recorded against the oscilloscope simulator with emulated depth.
 struct RecordingRig : MainRig {
-    sim::ScopeSim sim;
-    NoPauseClock clock;
+    apptest::QuickPush push;
     QTemporaryDir folder;
     std::string log;
     RecordingRig() : MainRig(std::vector<std::string>{}) {
-        ryn.MyLoad("", false);
-        sim.curve = sim::ScopeSim::syntheticPulseTrain();
-        fCH& hub = ryn.hub();
-        hub.cScope().setClock(&clock);
-        std::string resource = sim.resource();
-        hub.cScope().Init(resource);
-        hub.cDepth().Init_Emulate(false);
-        hub.cDepth().Emulate_Play();
-        ryn.recorder().gFirstPushDone = true;
-        ryn.recorder().gREFresh = true;
+        push.ready(ryn);
         log = (folder.path() + "/CLOSE.lif.raw.bin").toStdString();
     }
     bool start(int points) {
