@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -416,58 +417,41 @@ bool cInifile::apply(const Op& op) {
     return flush();
 }
 
-bool cInifile::flush() {
-    if (pending_.empty() || !cache_) {
-        pending_.clear();
-        return true;
-    }
-    if (!memoryPath_.empty() && cache_->path == memoryPath_) {
-        // Kept in memory: the edits are in the text already.
-        pending_.clear();
-        lastError_.clear();
-        cache_->textLength = cache_->doc.text().size();
-        return true;
-    }
-    // The file changed on disk since it was read: read it again and replay the edits.
-    if (stampOf(cache_->path, followLinks_) != cache_->stamp) {
-        const std::string keep = path_;
-        path_ = cache_->path;
-        cache_.reset();
-        load();
-        path_ = keep;
-    }
-    std::vector<Op> ops = std::move(pending_);
-    pending_.clear();
-    Loaded& c = *cache_;
-    lastError_.clear();
+namespace {
 
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string target = c.path;
-    if (followLinks_ && fs::is_symlink(target, ec)) {
-        // A file linked on purpose is written where it lies. A dangling link is
-        // replaced by a file of its own: its target is never created.
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved.string();
-    }
-    const std::string text = c.doc.text();
+// One write of an INI file: a temporary file of its own beside the target, written, put on disk and
+// renamed over it. It holds copies of all it uses, since a disk that does not answer keeps it on a
+// thread of its own after the caller has gone on.
+struct IniWrite {
+    enum : int { Running, Abandoned, Renaming, Done };
+    std::string target;  // the file written (a link at the path already followed)
+    std::string text;
+    std::uint64_t textLength = 0;  // bytes of the text part in the file on disk now
+    unsigned newFileMode = 0666;
+    int result = 0;  // the work's, read once state is Done
+    std::atomic<int> state{Running};
+};
+
+// 0, or the errno of what failed (nothing of the write then left beside the target).
+int writeIni(IniWrite& w) {
+    if (w.state.load() == IniWrite::Abandoned) return ECANCELED;
     int err = 0;
     struct stat old {};
-    const bool existed = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool existed = ::lstat(w.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A read-only file stays as it is, whoever runs the program.
-    if (existed && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) err = EACCES;
+    if (existed && (::access(w.target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) err = EACCES;
 
     // Temporary files a killed run left for this target go first.
-    if (err == 0) modTools::RemoveStaleTempFiles(target);
+    if (err == 0) modTools::RemoveStaleTempFiles(w.target);
     std::string tmp;
     int out = -1;
     if (err == 0) {
         // A new name of our own, created exclusively; a name already taken (by a
         // file or a link) is skipped. Never more open than the file it replaces,
         // even for the moment before fchmod.
-        const unsigned mode = existed ? (old.st_mode & 0777) : newFileMode_;
+        const unsigned mode = existed ? (old.st_mode & 0777) : w.newFileMode;
         for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-            tmp = modTools::HiddenTempName(target, static_cast<long>(::getpid()), static_cast<unsigned>(attempt));
+            tmp = modTools::HiddenTempName(w.target, static_cast<long>(::getpid()), static_cast<unsigned>(attempt));
             out = modTools::CreateNewFile(tmp, mode);
             if (out < 0 && errno != EEXIST) break;
         }
@@ -475,27 +459,27 @@ bool cInifile::flush() {
     }
     auto writeAll = [&](const char* p, size_t n) {
         while (n > 0) {
-            const ssize_t w = ::write(out, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                err = w < 0 ? errno : ENOSPC;
+            const ssize_t wrote = ::write(out, p, n);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                err = wrote < 0 ? errno : ENOSPC;
                 return false;
             }
-            p += w;
-            n -= static_cast<size_t>(w);
+            p += wrote;
+            n -= static_cast<size_t>(wrote);
         }
         return true;
     };
     bool ok = err == 0;
-    if (ok) ok = writeAll(text.data(), text.size());
-    if (ok && existed && static_cast<std::uint64_t>(old.st_size) > c.textLength) {
+    if (ok) ok = writeAll(w.text.data(), w.text.size());
+    if (ok && existed && static_cast<std::uint64_t>(old.st_size) > w.textLength) {
         // The bytes after the text part, unchanged and in order.
-        const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int in = ::open(w.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         ok = in >= 0;
         if (!ok) err = errno;
         if (ok) {
-            off_t inOff = static_cast<off_t>(c.textLength);
-            std::uint64_t left = static_cast<std::uint64_t>(old.st_size) - c.textLength;
+            off_t inOff = static_cast<off_t>(w.textLength);
+            std::uint64_t left = static_cast<std::uint64_t>(old.st_size) - w.textLength;
             while (ok && left > 0) {
                 const ssize_t n = ::copy_file_range(in, &inOff, out, nullptr, left, 0);
                 if (n > 0) {
@@ -545,20 +529,99 @@ bool cInifile::flush() {
         err = errno;
         ok = false;
     }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+    // Told meanwhile that the write failed (its disk did not answer in time): the target stays as
+    // it is, whatever was written since.
+    int running = IniWrite::Running;
+    if (ok && !w.state.compare_exchange_strong(running, IniWrite::Renaming)) {
+        ::unlink(tmp.c_str());
+        return ECANCELED;
+    }
+    if (ok && ::rename(tmp.c_str(), w.target.c_str()) != 0) {
         err = errno;
         ok = false;
     }
     if (!ok) {
         if (out >= 0) ::unlink(tmp.c_str());
-        lastError_ = modTools::SystemErrorText(err != 0 ? err : EIO);
+        return err != 0 ? err : EIO;
+    }
+    // The new name is on disk only once its folder is.
+    modTools::SyncFolder(std::filesystem::path(w.target).parent_path().string());
+    return 0;
+}
+
+}  // namespace
+
+bool cInifile::flush() {
+    if (pending_.empty() || !cache_) {
+        pending_.clear();
+        return true;
+    }
+    if (!memoryPath_.empty() && cache_->path == memoryPath_) {
+        // Kept in memory: the edits are in the text already.
+        pending_.clear();
+        lastError_.clear();
+        cache_->textLength = cache_->doc.text().size();
+        return true;
+    }
+    // The file changed on disk since it was read: read it again and replay the edits.
+    if (stampOf(cache_->path, followLinks_) != cache_->stamp) {
+        const std::string keep = path_;
+        path_ = cache_->path;
+        cache_.reset();
+        load();
+        path_ = keep;
+    }
+    std::vector<Op> ops = std::move(pending_);
+    pending_.clear();
+    Loaded& c = *cache_;
+    lastError_.clear();
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = c.path;
+    if (followLinks_ && fs::is_symlink(target, ec)) {
+        // A file linked on purpose is written where it lies. A dangling link is
+        // replaced by a file of its own: its target is never created.
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec) target = resolved.string();
+    }
+    // Everything from here to the folder's sync waits for the disk: one work of its own, which runs on
+    // the sync worker of the wait in force (the windows kept drawn) or here where none is.
+    auto job = std::make_shared<IniWrite>();
+    job->target = target;
+    job->text = c.doc.text();
+    job->textLength = c.textLength;
+    job->newFileMode = newFileMode_;
+    auto stamp = std::make_shared<Stamp>();
+    int err = RunOnDisk(target, [job, stamp, path = c.path, follow = followLinks_] {
+        const int e = writeIni(*job);
+        if (e == 0) *stamp = stampOf(path, follow);
+        job->result = e;
+        job->state.store(IniWrite::Done);
+        return e;
+    });
+    if (err == ETIMEDOUT) {
+        // The disk does not answer. The caller is told the write failed, so the work left to the disk
+        // never renames its file over the target: a later write of the file (read again from disk)
+        // must not be replaced by this older text once the disk answers. It removes its temporary
+        // file instead. Only a work that ended meanwhile has a result of its own.
+        int state = IniWrite::Running;
+        if (!job->state.compare_exchange_strong(state, IniWrite::Abandoned) && state == IniWrite::Done) {
+            err = job->result;
+        } else {
+            const std::string folder = fs::path(target).parent_path().string();
+            lastError_ = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
+            cache_.reset();
+            return false;
+        }
+    }
+    if (err != 0) {
+        lastError_ = modTools::SystemErrorText(err);
         cache_.reset();  // the next read sees the file as it is
         return false;
     }
-    // The new name is on disk only once its folder is.
-    modTools::SyncFolder(fs::path(target).parent_path().string());
-    c.stamp = stampOf(c.path, followLinks_);
-    c.textLength = text.size();
+    c.stamp = *stamp;
+    c.textLength = job->text.size();
     return true;
 }
 

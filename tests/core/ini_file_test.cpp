@@ -7,17 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/codepage.h"
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "support/child_process.h"
+#include "support/held_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -507,6 +515,121 @@ TEST_F(IniFixture, LoneCarriageReturnEndsTheLastLine) {
     writeFile(path, "[S]\r\nA=1\r");
     put("S", "A", "3");
     EXPECT_EQ(readFile(path), "[S]\r\nA=3\r");
+}
+
+// Written in a wait (the end of a push, a page kept), the file goes to disk on the sync worker: the
+// waiting thread opens, writes, syncs and renames nothing there. A slow disk (it shows progress) is
+// waited for past the limit, and the write lands whole, its binary tail copied, with no error told.
+TEST_F(IniFixture, InAWaitASlowDiskIsWaitedForOnTheWorkerAndTheWriteLandsWhole) {
+    const std::string tail = binaryTail(1 << 16);
+    writeFile(path, rawLogText() + tail);
+    ini.setPath(path);
+    EXPECT_EQ(get("INFO", "Site"), "Old Site");  // read before the disk slows
+    testsupport::HeldIo disk(dir.path().string());
+    core::SyncWorker worker;
+    worker.setSyncFunction(core::syncDescriptor);
+    worker.setProgressFunction(disk.progressFunction());
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    // The disk answers once a call has been held for many times the limit.
+    const auto waiter = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            if (disk.heldNow() > 0 && disk.longestHeld() > std::chrono::milliseconds(600)) disk.answer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    disk.slow();
+    // A write made on this thread would never reach the waiter: the disk then answers after a while.
+    std::atomic<bool> ended{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 20000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        disk.answer();
+    });
+    bool written = false;
+    {
+        core::SyncWaitScope scope(worker, waiter);
+        ini.BeginUpdate();
+        put("INFO", "Site", "New Site");
+        put("GPS", "Lat", "45.5");
+        written = ini.EndUpdate();
+    }
+    ended = true;
+    rescue.join();
+    EXPECT_TRUE(written) << ini.LastError();
+    EXPECT_TRUE(ini.Success());
+    EXPECT_EQ(ini.LastError(), "");
+    EXPECT_GE(disk.letGo(), 1);  // it did wait for the disk
+    EXPECT_TRUE(disk.callsOn(std::this_thread::get_id()).empty())
+        << disk.callsOn(std::this_thread::get_id()).front().function;
+    const auto calls = disk.calls();
+    for (const testsupport::IoCall kind :
+         {testsupport::IoCall::Open, testsupport::IoCall::Write, testsupport::IoCall::Sync, testsupport::IoCall::Rename})
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.kind == kind; }));
+    const std::string text =
+        "[INFO]\r\nSite=New Site\r\nNotes= \r\n[STATS]\r\nMax_Depth=12.5\r\n[DATA_INFO]\r\nWave_Points=3\r\n"
+        "[GPS]\r\nLat=45.5\r\n[DATA]\r\nRE=1.00,2.00\r\nDATA=Binary Appended\r\n";
+    EXPECT_TRUE(readFile(path) == text + tail) << "the file differs";
+    // Read back from what this object wrote, not taken for a file changed by another.
+    EXPECT_EQ(get("GPS", "Lat"), "45.5");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A disk that does not answer within the limit: the write is told failed, saying so, at the limit.
+// The write left to the disk never lands once it answers (a later write of the file, made since, is
+// kept), and its temporary file goes.
+TEST_F(IniFixture, InAWaitADeadDiskFailsTheWriteAndALaterWriteIsNeverReplacedByIt) {
+    writeFile(path, "[A]\r\nk=1\r\n");
+    ini.setPath(path);
+    EXPECT_EQ(get("A", "k"), "1");
+    testsupport::HeldIo disk(dir.path().string());
+    // The disk's first sync waits until the test lets it go.
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> held{0};
+    auto hold = std::make_shared<std::atomic<bool>>(true);
+    core::SyncWorker worker;
+    worker.setSyncFunction([&, hold](int fd, core::SyncKind kind) {
+        if (hold->exchange(false)) {
+            ++held;
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return open; });
+        }
+        return core::syncDescriptor(fd, kind);
+    });
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    const auto waiter = [](const std::function<bool()>& done) {
+        while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    {
+        core::SyncWaitScope scope(worker, waiter);
+        ini.setSection("A");
+        ini.setKey("k");
+        ini.setValue("old");
+    }
+    EXPECT_FALSE(ini.Success());
+    EXPECT_EQ(ini.LastError(), "the disk of the folder " + dir.path().string() + " is not answering");
+    EXPECT_EQ(held.load(), 1);
+    EXPECT_TRUE(disk.callsOn(std::this_thread::get_id()).empty());
+    EXPECT_EQ(readFile(path), "[A]\r\nk=1\r\n");
+
+    // A later write (no wait in force: here, at once) lands; then the disk answers the first one.
+    cInifile later;
+    later.setPath(path);
+    later.setSection("A");
+    later.setKey("k");
+    later.setValue("new");
+    ASSERT_TRUE(later.Success()) << later.LastError();
+    {
+        std::lock_guard lock(m);
+        open = true;
+    }
+    cv.notify_all();
+    for (int i = 0; i < 10000 && worker.leftThreads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(worker.leftThreads(), 0u);
+    EXPECT_EQ(readFile(path), "[A]\r\nk=new\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary file
+    // The object told of the failure reads the file as it is now.
+    EXPECT_EQ(get("A", "k"), "new");
 }
 
 }  // namespace
