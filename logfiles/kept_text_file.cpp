@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -353,10 +354,14 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     auto why = std::make_shared<std::string>();
     auto rc = std::make_shared<int>(0);
     const std::string oldPath = path_;
-    const auto move = [moved, why, rc, text = text_, oldPath](const core::FileWriter::Sync&) {
+    // Whether the caller was told the file stays at its first name (its disk did not answer in time):
+    // a move left to that disk then never takes the file away from there.
+    enum : int { Moving, GivenUp, Moved };
+    auto state = std::make_shared<std::atomic<int>>(Moving);
+    // The new file, whole, opened for the later lines.
+    const auto writeNew = [moved, why, rc, state, text = text_]() {
+        if (state->load() == GivenUp) return *rc = ECANCELED;
         if (!WriteTextFile(moved->path, text, *why)) return *rc = EIO;
-        ::unlink(oldPath.c_str());
-        // Later lines go to the new file.
         int fd;
         do {
             fd = ::open(moved->path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -364,27 +369,50 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
         if (fd < 0) {
             moved->openErr = errno;
             moved->fail(errno);
-            return 0;
+        } else {
+            moved->fd = fd;
+            moved->onDisk = text.size();
         }
-        moved->fd = fd;
-        moved->onDisk = text.size();
+        int expected = Moving;
+        if (!state->compare_exchange_strong(expected, Moved)) {
+            // Given up meanwhile: the file goes on at its first name, and this copy would lack its
+            // later lines.
+            if (moved->fd >= 0) ::close(moved->fd);
+            moved->fd = -1;
+            ::unlink(moved->path.c_str());
+            return *rc = ECANCELED;
+        }
         return 0;
     };
     int err;
     if (writer) {
-        writer->submit(newPath, move);
+        writer->submit(newPath, [writeNew, oldPath](const core::FileWriter::Sync&) {
+            const int e = writeNew();
+            if (e == 0) ::unlink(oldPath.c_str());
+            return e;
+        });
         err = writer->waitIdle();
-        if (err == ETIMEDOUT)
-            *why = kDiskNotAnsweringWhy;
-        else
-            err = *rc;  // the writer's lock passed it here
+        if (err != ETIMEDOUT) err = *rc;  // the writer's lock passed it here
     } else {
-        err = move(core::syncDescriptor);
+        // A file with no writer (one that could not be opened, or opened outside a push): on the sync
+        // worker of the wait in force, with copies of its own, or here where none is.
+        err = core::RunOnDisk(newPath, writeNew);
+    }
+    if (err == ETIMEDOUT) {
+        int expected = Moving;
+        if (state->compare_exchange_strong(expected, GivenUp)) {
+            reason = kDiskNotAnsweringWhy;
+            return false;
+        }
+        err = 0;  // moved just then: what it found passed here with the state
     }
     if (err != 0) {
         reason = *why;
         return false;
     }
+    // The old name goes once the new one is whole. Its disk may be the one that does not answer:
+    // it then keeps the removal, and is not waited for again.
+    if (!writer) core::RunOnDisk(oldPath, [oldPath] { return ::unlink(oldPath.c_str()) == 0 ? 0 : errno; });
     // The old file's descriptor goes where it was written.
     const std::string text = text_;
     forget();

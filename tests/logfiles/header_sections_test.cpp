@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,14 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/ini_file.h"
 #include "core/regional.h"
+#include "core/sync_worker.h"
 #include "rawlog_fixture.h"
+#include "support/held_io.h"
 #include "support/scoped_locale.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -568,6 +572,81 @@ TEST(SideFiles, FollowTheLogToItsNewNameOrStayWholeWhereTheyWere) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("other")),
                                 std::filesystem::directory_iterator()),
                   2);
+    }
+}
+
+// A side file follows its log, in a wait (the end of a push), on its writer, or on the sync worker
+// where it has none (none is given outside a push): the waiting thread opens and writes nothing in
+// the new place. A new place whose disk does not answer is told with that reason, and the file stays
+// whole where it was, its later lines going on there: the move left to that disk, once it answers,
+// never takes the file away and leaves no copy in the new place.
+TEST(SideFiles, FollowTheLogOffTheWaitingThreadAndADeadNewPlaceLeavesThemWhereTheyWere) {
+    struct Case {
+        const char* name;
+        bool writer, dead;
+    };
+    for (const Case c : {Case{"no writer, new place answering", false, false},
+                         Case{"no writer, new place not answering", false, true},
+                         Case{"writer, new place answering", true, false},
+                         Case{"writer, new place not answering", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool dead = c.dead;
+        core::ScopedRegionalConvention us(core::RegionalConvention::us());
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.file("stick"));
+        std::filesystem::create_directories(dir.file("other"));
+        const std::string first = dir.file("stick/ZN_003.lif.raw.bin");
+        const std::string saved = dir.file("other/ZN_SAVED.lif.raw.bin");
+        const std::string oldTrack = dir.file("stick/ZN_003.lif.gps.txt");
+        const std::string newTrack = dir.file("other/ZN_SAVED.lif.gps.txt");
+        testsupport::HeldIo disk(dir.file("other"));
+        Session s;
+        s.data.File_FullPath(first);
+        if (c.writer) {
+            s.ctx.writer = std::make_shared<core::FileWriter>();
+            s.ctx.writer->setProgressFunction(disk.progressFunction());
+            s.ctx.writer->setNotAnsweringAfter(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(modFileIO::GpsTxt_Open(s.ctx));
+        modFileIO::GpsTxt_AppendLine(s.ctx, 1.0f, 2.5f, 48.1173f, 11.51667f);
+        core::SyncWorker worker;
+        worker.setSyncFunction(core::syncDescriptor);
+        worker.setProgressFunction(disk.progressFunction());
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        if (dead) disk.hold(testsupport::IoCall::Open | testsupport::IoCall::Write | testsupport::IoCall::Rename);
+        std::string told;
+        {
+            core::SyncWaitScope scope(worker, [](const std::function<bool()>& done) {
+                while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            told = modFileIO::SideFiles_Follow(s.ctx, first, saved);
+        }
+        EXPECT_TRUE(disk.callsOn(std::this_thread::get_id()).empty());
+        EXPECT_FALSE(disk.calls().empty());
+        modFileIO::GpsTxt_AppendLine(s.ctx, 2.0f, 3.5f, 48.1173f, 11.51667f);
+        const std::string track =
+            "Depth\tSignal\tLat\tLong\t\r\n1.000\t2.500\t48.1173\t11.51667\r\n2.000\t3.500\t48.1173\t11.51667\r\n";
+        if (!dead) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(modFileIO::GpsTxt_Close(s.ctx), "");
+            EXPECT_EQ(slurp(newTrack), track);
+            EXPECT_FALSE(std::filesystem::exists(oldTrack));
+            continue;
+        }
+        EXPECT_EQ(told, "The GPS track could not be put beside the log as\r\n" + newTrack + "\r\n(" +
+                            modFileIO::kDiskNotAnsweringWhy + ").\r\nIt stays beside the log's first name:\r\n" +
+                            oldTrack);
+        EXPECT_EQ(s.ctx.gpsTrack.path(), oldTrack);
+        disk.answer();
+        for (int i = 0; i < 10000 && worker.leftThreads() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(worker.leftThreads(), 0u);
+        // The writer is through what it held (a close asked meanwhile would still find it not answering).
+        for (int i = 0; i < 10000 && s.ctx.writer && s.ctx.writer->held(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(modFileIO::GpsTxt_Close(s.ctx), "");
+        EXPECT_EQ(slurp(oldTrack), track);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("other")));
     }
 }
 
