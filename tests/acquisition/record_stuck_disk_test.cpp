@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "acquisition/record_files.h"
+#include "core/file_system.h"
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "record_rig.h"
@@ -304,6 +307,74 @@ TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheL
         ASSERT_EQ(back.data.DataPoints() + 1, points);
         for (int p = 0; p < static_cast<int>(points); ++p)
             EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
+    }
+}
+
+// The disk of the data root's log folder stops at the end, once the push's streams are closed: the
+// log is saved where it was named, and the catalogue entry written after it waits for that disk on
+// the sync worker, never on the window thread, which goes on running its events. At the limit the
+// end goes on, saying that the entry could not be written since the disk is not answering and that
+// the log itself is saved. Once the disk answers, the entry left to it is not written after all (the
+// operator was told it was not) and leaves no temporary file.
+TEST(RecordStuckDisk, ACatalogueFolderNotAnsweringAtTheEndLeavesTheEntryOutAndTheLogSaved) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    const std::string catalogue = core::modTools::GetDataRoot() + "/log";
+    std::filesystem::create_directories(catalogue);
+    testsupport::HeldIo disk(catalogue);
+    const std::string log = field + "/CATHELD.lif.raw.bin";
+    std::int64_t points = 0;
+    {
+        recordtest::OwnStreamPush<HoldAtBusyUi> push(r, log);
+        push.rec.notAnsweringMs = 300;
+        push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        const auto windowThread = std::this_thread::get_id();
+        StallWatch watch;
+        push.ui.onBusy = [&] { disk.hold(testsupport::IoCall::Open | testsupport::IoCall::Write | testsupport::IoCall::Rename); };
+        // Were the entry written on the window thread, nothing there would ever answer the disk: it
+        // then answers after a while, and the calls below tell.
+        std::atomic<bool> ended{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 20000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!ended) disk.answer();
+        });
+        push.rec.RequestStop();
+        const bool endedOk = push.rec.waitForEnd();
+        ended = true;
+        rescue.join();
+        ASSERT_TRUE(endedOk);
+        points = r.hub.arrays.gDataIndex;
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_GT(disk.heldNow(), 0);  // the entry's file is still held
+        EXPECT_TRUE(disk.callsOn(windowThread).empty())
+            << "the window thread called " << disk.callsOn(windowThread).front().function;
+        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+        const auto messages = push.prompter.messages();
+        const auto told = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.starts_with("The log catalogue entry could not be written:\r\n");
+        });
+        ASSERT_NE(told, messages.end()) << push.prompter.lastMessage();
+        EXPECT_NE(told->find("\r\nthe disk of the folder " + catalogue + " is not answering\r\n"), std::string::npos)
+            << *told;
+        EXPECT_TRUE(told->ends_with("\r\nThe log itself is saved.")) << *told;
+        // Nothing else was told: the log, its table and its side files are where they belong.
+        EXPECT_EQ(messages.size(), 1u) << push.prompter.lastMessage();
+
+        disk.answer();
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+    }
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(log)) << back.ctx.lastError;
+    EXPECT_EQ(back.data.DataPoints() + 1, points);
+    for (const auto& entry : std::filesystem::directory_iterator(catalogue)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".")) << name;  // no temporary file left
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("[CATHELD]"), std::string::npos) << name;
     }
 }
 
