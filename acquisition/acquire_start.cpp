@@ -52,8 +52,7 @@ void Recorder::abandonStart() {
         hub_.cScope().PhosphMode(false);
     }
     if (hdStreamOpened_) {
-        modFileIO::HDStream_Close(files_);
-        std::remove(files_.gHDPath.c_str());
+        modFileIO::HDStream_Discard(files_);  // nothing was recorded into it; no disk is waited for
         modFileIO::HDStream_Forget(files_);
         hdStreamOpened_ = false;
     }

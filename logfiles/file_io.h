@@ -249,7 +249,10 @@ bool WriteSection_DATA(Context& ctx);
 bool WriteSection_DATA_Color(Context& ctx);
 
 // HD record stream of the log being recorded.
-// Open also starts the records kept in memory; PutRecord keeps the latest records in memory
+// Open also starts the records kept in memory. With the push's writer the stream is made there
+// while the windows are kept going (syncWait on syncWorker); a disk that does not answer within the
+// writer's limit fails the open with the operator told, as any other failure. PutRecord keeps the
+// latest records in memory
 // and appends them to the stream (false when the stream could not take them: hdStreamError; or,
 // once, with lastError and the stream going on, when its folder could not be put on disk).
 bool HDStream_Open(Context& ctx);
@@ -260,6 +263,9 @@ bool HDStream_PutRecord(Context& ctx);
 std::int64_t HDStream_SyncDueInMs(const Context& ctx);
 bool HDStream_Sync(Context& ctx);
 void HDStream_Close(Context& ctx);
+// Closes the stream of a push given up before it recorded anything and removes its file, waiting
+// for no disk (with the push's writer, both are the writer's).
+void HDStream_Discard(Context& ctx);
 // Forgets the records kept in memory and the stream's name (once the log is written or given up).
 // Until then a save in HD mode takes its records from that stream, whatever name the log is saved
 // under, and removes it only once the log holding them is on disk.

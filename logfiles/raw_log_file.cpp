@@ -536,10 +536,21 @@ struct HdStreamWriter::Disk {
     int failed = 0;     // the errno of the first append that failed: the stream takes no more
 };
 
-bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* error) {
-    close();
-    path_ = path;
-    movedAside_.clear();
+namespace {
+
+// What making the stream's file found, for the stream's own thread.
+struct HdStreamMade {
+    bool made = false;       // the file was made (its header may still have failed)
+    std::string why;         // of a failure
+    std::string movedAside;  // where a file of the name went first
+    int fd = -1;             // the file's descriptor (the disk's)
+    int folderFd = -1;       // its folder, for the folder's sync (handed to the stream's thread)
+    int folderErr = 0;       // why the folder could not be opened
+};
+
+// Makes the stream's file with its header word, moving whatever has the name aside first: 0 or the
+// errno. With `folder`, the folder is opened as well for its sync.
+int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t header, bool folder, HdStreamMade& r) {
     std::error_code ec;
     const auto taken = [&ec](const std::string& p) {
         return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
@@ -550,28 +561,83 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         for (int n = 2; taken(aside); ++n) aside = path + ".old" + std::to_string(n);
         std::filesystem::rename(path, aside, ec);
         if (ec) {
-            if (error) *error = "cannot move " + path + " aside: " + ec.message();
-            return false;
+            r.why = "cannot move " + path + " aside: " + ec.message();
+            return ec.value() != 0 ? ec.value() : EIO;
         }
-        movedAside_ = aside;
+        r.movedAside = aside;
     }
-    auto disk = std::make_shared<Disk>();
-    if (!disk->file.open(path, BinaryFile::Mode::CreateNew)) {
-        if (error) *error = "cannot create " + path + ": " + systemError(errno);
-        return false;
+    if (!d.file.open(path, BinaryFile::Mode::CreateNew)) {
+        const int err = errno != 0 ? errno : EIO;
+        r.why = "cannot create " + path + ": " + systemError(err);
+        return err;
     }
+    r.made = true;
     unsigned char h[4];
     writeInt32LE(h, header);
-    if (!disk->file.append(h, 4) || std::fflush(disk->file.handle()) != 0) {
-        if (error) *error = "cannot write " + path + ": " + systemError(errno);
-        disk->file.close();
+    if (!d.file.append(h, 4) || std::fflush(d.file.handle()) != 0) {
+        const int err = errno != 0 ? errno : EIO;
+        r.why = "cannot write " + path + ": " + systemError(err);
+        d.file.close();
+        return err;
+    }
+    d.whole = 4;
+    r.fd = ::fileno(d.file.handle());
+    if (folder) {
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        r.folderFd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (r.folderFd < 0) r.folderErr = errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* error) {
+    close();
+    path_ = path;
+    movedAside_.clear();
+    notAnswering_ = false;
+    auto disk = std::make_shared<Disk>();
+    auto made = std::make_shared<HdStreamMade>();
+    if (writer_) {
+        // Made where it is written: this thread hands the making over and waits for its result as
+        // the writer waits (the windows kept going where a wait scope is alive).
+        writer_->submit(path, [disk, made, path, header](const core::FileWriter::Sync&) {
+            return makeHdStream(*disk, path, header, true, *made);
+        });
+        if (writer_->waitIdle() == ETIMEDOUT) {
+            // Its disk does not answer: the making is left to the writer, and what it makes goes
+            // again there once it has (nobody records into it).
+            notAnswering_ = true;
+            writer_->submit(path, [disk, made, path](const core::FileWriter::Sync&) {
+                if (made->folderFd >= 0) ::close(made->folderFd);
+                if (made->made) {
+                    disk->file.close();
+                    ::unlink(path.c_str());
+                }
+                return 0;
+            });
+            const std::string parent = std::filesystem::path(path).parent_path().string();
+            if (error)
+                *error = "the disk of the folder " + (parent.empty() ? std::string(".") : parent) +
+                         " is not answering: " + path + " could not be made";
+            errno = ETIMEDOUT;
+            return false;
+        }
+    } else if (makeHdStream(*disk, path, header, false, *made) != 0) {
+        if (error) *error = made->why;
         return false;
     }
-    disk->whole = 4;
+    if (writer_ && made->fd < 0) {
+        // The writer could not make it (its result is read only now that the writer has returned).
+        if (error) *error = made->why;
+        return false;
+    }
+    movedAside_ = made->movedAside;
     file_ = disk;
     fileWriter_ = writer_;
     alive_ = std::make_shared<const bool>(true);
-    fd_ = ::fileno(disk->file.handle());
+    fd_ = writer_ ? made->fd : ::fileno(disk->file.handle());
     // The records go on disk about a second after the sync before began, on the worker where there
     // is one; a failure it finds is told through failed_ (which may close the stream), and one
     // that comes back while the stream closes is that close's.
@@ -589,9 +655,21 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
     // with the folder entry. A folder that cannot be put on disk stops nothing: the records are
     // written all the same (and kept in memory for the log); the owner tells it once.
     folderProblem_.clear();
-    sync_.syncFolderOf(path, [this, path](int err) {
+    const auto folderFailed = [this, path](int err) {
         folderProblem_ = "the folder of the HD record file " + path + " could not be put on disk: " + systemError(err);
-    });
+    };
+    if (!fileWriter_) {
+        sync_.syncFolderOf(path, folderFailed);
+    } else if (made->folderFd >= 0) {
+        sync_.syncFolder(made->folderFd, folderFailed);
+        // The sync took a copy; the descriptor is closed where the disk is written.
+        fileWriter_->submit(path, [fd = made->folderFd](const core::FileWriter::Sync&) {
+            ::close(fd);
+            return 0;
+        });
+    } else {
+        folderFailed(made->folderErr);
+    }
     return true;
 }
 
@@ -663,12 +741,24 @@ bool HdStreamWriter::close() {
         sync_.end();
         return true;
     }
-    // The last records on disk here, whatever the worker still has; a sync of the worker that
-    // failed meanwhile fails the close. With a writer, what it was handed goes to the file first
-    // (or its disk does not answer: nothing more is asked of it here).
+    // The last records on disk, whatever the worker still has; a sync of the worker that failed
+    // meanwhile fails the close. With a writer, what it was handed goes to the file first and the
+    // writer puts it on disk (or its disk does not answer: nothing more is asked of it here);
+    // without one that is done here.
     closing_ = true;
-    int err = fileWriter_ ? fileWriter_->waitIdle() : 0;
-    if (err == 0) err = core::SyncFile(fd_, core::SyncKind::Full);
+    int err = 0;
+    if (fileWriter_) {
+        auto synced = std::make_shared<int>(0);
+        fileWriter_->submit(path_, [disk = file_, synced](const core::FileWriter::Sync& sync) {
+            std::FILE* f = disk->file.handle();
+            *synced = f != nullptr ? sync(::fileno(f), core::SyncKind::Full) : EBADF;
+            return *synced;
+        });
+        err = fileWriter_->waitIdle();
+        if (err == 0) err = *synced;  // read once the writer has returned it
+    } else {
+        err = core::SyncFile(fd_, core::SyncKind::Full);
+    }
     if (err == 0 && lateError_ != 0) err = lateError_;
     sync_.end();
     closing_ = false;
@@ -683,12 +773,35 @@ bool HdStreamWriter::close() {
     } else {
         closed = file_->file.close();
     }
+    forget();
+    if (err != 0) errno = err;
+    return err == 0 && closed;
+}
+
+void HdStreamWriter::discard() {
+    if (file_) {
+        sync_.end();
+        if (fileWriter_) {
+            // Closed and removed where it is written; nobody waits for that disk.
+            fileWriter_->submit(path_, [disk = std::move(file_), path = path_](const core::FileWriter::Sync&) mutable {
+                disk.reset();
+                ::unlink(path.c_str());
+                return 0;
+            });
+        } else {
+            file_->file.close();
+            ::unlink(path_.c_str());
+        }
+    }
+    sync_.end();
+    forget();
+}
+
+void HdStreamWriter::forget() {
     file_.reset();
     fileWriter_.reset();
     alive_.reset();
     fd_ = -1;
-    if (err != 0) errno = err;
-    return err == 0 && closed;
 }
 
 }  // namespace logfiles

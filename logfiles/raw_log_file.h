@@ -202,13 +202,15 @@ void appendHdBlock(std::string& bytes, const HdRecords& records);
 // sync before began, on the worker where there is one); the folder is put on disk once the stream
 // is made, by the same rule. A false result leaves errno set.
 //
-// Given a writer (core::FileWriter), the records go to the file on the writer's thread, in order:
-// append() hands a copy over and its result comes back later; the close waits for the writer at
-// most until the disk has been quiet for the writer's limit (ETIMEDOUT then).
+// Given a writer (core::FileWriter), the file is made, written, put on disk at its close and closed
+// on the writer's thread, in order: append() hands a copy over and its result comes back later; the
+// open and the close wait for the writer at most until the disk has been quiet for the writer's
+// limit (ETIMEDOUT then).
 class HdStreamWriter {
   public:
     // Starts an empty stream at `path` with the header word. An existing file of
-    // that name is first renamed aside ("<path>.old", "<path>.old2", ...).
+    // that name is first renamed aside ("<path>.old", "<path>.old2", ...). With a writer the file
+    // is made there, and this thread waits for it as the writer waits (waitIdle).
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
     // Appends whole records (field index fastest). With a writer: true once handed over, and
     // done(0 or the errno) once they are in the file (never for a stream closed meanwhile); a failed
@@ -229,8 +231,15 @@ class HdStreamWriter {
     }
     // The writer of the streams opened from now on (null: the calling thread writes them).
     void setWriter(std::shared_ptr<core::FileWriter> writer) { writer_ = std::move(writer); }
-    // Puts the last records on disk and closes the file.
+    // Puts the last records on disk and closes the file. With a writer the writer does both, and
+    // the wait for it is the writer's (ETIMEDOUT where its disk does not answer).
     bool close();
+    // Closes the stream and removes its file, waiting for nothing (with a writer both are the
+    // writer's): a stream nothing was recorded into.
+    void discard();
+    // The last open failed because the writer's disk did not answer within its limit (the making
+    // is left to the writer, which removes what it made).
+    bool notAnswering() const { return notAnswering_; }
     bool isOpen() const { return file_ != nullptr; }
     // The stream open is written on a writer (its appends' results come later).
     bool handsOver() const { return fileWriter_ != nullptr; }
@@ -244,6 +253,8 @@ class HdStreamWriter {
     struct Disk;
 
   private:
+    void forget();
+
     std::shared_ptr<Disk> file_;
     std::shared_ptr<core::FileWriter> fileWriter_;  // of the stream open (null: this thread)
     std::shared_ptr<const bool> alive_;
@@ -258,6 +269,7 @@ class HdStreamWriter {
     int64_t written_ = 0;  // bytes in the file
     bool closing_ = false;
     int lateError_ = 0;  // a sync of the worker that failed while the stream closed
+    bool notAnswering_ = false;
 };
 
 // The text of an errno value.

@@ -94,24 +94,17 @@ std::string hdStreamOfSave(const Context& ctx) {
     return ctx.gHDPath.empty() ? HDStreamPath(rawLogPath(ctx)) : ctx.gHDPath;
 }
 
+// The log's HD block comes from the records kept in memory while they are valid; else from the
+// record stream on disk, which the save reads where it writes (never on this thread).
+bool hdBlockInMemory(const Context& ctx) {
+    return ctx.hdKeptValid && ctx.hdKept.records > 0;
+}
+
 bool appendHdRecords(Context& ctx) {
     ctx.hdStream.close();
     takeHeader(ctx);
     // The records of the log being recorded are in memory, whatever the stream could take.
-    if (ctx.hdKeptValid && ctx.hdKept.records > 0) {
-        logfiles::appendHdBlock(ctx.savingBytes, ctx.hdKept);
-        return true;
-    }
-    const std::string stream = hdStreamOfSave(ctx);
-    logfiles::HdRecords records = logfiles::readHdStream(stream);
-    if (records.status == logfiles::HdRecords::Status::CannotOpen ||
-        records.status == logfiles::HdRecords::Status::NoHeader) {
-        ctx.lastError = "the HD record stream " + stream + " is missing or empty";
-        return false;
-    }
-    // A header without fields or without a whole record still goes in: the
-    // reader then reports the block as unreadable, and nothing was there to lose.
-    logfiles::appendHdBlock(ctx.savingBytes, records);
+    if (hdBlockInMemory(ctx)) logfiles::appendHdBlock(ctx.savingBytes, ctx.hdKept);
     return true;
 }
 
@@ -123,6 +116,7 @@ struct SaveJob {
     std::string presFlowPath;       // the pressure and flow table beside it ("": none)
     std::string presFlowText;
     std::string hdStream;           // the record stream the log took its HD block from ("": none)
+    bool hdFromStream = false;      // the HD block is read from hdStream and appended to bytes here
     bool write = true;              // false: the log could not be built; only what is on disk is looked at
 };
 
@@ -139,13 +133,24 @@ struct SaveOutcome {
 // Writes the log "<target>.part" (created exclusively), puts it on disk, renames it over its target
 // and puts the folder on disk; then the streams that could have rebuilt it go. What killed saves
 // left in the folder goes first (never the last copy of a point).
-void runSave(const SaveJob& job, SaveOutcome& out) {
+void runSave(SaveJob& job, SaveOutcome& out) {
     std::error_code ec;
     const std::string stream = TempStreamPath(job.target);
-    if (!job.write) {
+    const auto onDisk = [&] {
         out.targetThere = std::filesystem::exists(job.target, ec);
         out.streamThere = std::filesystem::exists(stream, ec);
-        return;
+    };
+    if (!job.write) return onDisk();
+    if (job.hdFromStream) {
+        const logfiles::HdRecords records = logfiles::readHdStream(job.hdStream);
+        if (records.status == logfiles::HdRecords::Status::CannotOpen ||
+            records.status == logfiles::HdRecords::Status::NoHeader) {
+            out.error = "the HD record stream " + job.hdStream + " is missing or empty";
+            return onDisk();
+        }
+        // A header without fields or without a whole record still goes in: the
+        // reader then reports the block as unreadable, and nothing was there to lose.
+        logfiles::appendHdBlock(job.bytes, records);
     }
     const std::string folder = std::filesystem::path(job.target).parent_path().string();
     RemoveSaveLeftovers(folder.empty() ? std::string(".") : folder);
@@ -169,8 +174,7 @@ void runSave(const SaveJob& job, SaveOutcome& out) {
         if (!job.hdStream.empty()) std::filesystem::remove(job.hdStream, ec);
         return;
     }
-    out.targetThere = std::filesystem::exists(job.target, ec);
-    out.streamThere = std::filesystem::exists(stream, ec);
+    onDisk();
 }
 
 // The pressure and flow table beside the log: what the operator is told of a table that could not be
@@ -229,6 +233,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     }
     job->bytes = std::move(ctx.savingBytes);
     ctx.savingBytes.clear();
+    job->hdFromStream = ok && !color && ctx.modes.gHDMode && !hdBlockInMemory(ctx);
 
     SaveOutcome outcome;
     job->write = ok;
@@ -404,7 +409,7 @@ bool HDStream_Open(Context& ctx) {
     ctx.hdKeptValid = ctx.hdKept.fields > 0;
     ctx.hdStreamError.clear();
     ctx.hdStreamRecords = 0;
-    ctx.hdStream.setWriter(ctx.writer);  // the push's records are written on its writer
+    ctx.hdStream.setWriter(ctx.writer);  // the push's stream is made and written on its writer
     // A sync the worker could not do stops the stream as a failed append does.
     ctx.hdStream.setSyncWorker(ctx.syncWorker, [&ctx](int err) {
         if (!ctx.hdStreamError.empty()) return;
@@ -417,7 +422,19 @@ bool HDStream_Open(Context& ctx) {
         ctx.hdStream.close();
         if (ctx.streamSyncFailed) ctx.streamSyncFailed(ctx.hdStreamError);
     });
-    if (!ctx.hdStream.open(ctx.gHDPath, header, &error)) {
+    bool opened;
+    {
+        // Made on the writer: the windows are kept going while it is waited for.
+        std::optional<core::SyncWaitScope> waited;
+        if (ctx.writer && ctx.syncWorker != nullptr && ctx.syncWait && core::SyncWaitScope::current() == nullptr)
+            waited.emplace(*ctx.syncWorker, ctx.syncWait);
+        opened = ctx.hdStream.open(ctx.gHDPath, header, &error);
+    }
+    if (!opened) {
+        // A disk that does not answer is asked nothing more now: the push is not started.
+        if (ctx.hdStream.notAnswering())
+            error += ".\r\nThe push is not started; nothing recorded is lost. Choose another folder, or start "
+                     "again once the disk answers.";
         ctx.lastError = error;
         ctx.prompter.info("The HD record stream could not be started:\r\n" + error, {},
                           core::MessageIcon::Critical);
@@ -482,6 +499,10 @@ bool HDStream_Sync(Context& ctx) {
 
 void HDStream_Close(Context& ctx) {
     ctx.hdStream.close();
+}
+
+void HDStream_Discard(Context& ctx) {
+    ctx.hdStream.discard();
 }
 
 void HDStream_Forget(Context& ctx) {

@@ -1,13 +1,16 @@
 // A disk whose writes stop or slow down in the middle of a push: the window thread never writes
 // there itself (the push's writer does), so it keeps running its events; the operator is told the
 // disk is not answering (or only slow), the points go on being stored, and once the disk answers
-// the recovery stream catches up whole, every point in order.
+// the recovery stream catches up whole, every point in order. The same disk held as an HD push
+// starts: its record stream is made by the writer while the events go on, and a start whose disk
+// does not answer is abandoned, told, never frozen.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "logfiles/recovery_stream.h"
 #include "logfiles/temp_stream_format.h"
 #include "record_rig.h"
+#include "sim/hd_sim.h"
 #include "support/held_io.h"
+#include "support/state_wait.h"
 
 namespace {
 
@@ -129,6 +134,114 @@ TEST_P(RecordHeldWrite, TheWindowThreadGoesOnAndTheStreamCatchesUpWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, RecordHeldWrite,
+                         ::testing::Values(HeldCase{"dead", false}, HeldCase{"slow", true}),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+// The HD record stream is made on the push's writer, its disk held from the moment the start has
+// taken the log's name (its folder checked). The window thread makes none of the calls and keeps
+// running its events while one is held. A dead disk abandons the start once the limit has passed,
+// the operator told that the folder's disk is not answering; what the writer makes when the disk
+// answers at last goes again. A slow one is waited for and the push records. Then, either way, a
+// push into the folder records as before with none of its disk calls on the window thread.
+class RecordHeldHdStart : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(RecordHeldHdStart, TheStreamIsMadeOffTheWindowThreadAndADeadDiskAbandonsTheStart) {
+    const HeldCase c = GetParam();
+    Rig r(false);
+    sim::HdSim board;
+    recordtest::useBoard(r, board, 10);
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldIo disk(field);
+    r.recFiles.path = field + "/HDHELD.lif.raw.bin";
+    const std::string hd = modFileIO::HDStreamPath(r.recFiles.path);
+    r.rec.notAnsweringMs = 300;
+    r.rec.setSyncFunction({}, disk.progressFunction());
+    const auto window = std::this_thread::get_id();
+    // The program's calls on the window thread (the rig's stand-in recovery stream writes there itself).
+    const auto windowCalls = [&] {
+        auto calls = disk.callsOn(window, kDiskCalls);
+        std::erase_if(calls, [&](const HeldIo::Call& call) { return call.path == r.recFiles.path + ".temp"; });
+        return calls;
+    };
+
+    // The window thread's events, counted while a call of the disk is held; a slow disk answers
+    // after a hundred of them (more than three limits).
+    int ticksWhileHeld = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (disk.heldNow() == 0) return;
+        if (++ticksWhileHeld == 100 && c.slow) disk.answer();
+    });
+    tick.start(10);
+    std::size_t callsAtKeep = 0;
+    r.recFiles.onKeep = [&] {
+        callsAtKeep = windowCalls().size();
+        if (c.slow)
+            disk.slow(IoCall::Open | IoCall::Write);
+        else
+            disk.hold(IoCall::Open | IoCall::Write);
+    };
+    r.ui.stopAt = 3;
+    // Should the window thread itself wait on the held disk, the disk answers after a while: the
+    // test then fails on what that thread did rather than hang.
+    std::promise<void> returned;
+    std::thread rescue([&disk, over = returned.get_future()] {
+        if (over.wait_for(std::chrono::milliseconds(testsupport::kStateWaitMs)) == std::future_status::timeout)
+            disk.answer();
+    });
+    const bool started = r.rec.RecordLog_Start();
+    returned.set_value();
+    rescue.join();
+    EXPECT_GT(ticksWhileHeld, 0);
+    EXPECT_EQ(windowCalls().size(), callsAtKeep);
+
+    if (!c.slow) {
+        EXPECT_FALSE(started);
+        const std::string told = r.prompter.lastMessage();
+        EXPECT_TRUE(told.starts_with("The HD record stream could not be started:\r\n")) << told;
+        EXPECT_NE(told.find("the disk of the folder " + field + " is not answering"), std::string::npos) << told;
+        EXPECT_NE(told.find("The push is not started; nothing recorded is lost."), std::string::npos) << told;
+        EXPECT_FALSE(r.rec.busy());
+        EXPECT_FALSE(r.hub.modes.gAcquiring);
+        EXPECT_TRUE(r.ui.recordEnabled);
+        EXPECT_EQ(r.hub.arrays.gDataIndex, 0);
+        EXPECT_GT(disk.heldNow(), 0) << "the making of the stream is the writer's until the disk answers";
+        EXPECT_FALSE(board.streaming());
+
+        // The disk answers at last: the stream the writer made goes again, there.
+        disk.answer();
+        const auto removed = [&] {
+            for (const auto& call : disk.calls())
+                if (call.kind == IoCall::Unlink && call.path == hd && call.thread != window) return true;
+            return false;
+        };
+        ASSERT_TRUE(io::waitUntil(removed, testsupport::kStateWaitMs));
+        EXPECT_FALSE(std::filesystem::exists(hd));
+        EXPECT_EQ(windowCalls().size(), callsAtKeep);
+
+        // Started again, the push records.
+        r.recFiles.onKeep = [&] { callsAtKeep = windowCalls().size(); };
+        r.prompter.clear();
+        ASSERT_TRUE(r.rec.RecordLog_Start()) << r.prompter.lastMessage();
+    } else {
+        ASSERT_TRUE(started) << r.prompter.lastMessage();
+    }
+    ASSERT_TRUE(r.rec.waitForEnd());
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    for (const auto& m : r.prompter.records()) EXPECT_EQ(m.text.find("not answering"), std::string::npos) << m.text;
+    // The push, from its stream's making to its log's save, made no call there on the window thread.
+    const auto calls = windowCalls();
+    EXPECT_EQ(calls.size(), callsAtKeep) << calls.back().function << " " << calls.back().path;
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    EXPECT_TRUE(back.modes.gHDMode);
+    EXPECT_GE(back.data.DataPoints() + 1, 3);
+    EXPECT_FALSE(std::filesystem::exists(hd)) << "the stream goes with the log saved";
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, testsupport::kStateWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, RecordHeldHdStart,
                          ::testing::Values(HeldCase{"dead", false}, HeldCase{"slow", true}),
                          [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
 

@@ -75,6 +75,8 @@ struct TestFiles : acq::RecordFiles {
     int appended = 0, deleted = 0;
     // Failures thrown from inside the start (the file dialog, the stream's open).
     bool throwOnChoose = false, throwOnOpen = false;
+    // Runs once the start has taken the name (its folder checked): what a test does to the disk then.
+    std::function<void()> onKeep;
     std::int32_t chooseRawLog() override {
         if (throwOnChoose) throw std::invalid_argument("stoi");
         return path.empty() ? 2 : 1;
@@ -86,6 +88,7 @@ struct TestFiles : acq::RecordFiles {
         const std::string name = std::filesystem::path(path).filename().string();
         hub->cData().File_Title(name);
         hub->cData().File_Title_NoExt(name.substr(0, name.find('.')));
+        if (onKeep) onKeep();
     }
     bool tempOpen() override {
         if (throwOnOpen) throw std::bad_alloc();

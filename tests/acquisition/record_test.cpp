@@ -172,7 +172,8 @@ TEST(Record, StopDuringZeroDepthQuestionAbandonsTheStart) {
     EXPECT_TRUE(r.ui.recordEnabled);
     EXPECT_EQ(r.ui.date, "");
     EXPECT_EQ(r.ui.recordStops, 1);
-    EXPECT_FALSE(std::filesystem::exists(hd));
+    // Removed by the push's writer: the window thread waits for no disk.
+    EXPECT_TRUE(io::waitUntil([&] { return !std::filesystem::exists(hd); }, 30000));
     ASSERT_TRUE(pending);
     pending(acq::ZeroAnswer::Yes);  // a late answer does nothing
     EXPECT_FALSE(r.hub.modes.gAcquiring);
