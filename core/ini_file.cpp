@@ -593,7 +593,8 @@ bool cInifile::flush() {
     job->textLength = c.textLength;
     job->newFileMode = newFileMode_;
     auto stamp = std::make_shared<Stamp>();
-    int err = RunOnDisk(target, [job, stamp, path = c.path, follow = followLinks_] {
+    const std::string path = c.path;
+    int err = RunOnDisk(target, [job, stamp, path, follow = followLinks_] {
         const int e = writeIni(*job);
         if (e == 0) *stamp = stampOf(path, follow);
         job->result = e;
@@ -620,8 +621,14 @@ bool cInifile::flush() {
         cache_.reset();  // the next read sees the file as it is
         return false;
     }
-    c.stamp = *stamp;
-    c.textLength = job->text.size();
+    // The wait ran the thread's events: what was read may have changed meanwhile (another path set,
+    // the file read again); only the file just written takes the new stamp.
+    if (cache_ && cache_->path == path && cache_->doc.text() == job->text) {
+        cache_->stamp = *stamp;
+        cache_->textLength = job->text.size();
+    } else {
+        cache_.reset();
+    }
     return true;
 }
 
