@@ -443,6 +443,7 @@ TEST(SyncWorker, WorkOnADeadDiskIsLeftToItAndEndsWholeWhenTheDiskAnswers) {
     }));
     EXPECT_EQ(std::filesystem::file_size(dir.file("A.bin")), 4096u);
     EXPECT_EQ(std::filesystem::file_size(dir.file("B.bin")), 1u);
+    { std::lock_guard lock(disk.m); }  // the thread left to B is out of the disk (seen through its lock)
 
     // A slow disk: waited for, the work's own result comes back.
     TestDisk slow;
