@@ -280,6 +280,11 @@ bool Recorder::startSteps() {
 bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd) {
     const std::uint64_t need = modFileIO::LogSpaceNeeded(dataSets, length, presFlow, hd);
     const std::string folder = std::filesystem::path(recordFiles_.chosenRawLog()).parent_path().string();
+    // The check of the folder named, and of each one the question below chooses, probes the disk
+    // on the sync worker while the windows go on; a disk with no progress for notAnsweringMs is told
+    // as not answering and another folder asked for. A slow one is waited for.
+    syncWorker_.worker().setNotAnsweringAfter(std::chrono::milliseconds(notAnsweringMs));
+    const core::SyncWaitScope probing(syncWorker_.worker(), EventSyncWorker::waitKeepingWindows);
     const std::string problem = modFileIO::FolderRoomProblem(folder.empty() ? "." : folder, need);
     // The question checks each folder chosen the same way until one can take the log.
     if (!problem.empty() && recordFiles_.chooseAnotherFolder(need, problem) == 2) return false;

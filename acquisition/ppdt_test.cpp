@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/event_file_writer.h"
+#include "core/file_writer.h"
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/regional.h"
@@ -32,6 +34,8 @@ PpdtTest::PpdtTest(modFileIO::Context& files, core::Prompter& prompter,
                    std::function<std::string()> currentDepthText)
     : files_(files), prompter_(prompter), currentDepthText_(std::move(currentDepthText)) {}
 
+PpdtTest::~PpdtTest() = default;
+
 const std::vector<float>& PpdtTest::pressures() const { return files_.gPPDTPressure; }
 const std::string& PpdtTest::filePath() const { return files_.gPPDTPath; }
 
@@ -54,7 +58,8 @@ bool PpdtTest::start(float startPressure) {
     if (runPpdtEnabled) runPpdtEnabled(false);
     ticks_ = 0;
     const std::string depth = currentDepthText_ ? currentDepthText_() : std::string("0.00");
-    if (!modFileIO::PPDT_OpenLog(files_, depth)) {
+    if (!modFileIO::PPDT_OpenLog(files_, depth, testWriter())) {
+        ownWriter_.reset();
         endEnabled_ = false;
         if (runPpdtEnabled) runPpdtEnabled(true);
         prompter_.info("The pore pressure test file could not be created:\n" + files_.gPPDTPath + "\n(" +
@@ -118,10 +123,27 @@ void PpdtTest::cmdEnd_Click() {
     endTest();
 }
 
+std::shared_ptr<core::FileWriter> PpdtTest::testWriter() {
+    ownWriter_.reset();
+    if (!files_.syncWait) return nullptr;
+    // During a push its files keep one order on its writer.
+    if (files_.modes.gLoopRunning && files_.writer) return files_.writer;
+    ownWriter_ = std::make_unique<EventFileWriter>();
+    const auto& writer = ownWriter_->writer();
+    // Waited for as the push's disk is: until it has been quiet for the program's limit.
+    if (files_.syncWorker != nullptr) writer->setNotAnsweringAfter(files_.syncWorker->notAnsweringAfter());
+    if (diskSync) writer->setSyncFunction(diskSync);
+    // A sync of the test's own has no progress unless it gives one.
+    if (diskSync || diskProgress) writer->setProgressFunction(diskProgress);
+    return writer;
+}
+
 void PpdtTest::endTest() {
     endEnabled_ = false;
     running_ = false;
     const std::string told = modFileIO::PPDT_CloseLog(files_);
+    // What a disk that does not answer still holds is written by the writer's thread on its own.
+    ownWriter_.reset();
     if (runPpdtEnabled) runPpdtEnabled(true);
     if (!told.empty()) prompter_.info(told, kPpdtCaption, core::MessageIcon::Exclamation);
 }

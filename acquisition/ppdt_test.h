@@ -12,17 +12,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace core {
+class FileWriter;
 class Prompter;
+enum class SyncKind;
 }
 namespace modFileIO {
 struct Context;
 }
 
 namespace acq {
+
+class EventFileWriter;
 
 inline constexpr const char* kPpdtCaption = "Pore Pressure Dissipation Test";
 inline constexpr std::int32_t kPpdtIntervalMs = 5000;  // tmrPPDT
@@ -50,6 +56,9 @@ class PpdtTest {
   public:
     // currentDepthText: the command window's current-depth read-out (part of the file name).
     PpdtTest(modFileIO::Context& files, core::Prompter& prompter, std::function<std::string()> currentDepthText);
+    ~PpdtTest();
+    PpdtTest(const PpdtTest&) = delete;
+    PpdtTest& operator=(const PpdtTest&) = delete;
 
     // What the window draws and the waveform window's "Run PPDT" button. Each may be empty.
     std::function<void()> onPlot;       // PPDT_Plot: axes and curve with scales()
@@ -58,6 +67,11 @@ class PpdtTest {
     // Says, without holding the test up, that the test file cannot take a line (the test goes on and
     // the file is written whole at its end). Unset: the prompter's message.
     std::function<void(const std::string&)> notice;
+    // For the writer the test keeps outside a push (tests give them): how it puts its file on disk
+    // (null: the system's sync), and how far a disk has got (null: the system's figures), as
+    // core::FileWriter takes them.
+    std::function<int(int fd, core::SyncKind kind)> diskSync;
+    std::function<std::optional<std::uint64_t>(std::uint64_t device)> diskProgress;
 
     // Form_Load: default scales, sum and count cleared, the average read-outs at their design texts.
     void Form_Load();
@@ -100,6 +114,10 @@ class PpdtTest {
   private:
     void endTest();
     void appendLine(std::int32_t seconds, float pressure);
+    // Where the test file is written: the push's writer while a push runs, else a writer of the
+    // test's own (null where the files' context has no wait that keeps the windows going: written
+    // where asked).
+    std::shared_ptr<core::FileWriter> testWriter();
 
     modFileIO::Context& files_;
     core::Prompter& prompter_;
@@ -110,6 +128,7 @@ class PpdtTest {
     bool running_ = false;
     bool endEnabled_ = false;
     bool writeFailureTold_ = false;
+    std::unique_ptr<EventFileWriter> ownWriter_;  // the test's own, from its start to its end
     std::string presAvg_ = "0.00";
     std::string presCount_ = "0";
 };

@@ -2,10 +2,12 @@
 // readings and the dissipation test log; and the total flow of the pressure
 // and flow module.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +33,16 @@ std::string gpsTrackPathOf(const std::string& logPath) {
 // while the context's thread goes on with its events (the windows drawn), within the worker's limit
 // for a disk that does not answer. A wait already set up on this thread (the end of a push, with its
 // own look at the disk) is kept, not hidden by one of its own.
-std::string closeWaited(Context& ctx, KeptTextFile& file) {
-    std::optional<core::SyncWaitScope> waited;
+// The wait of the context's thread, set up unless one is already.
+std::optional<core::SyncWaitScope>& waitKept(Context& ctx, std::optional<core::SyncWaitScope>& waited) {
     if (ctx.syncWorker != nullptr && ctx.syncWait && core::SyncWaitScope::current() == nullptr)
         waited.emplace(*ctx.syncWorker, ctx.syncWait);
+    return waited;
+}
+
+std::string closeWaited(Context& ctx, KeptTextFile& file) {
+    std::optional<core::SyncWaitScope> waited;
+    waitKept(ctx, waited);
     return file.close();
 }
 
@@ -206,7 +214,7 @@ float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column) {
     return static_cast<float>(mean * secondsBetween(ctx.data.Time_Start(), ctx.data.Time_Stop()) / 60.0);
 }
 
-bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
+bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText, std::shared_ptr<core::FileWriter> writer) {
     tell(ctx, PPDT_CloseLog(ctx));
     ctx.gPPDTPressure.assign(10001, 0.0f);
     const core::DateTime now = core::localNow();
@@ -223,8 +231,15 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
         std::filesystem::create_directories(folder, ec);
         base = (folder / "PPDT Test").string();
     }
-    // Earlier tests of this base that a cut left torn go on from their last whole line.
-    {
+    // Earlier tests of this base that a cut left torn go on from their last whole line (where the
+    // test's writer writes: the look may wait for the disk).
+    if (writer) {
+        writer->submit(base, [base, writing = SideFiles_Writing(ctx)](const core::FileWriter::Sync&) {
+            std::vector<std::string> cut;
+            cutBackTests(base, writing, cut);
+            return 0;
+        });
+    } else {
         std::vector<std::string> cut;
         cutBackTests(base, SideFiles_Writing(ctx), cut);
     }
@@ -239,7 +254,16 @@ bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText) {
     if (std::filesystem::exists(ctx.gPPDTPath, ec))
         ctx.gPPDTPath = base + " - " + name + timeStamp(now) + ".ppdt.txt";
     ctx.ppdtLog.setSyncWorker(ctx.syncWorker);
-    if (!ctx.ppdtLog.open(ctx.gPPDTPath, true)) {
+    ctx.ppdtLog.setWriter(writer);
+    bool opened = ctx.ppdtLog.open(ctx.gPPDTPath, true);
+    if (opened && writer) {
+        // The file is made on the writer: a file that cannot be made refuses the test as here; one
+        // whose disk does not answer keeps the test's lines in memory until the close.
+        std::optional<core::SyncWaitScope> waited;
+        waitKept(ctx, waited);
+        opened = writer->waitIdle() == ETIMEDOUT || ctx.ppdtLog.why().empty();
+    }
+    if (!opened) {
         ctx.lastError = ctx.ppdtLog.why();
         ctx.ppdtLog.forget();
         return false;
@@ -261,6 +285,7 @@ std::string PPDT_Why(const Context& ctx) {
 std::string PPDT_CloseLog(Context& ctx) {
     const std::string path = ctx.ppdtLog.path();
     const std::string why = closeWaited(ctx, ctx.ppdtLog);
+    ctx.ppdtLog.setWriter(nullptr);  // the test's writer is let go with it
     if (why.empty()) return {};
     return "The pore pressure test file could not be written whole:\r\n" + path + "\r\n(" + why +
            ").\r\nThe file lacks some or all of the pressures of the test.";

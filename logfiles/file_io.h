@@ -365,8 +365,12 @@ std::string O2RealTimeText_Close(Context& ctx);
 float TotalFlow_FromTable(Context& ctx, std::int16_t row, std::int32_t lastPoint);
 float TotalFlow_FromExtraPlot(Context& ctx, std::int16_t column);
 // currentDepthText: the current-depth read-out as it stands. False when the file cannot be created
-// (PPDT_Why() says why).
-bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText);
+// (PPDT_Why() says why). writer: where the test file is made, written and closed (the push's writer
+// while a push runs, else one kept for the test; null: the calling thread). Its making is waited for
+// (with the context's wait where it has one) until its disk has been quiet for the writer's limit: a
+// disk that does not answer then holds the lines in memory, and the close tells it.
+bool PPDT_OpenLog(Context& ctx, const std::string& currentDepthText,
+                  std::shared_ptr<core::FileWriter> writer = nullptr);
 // False when the file lacks the line (PPDT_Why() says why): it is kept and written at the close.
 bool PPDT_AppendLine(Context& ctx, std::int32_t seconds, float pressure);
 std::string PPDT_Why(const Context& ctx);

@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/options_file.h"
+#include "core/sync_worker.h"
 
 namespace modFileIO {
 
@@ -85,6 +87,10 @@ std::string megabytes(std::uint64_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
+// Why folder cannot take a new log of `bytes` (FolderRoomProblem's check). It touches nothing but
+// the folder's disk and its own copies: it may run on a thread of its own.
+std::string roomProblem(const std::string& folder, std::uint64_t bytes, const std::string& what);
+
 }  // namespace
 
 std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, bool presFlow, bool hd,
@@ -99,6 +105,22 @@ std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, boo
 }
 
 std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, const std::string& what) {
+    // Where a wait is set up on this thread (the start of a push, the end's question), the check
+    // runs on its worker while this thread keeps its events going, and is given up once its disk
+    // has shown no progress for the worker's limit: the probe then goes on on its own thread and
+    // removes its file whenever the disk answers. Elsewhere it runs here.
+    auto told = std::make_shared<std::string>();
+    const int err = core::RunOnDisk(folder + "/RYN space check", [folder, bytes, what, told] {
+        *told = roomProblem(folder, bytes, what);
+        return 0;
+    });
+    if (err == ETIMEDOUT) return "The disk of the folder \"" + folder + "\" is not answering.";
+    return *told;  // the worker's lock passed it here
+}
+
+namespace {
+
+std::string roomProblem(const std::string& folder, std::uint64_t bytes, const std::string& what) {
     if (std::string problem = folderProblem(folder); !problem.empty()) return problem;
     if (bytes == 0) return {};
     const std::string need = " " + what + " needs about " + megabytes(bytes) + ".";
@@ -134,6 +156,8 @@ std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, co
     if (err == 0 || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) return {};
     return cannotTake(err);
 }
+
+}  // namespace
 
 std::string RawLogExtension(const core::Modes& m) {
     if (m.gO2Mode) return kO2Ext;

@@ -92,6 +92,9 @@ std::uint64_t LogSpaceNeeded(std::int32_t dataSets, std::int32_t wavePoints, boo
 // that size that the system refuses (the blocks taken for real, with nothing written and the file left
 // empty, and given back at once; on a file system in memory, where a reservation is memory, and on
 // one without reservations, the free space alone counts). what: what needs the room, for the message.
+// While a core::SyncWaitScope is alive on the calling thread the check runs on its worker, waited for
+// with the windows kept going; a disk that shows no progress for the worker's limit is a problem of
+// its own ("The disk of the folder ... is not answering."), and the check is left to its thread.
 std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes,
                               const std::string& what = "A log of 10,001 points");
 

@@ -115,6 +115,7 @@ TEST(RecordSync, EndTestOfADissipationTestWaitsForTheDiskOffTheWindowThread) {
     r.rec.syncWorker().setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
     r.hub.cData().File_FullPath(r.dir.file("MW-01.lif.raw.bin"));
     acq::PpdtTest test{r.files, r.prompter, [] { return std::string("12.35"); }};
+    test.diskSync = [&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); };
     test.Form_Load();
     ASSERT_TRUE(test.start(42.5f)) << r.prompter.lastMessage();
     ASSERT_TRUE(io::waitUntil([&] { return r.rec.syncWorker().pending() == 0; }, 10000));
@@ -145,9 +146,9 @@ TEST(RecordSync, EndTestOfADissipationTestWaitsForTheDiskOffTheWindowThread) {
 namespace {
 
 // End Test of a dissipation test in one folder while the disk of another folder holds a sync that
-// never comes back (an earlier push's stream on a stick that died): the test's file is put on disk
-// by another thread of the worker once the dead one has been quiet for the limit, so End Test ends
-// with the file whole, and the dead disk's sync is still out.
+// never comes back (an earlier push's stream on a stick that died): the test's file is made,
+// written and put on disk by a writer of the test's own, never behind the worker's dead thread, so
+// End Test ends with the file whole, and the dead disk's sync is still out.
 TEST(RecordSync, EndTestIsNotQueuedBehindADeadDisk) {
     Rig r(false);
     const std::string field = r.dir.file("field");
@@ -176,7 +177,6 @@ TEST(RecordSync, EndTestIsNotQueuedBehindADeadDisk) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(text.ends_with("0\t7.500\r\n") || text.ends_with("0\t7,500\r\n")) << text;
     EXPECT_GT(disk.waiting.load(), 0);
-    EXPECT_EQ(r.rec.syncWorker().leftThreads(), 1u);
     disk.setOpen(true);
     ASSERT_TRUE(io::waitUntil([&] { return r.rec.syncWorker().pending() == 0; }, 10000));
 }

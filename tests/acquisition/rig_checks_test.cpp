@@ -3,10 +3,15 @@
 // Timer handlers are driven directly; no test waits for real seconds.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "acquisition/ec_cal.h"
+#include "acquisition/event_sync_worker.h"
 #include "acquisition/fch.h"
 #include "acquisition/pot_check.h"
 #include "acquisition/ppdt_test.h"
@@ -22,6 +27,7 @@
 #include "logfiles/file_io.h"
 #include "sim/depth_board_sim.h"
 #include "support/absent_port.h"
+#include "support/held_io.h"
 #include "support/small_disk.h"
 #include "support/state_wait.h"
 #include "support/temp_dir.h"
@@ -351,6 +357,108 @@ TEST(PorePressureTest, ADiskThatFillsIsToldOnceAndTheFileWrittenWholeAtTheEnd) {
         EXPECT_TRUE(r.prompter.records().empty()) << r.prompter.lastMessage();
         EXPECT_TRUE(slurp(file) == expected) << "the file differs from the test's pressures";
     }
+}
+
+// The test as the program runs it: its file made, written and closed on a writer of its own while
+// the window thread keeps its events going, waited for until the disk has been quiet for the limit.
+struct HeldPpdtRig : PpdtRig {
+    static constexpr int kLimitMs = 300;
+    std::string field = dir.file("field");
+    bool madeField = std::filesystem::create_directories(field);
+    testsupport::HeldIo disk{field};
+    acq::EventSyncWorker syncs;
+    std::thread::id window = std::this_thread::get_id();
+    QTimer tick;  // counts the window thread's events while the disk holds a call
+    int eventsWhileHeld = 0;
+    std::string expected = "Time\tPressure\tLog: MW-01\tDepth: 12.35\r\n0\t30.000\r\n";
+
+    HeldPpdtRig() {
+        data.File_FullPath(field + "/MW-01.lif.raw.bin");
+        ctx.syncWorker = &syncs.worker();
+        ctx.syncWait = acq::EventSyncWorker::waitKeepingWindows;
+        syncs.worker().setNotAnsweringAfter(std::chrono::milliseconds(kLimitMs));
+        syncs.worker().setProgressFunction(disk.progressFunction());
+        test.diskProgress = disk.progressFunction();
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            if (disk.heldNow() > 0) ++eventsWhileHeld;
+        });
+        tick.start(10);
+    }
+    ~HeldPpdtRig() {
+        ctx.syncWorker = nullptr;
+        ctx.syncWait = nullptr;
+        ctx.ppdtLog.setSyncWorker(nullptr);
+    }
+    void intervals(int from, int to) {
+        for (int t = from; t <= to; ++t) {
+            interval(20.0f + static_cast<float>(t));
+            expected += std::to_string(t * 5) + "\t" + core::formatNumber(20.0 + t, "0.000") + "\r\n";
+        }
+    }
+};
+
+// A dead disk: the test starts all the same (its lines kept), End Test comes back once the disk has
+// been quiet for the limit and says the file is not whole for want of its disk, and once the disk
+// answers the file holds every line. The window thread never waits on that disk.
+TEST(PorePressureTest, AHeldDiskNeitherHoldsTheWindowsNorLosesALine) {
+    HeldPpdtRig r;
+    r.disk.hold();
+    ASSERT_TRUE(r.test.start(30.0f)) << r.prompter.lastMessage();
+    EXPECT_TRUE(r.test.running());
+    r.intervals(1, 6);
+    r.test.cmdEnd_Click();
+    EXPECT_FALSE(r.test.running());
+    EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
+    const std::string file = r.test.filePath();
+    EXPECT_EQ(r.prompter.lastMessage(), "The pore pressure test file could not be written whole:\r\n" + file +
+                                            "\r\n(" + modFileIO::kDiskNotAnsweringWhy +
+                                            ").\r\nThe file lacks some or all of the pressures of the test.");
+    EXPECT_GT(r.disk.heldNow(), 0);
+    EXPECT_GT(r.eventsWhileHeld, 2);
+    EXPECT_TRUE(r.disk.callsOn(r.window).empty()) << r.disk.callsOn(r.window).front().function;
+
+    r.disk.answer();
+    EXPECT_TRUE(io::waitUntil([&] { return slurp(file) == r.expected; }, 30000)) << slurp(file);
+    EXPECT_TRUE(r.disk.callsOn(r.window).empty());
+}
+
+// Made on the writer, a file that cannot be created still refuses the test at once.
+TEST(PorePressureTest, OnItsWriterAFileThatCannotBeCreatedRefusesTheTest) {
+    HeldPpdtRig r;
+    r.data.File_FullPath(r.field + "/no such folder/MW-01.lif.raw.bin");
+    EXPECT_FALSE(r.test.start(20.0f));
+    EXPECT_FALSE(r.test.running());
+    EXPECT_EQ(r.runButton, (std::vector<bool>{false, true}));
+    ASSERT_EQ(r.prompter.records().size(), 1u);
+    EXPECT_TRUE(r.prompter.lastMessage().starts_with("The pore pressure test file could not be created:"))
+        << r.prompter.lastMessage();
+    EXPECT_NE(r.prompter.lastMessage().find(std::strerror(ENOENT)), std::string::npos) << r.prompter.lastMessage();
+    EXPECT_TRUE(r.disk.callsOn(r.window).empty()) << r.disk.callsOn(r.window).front().function;
+    EXPECT_FALSE(r.disk.calls().empty());
+}
+
+// A slow disk: End Test waits for it (the windows going on) and tells nothing; the file is whole when
+// it comes back.
+TEST(PorePressureTest, ASlowDiskIsWaitedForAtTheEndWithNothingTold) {
+    HeldPpdtRig r;
+    ASSERT_TRUE(r.test.start(30.0f)) << r.prompter.lastMessage();
+    r.intervals(1, 2);
+    r.disk.slow();
+    r.intervals(3, 6);
+    QTimer letGo;
+    bool answered = false;
+    QObject::connect(&letGo, &QTimer::timeout, [&] {
+        if (answered || r.disk.longestHeld() < std::chrono::milliseconds(4 * HeldPpdtRig::kLimitMs)) return;
+        answered = true;
+        r.disk.answer();
+    });
+    letGo.start(10);
+    r.test.cmdEnd_Click();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(r.prompter.records().empty()) << r.prompter.lastMessage();
+    EXPECT_EQ(slurp(r.test.filePath()), r.expected);
+    EXPECT_GT(r.eventsWhileHeld, 2);
+    EXPECT_TRUE(r.disk.callsOn(r.window).empty()) << r.disk.callsOn(r.window).front().function;
 }
 
 TEST(PorePressureTest, ScalesTakeTheTypedPairsAndDrawBadPairsOnTheDefaults) {
