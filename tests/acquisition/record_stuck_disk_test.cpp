@@ -53,7 +53,8 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
     {
         recordtest::OwnStreamPush<StuckUi> push(r, r.dir.file("field/STUCK.lif.raw.bin"));
         push.rec.notAnsweringMs = 300;
-        push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); });
+        push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
+                                 disk.progressFunction());
         push.stream.setSyncInterval(0);  // every point is due on disk at once
         push.prompter.answerText(elsewhere);
 

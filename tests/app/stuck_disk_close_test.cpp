@@ -45,7 +45,8 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         acq::Recorder& rec = push.ready(r.ryn);
         rec.notAnsweringMs = 300;
         fCH& hub = r.ryn.hub();
-        rec.setSyncFunction([disk](int fd, core::SyncKind kind) { return disk->sync(fd, kind); });
+        rec.setSyncFunction([disk](int fd, core::SyncKind kind) { return disk->sync(fd, kind); },
+                            [disk](std::uint64_t device) { return disk->progress(device); });
         bool closed = false;
         QObject::connect(&r.ryn, &app::Application::closed, [&] { closed = true; });
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <cstdint>
@@ -45,11 +46,16 @@ public:
         cv_.notify_all();
     }
 
-    // Slow: the held syncs show progress (the disk answers at last); dead: none.
+    // Slow: the held syncs show progress (the disk answers at last); dead: none. A disk that holds
+    // nothing takes what it is given and shows progress, however long a busy machine takes to run
+    // the work: only a held sync can make it look dead.
     void setSlow(bool slow) { slow_ = slow; }
     std::optional<std::uint64_t> progress(std::uint64_t /*device*/) {
-        if (slow_ && waiting > 0) ++ticks_;
+        if (slow_ || waiting == 0) ++ticks_;
         return ticks_.load();
+    }
+    std::function<std::optional<std::uint64_t>(std::uint64_t)> progressFunction() {
+        return [this](std::uint64_t device) { return progress(device); };
     }
     // The sync and progress functions of this disk for a worker (or a recorder).
     void attach(core::SyncWorker& worker) {

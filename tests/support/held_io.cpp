@@ -99,6 +99,11 @@ struct HeldIo::State {
     }
     std::optional<std::uint64_t> progress() const {
         std::lock_guard lock(m);
+        // Holding nothing, the disk takes what it is given, however long a busy machine takes.
+        if (held == 0) {
+            ++ticks;
+            return ticks;
+        }
         for (int k = 0; k < kKinds; ++k)
             if (heldOfKind[static_cast<std::size_t>(k)] > 0 && mode[static_cast<std::size_t>(k)] == Mode::Slow) {
                 ++ticks;

@@ -22,8 +22,10 @@
 //   EXPECT_TRUE(disk.callsOn(windowThread).empty());
 //
 // A held call waits until the test answers, fails it (it then fails with that errno) or the fixture
-// goes. A dead disk (hold) shows no progress; a slow one (slow) shows progress each time
-// progress() is looked at while a call is held, as a disk that takes the data slowly.
+// goes. A dead disk (hold) shows no progress while a call is held; a slow one (slow) shows progress
+// each time progress() is looked at while a call is held, as a disk that takes the data slowly. A
+// disk holding no call shows progress each time it is looked at: however long a busy machine
+// takes to run a work, only a held call makes the disk look dead.
 //
 // The syncs of this program also pass through the in-process power cut (support/power_cut.h), after
 // the hold: a held sync that is let go is recorded there as any other.
