@@ -92,12 +92,13 @@ void expectSame(const Shown& before, const Shown& after) {
 
 // A full disk in the test's folder. The file-size limit that stands in where no disk can be mounted
 // is the whole process's: it is lifted once the start has been refused.
+// Made before the program: the disk is seen by every thread the program starts after it (the room
+// check runs on the sync worker), not only by the test's own. Full from fill() on.
 struct FullFolder {
     disktest::SmallDisk disk;
     explicit FullFolder(const QTemporaryDir& in)
-        : disk((in.path() + "/stick").toStdString(), std::size_t{8} << 20) {
-        disk.fill();
-    }
+        : disk((in.path() + "/stick").toStdString(), std::size_t{8} << 20) {}
+    void fill() { disk.fill(); }
     std::string file(const std::string& name) const { return disk.file(name); }
     void refused() {
         if (!disk.real()) disk.free();
@@ -139,6 +140,8 @@ struct Push : apptest::PushReadyRig {
 };
 
 TEST(RefusedStart, AnOrdinaryPushRefusedThenCancelledChangesNothingAndAcceptedElsewhereNamesTheLog) {
+    QTemporaryDir work;
+    FullFolder full(work);
     Push p;
     const std::string folder = p.folder.path().toStdString();
     std::filesystem::create_directories(folder + "/site");
@@ -150,7 +153,7 @@ TEST(RefusedStart, AnOrdinaryPushRefusedThenCancelledChangesNothingAndAcceptedEl
     ASSERT_TRUE(before.caption.endsWith("| LX1")) << before.caption.toStdString();
     ASSERT_EQ(before.jpg, folder + "/site/LX1");
 
-    FullFolder full(p.folder);
+    full.fill();
     SCOPED_TRACE(full.disk.real() ? "tmpfs" : "file-size limit");
     p.start({full.file("LX2.lif.raw.bin"), std::nullopt});  // refused; the question for another cancelled
     EXPECT_FALSE(p.ryn.recorder().busy());
@@ -183,9 +186,10 @@ TEST(RefusedStart, AnOrdinaryPushRefusedThenCancelledChangesNothingAndAcceptedEl
 TEST(RefusedStart, AWavelengthSeriesRefusedThenCancelledChangesNothing) {
     sim::ActonSim mono;
     std::int64_t seconds = 0;
+    QTemporaryDir folder;
+    FullFolder full(folder);
     apptest::MainRig r{std::vector<std::string>{"/W"}};
     apptest::PushSim scope;
-    QTemporaryDir folder;
     const QString device = mono.slaveName();
     r.ryn.hub().setDeviceResolver([device](int port) { return port == 8 ? device : testsupport::absentPort(); });
     r.ryn.hub().cActon().setCommandPauseMs(0);
@@ -203,7 +207,7 @@ TEST(RefusedStart, AWavelengthSeriesRefusedThenCancelledChangesNothing) {
     const Shown before = shown(r);
     ASSERT_TRUE(before.caption.endsWith("| WS2")) << before.caption.toStdString();
 
-    FullFolder full(folder);
+    full.fill();
     SCOPED_TRACE(full.disk.real() ? "tmpfs" : "file-size limit");
     r.prompter.answerText(full.file("WS3.lif.raw.bin"));
     r.prompter.answerText(std::nullopt);
@@ -223,6 +227,7 @@ TEST(RefusedStart, AWavelengthSeriesRefusedThenCancelledChangesNothing) {
 TEST(RefusedStart, AnOxygenLogRefusedThenCancelledChangesNothing) {
     sim::O2Sim sensor;
     QTemporaryDir folder;
+    FullFolder full(folder);
     apptest::MainRig r{std::vector<std::string>{"/F", "/O2"}};
     fCH& hub = r.ryn.hub();
     hub.setDeviceResolver([](int) { return testsupport::absentPort(); });
@@ -256,7 +261,7 @@ TEST(RefusedStart, AnOxygenLogRefusedThenCancelledChangesNothing) {
     const Shown before = shown(r);
     ASSERT_TRUE(before.caption.endsWith("| WS2")) << before.caption.toStdString();
 
-    FullFolder full(folder);
+    full.fill();
     SCOPED_TRACE(full.disk.real() ? "tmpfs" : "file-size limit");
     r.prompter.answerText(full.file("WS3.o2.raw.bin"));
     r.prompter.answerText(std::nullopt);
