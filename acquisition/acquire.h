@@ -274,6 +274,9 @@ class Recorder : public QObject {
     // (with the free space) and asked for another folder until one can, or the start is cancelled
     // (false). True: the chosen name is now the log's (recorded as the naming records it).
     bool roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd);
+    // The operator names the log (chooseRawLog); each folder named is checked for a new file on the
+    // sync worker while the windows go on, within notAnsweringMs. 2: the start is given up.
+    std::int32_t nameLog();
     // The log could not be written where it was named: the save dialog, again and again, until it
     // is written or the operator confirms giving it up. True when it was written.
     bool saveElsewhere();

@@ -173,7 +173,7 @@ bool Recorder::startSteps() {
         }
         gREFresh = gBlankFresh = false;
     }
-    if (recordFiles_.chooseRawLog() == 2) {
+    if (nameLog() == 2) {
         abandonStart();
         return false;
     }
@@ -275,6 +275,16 @@ bool Recorder::startSteps() {
     }
     continueStart(ZeroAnswer::Yes);
     return busy();  // false when the rest of the start failed
+}
+
+std::int32_t Recorder::nameLog() {
+    // Each folder the naming looks at (the earlier logs' folder for repeated GPS naming, each one
+    // chosen in the dialog) gets a trial file made and removed: on the sync worker, while the windows
+    // go on. A disk with no progress for notAnsweringMs is told as not answering and the dialog
+    // comes again; a slow one is waited for.
+    syncWorker_.worker().setNotAnsweringAfter(std::chrono::milliseconds(notAnsweringMs));
+    const core::SyncWaitScope probing(syncWorker_.worker(), EventSyncWorker::waitKeepingWindows);
+    return recordFiles_.chooseRawLog();
 }
 
 bool Recorder::roomForLog(std::int32_t dataSets, std::int32_t length, bool presFlow, bool hd) {

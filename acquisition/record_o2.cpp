@@ -125,7 +125,7 @@ bool Recorder::o2StartSteps() {
             return false;
         }
     }
-    if (recordFiles_.chooseRawLog() == 2) {
+    if (nameLog() == 2) {
         o2Abandon();
         return false;
     }

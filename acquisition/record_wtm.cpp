@@ -178,7 +178,7 @@ bool Recorder::wtmStartSteps() {
         return false;
     }
     gREFresh = gBlankFresh = false;
-    if (recordFiles_.chooseRawLog() == 2) {
+    if (nameLog() == 2) {
         wtmAbandon();
         return false;
     }
