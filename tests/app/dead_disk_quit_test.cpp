@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
@@ -29,16 +28,6 @@ namespace {
 using apptest::MainRig;
 using testsupport::HeldIo;
 using testsupport::IoCall;
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 bool anyHas(const std::vector<std::string>& texts, const std::string& part) {
     for (const auto& t : texts)
@@ -76,9 +65,9 @@ TEST(DeadDiskQuit, TheProgramEndsWithTheLogElsewhereOrItsStreamKept) {
 
             r.prompter.answerText(log);
             ASSERT_TRUE(rec.RecordLog_Start()) << r.prompter.lastMessage();
-            ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 5; }));
+            ASSERT_TRUE(apptest::runWithin([&] { return hub.arrays.gDataIndex >= 5; }));
             disk.hold(IoCall::Sync);
-            ASSERT_TRUE(runUntil([&] { return disk.heldNow() > 0; }));
+            ASSERT_TRUE(apptest::runWithin([&] { return disk.heldNow() > 0; }));
             points = hub.arrays.gDataIndex;
 
             // Close: Yes to ending the log; then another folder, or none and Yes to giving it up.
@@ -90,7 +79,7 @@ TEST(DeadDiskQuit, TheProgramEndsWithTheLogElsewhereOrItsStreamKept) {
                 r.prompter.answerBool(true);
             }
             EXPECT_FALSE(r.ryn.window().close());
-            ASSERT_TRUE(runUntil([&] { return closed; })) << r.prompter.lastMessage();
+            ASSERT_TRUE(apptest::runWithin([&] { return closed; })) << r.prompter.lastMessage();
             told = r.prompter.messages();
             EXPECT_GT(disk.heldNow(), 0);
         }  // the program's end, with the disk still holding a sync

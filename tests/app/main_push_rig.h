@@ -6,10 +6,12 @@
 // height follows a made-up layering of the ground.
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "acquisition/acquire.h"
@@ -89,6 +91,18 @@ struct PushReadyRig : MainRig {
         QCoreApplication::processEvents();
     }
 };
+
+// Runs the events until done() holds or timeoutMs have passed (waiting for events between looks):
+// whether done() holds.
+inline bool runWithin(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 // The program with no log, pushing at once against the simulator's pulse train with the depth
 // emulated and playing, as after a first push with fresh references.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
@@ -25,16 +24,6 @@ namespace {
 using apptest::MainRig;
 using testsupport::HeldIo;
 using testsupport::IoCall;
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(NamingDeadDisk, TheDialogComesAgainAndThePushStartsInTheFolderThenChosen) {
     QTemporaryDir work;
@@ -61,7 +50,7 @@ TEST(NamingDeadDisk, TheDialogComesAgainAndThePushStartsInTheFolderThenChosen) {
     r.prompter.answerText(field + "/NAMED.lif.raw.bin");
     r.prompter.answerText(good + "/NAMED.lif.raw.bin");
     ASSERT_TRUE(rec.RecordLog_Start()) << r.prompter.lastMessage();
-    ASSERT_TRUE(runUntil([&] { return hub.arrays.gDataIndex >= 3; }));
+    ASSERT_TRUE(apptest::runWithin([&] { return hub.arrays.gDataIndex >= 3; }));
     EXPECT_EQ(hub.cData().File_FullPath(), good + "/NAMED.lif.raw.bin");
 
     // Told in its own words, then asked again.
@@ -85,7 +74,7 @@ TEST(NamingDeadDisk, TheDialogComesAgainAndThePushStartsInTheFolderThenChosen) {
 
     // The disk answers: the trial file left to it is made and removed there.
     disk.answer();
-    EXPECT_TRUE(runUntil([&] { return disk.heldNow() == 0 && std::filesystem::is_empty(field); }));
+    EXPECT_TRUE(apptest::runWithin([&] { return disk.heldNow() == 0 && std::filesystem::is_empty(field); }));
     EXPECT_TRUE(disk.callsOn(window).empty());
 }
 
