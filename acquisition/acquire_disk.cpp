@@ -69,6 +69,9 @@ void Recorder::startDiskWatch() {
 
 void Recorder::tellSlow(const core::SyncWorker::Held& held) {
     if (slowTold_) return;
+    // A slow disk is taking data now. One whose last progress is half the limit ago may have just
+    // stopped: it is told as not answering if it stays quiet, never first as slow.
+    if (held.quietFor * 2 >= std::chrono::milliseconds(notAnsweringMs)) return;
     slowTold_ = true;
     std::string file = std::filesystem::path(held.path).filename().string();
     if (file.empty()) file = "what was written there";

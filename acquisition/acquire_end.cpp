@@ -62,7 +62,7 @@ class Recorder::SavingLog {
             // A write of the push's writer held counts as a sync held.
             while (!done()) {
                 if (!r.slowTold_)
-                    if (const auto held = r.diskHeld(limit); held && held->quietFor < limit) r.tellSlow(*held);
+                    if (const auto held = r.diskHeld(limit)) r.tellSlow(*held);
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
             if (const auto quiet = r.diskNotAnswering(limit); quiet && r.notAnswering_.empty())

@@ -137,6 +137,37 @@ INSTANTIATE_TEST_SUITE_P(Disks, RecordHeldWrite,
                          ::testing::Values(HeldCase{"dead", false}, HeldCase{"slow", true}),
                          [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
 
+// A disk that takes data slowly and then stops, while a write waits for it: it is told as not
+// answering once it has been quiet for the limit, never first as slow (it was taking data no
+// longer when the write had waited the limit out).
+TEST(RecordHeldWrite, ADiskThatStopsAfterTakingDataIsToldNotAnsweringNotSlow) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    HeldIo disk(field);
+    recordtest::OwnStreamPush<HeldUi> push(r, field + "/STOPS.lif.raw.bin");
+    constexpr int kLimitMs = 4000;
+    push.rec.notAnsweringMs = kLimitMs;
+    push.rec.setSyncFunction({}, disk.progressFunction());
+    push.stream.setSyncInterval(0);
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(io::waitUntil([&] { return push.stream.tempPointsKept() >= 3; }, 30000));
+    disk.slow(IoCall::Write);
+    // Slow for a quarter of the limit (the disk watch, looking twice a second, sees it take data at
+    // least once), then dead: when the write has waited the limit, the disk has been quiet for more
+    // than half of it.
+    ASSERT_TRUE(io::waitUntil([&] { return disk.longestHeld() >= std::chrono::milliseconds(kLimitMs / 4); }, 30000));
+    disk.hold(IoCall::Write);
+    const std::string notAnswering = std::string(acq::kDiskNotAnswering) + field + acq::kDiskNotAnsweringIs;
+    ASSERT_TRUE(io::waitUntil([&] { return anyStartsWith(push.ui.notices, notAnswering); }, 30000));
+    EXPECT_FALSE(anyStartsWith(push.ui.notices, std::string(acq::kDiskSlow) + field + acq::kDiskSlowIs))
+        << push.ui.notices.front();
+    disk.answer();
+    push.rec.RequestStop();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+}
+
 // The HD record stream is made on the push's writer, its disk held from the moment the start has
 // taken the log's name (its folder checked). The window thread makes none of the calls and keeps
 // running its events while one is held. A dead disk abandons the start once the limit has passed,
