@@ -17,6 +17,7 @@
 #include "logfiles/raw_log_file.h"
 #include "rawlog_fixture.h"
 #include "support/held_io.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,6 +41,12 @@ const SaveCase kCases[] = {
     {"HD", Kind::HD, false, false},             {"PresFlow", Kind::Standard, true, false},
     {"Baseline", Kind::Standard, false, true},
 };
+
+// The header records the computer and the user that wrote the log: the files of the earlier releases
+// were written on "vm" by a user the environment did not name.
+void asTheEarlierReleasesWrote(testsupport::ScopedEnv& env) {
+    env.set("COMPUTERNAME", "vm").set("USERNAME", std::nullopt).set("USER", std::nullopt);
+}
 
 std::string savedLog(const SaveCase& c, const std::string& folder) {
     Session w;
@@ -77,6 +84,8 @@ std::string savedLog(const SaveCase& c, const std::string& folder) {
 // The files the writer of the earlier releases left for these logs are kept in tests/data: a save
 // leaves the same bytes.
 TEST(LogSave, EachKindOfLogIsWrittenByteForByteAsBefore) {
+    testsupport::ScopedEnv env;
+    asTheEarlierReleasesWrote(env);
     core::ScopedRegionalConvention us(core::RegionalConvention::us());
     testsupport::TempDir dir;
     for (const SaveCase& c : kCases) {
@@ -105,6 +114,8 @@ TEST(LogSave, EachKindOfLogIsWrittenByteForByteAsBefore) {
 // byte for byte as one built from memory. A stream that is gone by then fails the save with the
 // reason, and nothing of that name is written.
 TEST(LogSave, AnHdLogTakesItsBlockFromTheStreamWhereTheLogIsWritten) {
+    testsupport::ScopedEnv env;
+    asTheEarlierReleasesWrote(env);
     core::ScopedRegionalConvention us(core::RegionalConvention::us());
     const auto saver = std::this_thread::get_id();
     constexpr auto kDiskCalls = testsupport::IoCall::Open | testsupport::IoCall::Write | testsupport::IoCall::Sync |
