@@ -89,12 +89,31 @@ bool processRunning(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// Whether the user namespace this process runs in maps the user id. A sandbox's or container's
+// namespace maps only some users; a file of any other (root's, say) shows the kernel's overflow id,
+// which the user table calls "nobody": that name is not the file's owner.
+bool userIdMapped(uid_t uid) {
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly)) return true;  // no namespaces: every id is itself
+    for (const QByteArray& line : map.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() != 3) continue;
+        bool ok1 = false, ok2 = false;
+        const qulonglong first = f[0].toULongLong(&ok1), count = f[2].toULongLong(&ok2);
+        if (ok1 && ok2 && uid >= first && uid - first < count) return true;
+    }
+    return false;
+}
+
 // Why a device cannot be had: the port and who holds its lock file, for the operator.
 QString lockedMessage(const QString& device, const QString& lockFile) {
     QString owner = QStringLiteral("another user");
     struct stat st {};
     if (::stat(QFile::encodeName(lockFile).constData(), &st) == 0) {
-        if (const passwd* pw = ::getpwuid(st.st_uid))
+        if (!userIdMapped(st.st_uid))
+            owner = QStringLiteral("a user outside this program's user namespace (shown here as user %1)")
+                        .arg(st.st_uid);
+        else if (const passwd* pw = ::getpwuid(st.st_uid))
             owner = QStringLiteral("user \"%1\"").arg(QString::fromLocal8Bit(pw->pw_name));
         else
             owner = QStringLiteral("user %1").arg(st.st_uid);

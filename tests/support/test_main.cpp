@@ -16,9 +16,12 @@
 #include "other_hosts.h"
 #include "private_home.h"
 #include "run_folder.h"
+#include "stale_serial_locks.h"
 #include "test_screen.h"
 
 int main(int argc, char** argv) {
+    // Named by their real owner while the process is still in the login's user namespace.
+    testsupport::tellStaleSerialLocks();
     // First, while the process has one thread.
     testsupport::takeMountRights();
     const testsupport::RunFolder runFolder;
