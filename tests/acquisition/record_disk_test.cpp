@@ -109,7 +109,7 @@ void expectLogHoldsThePush(Rig& r, const std::string& path, int points) {
     ASSERT_TRUE(back.load(path)) << back.ctx.lastError;
     ASSERT_EQ(back.data.DataPoints() + 1, points);
     for (int p = 0; p < points; ++p) {
-        EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p)) << p;
+        EXPECT_NEAR(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p), recordtest::kDepthKept) << p;
         EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
     }
 }

@@ -34,6 +34,10 @@
 
 namespace recordtest {
 
+// A log keeps its depths to three decimals; the depth in memory adds up each step's in single
+// precision, so after some tens of steps the two differ in the last digits of a float.
+inline constexpr float kDepthKept = 0.0005f;
+
 // Windows that record what they were asked, and stop the log after a given count of stored steps.
 struct TestUi : testsupport::QuietHubUi {
     acq::Recorder* rec = nullptr;

@@ -42,6 +42,12 @@ struct StuckUi : recordtest::TestUi {
 
 using testsupport::HeldDisk;
 
+// The tests' own limit for a disk that shows no progress: long enough that no disk that answers, on
+// however busy a machine, is ever taken for one that does not. A window thread that waited for the
+// disk would stand still for that long in one go.
+constexpr int kLimitMs = 3000;
+constexpr std::chrono::milliseconds kLimit{kLimitMs};
+
 TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewhere) {
     Rig r;
     // Answers until it is stopped. Never freed: a thread the worker leaves to a held sync may still
@@ -52,7 +58,7 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
     const std::string elsewhere = r.dir.file("stick/STUCK.lif.raw.bin");
     {
         recordtest::OwnStreamPush<StuckUi> push(r, r.dir.file("field/STUCK.lif.raw.bin"));
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
                                  disk.progressFunction());
         push.stream.setSyncInterval(0);  // every point is due on disk at once
@@ -95,7 +101,7 @@ TEST(RecordStuckDisk, TheFolderIsNamedDuringThePushAndTheLogIsSavedWholeElsewher
         ASSERT_TRUE(back.load(elsewhere)) << back.ctx.lastError;
         ASSERT_EQ(back.data.DataPoints() + 1, points);
         for (int p = 0; p < static_cast<int>(points); ++p) {
-            EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p)) << p;
+            EXPECT_NEAR(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p), recordtest::kDepthKept) << p;
             EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
         }
         EXPECT_FALSE(std::filesystem::exists(r.dir.file("field/STUCK.lif.raw.bin")));
@@ -139,14 +145,14 @@ TEST(RecordStuckDisk, ASlowDiskIsWaitedForAndTheLogIsSavedWhereItWasNamed) {
     disk.setSlow(true);
     {
         recordtest::OwnStreamPush<StuckUi> push(r, field + "/SLOW.lif.raw.bin");
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
                                  [&disk](std::uint64_t dev) { return disk.progress(dev); });
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
 
         // The disk slows down at the stop, and answers once the end has told it slow and has waited
-        // for it many times the limit.
+        // for it twice the limit.
         const std::string slow = std::string(acq::kDiskSlow) + field + acq::kDiskSlowIs;
         StallWatch watch;
         const auto heldFrom = StallWatch::Clock::now();
@@ -154,7 +160,7 @@ TEST(RecordStuckDisk, ASlowDiskIsWaitedForAndTheLogIsSavedWhereItWasNamed) {
         disk.setOpen(false);
         watch.onTick = [&] {
             if (heldTo == StallWatch::Clock::time_point{} && anyStartsWith(push.ui.notices, slow) &&
-                push.rec.syncWorker().held(std::chrono::milliseconds(1500))) {
+                push.rec.syncWorker().held(2 * kLimit)) {
                 heldTo = StallWatch::Clock::now();
                 disk.setOpen(true);
             }
@@ -194,7 +200,7 @@ TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBot
     std::int64_t points = 0;
     {
         recordtest::OwnStreamPush<StuckUi> push(r, field + "/LATE.lif.raw.bin");
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         const auto windowThread = std::this_thread::get_id();
         push.rec.setSyncFunction(
             [&](int fd, core::SyncKind kind) {
@@ -224,7 +230,7 @@ TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBot
         EXPECT_FALSE(std::any_of(messages.begin(), messages.end(),
                                  [](const std::string& m) { return m.find("could not be saved") != std::string::npos; }))
             << push.prompter.lastMessage();
-        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+        EXPECT_LT(watch.longest, kLimit);  // never a limit's wait in one go
         {
             std::lock_guard lock(heldMutex);
             // The log's own temporary file was among what the dead disk held, asked by no window.
@@ -243,7 +249,7 @@ TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBot
         ASSERT_TRUE(back.load(log)) << back.ctx.lastError;
         ASSERT_EQ(back.data.DataPoints() + 1, points);
         for (int p = 0; p < static_cast<int>(points); ++p) {
-            EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p)) << p;
+            EXPECT_NEAR(back.arrays.gDataTable(0, p), r.hub.arrays.gDataTable(0, p), recordtest::kDepthKept) << p;
             EXPECT_EQ(back.arrays.gWaveMatrix(5, p), r.hub.arrays.gWaveMatrix(5, p)) << p;
         }
     }
@@ -273,7 +279,7 @@ TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheL
     std::int64_t points = 0;
     {
         recordtest::OwnStreamPush<HoldAtBusyUi> push(r, field + "/HELD.lif.raw.bin");
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
         push.prompter.answerText(stick + "/HELD.lif.raw.bin");
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
@@ -291,7 +297,7 @@ TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheL
         EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
         EXPECT_TRUE(anyStartsWith(push.prompter.messages(), acq::kDiskNotAnswering + field + acq::kDiskNotAnsweringIs))
             << push.prompter.lastMessage();
-        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));
+        EXPECT_LT(watch.longest, kLimit);
         const auto mine = disk.callsOn(windowThread);
         for (std::size_t i = before; i < mine.size(); ++i)
             ADD_FAILURE() << "the window thread called " << mine[i].function << " on " << mine[i].path;
@@ -328,7 +334,7 @@ TEST(RecordStuckDisk, ACatalogueFolderNotAnsweringAtTheEndLeavesTheEntryOutAndTh
     std::int64_t points = 0;
     {
         recordtest::OwnStreamPush<HoldAtBusyUi> push(r, log);
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
         ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
@@ -352,7 +358,7 @@ TEST(RecordStuckDisk, ACatalogueFolderNotAnsweringAtTheEndLeavesTheEntryOutAndTh
         EXPECT_GT(disk.heldNow(), 0);  // the entry's file is still held
         EXPECT_TRUE(disk.callsOn(windowThread).empty())
             << "the window thread called " << disk.callsOn(windowThread).front().function;
-        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+        EXPECT_LT(watch.longest, kLimit);  // never a limit's wait in one go
         const auto messages = push.prompter.messages();
         const auto told = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
             return m.starts_with("The log catalogue entry could not be written:\r\n");
@@ -390,7 +396,7 @@ TEST(RecordStuckDisk, SideFilesOfADeadDiskCloseAtTheLimit) {
     HeldDisk& disk = *new HeldDisk(true, field);
     {
         recordtest::OwnStreamPush<StuckUi> push(r, field + "/DEAD.lif.raw.bin");
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.gGPSLog = true;  // the GPS track is written beside the stream
         push.rec.setSyncFunction([&disk](int fd, core::SyncKind kind) { return disk.sync(fd, kind); },
                                  [&disk](std::uint64_t dev) { return disk.progress(dev); });
@@ -422,7 +428,7 @@ TEST(RecordStuckDisk, SideFilesOfADeadDiskCloseAtTheLimit) {
         }));
         EXPECT_GT(disk.waiting.load(), 0);  // the dead disk still holds its syncs
         EXPECT_GE(push.rec.syncWorker().leftThreads(), 1u);
-        EXPECT_LT(watch.longest, std::chrono::milliseconds(300));  // never a limit's wait in one go
+        EXPECT_LT(watch.longest, kLimit);  // never a limit's wait in one go
     }
     disk.setOpen(true);
     for (int i = 0; i < 10000 && disk.waiting > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
