@@ -80,6 +80,11 @@ inline constexpr const char* kDiskNotAnsweringIs = " is not answering: ";
 // then the second with the seconds waited so far); nothing is given up for it.
 inline constexpr const char* kDiskSlow = "The disk of the folder ";
 inline constexpr const char* kDiskSlowIs = " is slow: ";
+// A disk whose progress the system does not show (a network or FUSE folder): a long wait is told as
+// a wait, never as a disk that does not answer (the folder follows the first part, then the
+// seconds waited so far and the second part).
+inline constexpr const char* kDiskWaiting = "The program is waiting for the disk of the folder ";
+inline constexpr const char* kDiskWaitingSeconds = " s): ";
 
 // The end: the log could not be written where it was named; another place is asked for until it is
 // written or the operator gives it up.
@@ -332,8 +337,17 @@ class Recorder : public QObject {
     int savingDepth_ = 0;
     QTimer diskWatch_;
     bool diskTold_ = false;
-    // The folder of the disk the running end stopped waiting for ("" while every disk answered).
+    // The folder of the disk the running end stopped waiting for ("" while every disk answered), and
+    // whether that disk showed no progress (false: its progress cannot be seen; it was waited for
+    // notAnsweringFor_).
     std::string notAnswering_;
+    bool notAnsweringKnown_ = true;
+    std::chrono::milliseconds notAnsweringFor_{0};
+    void noteNotAnswering(const core::SyncWorker::Held& held);
+    // The start of what is told of a disk the wait stopped for: "not answering", or, where its
+    // progress cannot be seen, how long the program has waited for it.
+    std::string diskNotAnsweringStart(const std::string& folder, bool progressKnown,
+                                      std::chrono::milliseconds waited) const;
     bool slowTold_ = false;
     // The kind of the log being started or recorded.
     Kind kind_ = Kind::Lif;

@@ -99,6 +99,12 @@ void Recorder::watchDisk() {
     std::string file = std::filesystem::path(held->path).filename().string();
     if (file.empty()) file = "what was written there";
     const auto seconds = std::to_string(held->heldFor.count() / 1000);
+    if (!held->progressKnown) {
+        ui_.recordingNotice(diskNotAnsweringStart(heldFolder(*held), false, held->heldFor) + file +
+                            " is not on disk yet, and the disk does not show whether it is still taking it" +
+                            kStreamWriteGoesOn);
+        return;
+    }
     ui_.recordingNotice(std::string(kDiskNotAnswering) + heldFolder(*held) + kDiskNotAnsweringIs + file +
                         " has waited " + seconds + " s for the disk" + kStreamWriteGoesOn);
 }
@@ -112,10 +118,27 @@ std::string Recorder::heldFolder(const core::SyncWorker::Held& held) const {
     return folder.empty() ? std::string(".") : folder;
 }
 
+void Recorder::noteNotAnswering(const core::SyncWorker::Held& held) {
+    notAnswering_ = heldFolder(held);
+    notAnsweringKnown_ = held.progressKnown;
+    notAnsweringFor_ = held.heldFor;
+}
+
+std::string Recorder::diskNotAnsweringStart(const std::string& folder, bool progressKnown,
+                                            std::chrono::milliseconds waited) const {
+    if (progressKnown) return std::string(kDiskNotAnswering) + folder + kDiskNotAnsweringIs;
+    return std::string(kDiskWaiting) + folder + " (" + std::to_string(waited.count() / 1000) + kDiskWaitingSeconds;
+}
+
 std::string Recorder::notAnsweringAtEnd(std::int64_t points) const {
+    const std::string kept = "Its " + std::to_string(points) + (points == 1 ? " point is" : " points are") +
+                             " kept in memory until it is saved.";
+    if (!notAnsweringKnown_)
+        return diskNotAnsweringStart(notAnswering_, false, notAnsweringFor_) +
+               "the log is not on disk there yet, and that disk does not show whether it is still taking it. " +
+               kept + " It may be saved in another folder.";
     return std::string(kDiskNotAnswering) + notAnswering_ + kDiskNotAnsweringIs +
-           "the log could not be put on disk there. Its " + std::to_string(points) +
-           (points == 1 ? " point is" : " points are") + " kept in memory until it is saved.";
+           "the log could not be put on disk there. " + kept;
 }
 
 }  // namespace acq

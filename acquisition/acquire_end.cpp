@@ -66,7 +66,7 @@ class Recorder::SavingLog {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
             if (const auto quiet = r.diskNotAnswering(limit); quiet && r.notAnswering_.empty())
-                r.notAnswering_ = r.heldFolder(*quiet);
+                r.noteNotAnswering(*quiet);
         };
     }
 
@@ -157,7 +157,7 @@ void Recorder::RecordLog_End() {
         if (lastWriteOk_) ui_.closeRecordingNotice();
         // A disk already known not to answer is not waited for again: the save named it.
         if (!lastWriteOk_ && files_.diskNotAnswering && notAnswering_.empty())
-            if (const auto quiet = core::lastNotAnswering()) notAnswering_ = heldFolder(*quiet);
+            if (const auto quiet = core::lastNotAnswering()) noteNotAnswering(*quiet);
         if (!lastWriteOk_) {
             step([&] { lastWriteOk_ = saveElsewhere(); });
             if (!lastWriteOk_) prompter_.info(givenUpMessage(points), "");
@@ -291,7 +291,8 @@ std::string Recorder::givenUpMessage(std::int64_t points) const {
         // only not yet confirmed by that disk.
         const std::int64_t kept = recordFiles_.tempPointsKept();
         std::string text = "The log could not be written. Its recovery file beside it (\".temp\") is kept in " +
-                           notAnswering_ + ", whose disk is not answering: ";
+                           notAnswering_ +
+                           (notAnsweringKnown_ ? ", whose disk is not answering: " : ", whose disk has not answered yet: ");
         if (kept >= points) return text + "all of its " + std::to_string(points) + " points were on disk before.";
         return text + std::to_string(std::max<std::int64_t>(kept, 0)) + " of its " + std::to_string(points) +
                " points are known to be on disk; the others were handed to that disk, which has not said whether "

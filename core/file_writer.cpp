@@ -52,7 +52,7 @@ struct FileWriter::State {
         using std::chrono::milliseconds;
         const auto now = Clock::now();
         return Held{path, duration_cast<milliseconds>(now - since),
-                    duration_cast<milliseconds>(now - std::max(since, lastProgress))};
+                    duration_cast<milliseconds>(now - std::max(since, lastProgress)), deviceKnown && lastFigure.has_value()};
     }
 };
 
@@ -95,6 +95,8 @@ void FileWriter::retire() {
 void FileWriter::submit(std::string path, Work work, Done done) {
     {
         std::lock_guard lock(state_->mutex);
+        // Work out on a disk from the hand-over until the queue is empty again.
+        if (state_->submitted == state_->completed) detail::diskWorkBegins();
         state_->jobs.push_back({std::move(path), std::move(work), std::move(done)});
         ++state_->submitted;
     }
@@ -133,6 +135,7 @@ void FileWriter::run(const std::shared_ptr<State>& state) {
         s.running = false;
         s.path.clear();
         ++s.completed;
+        if (s.completed == s.submitted) detail::diskWorkEnds();
         if (!s.retired && job.done) {
             s.results.push_back([done = std::move(job.done), err] { done(err); });
             if (!s.woken && s.waker) {
@@ -227,6 +230,16 @@ std::chrono::milliseconds FileWriter::notAnsweringAfter() const {
 void FileWriter::setSyncFunction(Sync sync) {
     std::lock_guard lock(state_->mutex);
     state_->sync = sync ? std::move(sync) : Sync(syncDescriptor);
+}
+
+std::shared_ptr<FileWriter> FileWriter::sibling() const {
+    auto other = std::make_shared<FileWriter>();
+    std::lock_guard lock(state_->mutex);
+    std::lock_guard theirs(other->state_->mutex);
+    other->state_->notAnsweringAfter = state_->notAnsweringAfter;
+    other->state_->sync = state_->sync;
+    other->state_->progress = state_->progress;
+    return other;
 }
 
 void FileWriter::setProgressFunction(SyncWorker::ProgressFunction progress) {

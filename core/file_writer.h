@@ -78,6 +78,9 @@ class FileWriter {
     void setSyncFunction(Sync sync);
     // How far a device has got (SyncWorker::deviceProgress by default; null: never known).
     void setProgressFunction(SyncWorker::ProgressFunction progress);
+    // A writer of its own for files of another disk, with this one's limit, sync and progress
+    // functions (and no waker: its results come with its waitIdle and deliver).
+    std::shared_ptr<FileWriter> sibling() const;
 
   private:
     struct State;

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace core {
 
@@ -51,21 +54,115 @@ std::string folderOf(const std::string& path) {
 }
 }  // namespace
 
-std::optional<std::uint64_t> SyncWorker::deviceProgress(std::uint64_t device) {
+std::optional<std::uint64_t> SyncWorker::sectorsWritten(std::string_view stats) {
+    // reads, merged, sectors read, ms reading, writes, merged, sectors written, ...
+    std::uint64_t field = 0;
+    int index = 0;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < stats.size() && (stats[at] == ' ' || stats[at] == '\t')) ++at;
+        if (at >= stats.size() || stats[at] < '0' || stats[at] > '9') return std::nullopt;
+        field = 0;
+        while (at < stats.size() && stats[at] >= '0' && stats[at] <= '9')
+            field = field * 10 + static_cast<std::uint64_t>(stats[at++] - '0');
+        if (index++ == 6) return field;
+    }
+}
+
+std::optional<std::uint64_t> SyncWorker::blockDeviceOfMount(
+    std::uint64_t device, std::string_view mountInfo,
+    const std::function<std::optional<std::uint64_t>(const std::string& source)>& deviceOf) {
     const auto dev = static_cast<dev_t>(device);
-    if (major(dev) == 0) return std::nullopt;  // no block device (FUSE, a network disk, tmpfs)
+    const std::string id = std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+    while (!mountInfo.empty()) {
+        const std::size_t eol = mountInfo.find('\n');
+        const std::string_view line = mountInfo.substr(0, eol);
+        mountInfo = eol == std::string_view::npos ? std::string_view() : mountInfo.substr(eol + 1);
+        // "<id> <parent> <major:minor> <root> <mount point> <options> [tags] - <type> <source> <options>"
+        std::size_t at = 0;
+        std::string_view fields[3];
+        for (auto& f : fields) {
+            const std::size_t space = line.find(' ', at);
+            f = line.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+            at = space == std::string_view::npos ? line.size() : space + 1;
+        }
+        if (fields[2] != id) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos) continue;
+        const std::string_view rest = line.substr(dash + 3);
+        const std::size_t typeEnd = rest.find(' ');
+        if (typeEnd == std::string_view::npos) continue;
+        const std::string_view source = rest.substr(typeEnd + 1, rest.find(' ', typeEnd + 1) - typeEnd - 1);
+        // Only a device node can be one (a network or FUSE source names a host, a program, a word).
+        if (!source.starts_with("/dev/")) continue;
+        if (const auto found = deviceOf(std::string(source))) return found;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> readSmallFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > (std::size_t{1} << 22)) break;
+    }
+    ::close(fd);
+    return text;
+}
+
+// The block device behind each file system already looked up (none: it has none).
+std::optional<std::uint64_t> blockDeviceOf(std::uint64_t device) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> known;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [dev, block] : known)
+            if (dev == device) return block;
+    }
+    std::optional<std::uint64_t> block;
+    if (major(static_cast<dev_t>(device)) != 0) {
+        block = device;
+    } else if (const auto table = readSmallFile("/proc/self/mountinfo")) {
+        block = SyncWorker::blockDeviceOfMount(device, *table, [](const std::string& source) -> std::optional<std::uint64_t> {
+            struct stat st {};
+            if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return std::nullopt;
+            return static_cast<std::uint64_t>(st.st_rdev);
+        });
+    }
+    std::lock_guard lock(mutex);
+    known.emplace_back(device, block);
+    return block;
+}
+
+}  // namespace
+
+std::optional<std::string> SyncWorker::systemDeviceStats(std::uint64_t device) {
+    const auto block = blockDeviceOf(device);
+    if (!block) return std::nullopt;
+    const auto dev = static_cast<dev_t>(*block);
     char name[96];
     std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/stat", major(dev), minor(dev));
-    std::FILE* f = std::fopen(name, "re");
-    if (f == nullptr) return std::nullopt;
-    // reads, merged, sectors read, ms reading, writes, merged, sectors written, ms writing, in flight
-    unsigned long long v[9] = {};
-    const int got = std::fscanf(f, "%llu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
-                                &v[4], &v[5], &v[6], &v[7], &v[8]);
-    std::fclose(f);
-    if (got < 7) return std::nullopt;
-    // Sectors written and writes done: either grows while the disk takes data.
-    return static_cast<std::uint64_t>(v[6] + v[4]);
+    return readSmallFile(name);
+}
+
+SyncWorker::ProgressFunction SyncWorker::progressOf(DeviceStatsFunction stats) {
+    return [stats = std::move(stats)](std::uint64_t device) -> std::optional<std::uint64_t> {
+        const auto text = stats ? stats(device) : std::nullopt;
+        return text ? sectorsWritten(*text) : std::nullopt;
+    };
+}
+
+std::optional<std::uint64_t> SyncWorker::deviceProgress(std::uint64_t device) {
+    const auto text = systemDeviceStats(device);
+    return text ? sectorsWritten(*text) : std::nullopt;
 }
 
 SyncWorker::SyncWorker(Waker wake) : state_(std::make_shared<State>()) {
@@ -140,7 +237,8 @@ SyncWorker::Held SyncWorker::heldOf(const Runner& r, Clock::time_point now) {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     return Held{r.path, duration_cast<milliseconds>(now - r.since),
-                duration_cast<milliseconds>(now - std::max(r.since, r.lastProgress))};
+                duration_cast<milliseconds>(now - std::max(r.since, r.lastProgress)),
+                r.deviceKnown && r.lastFigure.has_value()};
 }
 
 void SyncWorker::look(State& s, std::unique_lock<std::mutex>& lock) {
@@ -266,6 +364,8 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
             s.wake.wait_until(lock, next->due);
             continue;
         }
+        // Until the job and what it holds are gone, also on a thread left to it.
+        const DiskWorkMark out;
         Job job = std::move(*next);
         s.jobs.erase(next);
         const SyncFunction sync = s.sync;
@@ -396,8 +496,38 @@ std::uint64_t notAnsweringCount() {
     return notAnsweringHere;
 }
 
+namespace {
+std::atomic<std::size_t> diskWorkCount{0};
+}  // namespace
+
+namespace detail {
+void diskWorkBegins() {
+    diskWorkCount.fetch_add(1, std::memory_order_acq_rel);
+}
+void diskWorkEnds() {
+    diskWorkCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+}  // namespace detail
+
+std::size_t diskWorkOut() {
+    return diskWorkCount.load(std::memory_order_acquire);
+}
+
+DiskWorkMark::DiskWorkMark() {
+    detail::diskWorkBegins();
+}
+
+DiskWorkMark::~DiskWorkMark() {
+    detail::diskWorkEnds();
+}
+
 void LeaveToThread(std::function<void()> work) {
-    std::thread(std::move(work)).detach();
+    // Counted from here, before the thread runs: the end never finds it not yet begun.
+    auto mark = std::make_shared<DiskWorkMark>();
+    std::thread([mark = std::move(mark), work = std::move(work)]() mutable {
+        work();
+        work = nullptr;  // what it held goes before the mark
+    }).detach();
 }
 
 bool SyncWorker::folderNotAnswering(const std::string& folder) {

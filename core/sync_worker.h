@@ -46,6 +46,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,9 @@ class SyncWorker {
         std::string path;
         std::chrono::milliseconds heldFor{0};   // out for
         std::chrono::milliseconds quietFor{0};  // since its disk last showed progress (or since it began)
+        // Whether its disk's progress can be seen at all: where it cannot, a long wait is only a
+        // wait (the disk may be slow), never known as a disk that does not answer.
+        bool progressKnown = true;
     };
     std::optional<Held> held(std::chrono::milliseconds after = std::chrono::milliseconds(0)) const;
     // The sync out now whose disk has been quiet for at least `quiet` (the quietest).
@@ -120,6 +124,22 @@ class SyncWorker {
     using ProgressFunction = std::function<std::optional<std::uint64_t>(std::uint64_t device)>;
     void setProgressFunction(ProgressFunction progress);
     static std::optional<std::uint64_t> deviceProgress(std::uint64_t device);
+    // The counters the system keeps of the block device that holds a file system (`device`, its
+    // st_dev), as one line of /sys/dev/block/<major>:<minor>/stat; where st_dev is no block device
+    // (btrfs, ...), the device the mount table names as the file system's source; nothing where
+    // there is none (FUSE, a network disk, tmpfs, overlay).
+    using DeviceStatsFunction = std::function<std::optional<std::string>(std::uint64_t device)>;
+    static std::optional<std::string> systemDeviceStats(std::uint64_t device);
+    // Progress read from a device's counters: the sectors it has written. A flush (counted as a write
+    // with no sectors, one for each fdatasync) moves nothing and is no progress.
+    static ProgressFunction progressOf(DeviceStatsFunction stats);
+    static std::optional<std::uint64_t> sectorsWritten(std::string_view stats);
+    // The block device (its st_rdev) that the mount table (/proc/self/mountinfo text) names as the
+    // source of the file system whose st_dev is `device`; deviceOf gives a source's st_rdev when it is
+    // a block device.
+    static std::optional<std::uint64_t> blockDeviceOfMount(
+        std::uint64_t device, std::string_view mountInfo,
+        const std::function<std::optional<std::uint64_t>(const std::string& source)>& deviceOf);
     // Threads left to syncs that have not returned (and not yet ended).
     std::size_t leftThreads() const;
     // The syncs out now are no longer told by held() and notAnswering() (a new push starts: a disk
@@ -247,5 +267,22 @@ std::uint64_t notAnsweringCount();
 // Runs work (closing or removing a file of a disk that does not answer) on a thread of its own that
 // nobody waits for.
 void LeaveToThread(std::function<void()> work);
+
+// Work handed to a disk's thread and not yet back, in the whole process: syncs, saves and removals
+// of the sync workers, the queues of the file writers, the work left to threads of its own. The
+// program's end does not wait for it (EndProcess).
+std::size_t diskWorkOut();
+// While alive: one work out on a disk (taken as soon as it is made, given back when it goes).
+class DiskWorkMark {
+  public:
+    DiskWorkMark();
+    ~DiskWorkMark();
+    DiskWorkMark(const DiskWorkMark&) = delete;
+    DiskWorkMark& operator=(const DiskWorkMark&) = delete;
+};
+namespace detail {
+void diskWorkBegins();
+void diskWorkEnds();
+}  // namespace detail
 
 }  // namespace core

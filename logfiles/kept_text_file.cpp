@@ -348,7 +348,12 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     // The whole text goes to the new name first; the old file goes only once it is there. A writer
     // whose disk does not answer leaves the new name (on another disk) to a writer of its own.
     std::shared_ptr<core::FileWriter> writer = fileWriter_;
-    if (writer && writer->waitIdle() == ETIMEDOUT) writer = std::make_shared<core::FileWriter>();
+    // The writer of the old name, when its disk did not answer: it keeps the old file's removal.
+    std::shared_ptr<core::FileWriter> deadWriter;
+    if (writer && writer->waitIdle() == ETIMEDOUT) {
+        deadWriter = writer;
+        writer = writer->sibling();
+    }
     auto moved = std::make_shared<Disk>();
     moved->path = newPath;
     auto why = std::make_shared<std::string>();
@@ -386,13 +391,11 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
     };
     int err;
     if (writer) {
-        writer->submit(newPath, [writeNew, oldPath](const core::FileWriter::Sync&) {
-            const int e = writeNew();
-            if (e == 0) ::unlink(oldPath.c_str());
-            return e;
-        });
+        // The job waited for touches the new name's disk only: the wait judges that disk.
+        writer->submit(newPath, [writeNew](const core::FileWriter::Sync&) { return writeNew(); });
         err = writer->waitIdle();
         if (err != ETIMEDOUT) err = *rc;  // the writer's lock passed it here
+
     } else {
         // A file with no writer (one that could not be opened, or opened outside a push): on the sync
         // worker of the wait in force, with copies of its own, or here where none is.
@@ -411,8 +414,13 @@ bool KeptTextFile::moveTo(const std::string& newPath, std::string& reason) {
         return false;
     }
     // The old name goes once the new one is whole. Its disk may be the one that does not answer:
-    // it then keeps the removal, and is not waited for again.
-    if (!writer) core::RunOnDisk(oldPath, [oldPath] { return ::unlink(oldPath.c_str()) == 0 ? 0 : errno; });
+    // it then keeps the removal, and is not waited for again (a writer already not answering keeps
+    // it behind what it holds; otherwise the wait judges that disk, as every wait does).
+    if (!deadWriter) core::RunOnDisk(oldPath, [oldPath] { return ::unlink(oldPath.c_str()) == 0 ? 0 : errno; });
+    else
+        deadWriter->submit(oldPath, [oldPath](const core::FileWriter::Sync&) {
+            return ::unlink(oldPath.c_str()) == 0 ? 0 : errno;
+        });
     // The old file's descriptor goes where it was written.
     const std::string text = text_;
     forget();

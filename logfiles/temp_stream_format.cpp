@@ -1,5 +1,9 @@
 #include "logfiles/temp_stream_format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "logfiles/raw_log_file.h"
 
 namespace logfiles {
@@ -464,22 +470,43 @@ TempStreamRead readTempStream(const std::string& path, const std::vector<TempStr
 }
 
 bool markTempStreamDone(const std::string& path, std::string& error) {
-    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
-    if (!file.isOpen()) {
+    // Through a descriptor of its own, never a C library stream: this may run on a thread left to a
+    // disk that does not answer, and a stream it held would hold the process's end with it.
+    if (!PathIsWhole(path)) {
+        error = systemError(EINVAL);
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);  // a FIFO opened so never waits
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         error = systemError(errno);
         return false;
     }
+    const auto fail = [&](int err) {
+        ::close(fd);
+        error = systemError(err);
+        return false;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
     unsigned char head[kTempStreamHeaderBytes];
-    if (file.length() < static_cast<std::int64_t>(sizeof head) || !file.readAt(0, head, sizeof head) ||
-        !headerWithMark(head, static_cast<std::int64_t>(sizeof head), kMark))
+    ssize_t got = 0;
+    if (S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(sizeof head)) {
+        do {
+            got = ::pread(fd, head, sizeof head, 0);
+        } while (got < 0 && errno == EINTR);
+    }
+    if (got != static_cast<ssize_t>(sizeof head) || !headerWithMark(head, static_cast<std::int64_t>(sizeof head), kMark)) {
+        ::close(fd);
         return true;  // no header of ours: nothing of it is taken for a stream's start
+    }
     std::memcpy(head, kDoneMark, sizeof kDoneMark);
     writeInt32LE(head + 28, static_cast<std::int32_t>(crc32(0, head, kTempStreamHeaderBytes - 4)));
-    if (!file.writeAt(0, head, sizeof head) || !file.sync()) {
-        error = systemError(errno);
-        return false;
-    }
-    if (!file.close()) {
+    if (!core::modTools::WriteAllAt(fd, head, sizeof head, 0)) return fail(errno);
+    if (const int err = core::SyncFile(fd, core::SyncKind::Full); err != 0) return fail(err);
+    if (::close(fd) != 0) {
         error = systemError(errno);
         return false;
     }

@@ -22,12 +22,17 @@
 #include "app/platform/qt_prompter.h"
 #include "core/file_system.h"
 #include "core/pinger.h"
+#include "core/process_end.h"
 #include "core/prompter.h"
 #include "core/regional.h"
 #include "core/vector_state.h"
 #include "logfiles/file_io.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program from its start to the close of its last window; every device, lock and window is let
+// go when it returns.
+int runProgram(int argc, char** argv) {
     // On a Wayland desktop that also runs X11 programs, on X11: there the windows keep their places.
     const std::string platform =
         app::chosenPlatform([](const char* name) { return std::getenv(name); }, std::vector<std::string>(argv, argv + argc));
@@ -79,4 +84,12 @@ int main(int argc, char** argv) {
     QObject::connect(&ryn, &app::Application::closed, &qapp, &QApplication::quit, Qt::QueuedConnection);
     start.begin();
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = runProgram(argc, argv);
+    // A disk that does not answer may still hold work left to it: the process ends all the same.
+    core::EndProcess(code);
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -494,6 +495,97 @@ TEST(SyncWorker, AnIniWriteWhoseSyncIsNotAnsweredLeavesItsTemporaryFileToAThread
     const auto folderEmpty = [&] { return std::filesystem::is_empty(folder); };
     for (int i = 0; i < 10000 && !folderEmpty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(folderEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A disk is judged by the sectors it writes: one that takes data slowly is waited for; one that
+// only counts flushes (a write with no sectors for each sync sent to a stopped disk) is not
+// answering; one whose counters cannot be seen at all is waited for up to the limit too, but is not
+// known as not answering (its progress is not known).
+TEST(SyncWorker, ADiskIsJudgedByTheSectorsItWritesAFlushIsNoProgress) {
+    struct Case {
+        const char* what;
+        testsupport::HeldIo::Counters counters;
+        bool slow;
+        int expected;
+        bool progressKnown;
+    };
+    using C = testsupport::HeldIo::Counters;
+    for (const Case c : {Case{"sectors, slow", C::Sectors, true, 0, true},
+                         Case{"flushes only", C::Flushes, false, ETIMEDOUT, true},
+                         Case{"no counters", C::None, false, ETIMEDOUT, false}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string folder = dir.file("field");
+        std::filesystem::create_directories(folder);
+        const int fd = ::open((folder + "/S.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        testsupport::HeldIo disk(folder);
+        disk.setCounters(c.counters);
+        SyncWorker worker;
+        worker.setSyncFunction(core::syncDescriptor);
+        worker.setProgressFunction(SyncWorker::progressOf(disk.deviceStatsFunction()));
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        // The slow disk answers once its sync has been out for several limits; a wait that does not
+        // end by itself is ended by the disk answering after a long while (and then fails below).
+        const auto waiter = [&](const std::function<bool()>& done) {
+            for (int i = 0; !done(); ++i) {
+                if ((c.slow && worker.held(std::chrono::milliseconds(400))) || i == 30000) disk.answer();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        if (c.slow)
+            disk.slow(testsupport::IoCall::Sync);
+        else
+            disk.hold(testsupport::IoCall::Sync);
+        int err = -1;
+        {
+            core::SyncWaitScope scope(worker, waiter);
+            err = core::SyncFile(fd, SyncKind::Data);
+        }
+        EXPECT_EQ(err, c.expected);
+        if (c.expected == ETIMEDOUT) {
+            const auto quiet = core::lastNotAnswering();
+            ASSERT_TRUE(quiet);
+            EXPECT_EQ(quiet->progressKnown, c.progressKnown);
+            EXPECT_EQ(disk.heldNow(), 1);  // ended at the limit, the disk still holding the sync
+        }
+        disk.answer();
+        ASSERT_TRUE(deliverUntil(worker, [&] { return worker.pending() == 0; }));
+        ::close(fd);
+    }
+}
+
+TEST(SyncWorker, TheSectorsWrittenAreReadFromABlockDevicesCounters) {
+    EXPECT_EQ(SyncWorker::sectorsWritten("   41  2  960  12   7301  90  181576  5310  0  6000  5400\n"), 181576u);
+    EXPECT_EQ(SyncWorker::sectorsWritten("1 2 3 4 5 6 7"), 7u);
+    EXPECT_FALSE(SyncWorker::sectorsWritten("1 2 3 4 5 6"));
+    EXPECT_FALSE(SyncWorker::sectorsWritten(""));
+    EXPECT_FALSE(SyncWorker::sectorsWritten("1 2 3 x 5 6 7"));
+}
+
+// A file system whose st_dev is no block device's (btrfs) is found through the mount table: its
+// source, when a device node, is the device whose counters tell its progress; a FUSE, network,
+// tmpfs or overlay source names none.
+TEST(SyncWorker, AFileSystemWithoutABlockDeviceOfItsOwnIsFoundThroughTheMountTable) {
+    const std::string table =
+        "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+        "35 1 0:32 / /data rw,relatime shared:1 - btrfs /dev/sdb2 rw,space_cache\n"
+        "36 1 0:40 / /net rw - fuse.sshfs user@host:/logs rw\n"
+        "37 1 0:41 / /tmp rw - tmpfs tmpfs rw\n"
+        "38 1 0:42 / / rw - overlay overlay rw,lowerdir=/a\n";
+    const auto deviceOf = [](const std::string& source) -> std::optional<std::uint64_t> {
+        if (source == "/dev/sdb2") return makedev(8, 18);
+        return std::nullopt;
+    };
+    EXPECT_EQ(SyncWorker::blockDeviceOfMount(makedev(0, 32), table, deviceOf), std::optional<std::uint64_t>(makedev(8, 18)));
+    for (const unsigned minorNumber : {21u, 40u, 41u, 42u, 99u}) {
+        SCOPED_TRACE(minorNumber);
+        EXPECT_FALSE(SyncWorker::blockDeviceOfMount(makedev(0, minorNumber), table, deviceOf));
+    }
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct HeldIo::State {
     int letGo = 0;
     bool gone = false;
     mutable std::uint64_t ticks = 0;
+    Counters counters = Counters::Sectors;
+    mutable std::uint64_t flushes = 0;
     struct Record {
         Call call;
         bool holding = false;
@@ -110,6 +112,15 @@ struct HeldIo::State {
                 break;
             }
         return ticks;
+    }
+    std::optional<std::string> stats() const {
+        const std::uint64_t sectors = *progress() * 8;
+        std::lock_guard lock(m);
+        if (counters == Counters::None) return std::nullopt;
+        if (counters == Counters::Flushes && held > 0) ++flushes;
+        // reads, merged, sectors read, ms reading, writes, merged, sectors written, ms writing, in flight
+        return "       0        0        0        0 " + std::to_string(sectors / 8 + flushes) + "        0 " +
+               std::to_string(sectors) + "        0        0        0        0\n";
     }
 };
 
@@ -293,6 +304,15 @@ std::optional<std::uint64_t> HeldIo::progress(std::uint64_t) const {
 
 std::function<std::optional<std::uint64_t>(std::uint64_t)> HeldIo::progressFunction() const {
     return [state = state_](std::uint64_t) { return state->progress(); };
+}
+
+void HeldIo::setCounters(Counters counters) {
+    std::lock_guard lock(state_->m);
+    state_->counters = counters;
+}
+
+std::function<std::optional<std::string>(std::uint64_t)> HeldIo::deviceStatsFunction() const {
+    return [state = state_](std::uint64_t) { return state->stats(); };
 }
 
 std::vector<HeldIo::Call> HeldIo::calls() const {

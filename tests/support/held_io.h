@@ -93,6 +93,13 @@ class HeldIo {
     // so that a worker's thread may call it after the fixture has gone.
     std::optional<std::uint64_t> progress(std::uint64_t device = 0) const;
     std::function<std::optional<std::uint64_t>(std::uint64_t)> progressFunction() const;
+    // The disk's counters as the system shows those of a block device (one line of its statistics,
+    // for core::SyncWorker::progressOf): its written sectors grow as progress() does. A disk may
+    // also count flushes, a write with no sectors for each sync it is sent while a call is held
+    // (a stopped disk still takes them), or have no counters at all (FUSE, a network disk).
+    enum class Counters { Sectors, Flushes, None };
+    void setCounters(Counters counters);
+    std::function<std::optional<std::string>(std::uint64_t)> deviceStatsFunction() const;
 
     // One call of a file under the folder.
     struct Call {

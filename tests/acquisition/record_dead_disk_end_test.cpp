@@ -1,0 +1,158 @@
+// A disk that stops at the end of a push, once its streams are closed: every wait of the end has the
+// one limit and judges the disk it waits on; the side files follow the log to the other folder; a
+// disk whose progress cannot be seen is told as waited for, never as dead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/sync_worker.h"
+#include "logfiles/file_io.h"
+#include "logfiles/kept_text_file.h"
+#include "record_rig.h"
+#include "support/held_io.h"
+
+namespace {
+
+using recordtest::Rig;
+using testsupport::HeldIo;
+
+struct EndUi : recordtest::TestUi {
+    std::vector<std::string> notices;
+    std::function<void()> onBusy;
+    void recordingNotice(const std::string& text) override { notices.push_back(text); }
+    void busy(bool on) override {
+        if (on && onBusy) std::exchange(onBusy, nullptr)();
+    }
+};
+
+bool anyHas(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+std::string textOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The oxygen readings written by the push's writer, whose disk stops at the end: the log is saved
+// in the other folder and the readings follow it there whole; the old file's removal is left to the
+// dead disk and no wait of the end is judged by the healthy one. The window thread asks the dead
+// disk nothing.
+TEST(RecordDeadDiskEnd, TheOxygenReadingsFollowTheLogToTheOtherFolderWhole) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    const std::string stick = r.dir.file("stick");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(stick);
+    HeldIo disk(field);
+    {
+        recordtest::OwnStreamPush<EndUi> push(r, field + "/O2END.lif.raw.bin");
+        push.rec.notAnsweringMs = 300;
+        push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+        push.prompter.answerText(stick + "/O2END.lif.raw.bin");
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        push.files.o2Readings.setSyncWorker(&push.rec.syncWorker());
+        push.files.o2Readings.setWriter(push.files.writer);
+        ASSERT_TRUE(push.files.o2Readings.open(field + "/O2END.lif.raw.bin.rt.txt", true));
+        const std::string lines = "\"1\",\"20.50\"\r\n\"2\",\"20.75\"\r\n";
+        ASSERT_TRUE(push.files.o2Readings.append("\"1\",\"20.50\"\r\n"));
+        ASSERT_TRUE(push.files.o2Readings.append("\"2\",\"20.75\"\r\n"));
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        const auto windowThread = std::this_thread::get_id();
+        std::size_t before = 0;
+        push.ui.onBusy = [&] {
+            before = disk.callsOn(windowThread).size();
+            disk.hold();
+        };
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_TRUE(std::filesystem::exists(stick + "/O2END.lif.raw.bin"));
+        EXPECT_EQ(textOf(stick + "/O2END.lif.raw.bin.rt.txt"), lines);
+        const auto messages = push.prompter.messages();
+        EXPECT_FALSE(anyHas(messages, "The oxygen readings")) << push.prompter.lastMessage();
+        const auto mine = disk.callsOn(windowThread);
+        for (std::size_t i = before; i < mine.size(); ++i)
+            ADD_FAILURE() << "the window thread called " << mine[i].function << " on " << mine[i].path;
+        EXPECT_GT(disk.heldNow(), 0);  // the dead disk still holds what it was given
+        disk.answer();
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+    }
+    // Once the disk answers, the readings' first copy goes (the saved log's copy holds them all).
+    EXPECT_TRUE(io::waitUntil([&] { return !std::filesystem::exists(field + "/O2END.lif.raw.bin.rt.txt"); }, 30000));
+}
+
+// The end's disk stops: a disk that only counts flushes (a write with no sectors for each sync sent
+// to it) is told as not answering, never as slow; a disk whose counters cannot be seen at all (a
+// network or FUSE folder) is told as waited for, with the seconds, and may be left for another
+// folder, never told as not answering. Either way the log is saved whole in the other folder.
+TEST(RecordDeadDiskEnd, ADiskIsToldByTheSectorsItWritesOrAsWaitedForWhereNoneCanBeSeen) {
+    struct Case {
+        const char* what;
+        HeldIo::Counters counters;
+        bool progressKnown;
+    };
+    for (const Case c : {Case{"flushes only", HeldIo::Counters::Flushes, true},
+                         Case{"no counters", HeldIo::Counters::None, false}}) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        const std::string field = r.dir.file("field");
+        const std::string stick = r.dir.file("stick");
+        std::filesystem::create_directories(field);
+        std::filesystem::create_directories(stick);
+        HeldIo disk(field);
+        disk.setCounters(c.counters);
+        std::int64_t points = 0;
+        {
+            recordtest::OwnStreamPush<EndUi> push(r, field + "/COUNT.lif.raw.bin");
+            push.rec.notAnsweringMs = 300;
+            push.rec.setSyncFunction(core::syncDescriptor, core::SyncWorker::progressOf(disk.deviceStatsFunction()));
+            push.prompter.answerText(stick + "/COUNT.lif.raw.bin");
+            ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+            ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+            push.ui.onBusy = [&] { disk.hold(); };
+            // Were the flushes taken for progress, the end would wait for the disk for good: it
+            // then answers after a long while, and the checks below tell.
+            std::atomic<bool> ended{false};
+            std::thread rescue([&] {
+                for (int i = 0; i < 30000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!ended) disk.answer();
+            });
+            push.rec.RequestStop();
+            const bool endedOk = push.rec.waitForEnd();
+            ended = true;
+            rescue.join();
+            ASSERT_TRUE(endedOk);
+            points = r.hub.arrays.gDataIndex;
+            EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+            EXPECT_GT(disk.heldNow(), 0);
+            const auto messages = push.prompter.messages();
+            const std::string dead = std::string(acq::kDiskNotAnswering) + field + acq::kDiskNotAnsweringIs;
+            const std::string waiting = std::string(acq::kDiskWaiting) + field + " (";
+            EXPECT_EQ(anyHas(messages, dead), c.progressKnown) << push.prompter.lastMessage();
+            EXPECT_EQ(anyHas(messages, waiting), !c.progressKnown) << push.prompter.lastMessage();
+            EXPECT_FALSE(anyHas(push.ui.notices, acq::kDiskSlowIs));
+            if (!c.progressKnown) {
+                EXPECT_TRUE(anyHas(messages, std::to_string(points) + " points are kept in memory until it is saved. It may "
+                                             "be saved in another folder."));
+            }
+            disk.answer();
+            EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        }
+        Rig::Readback back;
+        ASSERT_TRUE(back.load(stick + "/COUNT.lif.raw.bin")) << back.ctx.lastError;
+        EXPECT_EQ(back.data.DataPoints() + 1, points);
+    }
+}
+
+}  // namespace
