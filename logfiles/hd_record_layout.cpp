@@ -30,7 +30,25 @@ HdRecordLayout HdRecordLayout::of(std::int32_t dataStream, bool statMode) {
             if (l.offset[static_cast<std::size_t>(f)] >= 0) l.statColumn[static_cast<std::size_t>(f - 1)] = col++;
     for (int f = kHdQuad1; f <= kHdAnalog4; ++f) place(f);
     l.columns = col;
+    l.statMode = statMode;
     return l;
+}
+
+bool HdRecordLayout::hasIntegrators() const {
+    for (int i = 0; i < 4; ++i)
+        if (integratorColumn(i) >= 0) return true;
+    return false;
+}
+
+std::vector<float> HdRecordLayout::integrators(std::span<const float> record, bool seconds) const {
+    const int count = seconds && statMode ? 8 : 4;
+    std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t col = i < 4 ? integratorColumn(i) : integratorSecondColumn(i - 4);
+        if (col >= 0 && static_cast<std::size_t>(col) < record.size())
+            out[static_cast<std::size_t>(i)] = record[static_cast<std::size_t>(col)];
+    }
+    return out;
 }
 
 HdRecordLayout HdRecordLayout::ofHeader(std::int32_t header) {
