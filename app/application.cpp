@@ -36,6 +36,7 @@
 #include "display/windows/frm_fvd.h"
 #include "display/windows/frm_wave.h"
 #include "instruments/depth/cryn_depth.h"
+#include "instruments/hd/cls_hd.h"
 #include "logfiles/file_io.h"
 #include "logfiles/plot_scheme.h"
 #include "output/dispatch/output_dispatcher.h"
@@ -181,6 +182,7 @@ void Application::buildWindows() {
     // A log's records keep the layout its stream began with: no change of it while a log is started,
     // recorded or written.
     frmHD_->logic().setRecordingCheck([this] { return recorder_->busy() || hub_->modes.gAcquiring; });
+    hub_->cHD().setRecordingCheck([this] { return recorder_->busy() || hub_->modes.gAcquiring; });
     tab_->windows.showHdControl = [this] {
         frmHD_->show();
         frmHD_->raise();

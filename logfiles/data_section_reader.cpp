@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "core/array_helpers.h"
@@ -545,9 +546,14 @@ void Load_AppendedStream(Context& ctx, const logfiles::HdRecords& records,
     }
 
     // Samples 0 to 3: the four integrators (0 for one the word leaves out).
-    for (std::int32_t i = 0; i < r; ++i)
+    for (std::int32_t i = 0; i < r; ++i) {
+        const std::span<const float> all(records.values);
+        const std::size_t from = std::min(all.size(), static_cast<size_t>(i) * static_cast<size_t>(f));
+        const std::span<const float> record = all.subspan(from, std::min(all.size() - from, static_cast<size_t>(f)));
+        const std::vector<float> integrators = layout.integrators(record, false);
         for (int s = 0; s < 4 && s < a.gWaveMatrix.itemCount(); ++s)
-            a.gWaveMatrix(s, i) = field(i, layout.at(logfiles::kHdIntegrator1 + s));
+            a.gWaveMatrix(s, i) = integrators[static_cast<size_t>(s)];
+    }
 }
 
 void Load_AppendedStream_FillColumn(Context& ctx, const std::vector<float>& list, std::int32_t column) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -86,6 +87,24 @@ void clsHD::CalcLayout() {
     decoder_.setLayout(DataStream_, statMode_);
 }
 
+bool clsHD::refusedWhileRecording(const char* why) {
+    if (!recording()) return false;
+    prompter_.info(why, {}, core::MessageIcon::None);
+    return true;
+}
+
+template <typename Change>
+void clsHD::changeLayout(Change change) {
+    // Records of the old layout may still be on their way in an open stream: with them in it no
+    // record's place would be known. The stream is stopped (its connection and all it holds go) and
+    // a new one started in the new layout.
+    io::TcpLink* data = sockets_[kDataSocket];
+    const bool streaming = data && data->state() != io::TcpLink::sckClosed;
+    if (streaming) Stream_Stop();
+    change();
+    if (streaming) Stream_Go();
+}
+
 void clsHD::clearRate() {
     for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
     rateValues_.fill(0.0f);
@@ -99,6 +118,7 @@ float clsHD::timeOfDaySeconds() {
 
 bool clsHD::Init() {
     if (initRunning_) return false;
+    if (refusedWhileRecording(kInitWhileRecording)) return false;
     initRunning_ = true;
     if (busy_) busy_(true);
 
@@ -118,7 +138,7 @@ bool clsHD::Init() {
         link->setRemoteHost(QString::fromStdString(host));
         link->setRemotePort(ports[i]);
     }
-    decoder_.clearPending();
+    decoder_.startStream();
 
     for (int index = kCommandSocket; index >= 1; --index) {
         if (connectSocket(index)) {
@@ -152,7 +172,7 @@ void clsHD::Stream_Go() {
     if (!data) return;
     if (data->state() != io::TcpLink::sckClosed) data->close();
     // A new stream starts on a record boundary and with a fresh push rate.
-    decoder_.clearPending();
+    decoder_.startStream();
     clearRate();
     if (!connectSocket(kDataSocket)) {
         prompter_.info("Timeout 3", {}, core::MessageIcon::None);
@@ -165,10 +185,11 @@ void clsHD::Stream_Stop() {
     SendToPort(kCommandSocket, "Stop");
     io::TcpLink* data = sockets_[kDataSocket];
     if (data && data->state() != io::TcpLink::sckClosed) data->close();
-    decoder_.clearPending();
+    decoder_.startStream();
 }
 
 bool clsHD::Stream_One(std::int16_t stat) {
+    if (refusedWhileRecording(kShotWhileRecording)) return false;
     singleShot_ = true;
     savedStat_ = Stat_;
     Set_Stat(stat);
@@ -200,10 +221,16 @@ bool clsHD::Set_DS(std::int16_t& n) {
     n = std::clamp<std::int16_t>(n, 0, 4095);
     // A word without any field gives records of no bytes: nothing could be decoded.
     if (n == 0) return false;
+    if (refusedWhileRecording(kLayoutWhileRecording)) return false;
+    const std::int16_t word = n;
+    changeLayout([&] { sendDataStream(word); });
+    return true;
+}
+
+void clsHD::sendDataStream(std::int16_t n) {
     SendToPort(kCommandSocket, "SetDS " + std::to_string(n));
     DataStream_ = n;
     CalcLayout();
-    return true;
 }
 
 void clsHD::Set_ICF(std::int32_t n) {
@@ -220,14 +247,18 @@ void clsHD::Set_IntTime(std::int16_t& n) {
     IntMS_ = n;
 }
 
-void clsHD::Set_Stat(std::int16_t n) {
-    SendToPort(kCommandSocket, "Stat " + std::to_string(n));
-    statMode_ = n >= 1;
-    Stat_ = n;
-    CalcLayout();
-    std::int16_t ds = DataStream_;
-    Set_DS(ds);
+bool clsHD::Set_Stat(std::int16_t n) {
+    if (refusedWhileRecording(kLayoutWhileRecording)) return false;
+    changeLayout([&] {
+        SendToPort(kCommandSocket, "Stat " + std::to_string(n));
+        statMode_ = n >= 1;
+        Stat_ = n;
+        CalcLayout();
+        // The word again, unchanged (none is sent while no field is chosen).
+        if (DataStream_ > 0) sendDataStream(DataStream_);
+    });
     Average_ = static_cast<std::int16_t>(std::nearbyint(std::pow(2.0, std::clamp<int>(n, 0, 14))));
+    return true;
 }
 
 void clsHD::Set_HV(std::int16_t channel, float& volts) {
@@ -286,6 +317,7 @@ void clsHD::DataArrival(int index, std::int64_t) {
                               table) == 0)
                 return;  // no whole record yet: nothing new
             Data_ = std::move(table);
+            dataLayout_ = decoder_.layout();
             if (records_) *records_ = Data_;
             if (singleShot_) {
                 StopAndReset();
@@ -346,16 +378,13 @@ core::PointTable<float> clsHD::Data() {
 
 std::vector<float> clsHD::IntG(bool stat) {
     if (Data_.empty()) return {};
-    const std::int32_t count = (stat && statMode_) ? 8 : 4;
-    std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
-    for (std::int32_t i = 0; i < count; ++i)
-        if (i + 1 < Data_.itemCount()) out[static_cast<std::size_t>(i)] = Data_(i + 1, 0);
+    std::vector<float> out = dataLayout_.integrators(std::as_const(Data_).point(0), stat);
     DataNew_ = false;
     return out;
 }
 
 float clsHD::DepthV() const {
-    const std::int32_t loc = decoder_.depthLoc();
+    const std::int32_t loc = dataLayout_.at(kHdAnalog1);
     if (Data_.empty() || loc < 0 || loc >= Data_.itemCount()) return 0.0f;
     return Data_(loc, 0);
 }

@@ -56,6 +56,20 @@ class clsHD : public QObject {
     void setRecordsTarget(core::PointTable<float>* records) { records_ = records; }
     // Shows or clears the busy pointer during Init.
     void setBusyPointer(std::function<void(bool)> busy) { busy_ = std::move(busy); }
+    // Whether a log is being recorded (started, running or being written): its stream is then the
+    // log's, in the layout it began with. Init, the layout commands and a single shot are refused.
+    void setRecordingCheck(std::function<bool()> recording) { recording_ = std::move(recording); }
+    bool recording() const { return recording_ && recording_(); }
+
+    // Why a call was refused while a log is being recorded.
+    static constexpr const char* kLayoutWhileRecording =
+        "A log is being recorded: the HD board's data stream and stat mode stay as the log began until "
+        "it ends. Nothing was sent to the board.";
+    static constexpr const char* kShotWhileRecording =
+        "A log is being recorded: the HD board's stream is the log's, so no single waveform can be taken "
+        "from it until the log ends.";
+    static constexpr const char* kInitWhileRecording =
+        "A log is being recorded: the HD board cannot be set up again until the log ends.";
 
     // Properties.
     std::int16_t Average() const { return Average_; }
@@ -66,8 +80,10 @@ class clsHD : public QObject {
     void setDataNew(bool v) { DataNew_ = v; }
     std::int16_t IntMS() const { return IntMS_; }
     bool StatusOK() const { return StatusOK_; }
-    core::PointTable<float> Data();      // clears DataNew
-    std::vector<float> IntG(bool stat);  // clears DataNew once records have arrived
+    core::PointTable<float> Data();  // clears DataNew
+    // The four integrators of the newest record (0 for one its word leaves out), with stat in stat
+    // mode also their second words; clears DataNew once records have arrived.
+    std::vector<float> IntG(bool stat);
     std::int16_t Stat() const { return Stat_; }
     std::int16_t DepthLoc() const { return static_cast<std::int16_t>(decoder_.depthLoc()); }
     // Column of analog 3 (the conductivity probe) in a decoded record, -1 when the word leaves it out.
@@ -87,12 +103,15 @@ class clsHD : public QObject {
     bool Stream_One(std::int16_t stat);
     void Stream_Go();
     void Stream_Stop();
-    // A word giving no field is refused: nothing is sent and the layout stays (false).
+    // A word giving no field is refused: nothing is sent and the layout stays (false). A change of
+    // layout while the stream runs starts the stream afresh, so that its first record's place is known.
+    // Refused while a log is being recorded.
     bool Set_DS(std::int16_t& n);
     void Set_ICF(std::int32_t n);
     void Set_SampleInterval(std::int32_t n);
     void Set_IntTime(std::int16_t& n);
-    void Set_Stat(std::int16_t n);
+    // As Set_DS: false, nothing sent, while a log is being recorded.
+    bool Set_Stat(std::int16_t n);
     void Set_HV(std::int16_t channel, float& volts);
     void ClearCounter();
     void Send_Command(std::string text);
@@ -112,6 +131,11 @@ class clsHD : public QObject {
     void StopAndReset();
     void SendToPort(int socket, std::string text);
     void CalcLayout();
+    void sendDataStream(std::int16_t n);
+    bool refusedWhileRecording(const char* why);
+    // Runs a change of the record layout; a stream that runs is stopped before it and started after.
+    template <typename Change>
+    void changeLayout(Change change);
     void UpdateRate();
     void WaitSeconds(int n);
     bool connectSocket(int index);
@@ -126,6 +150,7 @@ class clsHD : public QObject {
     ::cRYN_Depth* depth_ = nullptr;
     core::PointTable<float>* records_ = nullptr;
     std::function<void(bool)> busy_;
+    std::function<bool()> recording_;
 
     HdStreamDecoder decoder_;
     std::int16_t DataStream_ = 0;
@@ -135,6 +160,7 @@ class clsHD : public QObject {
     std::int16_t Stat_ = 0;
     std::int16_t savedStat_ = 0;
     core::PointTable<float> Data_;
+    logfiles::HdRecordLayout dataLayout_ = logfiles::HdRecordLayout::of(0, false);  // the layout of Data_
     std::string Data_Comm_, Data_GPS_, Data_Display_;
     bool StatusOK_ = false;
     bool singleShot_ = false;

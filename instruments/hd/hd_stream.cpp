@@ -32,27 +32,24 @@ std::int32_t HdStreamDecoder::feed(std::span<const std::uint8_t> bytes, core::Po
         pending_.clear();
         return 0;
     }
-    // The rest of a record the network split: the held bytes and this arrival make whole records.
-    if (!pending_.empty() && (pending_.size() + bytes.size()) % length == 0) {
+    const std::size_t total = pending_.size() + bytes.size();
+    const auto n = static_cast<std::int32_t>(total / length);
+    if (n == 0) {
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-        std::vector<std::uint8_t> joined;
-        joined.swap(pending_);
-        return decode(joined, table);
+        return 0;
     }
-    // Otherwise this arrival is read from its first byte.
-    pending_.clear();
-    return decode(bytes, table);
-}
+    // The records completed now: the held start of the first one, then this arrival's bytes.
+    const std::size_t fromArrival = static_cast<std::size_t>(n) * length - pending_.size();
+    std::vector<std::uint8_t> whole;
+    whole.reserve(static_cast<std::size_t>(n) * length);
+    whole.insert(whole.end(), pending_.begin(), pending_.end());
+    whole.insert(whole.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(fromArrival));
+    pending_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(fromArrival), bytes.end());
 
-std::int32_t HdStreamDecoder::decode(std::span<const std::uint8_t> bytes, core::PointTable<float>& table) {
-    const auto length = static_cast<std::size_t>(layout_.recordLength);
-    const auto n = static_cast<std::int32_t>(bytes.size() / length);
-    const std::size_t used = static_cast<std::size_t>(n) * length;
-    pending_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
-    if (n == 0) return 0;
     table.assign(layout_.columns, n, 0.0f);
+    const std::span<const std::uint8_t> records(whole);
     for (std::int32_t k = 0; k < n; ++k)
-        parseRecord(bytes.subspan(static_cast<std::size_t>(k) * length, length), k, table);
+        parseRecord(records.subspan(static_cast<std::size_t>(k) * length, length), k, table);
     return n;
 }
 
@@ -62,10 +59,11 @@ void HdStreamDecoder::parseRecord(std::span<const std::uint8_t> b, std::int32_t 
     auto put = [&](std::int32_t col, double v) { table(col, k) = static_cast<float>(v); };
 
     if (l.has(kHdTime)) put(l.at(kHdTime), Y4L(b, at(kHdTime)) / 1000.0);
-    for (int f = kHdIntegrator1; f <= kHdIntegrator4; ++f) {
-        if (!l.has(f)) continue;
-        put(l.at(f), std::fabs(Y4L(b, at(f)) / 10000.0));
-        if (statMode_) put(l.statColumn[static_cast<std::size_t>(f - 1)], Y4L(b, at(f) + 4) / 10000.0);
+    for (int i = 0; i < 4; ++i) {
+        if (l.integratorColumn(i) < 0) continue;
+        const std::size_t p = at(kHdIntegrator1 + i);
+        put(l.integratorColumn(i), std::fabs(Y4L(b, p) / 10000.0));
+        if (l.integratorSecondColumn(i) >= 0) put(l.integratorSecondColumn(i), Y4L(b, p + 4) / 10000.0);
     }
     for (int f = kHdQuad1; f <= kHdQuad2; ++f)
         if (l.has(f)) put(l.at(f), Y4L(b, at(f)));
@@ -77,13 +75,14 @@ void HdStreamDecoder::parseRecord(std::span<const std::uint8_t> b, std::int32_t 
     for (int f = kHdAnalog1 + 1; f <= kHdAnalog4; ++f)
         if (l.has(f)) put(l.at(f), Y2L(b, at(f), true) / 4096.0 * 5.0);
 
-    // Columns 1 to 4 are the integrators when the record holds them.
-    for (std::int32_t i = 0; i < 4 && i + 1 < l.columns; ++i) {
-        float& v = table(i + 1, k);
+    // The background belongs to the four integrators alone.
+    for (int i = 0; i < 4; ++i) {
+        const std::int32_t col = l.integratorColumn(i);
+        float& background = background_[static_cast<std::size_t>(i)];
         if (backgroundCapture_)
-            background_[static_cast<std::size_t>(i)] = v;
-        else
-            v = v - background_[static_cast<std::size_t>(i)];
+            background = col >= 0 ? table(col, k) : 0.0f;
+        else if (col >= 0)
+            table(col, k) = table(col, k) - background;
     }
 }
 

@@ -3,13 +3,12 @@
 // word and the stat mode, byte orders, and the decoder that turns the bytes of
 // TCP arrivals into a table of values (column, record).
 //
-// Each arrival is read from its first byte: its whole records are decoded and
-// what is left over after them is held. The held bytes are joined to the next
-// arrival only when together they make whole records (the rest of a record
-// that the network split); otherwise they are dropped and that arrival too is
-// read from its first byte. So bytes the board sent in an earlier layout, still
-// on their way when the layout changed, cost at most the arrivals that hold
-// them: the decoder is back in step at the first arrival of the new layout.
+// The board sends whole records back to back from the start of a stream (the
+// data connection made for it); TCP keeps no record ends, so an arrival may
+// end or begin anywhere in a record. The decoder reads the stream by its
+// position: the bytes after the last whole record are held and the next
+// arrival continues them. A new stream, and a new layout, which only comes
+// with a new stream, starts at a record's first byte.
 
 #include <array>
 #include <cstddef>
@@ -40,8 +39,8 @@ using logfiles::kHdTime;
 
 class HdStreamDecoder {
   public:
-    // Recomputes the layout for a data-stream word (bits 0..11) and stat mode;
-    // bytes held back from earlier arrivals belong to the old layout and are dropped.
+    // Recomputes the layout for a data-stream word (bits 0..11) and stat mode.
+    // The board's next stream is in this layout: what is held of the old one is dropped.
     void setLayout(std::int32_t dataStream, bool statMode);
 
     std::int32_t dataStream() const { return dataStream_; }
@@ -57,24 +56,26 @@ class HdStreamDecoder {
     // Column of analog 1 (the depth voltage); -1 when the layout leaves it out.
     std::int32_t depthLoc() const { return depthLoc_; }
 
-    // Integrator background: while the flag is set, each decoded record's
-    // integrators (columns 1 to 4) become the background; otherwise they are reduced by it.
+    // Integrator background: while the flag is set, each decoded record's four
+    // integrators become the background (0 for one the word leaves out);
+    // otherwise they are reduced by it. No other field is ever reduced.
     void setBackgroundCapture(bool on) { backgroundCapture_ = on; }
     bool backgroundCapture() const { return backgroundCapture_; }
     const std::array<float, 4>& background() const { return background_; }
 
-    // Adds the bytes of one arrival. Returns the number of whole records now
-    // decoded into table (column, record); 0 leaves table untouched. With no
-    // field selected every byte is dropped.
+    // Adds the bytes of one arrival, which continue the stream where the last
+    // one ended. Returns the number of records completed by it, decoded into
+    // table (column, record); 0 leaves table untouched. With no field selected
+    // every byte is dropped.
     std::int32_t feed(std::span<const std::uint8_t> bytes, core::PointTable<float>& table);
 
-    // Bytes held from the last arrival, joined to the next one only when together they make whole records.
+    // Bytes of a record begun by earlier arrivals, waiting for its rest.
     std::size_t pendingBytes() const { return pending_.size(); }
-    // Drops held-back bytes (the connection was closed or restarted).
-    void clearPending() { pending_.clear(); }
+    // A new stream begins (the data connection was made, closed or restarted):
+    // its first byte is a record's first byte.
+    void startStream() { pending_.clear(); }
 
   private:
-    std::int32_t decode(std::span<const std::uint8_t> bytes, core::PointTable<float>& table);
     void parseRecord(std::span<const std::uint8_t> record, std::int32_t k, core::PointTable<float>& table);
 
     std::int32_t dataStream_ = 0;

@@ -4,6 +4,7 @@
 #include "core/prompter.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
+#include "logfiles/hd_record_layout.h"
 
 namespace instruments {
 
@@ -36,7 +37,14 @@ bool HdWindowLogic::setDataStream(const std::array<int, 12>& boxes) {
         prompter_.info(std::string(kLayoutLocked), {}, core::MessageIcon::Exclamation);
         return false;
     }
-    return hd_.Set_DS(word);
+    return sendDataStream(word);
+}
+
+bool HdWindowLogic::sendDataStream(std::int16_t word) {
+    if (!hd_.Set_DS(word)) return false;
+    if (!logfiles::hdWordHasIntegrators(word))
+        prompter_.info(std::string(kNoIntegrators), {}, core::MessageIcon::Exclamation);
+    return true;
 }
 
 std::int32_t HdWindowLogic::icfProduct(int lIndex, int mIndex) {
@@ -71,8 +79,7 @@ bool HdWindowLogic::setStatMode(int index) {
         prompter_.info(std::string(kLayoutLocked), {}, core::MessageIcon::Exclamation);
         return false;
     }
-    hd_.Set_Stat(static_cast<std::int16_t>(index));
-    return true;
+    return hd_.Set_Stat(static_cast<std::int16_t>(index));
 }
 
 std::string HdWindowLogic::applyTemplate(const std::string& current, int index) {
@@ -124,10 +131,7 @@ bool HdWindowLogic::send(const std::string& text) {
         return false;
     }
     auto n = static_cast<std::int16_t>(layout->value);
-    if (layout->dataStream)
-        return hd_.Set_DS(n);
-    hd_.Set_Stat(n);
-    return true;
+    return layout->dataStream ? sendDataStream(n) : hd_.Set_Stat(n);
 }
 
 void HdWindowLogic::toggleHighVoltage() {

@@ -40,6 +40,10 @@ class HdWindowLogic {
         "to send, then \"Set DS\".";
     static constexpr std::string_view kBadDataStream =
         "SetDS takes a data-stream word of 1 to 4095: nothing was sent to the board.";
+    // Said once a word without any of the four integrators was sent.
+    static constexpr std::string_view kNoIntegrators =
+        "The data stream holds none of the four integrators (Integrator 1/A to 4/D): the board was set, "
+        "but its records carry no signal, and a log recorded with this data stream shows none.";
     static constexpr std::string_view kBadStat = "Stat takes 0 to 14: nothing was sent to the board.";
 
     HdWindowLogic(clsHD& hd, core::Prompter& prompter) : hd_(hd), prompter_(prompter) {}
@@ -91,6 +95,9 @@ class HdWindowLogic {
     static void applyDepthControlVoltage(::cRYN_Depth& depth, std::string_view text);
 
   private:
+    // Sends a word through the driver; says so when the word carries no signal.
+    bool sendDataStream(std::int16_t word);
+
     clsHD& hd_;
     core::Prompter& prompter_;
     bool hvOn_ = false;

@@ -145,8 +145,8 @@ void writeStaleStream(const std::string& path) {
 }
 
 // While the board streams (no log), "Set DS" with Quad 1 ticked, a "SetDS" typed in the command line
-// and a Stat option each change the board's layout: every record is decoded as the board sent it,
-// but for those of the old layout still on their way, and from the first arrival of the new one on.
+// and a Stat option each change the board's layout: the stream starts afresh in the new layout and
+// every record is decoded as the board sent it, none of the old layout read in the new one.
 TEST(HdPush, ChangesOfLayoutWhileStreamingAreDecodedFromTheNextArrival) {
     HdPush p;
     ASSERT_TRUE(p.ready());
@@ -184,25 +184,23 @@ TEST(HdPush, ChangesOfLayoutWhileStreamingAreDecodedFromTheNextArrival) {
         EXPECT_EQ(p.ryn.hub().cHD().DataStream(), c.word);
         EXPECT_EQ(p.ryn.hub().cHD().Stat(), c.stat);
         EXPECT_TRUE(p.prompter.records().empty()) << p.prompter.lastMessage();
-        // Records of the old layout may still come in and read wrong; once one in the new layout has
-        // come, every later one is right.
+        // Every record is one the board sent: in the old layout until the stream stopped, then in the
+        // new one.
         const int newColumns = logfiles::HdRecordLayout::of(c.word, c.stat > 0).columns;
         int wrong = 0, right = 0;
-        bool inStep = false;
+        bool inNewLayout = false;
         for (std::size_t a = before; a < p.arrivals.size(); ++a) {
             const core::PointTable<float>& t = p.arrivals[a];
+            if (t.itemCount() == newColumns) inNewLayout = true;
+            EXPECT_FALSE(inNewLayout && t.itemCount() != newColumns) << "an old-layout table after the change";
             for (std::int32_t r = 0; r < t.pointCount(); ++r) {
-                const int n = t.itemCount() >= 5 ? recordNumber(&t(0, r), &t(1, r)) : -1;
-                if (n >= p.board.layoutChanges().back().recordsBefore && t.itemCount() == newColumns) inStep = true;
-                if (n < 0) {
+                if (recordNumber(&t(0, r), &t(1, r)) < 0)
                     ++wrong;
-                    EXPECT_FALSE(inStep) << "a wrong record after the first right one of the new layout";
-                } else {
+                else
                     ++right;
-                }
             }
         }
-        EXPECT_LE(wrong, 3) << "old-layout records on their way";
+        EXPECT_EQ(wrong, 0) << "records not decoded as sent";
         EXPECT_GE(right, 15);
     }
     p.ryn.hub().cHD().Stream_Stop();

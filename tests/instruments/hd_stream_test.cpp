@@ -126,27 +126,33 @@ TEST(HdStream, ArrivalsSplitAtAnyOffsetDecodeIdentically) {
     }
 }
 
-TEST(HdStream, PartialRecordsWaitOnlyForTheirRestAndNothingDecodesWithoutFields) {
+TEST(HdStream, ARecordBegunInOneArrivalEndsInTheNextAndNothingDecodesWithoutFields) {
     HdStreamDecoder d;
     d.setLayout(1439, true);
-    core::PointTable<float> t(3, 3, 7.0f);
-    QByteArray bytes = twoRecords();
-    bytes.append(QByteArray(16, '\x01'));  // 100 bytes: two records and 16 dropped bytes, held
+    const QByteArray third = record1439(67000, {40000, 0, 0, 0}, {}, 3, 8, 0);
+    QByteArray bytes = twoRecords() + third.left(16);  // 100 bytes: two records and the start of a third
+    core::PointTable<float> t;
     EXPECT_EQ(d.feed(bytesOf(bytes), t), 2);
     EXPECT_EQ(d.pendingBytes(), 16u);
 
-    // 10 bytes do not finish a record with the 16 held: this arrival is read from its first byte.
+    // 10 more of it complete nothing: the table stays as it was.
     core::PointTable<float> untouched(3, 3, 7.0f);
-    EXPECT_EQ(d.feed(bytesOf(QByteArray(10, '\x02')), untouched), 0);
+    EXPECT_EQ(d.feed(bytesOf(third.mid(16, 10)), untouched), 0);
     EXPECT_EQ(untouched.itemCount(), 3);
-    EXPECT_EQ(d.pendingBytes(), 10u);
-    // So is a whole record next: it decodes as sent, the 10 bytes before it are dropped.
-    ASSERT_EQ(d.feed(bytesOf(twoRecords().left(42)), t), 1);
-    EXPECT_FLOAT_EQ(t(0, 0), 65.0f);
-    EXPECT_EQ(d.pendingBytes(), 0u);
+    EXPECT_FLOAT_EQ(untouched(0, 0), 7.0f);
+    EXPECT_EQ(d.pendingBytes(), 26u);
+    // Its rest with the first 5 bytes of a fourth: the third record, as sent.
+    ASSERT_EQ(d.feed(bytesOf(third.mid(26) + twoRecords().left(5)), t), 1);
+    EXPECT_FLOAT_EQ(t(0, 0), 67.0f);
+    EXPECT_FLOAT_EQ(t(1, 0), 4.0f);
+    EXPECT_FLOAT_EQ(t(9, 0), 3.0f);
+    EXPECT_EQ(d.pendingBytes(), 5u);
 
+    // A new stream (a new layout, or the connection made again) starts at a record's first byte.
+    d.startStream();
+    EXPECT_EQ(d.pendingBytes(), 0u);
     d.feed(bytesOf(QByteArray(5, '\x03')), t);
-    d.setLayout(1439, false);  // a new layout starts afresh
+    d.setLayout(1439, false);
     EXPECT_EQ(d.pendingBytes(), 0u);
 
     HdStreamDecoder none;
@@ -157,91 +163,112 @@ TEST(HdStream, PartialRecordsWaitOnlyForTheirRestAndNothingDecodesWithoutFields)
 
 namespace {
 
-// Record n of a board: every field a value of n.
+// Record n of a board: every field a value of its own that changes with n, so that a record read off
+// its frame shows. Integrator 2 is sent negative (the decoder keeps its size).
 sim::HdSim::Record recordOf(int n) {
     sim::HdSim::Record r;
-    r.time = n * 1000;
+    r.time = n * 1000 + 17;
     for (int k = 0; k < 4; ++k) {
-        r.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
-        r.second[static_cast<std::size_t>(k)] = (k + 1) * 100;
+        r.integrator[static_cast<std::size_t>(k)] = (k == 1 ? -1 : 1) * ((k + 1) * (n + 1) * 10000 + 3 * k + 1);
+        r.second[static_cast<std::size_t>(k)] = 100 * (k + 1) + n;
     }
-    r.quad = {n * 7, -n};
-    r.counter = static_cast<std::int16_t>(n);
-    r.analog = {static_cast<std::int16_t>(n * 8), static_cast<std::int16_t>(n * 4), static_cast<std::int16_t>(n * 2),
-                static_cast<std::int16_t>(n)};
+    r.quad = {7 * n + 1, -n - 3};
+    r.counter = static_cast<std::int16_t>(n - 200);
+    r.analog = {static_cast<std::int16_t>(8 * n + 1), static_cast<std::int16_t>(4 * n + 2),
+                static_cast<std::int16_t>(2 * n + 3), static_cast<std::int16_t>(-n - 4)};
     return r;
 }
 
-// Whether the decoded record k holds record n's values in every column of the layout.
-bool decodedAs(const core::PointTable<float>& t, int k, const logfiles::HdRecordLayout& l, int n) {
-    if (t.itemCount() != l.columns) return false;
-    std::vector<std::pair<int, double>> want;  // column, value
-    if (l.has(0)) want.emplace_back(l.at(0), n);
-    for (int f = 1; f <= 4; ++f) {
-        if (!l.has(f)) continue;
-        want.emplace_back(l.at(f), f * (n + 1));
-        if (l.statColumn[static_cast<std::size_t>(f - 1)] >= 0)
-            want.emplace_back(l.statColumn[static_cast<std::size_t>(f - 1)], f * 0.01);
-    }
-    if (l.has(5)) want.emplace_back(l.at(5), n * 7);
-    if (l.has(6)) want.emplace_back(l.at(6), -n);
-    if (l.has(7)) want.emplace_back(l.at(7), n);
-    if (l.has(8)) want.emplace_back(l.at(8), n * 8 / 4096.0 * 3.0);
-    const int shares[] = {4, 2, 1};
-    for (int f = 9; f <= 11; ++f)
-        if (l.has(f)) want.emplace_back(l.at(f), n * shares[f - 9] / 4096.0 * 5.0);
-    for (const auto& [col, v] : want)
-        if (std::fabs(t(col, k) - v) > 1e-4 * std::max(1.0, std::fabs(v))) return false;
-    return true;
+// The background shot: the four integrators 0.5, 1, 1.5 and 2; every other field a value no record has.
+sim::HdSim::Record backgroundShot() {
+    sim::HdSim::Record r;
+    r.time = 999999;
+    r.integrator = {5000, 10000, 15000, 20000};
+    r.second = {-1, -2, -3, -4};
+    r.quad = {31415, 27182};
+    r.counter = 4321;
+    r.analog = {1111, 2222, 3333, 4444};
+    return r;
+}
+
+// The columns a record of a word should decode to, in the board's documented order: time, the
+// integrators (their size, less the background), in stat mode their second words, the quads, the
+// counter, analog 1 (x 3 / 4096), analogs 2 to 4 (x 5 / 4096).
+std::vector<float> expectedColumns(std::int32_t word, bool stat, const sim::HdSim::Record& r,
+                                   const std::array<float, 4>& background) {
+    auto has = [word](int bit) { return (word & (1 << bit)) != 0; };
+    std::vector<float> out;
+    if (has(0)) out.push_back(static_cast<float>(r.time / 1000.0));
+    for (int k = 0; k < 4; ++k)
+        if (has(1 + k))
+            out.push_back(static_cast<float>(std::fabs(r.integrator[static_cast<std::size_t>(k)] / 10000.0)) -
+                          background[static_cast<std::size_t>(k)]);
+    if (stat)
+        for (int k = 0; k < 4; ++k)
+            if (has(1 + k)) out.push_back(static_cast<float>(r.second[static_cast<std::size_t>(k)] / 10000.0));
+    for (int q = 0; q < 2; ++q)
+        if (has(5 + q)) out.push_back(static_cast<float>(r.quad[static_cast<std::size_t>(q)]));
+    if (has(7)) out.push_back(static_cast<float>(r.counter));
+    for (int k = 0; k < 4; ++k)
+        if (has(8 + k))
+            out.push_back(static_cast<float>(r.analog[static_cast<std::size_t>(k)] / 4096.0 * (k == 0 ? 3.0 : 5.0)));
+    return out;
 }
 
 }  // namespace
 
-// The board changes its layout while it streams: records it sent before the change may still be on
-// their way and are read in the new layout (no decoder can tell), but from the first arrival in the
-// new layout every record decodes as sent, whatever the lengths of the two layouts.
-TEST(HdStream, BackInStepAtTheFirstArrivalOfANewLayout) {
-    struct Case {
-        std::int32_t fromWord;
-        bool fromStat;
-        std::int32_t toWord;
-        bool toStat;
-        int inFlight;  // old-layout records in the arrival after the change
-        int cut;       // bytes of a further old record cut off in that arrival
-    };
-    const Case cases[] = {
-        {1439, true, 1471, true, 1, 0},    // Quad 1 on: 42 -> 46 bytes
-        {1439, true, 1439, false, 2, 0},   // stat off: 42 -> 26
-        {1439, true, 415, true, 1, 10},    // analog 3 off: 42 -> 40, a cut record behind
-        {415, true, 1023, true, 0, 30},    // a cut record alone
-        {1439, false, 4095, true, 3, 7},   // everything on: 26 -> 62
-        {4095, true, 159, true, 1, 0},     // analogs off: 62 -> 56
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fromWord) + (c.fromStat ? "s" : "") + " -> " + std::to_string(c.toWord) +
-                     (c.toStat ? "s" : ""));
-        HdStreamDecoder d;
-        d.setLayout(c.fromWord, c.fromStat);
-        core::PointTable<float> t;
-        int n = 0;
-        for (; n < 3; ++n) {
-            ASSERT_EQ(d.feed(bytesOf(sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n))), t), 1);
-            EXPECT_TRUE(decodedAs(t, 0, d.layout(), n));
+// A board's stream of 400 records, taken in pieces of every size TCP may deliver (one byte to one
+// Ethernet segment, and pieces of random sizes), for the words an operator meets, with and without
+// stat mode: every record comes out as sent, its integrators less the one background taken before,
+// nothing else changed.
+TEST(HdStream, EveryRecordDecodesAsSentWhateverPiecesTheNetworkDelivers) {
+    constexpr int kRecords = 400;
+    // 1439 default; 2047 all but analogs 2-4; 4095 everything; 2017 and 1792 no integrator; 1438 no
+    // time; 138 integrators 1 and 3 and the counter.
+    const std::int32_t words[] = {1439, 2047, 4095, 2017, 1792, 1438, 138};
+    const std::size_t pieces[] = {1, 2, 3, 7, 13, 41, 42, 43, 50, 64, 100, 536, 1460, 0 /* random */};
+    std::mt19937 rng(4000);
+    for (const std::int32_t word : words) {
+        for (const bool stat : {true, false}) {
+            QByteArray stream;
+            for (int n = 0; n < kRecords; ++n) stream += sim::HdSim::encodeRecord(word, stat, recordOf(n));
+            const std::vector<std::uint8_t> all = bytesOf(stream);
+            std::array<float, 4> background{};
+            for (int k = 0; k < 4; ++k)
+                if (word & (2 << k)) background[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k + 1);
+
+            for (const std::size_t piece : pieces) {
+                SCOPED_TRACE("word " + std::to_string(word) + (stat ? " stat" : "") + ", pieces of " +
+                             (piece ? std::to_string(piece) : std::string("random")) + " bytes");
+                HdStreamDecoder d;
+                d.setLayout(word, stat);
+                core::PointTable<float> shot;
+                d.setBackgroundCapture(true);
+                ASSERT_EQ(d.feed(bytesOf(sim::HdSim::encodeRecord(word, stat, backgroundShot())), shot), 1);
+                EXPECT_EQ(std::vector<float>(shot.point(0).begin(), shot.point(0).end()),
+                          expectedColumns(word, stat, backgroundShot(), {}))
+                    << "the background shot is shown unreduced";
+                EXPECT_EQ(d.background(), background) << "only integrators make the background";
+                d.setBackgroundCapture(false);
+                d.startStream();
+
+                std::vector<std::vector<float>> decoded;
+                core::PointTable<float> t;
+                for (std::size_t pos = 0; pos < all.size();) {
+                    const std::size_t size = std::min(all.size() - pos, piece ? piece : 1 + rng() % 1460);
+                    const std::int32_t n = d.feed(std::span<const std::uint8_t>(all).subspan(pos, size), t);
+                    for (std::int32_t r = 0; r < n; ++r) decoded.emplace_back(t.point(r).begin(), t.point(r).end());
+                    pos += size;
+                }
+                ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kRecords));
+                EXPECT_EQ(d.pendingBytes(), 0u);
+                int wrong = 0;
+                for (int n = 0; n < kRecords; ++n)
+                    if (decoded[static_cast<std::size_t>(n)] != expectedColumns(word, stat, recordOf(n), background))
+                        ++wrong;
+                EXPECT_EQ(wrong, 0) << wrong << " of " << kRecords << " records decoded wrong";
+            }
         }
-        d.setLayout(c.toWord, c.toStat);
-        QByteArray late;
-        for (int k = 0; k < c.inFlight; ++k) late += sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n++));
-        late += sim::HdSim::encodeRecord(c.fromWord, c.fromStat, recordOf(n++)).left(c.cut);
-        d.feed(bytesOf(late), t);
-        // One record an arrival, then three in one.
-        for (int k = 0; k < 4; ++k, ++n) {
-            ASSERT_EQ(d.feed(bytesOf(sim::HdSim::encodeRecord(c.toWord, c.toStat, recordOf(n))), t), 1) << k;
-            EXPECT_TRUE(decodedAs(t, 0, d.layout(), n)) << "record " << k << " of the new layout";
-        }
-        QByteArray three;
-        for (int k = 0; k < 3; ++k) three += sim::HdSim::encodeRecord(c.toWord, c.toStat, recordOf(n + k));
-        ASSERT_EQ(d.feed(bytesOf(three), t), 3);
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(decodedAs(t, k, d.layout(), n + k));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "core/scripted_prompter.h"
@@ -239,6 +240,182 @@ TEST(HdBoard, SingleShotTimeOutStopsTheStreamAndRestoresStat) {
     f.sim.send(0, record1439(1, 1, 1));
     f.sim.settle();
     EXPECT_EQ(f.newData, 1);
+}
+
+namespace {
+
+// Record n of the simulated board: time n s, integrator k (k + 1)(n + 1), second words 0.01 (k + 1),
+// counter n, analog 1 n / 4096 x 3 V.
+sim::HdSim::Record valuesOf(int n) {
+    sim::HdSim::Record r;
+    r.time = n * 1000;
+    for (int k = 0; k < 4; ++k) {
+        r.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+        r.second[static_cast<std::size_t>(k)] = (k + 1) * 100;
+    }
+    r.counter = static_cast<std::int16_t>(n);
+    r.analog = {static_cast<std::int16_t>(n), 0, 0, 0};
+    return r;
+}
+
+// The number of the board's record that decoded record r of a table of the default word or of 1471
+// (time, then the integrators) holds; -1 when it holds none the board sent.
+int recordNumber(const core::PointTable<float>& t, std::int32_t r) {
+    const float n = t(0, r);
+    if (n < 0 || n != std::floor(n)) return -1;
+    for (int k = 0; k < 4; ++k)
+        if (t(1 + k, r) != static_cast<float>((k + 1) * (static_cast<int>(n) + 1))) return -1;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+// A change of the layout while the board streams: the stream is stopped (its connection and the old
+// layout's records on their way go with it), the board set, and a new stream started, whose records
+// are read from its first byte: every record after the change decodes as the board sent it.
+TEST(HdBoard, ChangeOfLayoutWhileStreamingStartsTheStreamAfresh) {
+    HdFixture f;
+    f.init();
+    f.sim.recordValues = valuesOf;
+    f.sim.streamIntervalMs = 2;
+    std::vector<core::PointTable<float>> arrivals;
+    QObject::connect(&f.hd, &clsHD::NewData, [&] { arrivals.push_back(f.records); });
+    f.hd.Stream_Go();
+    ASSERT_TRUE(io::waitUntil([&] { return arrivals.size() >= 5; }, 30000));
+
+    struct Change {
+        const char* what;
+        std::function<bool()> act;
+        std::vector<std::string> sent;
+        std::int32_t columns;
+    };
+    const Change changes[] = {
+        {"Quad 1 on", [&] { std::int16_t w = 1471; return f.hd.Set_DS(w); }, {"Stop", "SetDS 1471", "Go"}, 13},
+        {"stat off", [&] { return f.hd.Set_Stat(0); }, {"Stop", "Stat 0", "SetDS 1471", "Go"}, 9},
+        {"default word", [&] { std::int16_t w = 1439; return f.hd.Set_DS(w); }, {"Stop", "SetDS 1439", "Go"}, 8},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        f.sim.settle();
+        f.sim.clearCommands();
+        const int connections = f.sim.connections(0);
+        ASSERT_TRUE(c.act());
+        const std::size_t after = arrivals.size();
+        ASSERT_TRUE(io::waitUntil(
+            [&] {
+                std::int64_t records = 0;
+                for (std::size_t a = after; a < arrivals.size(); ++a) records += arrivals[a].pointCount();
+                return records >= 40;
+            },
+            30000));
+        EXPECT_EQ(f.sim.commands(), c.sent);
+        EXPECT_EQ(f.sim.connections(0), connections + 1) << "a new stream";
+        EXPECT_TRUE(f.prompter.records().empty()) << f.prompter.lastMessage();
+        int right = 0;
+        for (std::size_t a = after; a < arrivals.size(); ++a) {
+            ASSERT_EQ(arrivals[a].itemCount(), c.columns);
+            for (std::int32_t r = 0; r < arrivals[a].pointCount(); ++r) {
+                EXPECT_GE(recordNumber(arrivals[a], r), 0) << "arrival " << a << " record " << r;
+                ++right;
+            }
+        }
+        EXPECT_GE(right, 40);
+    }
+    f.hd.Stream_Stop();
+}
+
+// While a log records, its stream and layout are the log's: the driver sends nothing for a change
+// of the layout, a single shot or a new set-up, says why, and the stream goes on as it was.
+TEST(HdBoard, WhileALogRecordsTheBoardIsNeitherSetNorShot) {
+    HdFixture f;
+    f.init();
+    bool recording = true;
+    f.hd.setRecordingCheck([&] { return recording; });
+    f.sim.recordValues = valuesOf;
+    f.sim.streamIntervalMs = 2;
+    f.hd.Stream_Go();  // the log's stream
+    ASSERT_TRUE(io::waitUntil([&] { return f.newData >= 3; }, 30000));
+    f.sim.settle();
+    f.sim.clearCommands();
+
+    struct Refused {
+        const char* what;
+        std::function<bool()> act;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"Set_DS", [&] { std::int16_t w = 415; return f.hd.Set_DS(w); }, clsHD::kLayoutWhileRecording},
+        {"Set_Stat", [&] { return f.hd.Set_Stat(0); }, clsHD::kLayoutWhileRecording},
+        {"Stream_One", [&] { return f.hd.Stream_One(9); }, clsHD::kShotWhileRecording},
+        {"Init", [&] { return f.hd.Init(); }, clsHD::kInitWhileRecording},
+    };
+    for (const Refused& r : refused) {
+        f.prompter.clear();
+        EXPECT_FALSE(r.act()) << r.what;
+        EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{r.message}) << r.what;
+    }
+    EXPECT_FALSE(f.hd.SingleShot());
+    const int before = f.newData;
+    ASSERT_TRUE(io::waitUntil([&] { return f.newData >= before + 3; }, 30000)) << "the stream goes on";
+    EXPECT_TRUE(f.sim.commands().empty()) << f.sim.commands().front();
+    EXPECT_EQ(f.sim.connections(0), 1);
+    EXPECT_EQ(f.hd.DataStream(), 1439);
+    EXPECT_EQ(f.hd.Stat(), 6);
+    EXPECT_EQ(f.records.itemCount(), 12);
+    EXPECT_GE(recordNumber(f.records, 0), 0);
+
+    // The log ended: the board is set again.
+    f.hd.Stream_Stop();
+    recording = false;
+    f.sim.settle();
+    f.sim.clearCommands();
+    EXPECT_TRUE(f.hd.Set_Stat(0));
+    f.sim.settle();
+    EXPECT_EQ(f.sim.commands(), (std::vector<std::string>{"Stat 0", "SetDS 1439"}));
+}
+
+// The integrators the recording, the references and the live display take (IntG) are the four
+// integrators wherever the word puts them, 0 for one it leaves out, never another field; "Set DS"
+// with a word holding none says that it carries no signal.
+TEST(HdBoard, IntegratorsAreTakenWhereTheWordPutsThem) {
+    using L = instruments::HdWindowLogic;
+    struct Case {
+        std::int32_t word;
+        int stat;
+        std::vector<float> plain;     // IntG(false)
+        std::vector<float> withStat;  // IntG(true)
+        bool said;                    // Set DS says the word carries no signal
+    };
+    // Record 4 of the board: integrators 5, 10, 15, 20, second words 0.01 to 0.04.
+    const Case cases[] = {
+        {1439, 6, {5, 10, 15, 20}, {5, 10, 15, 20, 0.01f, 0.02f, 0.03f, 0.04f}, false},
+        {1438, 6, {5, 10, 15, 20}, {5, 10, 15, 20, 0.01f, 0.02f, 0.03f, 0.04f}, false},  // no time
+        {1438, 0, {5, 10, 15, 20}, {5, 10, 15, 20}, false},
+        {138, 6, {5, 0, 15, 0}, {5, 0, 15, 0, 0.01f, 0, 0.03f, 0}, false},  // integrators 1 and 3, counter
+        {2017, 6, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, true},  // time, quads, counter, analogs 1-3
+        {1792, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, true},              // analogs 1-3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.word) + " stat " + std::to_string(c.stat));
+        HdFixture f;
+        f.init();
+        L w(f.hd, f.prompter);
+        if (c.stat != 6) {
+            ASSERT_TRUE(w.setStatMode(c.stat));
+        }
+        std::array<int, 12> boxes{};
+        for (int i = 0; i < 12; ++i) boxes[static_cast<std::size_t>(i)] = (c.word >> i) & 1;
+        ASSERT_TRUE(w.setDataStream(boxes));
+        EXPECT_EQ(f.prompter.messages(), c.said ? std::vector<std::string>{std::string(L::kNoIntegrators)}
+                                                : std::vector<std::string>{});
+        f.hd.Stream_Go();
+        f.sim.settle();
+        f.sim.send(0, sim::HdSim::encodeRecord(c.word, c.stat > 0, valuesOf(4)));
+        ASSERT_TRUE(io::waitUntil([&] { return f.newData == 1; }, 30000));
+        EXPECT_EQ(f.hd.IntG(true), c.withStat);
+        EXPECT_EQ(f.hd.IntG(false), c.plain);
+        f.hd.Stream_Stop();
+    }
 }
 
 TEST(HdBoard, DisplayAndGpsTextIsHandedOn) {
