@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "acquisition/acquire.h"
+#include "acquisition/reference.h"
 #include "app/app_rig.h"
 #include "app/control_panel/frm_hd.h"
 #include "core/waveform.h"
@@ -380,6 +381,119 @@ TEST(HdPush, EachWordsLogReopensAtItsOwnDepthsAndSignals) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const Word& w : words) EXPECT_NE(text.find(std::string("\r\n") + w.name + "\t"), std::string::npos) << w.name;
     EXPECT_NE(text.find("File Count=6"), std::string::npos);
+}
+
+// A push with each word an operator meets, with and without stat mode, including words without time
+// and without any integrator, after a reference and a background shot: the waveform, the signal and
+// the channels the program recorded live are the ones the reopened log shows, point by point; each
+// point's waveform holds the four integrators of a record the board sent less the background (0 where
+// the word leaves them out), never another field. A word without integrators is said at "Set DS", and
+// records empty waveforms and channels.
+struct PushedWord {
+    const char* name;
+    std::int32_t word;
+    int stat;
+};
+
+void pushAndReopen(const std::vector<PushedWord>& words) {
+    QTemporaryDir pushes;
+    const std::string dir = pushes.path().toStdString();
+    for (const PushedWord& w : words) {
+        SCOPED_TRACE(w.name);
+        HdPush p;
+        ASSERT_TRUE(p.ready());
+        if (w.stat != p.ryn.hub().cHD().Stat()) p.hdControl().optStatMode(w.stat)->click();
+        p.prompter.clear();
+        p.setWord(w.word);
+        const bool integrators = logfiles::hdWordHasIntegrators(w.word);
+        EXPECT_EQ(p.prompter.messages(), integrators ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{std::string(HdWindowLogic::kNoIntegrators)});
+        ASSERT_TRUE(runUntil([&] { return p.board.dataStream() == w.word && p.board.stat() == w.stat; }));
+
+        // The reference (integrators 10 to 40) and the background shot (0.5 to 2), as the board sends
+        // them in its single-shot layout; the background then holds only what the word has of them.
+        sim::HdSim::Record shot;
+        shot.time = 123000;
+        shot.quad = {555, 666};
+        shot.counter = 777;
+        shot.analog = {1500, 1600, 1700, 1800};
+        std::array<float, 4> background{};
+        for (const int index : {0, 1}) {
+            for (int k = 0; k < 4; ++k)
+                shot.integrator[static_cast<std::size_t>(k)] = (index == 0 ? 100000 : 5000) * (k + 1);
+            p.board.streamOnGo = sim::HdSim::encodeRecord(w.word, true, shot);
+            p.ryn.references().AcquireReference(index);
+            p.board.streamOnGo.clear();
+        }
+        ASSERT_TRUE(runUntil([&] { return p.board.stat() == w.stat && !p.board.streaming(); }));
+        for (int k = 0; k < 4; ++k)
+            if (logfiles::hdWordHas(w.word, logfiles::kHdIntegrator1 + k))
+                background[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k + 1);
+        EXPECT_EQ(p.ryn.hub().cHD().Background(), background);
+
+        p.arrivals.clear();
+        const std::string path = dir + "/" + w.name + ".lif.raw.bin";
+        ASSERT_TRUE(p.push(path, 12)) << p.prompter.lastMessage();
+
+        // The record each depth was given (analog 1 rises with the record's number).
+        const logfiles::HdRecordLayout layout = logfiles::HdRecordLayout::of(w.word, w.stat > 0);
+        std::map<float, int> recordAt;
+        int n0 = -1;
+        for (const auto& t : p.arrivals) {
+            ASSERT_EQ(t.itemCount(), layout.columns);
+            for (std::int32_t r = 0; r < t.pointCount(); ++r) {
+                // The counter, where the word has it, says which record this is; else the order.
+                const int n = layout.has(logfiles::kHdCounter)
+                                  ? static_cast<int>(t(layout.at(logfiles::kHdCounter), r))
+                                  : ++n0;
+                n0 = n;
+                recordAt[t(layout.at(logfiles::kHdAnalog1), r)] = n;
+            }
+        }
+
+        // What the program recorded live.
+        const core::LogArrays live = p.ryn.hub().arrays;
+        const std::int32_t points = p.ryn.hub().cData().DataPoints();
+        ASSERT_GE(points, 11);
+
+        p.prompter.clear();
+        p.ryn.MyLoad(path, false);
+        const core::LogArrays& a = p.ryn.hub().arrays;
+        ASSERT_EQ(p.ryn.hub().cData().DataPoints(), points);
+        for (std::int32_t i = 0; i <= points; ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            const float depth = a.gDataTable(core::kColDepth, i);
+            EXPECT_EQ(depth, live.gDataTable(core::kColDepth, i));
+            ASSERT_TRUE(recordAt.count(depth)) << "a depth no record was given";
+            const int n = recordAt[depth];
+            for (int k = 0; k < 4; ++k) {
+                const float sent = layout.integratorColumn(k) >= 0
+                                       ? static_cast<float>((k + 1) * (n + 1)) - background[static_cast<std::size_t>(k)]
+                                       : 0.0f;
+                EXPECT_EQ(live.gWaveMatrix(k, i), sent) << "live sample " << k;
+                EXPECT_EQ(a.gWaveMatrix(k, i), sent) << "reopened sample " << k;
+                EXPECT_EQ(a.gChannelTable(k, i), live.gChannelTable(k, i)) << "channel " << k;
+                if (!integrators) {
+                    EXPECT_EQ(live.gChannelTable(k, i), 0.0f) << "channel " << k;
+                }
+            }
+            EXPECT_EQ(a.gDataTable(core::kColSignal, i), live.gDataTable(core::kColSignal, i));
+            if (!integrators) {
+                // An empty waveform against the reference: the same at every point, whatever else the
+                // records hold.
+                EXPECT_EQ(live.gDataTable(core::kColSignal, i), live.gDataTable(core::kColSignal, 0))
+                    << "a signal that follows fields other than integrators";
+            }
+        }
+    }
+}
+
+TEST(HdPush, LiveValuesAndTheReopenedLogAgreeForEveryWordInStatMode) {
+    pushAndReopen({{"W2047", 2047, 6}, {"W2017", 2017, 6}, {"W1438", 1438, 6}});
+}
+
+TEST(HdPush, LiveValuesAndTheReopenedLogAgreeForEveryWordWithoutStatMode) {
+    pushAndReopen({{"W2047OFF", 2047, 0}, {"W1792OFF", 1792, 0}, {"W1438OFF", 1438, 0}});
 }
 
 }  // namespace
