@@ -1,8 +1,9 @@
 // HD-board pushes through the program against a board simulator that sends its records in the
-// layout last set, as a board does: the data-stream word and the stat mode changed from "HD Control"
-// while the board streams are decoded right from the next arrival on; while a log records they are
-// refused and said, and the log keeps its own records; a push with each of a few words reopens at
-// the depths and signals it recorded; the Summary lists HD logs beside LIF logs.
+// layout last set, as a board does: a change of the data-stream word or the stat mode from "HD
+// Control" while the board streams starts its stream afresh and every record decodes as sent; while a
+// log records such changes are refused and said, and the log keeps its own records; a push with each
+// of the words an operator meets reopens at the depths, waveforms and signals it recorded; the
+// Summary lists HD logs beside LIF logs.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
