@@ -257,11 +257,15 @@ void SyncWorker::look(State& s, std::unique_lock<std::mutex>& lock) {
     leaveTaker(s);
 }
 
-void SyncWorker::leaveTaker(State& s) {
+std::size_t SyncWorker::leftCount(const State& s) {
     std::size_t left = 0;
     for (const auto& r : s.runners)
         if (r->left) ++left;
-    if (left >= kMostLeft) return;
+    return left;
+}
+
+void SyncWorker::leaveTaker(State& s) {
+    if (leftCount(s) >= kMostLeft) return;
     s.active->left = true;
     auto next = std::make_shared<Runner>();
     s.active = next;
@@ -553,7 +557,18 @@ int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& tic
         look(st, lock);
         if (ticket->done) return true;
         const auto runner = ticket->runner.lock();
-        if (!ticket->started || !runner || !runner->running) return false;
+        if (!ticket->started) {
+            // Queued behind a taking thread that a dead disk holds and that can no longer be left
+            // to it (as many are left already as may be): nothing would ever take this work, so it
+            // is not answering now, whatever its own disk.
+            const auto& a = *st.active;
+            if (st.gone || !a.running || a.left || leftCount(st) < kMostLeft) return false;
+            const auto h = heldOf(a, Clock::now());
+            if (h.quietFor < st.notAnsweringAfter) return false;
+            quiet = h;
+            return true;
+        }
+        if (!runner || !runner->running) return false;
         const auto h = heldOf(*runner, Clock::now());
         if (h.quietFor < st.notAnsweringAfter) return false;
         quiet = h;

@@ -202,6 +202,8 @@ class SyncWorker {
     // Under the lock: leaves the taking thread to the sync it runs and starts another one (unless
     // too many are left already).
     static void leaveTaker(State& s);
+    // Threads left to disks that do not answer.
+    static std::size_t leftCount(const State& s);
     static Held heldOf(const Runner& r, Clock::time_point now);
     static void startRunner(const std::shared_ptr<State>& state);
 

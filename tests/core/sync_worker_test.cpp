@@ -296,6 +296,62 @@ struct CountingWaiter {
     }
 };
 
+// Each dead folder keeps a thread of its own; at the bound of threads left to dead disks, work for
+// any folder (a healthy one too) is told as not answering at once, while the dead disks still hold
+// what they were given, never queued for good behind the last of them. Once they answer, every
+// work handed over ends.
+TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueuedForGood) {
+    testsupport::TempDir dir;
+    TestDisk disk;
+    SyncWorker worker;
+    worker.setSyncFunction([&](int fd, SyncKind kind) {
+        const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        return file.parent_path().filename().string().starts_with("dead") ? disk.sync(fd, kind) : 0;
+    });
+    worker.setProgressFunction([](std::uint64_t) -> std::optional<std::uint64_t> { return 7; });
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    CountingWaiter waiter{worker, disk, {}};
+    std::atomic<int> ended{0};
+    const auto syncedFile = [&ended](std::string path) {
+        return [path, &ended] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0) return errno;
+            const int err = core::SyncFile(fd, SyncKind::Full);
+            ::close(fd);
+            ++ended;
+            return err;
+        };
+    };
+    constexpr int kDead = 65;
+    for (int i = 0; i < kDead; ++i) {
+        const std::string folder = dir.file("dead" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        core::SyncWaitScope scope(worker, std::ref(waiter));
+        EXPECT_EQ(core::RunOnDisk(folder + "/x.part", syncedFile(folder + "/x.part")), ETIMEDOUT) << i;
+    }
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == kDead; }));
+    // Were the healthy folder's work queued behind the last dead disk for good, nothing would end
+    // the wait: the disks then answer after a long while, and the checks below tell.
+    std::promise<void> returned;
+    std::thread rescue([&disk, over = returned.get_future()] {
+        if (over.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) disk.release();
+    });
+    std::filesystem::create_directories(dir.file("healthy"));
+    int healthy = -1;
+    {
+        core::SyncWaitScope scope(worker, std::ref(waiter));
+        healthy = core::RunOnDisk(dir.file("healthy/y.part"), syncedFile(dir.file("healthy/y.part")));
+    }
+    const int stillHeld = disk.waiting.load();
+    returned.set_value();
+    rescue.join();
+    EXPECT_EQ(healthy, ETIMEDOUT);
+    EXPECT_EQ(stillHeld, kDead) << "the wait ended only once the dead disks answered";
+    disk.release();
+    EXPECT_TRUE(deliverUntil(worker, [&] { return ended.load() == kDead + 1 && worker.leftThreads() == 0; }));
+    { std::lock_guard lock(disk.m); }  // the left threads are out of the disk
+}
+
 // A slow disk (it shows progress) is waited for however long its sync takes, and what it answers
 // is what the caller gets; a dead one (no progress for the limit) ends the wait with ETIMEDOUT,
 // never an I/O error, and the sync goes on on a thread left to it: its late success comes back.
