@@ -76,6 +76,9 @@ inline constexpr const char* kO2ReadingsGoOn =
 // folder is asked for.
 inline constexpr const char* kDiskNotAnswering = "The disk of the folder ";
 inline constexpr const char* kDiskNotAnsweringIs = " is not answering: ";
+// That disk answered at last while another folder was asked for: the log is whole where it was
+// named (the folder follows kDiskNotAnswering, then this, then the log's path).
+inline constexpr const char* kLeftSaveLanded = " has answered: the log is saved where it was named:\r\n";
 // A disk that takes what is written, slowly: said once a push (the folder follows the first part,
 // then the second with the seconds waited so far); nothing is given up for it.
 inline constexpr const char* kDiskSlow = "The disk of the folder ";
@@ -221,6 +224,11 @@ class Recorder : public QObject {
   signals:
     void logEnded();
 
+  private slots:
+    // A save left to a disk that did not answer has ended: the question of another place standing
+    // now, if any, is taken back (posted by that save's thread).
+    void leftSaveEnded();
+
   private:
     enum class Kind { Lif, Oxygen, Wtm };
     // Undoes a start of the kind running (a stop during the zero-depth question).
@@ -285,6 +293,9 @@ class Recorder : public QObject {
     // The log could not be written where it was named: the save dialog, again and again, until it
     // is written or the operator confirms giving it up. True when it was written.
     bool saveElsewhere();
+    class LeftSaves;
+    // A log of this run is whole at path: its folder is the one proposed when a disk does not answer.
+    void noteSaved(const std::string& path);
     // A disk that does not answer: told once a push, while it goes on (the watch runs while busy()).
     void startDiskWatch();
     void watchDisk();
@@ -318,6 +329,8 @@ class Recorder : public QObject {
     bool starting_ = false, recording_ = false, questionOpen_ = false;
     bool hdStreamOpened_ = false, scopeLocked_ = false, startShown_ = false, hdStreamGoing_ = false;
     bool lastWriteOk_ = false;
+    bool watchingLeft_ = false;    // a question for another place stands while left saves are watched
+    std::string lastSavedFolder_;  // where the last log of this run was saved
     // Why the running log ended by itself: told after it has been written.
     std::string endNotice_;
     core::MessageIcon endNoticeIcon_ = core::MessageIcon::Information;

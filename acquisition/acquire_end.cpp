@@ -9,12 +9,14 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "acquisition/fch.h"
+#include "core/file_system.h"
 #include "core/log_record.h"
 #include "core/regional.h"
 #include "core/sync_worker.h"
@@ -25,6 +27,7 @@
 #include "instruments/hd/cls_hd.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
+#include "logfiles/log_ini.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/recovery_stream.h"
 
@@ -151,6 +154,7 @@ void Recorder::RecordLog_End() {
             std::string path = data.File_FullPath();
             lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
                                         : modFileIO::SaveRaw_LIF(files_, path);
+            if (lastWriteOk_) noteSaved(path);
         });
         // A log that cannot be written where it was named goes to another folder the operator
         // chooses; given up, the stream beside it stays and the message says what it holds.
@@ -216,6 +220,53 @@ void Recorder::RecordLog_End() {
     emit logEnded();
 }
 
+// The saves an end left to disks that did not answer, watched while another place is asked for:
+// the first of them to end with the log whole takes back the question standing then.
+class Recorder::LeftSaves {
+  public:
+    explicit LeftSaves(Recorder& r) : r_(r) { r_.watchingLeft_ = true; }
+    ~LeftSaves() {
+        r_.watchingLeft_ = false;
+        for (const auto& s : saves_) {
+            std::lock_guard lock(s->m);
+            s->ended = nullptr;
+        }
+    }
+    LeftSaves(const LeftSaves&) = delete;
+    LeftSaves& operator=(const LeftSaves&) = delete;
+
+    void add(std::shared_ptr<modFileIO::LeftSave> save) {
+        if (!save) return;
+        std::lock_guard lock(save->m);
+        // Its end wakes this thread (the recorder outlives the watch: the hook goes with it).
+        Recorder* r = &r_;
+        save->ended = [r] { QMetaObject::invokeMethod(r, "leftSaveEnded", Qt::QueuedConnection); };
+        saves_.push_back(std::move(save));
+    }
+    // Where a left save has put the log whole ("" while none has).
+    std::string landed() const {
+        for (const auto& s : saves_) {
+            std::lock_guard lock(s->m);
+            if (s->done && s->ok) return s->path;
+        }
+        return {};
+    }
+
+  private:
+    Recorder& r_;
+    std::vector<std::shared_ptr<modFileIO::LeftSave>> saves_;
+};
+
+void Recorder::leftSaveEnded() {
+    if (watchingLeft_) prompter_.withdraw();
+}
+
+void Recorder::noteSaved(const std::string& path) {
+    std::string name, folder;
+    core::modTools::SplitPath(path, name, folder);
+    lastSavedFolder_ = folder;
+}
+
 bool Recorder::saveElsewhere() {
     auto& data = hub_.cData();
     const bool color = hub_.modes.gColorMode;
@@ -231,16 +282,49 @@ bool Recorder::saveElsewhere() {
         modFileIO::LogSpaceNeeded(data.DataSets(), data.WavePoints(), hub_.modes.gPresFlowOn, hub_.modes.gHDMode,
                                   points),
         "The log of " + std::to_string(points) + (points == 1 ? " point" : " points")};
-    std::string proposal = firstPath;
+    // A folder whose disk did not answer is not proposed (the dialog would open on it): the last
+    // folder a log of this run was saved in, else the data root's log folder, with the log's name.
+    std::string fileName, firstFolder;
+    core::modTools::SplitPath(firstPath, fileName, firstFolder);
+    std::string proposal =
+        notAnswering_.empty() ? firstPath
+                              : (lastSavedFolder_.empty() || lastSavedFolder_ == firstFolder
+                                     ? core::modTools::GetDataRoot() + "/log"
+                                     : lastSavedFolder_) +
+                                    "/" + fileName;
     // Why the log is not where it was named, when its disk does not answer (said once).
     std::string problem = notAnswering_.empty() ? std::string() : notAnsweringAtEnd(points);
+    // The saves left to disks that did not answer (the first one's, and those of folders chosen
+    // since): one that ends with the log whole ends the question, and the operator is told where
+    // the log is.
+    LeftSaves left(*this);
+    left.add(std::exchange(files_.leftSave, nullptr));
+    modFileIO::PlaceRequest ask = place;
+    ask.stillNeeded = [&left] { return left.landed().empty(); };
     for (;;) {
-        const auto chosen = modFileIO::AskForPlace(prompter_, place, proposal, std::exchange(problem, {}));
+        if (const std::string landed = left.landed(); !landed.empty()) {
+            modFileIO::SetLogPath(files_, landed, ext);
+            modFileIO::ini::setPath(files_.gLogIni, landed);
+            if (color)
+                modFileIO::WriteLogCatalog_Color(files_);
+            else
+                modFileIO::WriteLogCatalog_LIF(files_);
+            ui_.closeRecordingNotice();
+            std::string folder, name;
+            core::modTools::SplitPath(landed, name, folder);
+            prompter_.info(std::string(kDiskNotAnswering) + folder + kLeftSaveLanded + landed, "");
+            noteSaved(landed);
+            return true;
+        }
+        const auto chosen = modFileIO::AskForPlace(prompter_, ask, proposal, std::exchange(problem, {}));
+        if (!chosen && !left.landed().empty()) continue;
         if (!chosen) {
             std::string question = std::string(kGiveUpQuestion) + "\r\nIts " + std::to_string(points) +
                                    " points are then lost when the program closes or the next log starts.";
             if (hub_.modes.gHDMode) question += std::string("\r\n") + kHdStreamNotALog;
-            if (prompter_.yesNoDefaultNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation)) {
+            const bool givenUp = prompter_.yesNoDefaultNo(question, kSaveElsewhereTitle, core::MessageIcon::Exclamation);
+            if (!left.landed().empty()) continue;
+            if (givenUp) {
                 // Given up: the log record names the place it was meant for again.
                 modFileIO::SetLogPath(files_, firstPath, ext);
                 return false;
@@ -248,10 +332,23 @@ bool Recorder::saveElsewhere() {
             continue;
         }
         std::string path = *chosen;
-        proposal = path;
         modFileIO::SetLogPath(files_, path, ext);
         const bool written = color ? modFileIO::SaveRaw_Color(files_, path) : modFileIO::SaveRaw_LIF(files_, path);
-        if (!written) continue;  // the writer said why; the dialog comes again
+        if (!written) {
+            if (files_.diskNotAnswering) {
+                // That disk did not answer either: said, and the folder proposed stays the last
+                // one that answered. The save goes on there and may still land.
+                left.add(std::exchange(files_.leftSave, nullptr));
+                std::string folder, name;
+                core::modTools::SplitPath(path, name, folder);
+                problem = std::string(kDiskNotAnswering) + folder + kDiskNotAnsweringIs +
+                          "the log could not be put on disk there.";
+            } else {
+                proposal = path;  // the writer said why; the dialog comes again
+            }
+            continue;
+        }
+        noteSaved(path);
         ui_.closeRecordingNotice();
         // The log is whole in its new place: the streams beside the first name are not needed, and
         // the side files recorded with it (GPS track, oxygen readings) go where it went.

@@ -46,6 +46,11 @@ public:
     virtual std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) = 0;
     virtual std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) = 0;
+
+    // Takes back the question standing now (a box or file dialog of this thread not yet answered,
+    // when what it asked for has come about by itself): it returns as cancelled (a dialog with
+    // nothing, a box with No or Cancel). Nothing happens where no question stands.
+    virtual void withdraw() = 0;
 };
 
 }  // namespace core

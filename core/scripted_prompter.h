@@ -49,6 +49,9 @@ public:
     std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
                                         const std::string& filter) override;
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override;
+    // Every question is answered as it is asked: none stands to be taken back. Counted.
+    void withdraw() override { ++withdrawals_; }
+    int withdrawals() const { return withdrawals_; }
 
 private:
     bool nextBool();
@@ -59,6 +62,7 @@ private:
     std::deque<std::optional<std::string>> texts_;
     std::deque<std::vector<std::string>> paths_;
     bool defaultBool_ = true;
+    int withdrawals_ = 0;
 };
 
 }  // namespace core

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +98,18 @@ class ProcessorHooks : public FileIOHooks {
 };
 
 // The module state of modFileIO and what it works on.
+// A save whose disk did not answer in time, left to end on its own thread whenever that disk
+// answers: what became of it, for the one who asked for another place meanwhile.
+struct LeftSave {
+    std::mutex m;
+    std::string path;  // where it writes the log
+    bool done = false;  // it has ended
+    bool ok = false;    // and the log is whole at path
+    // Runs on the save's thread, with m held, as it ends (set and cleared under m): it must only
+    // wake the thread that waits for it.
+    std::function<void()> ended;
+};
+
 struct Context {
     Context(core::cRYN_Data& data, core::LogArrays& arrays, core::Modes& modes, core::Settings& settings,
             core::Prompter& prompter, FileIOHooks& hooks);
@@ -161,6 +174,8 @@ struct Context {
     // The last save failed because its disk did not answer (the saver told nothing: the caller asks
     // for another place).
     bool diskNotAnswering = false;
+    // The last save left to a disk that did not answer (set with diskNotAnswering; the caller takes it).
+    std::shared_ptr<LeftSave> leftSave;
     // The raw log being saved (gLogIni writes its header in memory meanwhile), and its bytes, built
     // whole in memory (header text and data block) before a thread of its own puts them on disk.
     std::string savingTarget;

@@ -215,12 +215,15 @@ std::string ChooseAnotherFolderText(const std::string& what) {
 std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequest& request,
                                        const std::string& path, std::string problem) {
     // Each time the dialog proposes the place first meant, whose folder was the last good one.
+    const auto needed = [&] { return !request.stillNeeded || request.stillNeeded(); };
     for (;;) {
+        if (!needed()) return std::nullopt;
         if (!problem.empty())
             prompter.info(problem + ChooseAnotherFolderText(request.what), "",
                           core::MessageIcon::Exclamation);
+        if (!needed()) return std::nullopt;
         const auto chosen = prompter.savePath(request.title, path, request.filter);
-        if (!chosen || chosen->empty()) return std::nullopt;
+        if (!chosen || chosen->empty() || !needed()) return std::nullopt;
         std::string chosenPath = *chosen;
         if (chosenPath.ends_with(".lif.raw.lif.raw.bin"))
             chosenPath = chosenPath.substr(0, chosenPath.size() - 12) + ".bin";

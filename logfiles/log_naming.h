@@ -13,6 +13,7 @@
 // (PlotScheme_RemoveStale, called by the recording end after the writer).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -109,6 +110,9 @@ struct PlaceRequest {
     std::string what;    // "the log", "the recovered log"
     std::uint64_t need = 0;
     std::string room = "A log of 10,001 points";  // what needs the room, in the room check's message
+    // Whether a place is still needed, looked at before each question (null: always): once not,
+    // nothing more is asked and no place comes back.
+    std::function<bool()> stillNeeded = nullptr;
 };
 std::optional<std::string> AskForPlace(core::Prompter& prompter, const PlaceRequest& request,
                                        const std::string& path, std::string problem);

@@ -201,6 +201,7 @@ class AttemptPrompter final : public core::Prompter {
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override {
         return user_.pickFolder(title, initialPath);
     }
+    void withdraw() override { user_.withdraw(); }
 
     // A question was put while the attempt held the file's lease: the lease was given back.
     bool askedWithoutFile() const { return askedWithoutFile_; }

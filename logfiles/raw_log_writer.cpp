@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/ascii_text.h"
@@ -239,13 +240,21 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     job->write = ok;
     {
         auto shared = std::make_shared<SaveOutcome>();
-        // The job holds its own copies; the outcome is read only once it has returned.
-        const int rc = core::RunOnDisk(path + ".part", [job, shared] {
+        auto left = std::make_shared<LeftSave>();
+        left->path = path;
+        // The job holds its own copies; the outcome is read only once it has returned. Left to its
+        // disk, it says when it ends.
+        const int rc = core::RunOnDisk(path + ".part", [job, shared, left] {
             runSave(*job, *shared);
+            std::lock_guard lock(left->m);
+            left->done = true;
+            left->ok = shared->ok;
+            if (left->ended) left->ended();
             return 0;
         });
         if (rc == ETIMEDOUT) {
             ctx.diskNotAnswering = true;
+            ctx.leftSave = left;
             const std::string folder = std::filesystem::path(path).parent_path().string();
             if (ok)
                 ctx.lastError = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) +

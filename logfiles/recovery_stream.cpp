@@ -702,6 +702,9 @@ class CallerPrompter : public core::Prompter {
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override {
         return ask([&] { return user_.pickFolder(title, initialPath); });
     }
+    void withdraw() override {
+        run([&] { user_.withdraw(); });
+    }
 
   private:
     void run(const std::function<void()>& step) {

@@ -15,7 +15,9 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
+#include "app/platform/file_question.h"
 #include "display/windows/window_fit.h"
 
 namespace app {
@@ -136,9 +138,12 @@ int QtPrompter::box(const std::string& text, const std::string& title, core::Mes
                         static_cast<QMessageBox::StandardButtons>(buttons), parentWindow());
     b->setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     scrollLongText(b);
-    const int answer = b->exec();
+    QPointer<QDialog> outer = std::exchange(standing_, b.data());
+    int answer = b->exec();
+    standing_ = outer;
     if (b.isNull()) return QMessageBox::Cancel;
     delete b.data();
+    if (std::exchange(withdrawn_, false)) answer = (buttons & QMessageBox::Cancel) != 0 ? QMessageBox::Cancel : QMessageBox::No;
     return answer;
 }
 
@@ -224,17 +229,40 @@ std::vector<std::string> QtPrompter::openPaths(const std::string& title, const s
     return toStd(askFiles(fileDialog(title, initialPath, filter, QFileDialog::ExistingFiles)));
 }
 
+std::optional<std::string> QtPrompter::askQuestion(const std::string& title, const std::string& initialPath,
+                                                   const std::string& filter, int mode) {
+    // The program's own dialog: the folders it shows are read off the window thread, so a disk
+    // that does not answer never holds the windows (see FileQuestion).
+    QPointer<FileQuestion> d = new FileQuestion(parentWindow(), static_cast<FileQuestion::Mode>(mode),
+                                                QString::fromStdString(title),
+                                                filter.empty() ? QFileDialog::tr("All Files (*)")
+                                                               : QString::fromStdString(filter),
+                                                initialPath.empty() ? lastFolder_ : initialPath);
+    QPointer<QDialog> outer = std::exchange(standing_, d.data());
+    const bool accepted = d->exec() == QDialog::Accepted;
+    standing_ = outer;
+    if (d.isNull()) return std::nullopt;
+    std::optional<std::string> chosen;
+    if (accepted && !std::exchange(withdrawn_, false) && !d->chosen().empty()) chosen = d->chosen();
+    withdrawn_ = false;
+    if (!d->folder().empty()) lastFolder_ = d->folder() + "/";
+    delete d.data();
+    return chosen;
+}
+
 std::optional<std::string> QtPrompter::savePath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QStringList paths = askFiles(fileDialog(title, initialPath, filter, QFileDialog::AnyFile));
-    if (paths.isEmpty() || paths.front().isEmpty()) return std::nullopt;
-    return paths.front().toStdString();
+    return askQuestion(title, initialPath, filter, static_cast<int>(FileQuestion::Mode::Save));
 }
 
 std::optional<std::string> QtPrompter::pickFolder(const std::string& title, const std::string& initialPath) {
-    const QStringList folders = askFiles(fileDialog(title, initialPath, "", QFileDialog::Directory));
-    if (folders.isEmpty() || folders.front().isEmpty()) return std::nullopt;
-    return folders.front().toStdString();
+    return askQuestion(title, initialPath, "", static_cast<int>(FileQuestion::Mode::Folder));
+}
+
+void QtPrompter::withdraw() {
+    if (standing_.isNull()) return;
+    withdrawn_ = true;
+    standing_->reject();
 }
 
 }  // namespace app

@@ -35,6 +35,7 @@ class QtPrompter : public core::Prompter {
     std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
                                         const std::string& filter) override;
     std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override;
+    void withdraw() override;
 
     // The window a box opened now belongs to.
     QWidget* parentWindow();
@@ -46,7 +47,13 @@ class QtPrompter : public core::Prompter {
                             int mode);
     // Asks the question of the dialog, which is gone afterwards; the files chosen (none: cancelled).
     QStringList askFiles(QFileDialog& d);
+    // Asks the program's own file dialog (mode: a FileQuestion::Mode): the path chosen, if any.
+    std::optional<std::string> askQuestion(const std::string& title, const std::string& initialPath,
+                                           const std::string& filter, int mode);
     QPointer<QFileDialog> fileDialog_;  // the dialog of the question being asked
+    QPointer<QDialog> standing_;        // the box or dialog that asks now (the innermost)
+    bool withdrawn_ = false;            // standing_ was taken back
+    std::string lastFolder_;            // where the last of the program's own dialogs ended
     QPointer<QWidget> owner_;
     QPointer<QWidget> recent_;  // the tool window the last box belonged to
 };

@@ -1,5 +1,6 @@
 #include "held_io.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -25,7 +26,7 @@ namespace testsupport {
 
 namespace {
 enum class Mode { Answer, Hold, Slow, Fail };
-constexpr int kKinds = 6;
+constexpr int kKinds = 9;
 int kindIndex(IoCall c) {
     return std::countr_zero(static_cast<unsigned>(c));
 }
@@ -76,6 +77,12 @@ struct HeldIo::State {
     int enter(IoCall kind, const char* function, std::string path, std::size_t& index) {
         const auto k = static_cast<std::size_t>(kindIndex(kind));
         std::unique_lock lock(m);
+        // A call that reads is noted only while its kind is held or failed: the program reads its
+        // folders all the time, and a test of what it writes lists only that.
+        if (reads(kind) && mode[k] == Mode::Answer) {
+            index = kNotNoted;
+            return 0;
+        }
         index = records.size();
         records.push_back({Call{kind, function, std::move(path), std::this_thread::get_id(), {}, 0}, false, {}});
         if (holds(k)) {
@@ -95,7 +102,10 @@ struct HeldIo::State {
         records[index].call.err = failWith[k];
         return failWith[k];
     }
+    static constexpr std::size_t kNotNoted = static_cast<std::size_t>(-1);
+    static bool reads(IoCall kind) { return IoCalls::reads().has(kind); }
     void failed(std::size_t index, int err) {
+        if (index == kNotNoted) return;
         std::lock_guard lock(m);
         records[index].call.err = err;
     }
@@ -389,6 +399,20 @@ RYN_SANITIZER_COPY(truncate64);
 RYN_SANITIZER_COPY(truncate);
 RYN_SANITIZER_COPY(fsync);
 RYN_SANITIZER_COPY(fdatasync);
+RYN_SANITIZER_COPY(stat);
+RYN_SANITIZER_COPY(stat64);
+RYN_SANITIZER_COPY(lstat);
+RYN_SANITIZER_COPY(lstat64);
+RYN_SANITIZER_COPY(fstatat);
+RYN_SANITIZER_COPY(fstatat64);
+RYN_SANITIZER_COPY(statx);
+RYN_SANITIZER_COPY(access);
+RYN_SANITIZER_COPY(faccessat);
+RYN_SANITIZER_COPY(opendir);
+RYN_SANITIZER_COPY(fdopendir);
+RYN_SANITIZER_COPY(readdir);
+RYN_SANITIZER_COPY(readdir64);
+RYN_SANITIZER_COPY(getdents64);
 
 namespace {
 using testsupport::failWith;
@@ -403,9 +427,18 @@ int systemSync(int fd, bool dataOnly) {
 
 template <class OpenAt>
 int openAtHeld(const char* function, int at, const char* path, int flags, mode_t mode, OpenAt go) {
-    if (!testsupport::opensForWriting(flags)) return go(at, path, flags, mode);
-    return through(IoCall::Open, function, ofName(at, path), [&] { return go(at, path, flags, mode); },
-                   failWith(-1));
+    return through(testsupport::opensForWriting(flags) ? IoCall::Open : IoCall::Read, function, ofName(at, path),
+                   [&] { return go(at, path, flags, mode); }, failWith(-1));
+}
+
+// A name looked up (relative to at, or to the working folder).
+template <class Go>
+int lookedUp(const char* function, int at, const char* path, Go go) {
+    return through(IoCall::Look, function, ofName(at, path), go, failWith(-1));
+}
+
+auto ofFolderStream(DIR* d) {
+    return [d] { return std::vector<std::string>{d == nullptr ? std::string() : testsupport::descriptorPath(::dirfd(d))}; };
 }
 
 mode_t modeArgument(int flags, va_list args) {
@@ -534,15 +567,64 @@ int creat64(const char* path, mode_t mode) {
 }
 
 FILE* fopen(const char* path, const char* mode) {
-    if (!testsupport::modeWrites(mode)) return RYN_NEXT(fopen)(path, mode);
-    return through(IoCall::Open, "fopen", ofName(AT_FDCWD, path), [&] { return RYN_NEXT(fopen)(path, mode); },
-                   failWith<FILE*>(nullptr));
+    return through(testsupport::modeWrites(mode) ? IoCall::Open : IoCall::Read, "fopen", ofName(AT_FDCWD, path),
+                   [&] { return RYN_NEXT(fopen)(path, mode); }, failWith<FILE*>(nullptr));
 }
 
 FILE* fopen64(const char* path, const char* mode) {
-    if (!testsupport::modeWrites(mode)) return RYN_NEXT(fopen64)(path, mode);
-    return through(IoCall::Open, "fopen", ofName(AT_FDCWD, path), [&] { return RYN_NEXT(fopen64)(path, mode); },
-                   failWith<FILE*>(nullptr));
+    return through(testsupport::modeWrites(mode) ? IoCall::Open : IoCall::Read, "fopen", ofName(AT_FDCWD, path),
+                   [&] { return RYN_NEXT(fopen64)(path, mode); }, failWith<FILE*>(nullptr));
+}
+
+// Lookups of a name.
+int stat(const char* path, struct stat* st) noexcept {
+    return lookedUp("stat", AT_FDCWD, path, [&] { return RYN_NEXT(stat)(path, st); });
+}
+int stat64(const char* path, struct stat64* st) noexcept {
+    return lookedUp("stat", AT_FDCWD, path, [&] { return RYN_NEXT(stat64)(path, st); });
+}
+int lstat(const char* path, struct stat* st) noexcept {
+    return lookedUp("lstat", AT_FDCWD, path, [&] { return RYN_NEXT(lstat)(path, st); });
+}
+int lstat64(const char* path, struct stat64* st) noexcept {
+    return lookedUp("lstat", AT_FDCWD, path, [&] { return RYN_NEXT(lstat64)(path, st); });
+}
+int fstatat(int at, const char* path, struct stat* st, int flags) noexcept {
+    return lookedUp("fstatat", at, path, [&] { return RYN_NEXT(fstatat)(at, path, st, flags); });
+}
+int fstatat64(int at, const char* path, struct stat64* st, int flags) noexcept {
+    return lookedUp("fstatat", at, path, [&] { return RYN_NEXT(fstatat64)(at, path, st, flags); });
+}
+int statx(int at, const char* path, int flags, unsigned mask, struct statx* st) noexcept {
+    return lookedUp("statx", at, path, [&] { return RYN_NEXT(statx)(at, path, flags, mask, st); });
+}
+int access(const char* path, int mode) noexcept {
+    return lookedUp("access", AT_FDCWD, path, [&] { return RYN_NEXT(access)(path, mode); });
+}
+int faccessat(int at, const char* path, int mode, int flags) noexcept {
+    return lookedUp("faccessat", at, path, [&] { return RYN_NEXT(faccessat)(at, path, mode, flags); });
+}
+
+// Listings of a folder.
+DIR* opendir(const char* path) {
+    return through(IoCall::List, "opendir", ofName(AT_FDCWD, path), [&] { return RYN_NEXT(opendir)(path); },
+                   failWith<DIR*>(nullptr));
+}
+DIR* fdopendir(int fd) {
+    return through(IoCall::List, "fdopendir", ofDescriptor(fd), [&] { return RYN_NEXT(fdopendir)(fd); },
+                   failWith<DIR*>(nullptr));
+}
+struct dirent* readdir(DIR* d) {
+    return through(IoCall::List, "readdir", ofFolderStream(d), [&] { return RYN_NEXT(readdir)(d); },
+                   failWith<struct dirent*>(nullptr));
+}
+struct dirent64* readdir64(DIR* d) {
+    return through(IoCall::List, "readdir", ofFolderStream(d), [&] { return RYN_NEXT(readdir64)(d); },
+                   failWith<struct dirent64*>(nullptr));
+}
+ssize_t getdents64(int fd, void* buf, size_t n) {
+    return through(IoCall::List, "getdents64", ofDescriptor(fd), [&] { return RYN_NEXT(getdents64)(fd, buf, n); },
+                   failWith<ssize_t>(-1));
 }
 
 int rename(const char* from, const char* to) noexcept {

@@ -2,9 +2,11 @@
 // A disk whose calls a test holds, slows or fails, for the files of one folder only: the calls that
 // write (write, pwrite, writev, fwrite, fputs, fflush and fclose of a stream open for writing),
 // open a file for writing or make one (open, openat, creat, fopen), rename, remove
-// (unlink, unlinkat, remove), cut (ftruncate, truncate) or sync (fsync, fdatasync). Everything
-// else, and every call of another folder, goes on as usual: the other folders are on disks that
-// answer.
+// (unlink, unlinkat, remove), cut (ftruncate, truncate) or sync (fsync, fdatasync); and, where a
+// test names them, those that read: a name looked up (stat, statx, access...), a folder listed
+// (opendir, readdir, getdents64), a file or folder opened for reading. Everything else (reads of an
+// open file, fstat), and every call of another folder, goes on as usual: the other folders are on
+// disks that answer.
 //
 // This test program's own copies of those functions do it (defined in held_io.cpp, forwarded to
 // the system's: the sanitizer's where one runs, else the C library's), so a call from any thread
@@ -47,13 +49,20 @@ enum class IoCall : unsigned {
     Rename = 1u << 3,    // either name under the folder
     Unlink = 1u << 4,    // a file removed
     Truncate = 1u << 5,  // ftruncate, truncate
+    // Held only where named (not in all()): calls that read what the disk holds.
+    Look = 1u << 6,  // a name looked up: stat, lstat, fstatat, statx, access, faccessat
+    List = 1u << 7,  // a folder listed: opendir, fdopendir, readdir, getdents64
+    Read = 1u << 8,  // a file or folder opened for reading only (open, openat, fopen)
 };
 
 // A set of calls.
 class IoCalls {
   public:
     constexpr IoCalls(IoCall c) : bits_(static_cast<unsigned>(c)) {}  // NOLINT: a call is a set of one
+    // Every call that writes, makes, renames, removes, cuts or syncs.
     static constexpr IoCalls all() { return IoCalls(0x3fu); }
+    // Every call that reads what the disk holds: lookups, listings, opens for reading.
+    static constexpr IoCalls reads() { return IoCalls(0x1c0u); }
     constexpr bool has(IoCall c) const { return (bits_ & static_cast<unsigned>(c)) != 0; }
     constexpr IoCalls operator|(IoCalls o) const { return IoCalls(bits_ | o.bits_); }
     constexpr unsigned bits() const { return bits_; }
@@ -110,7 +119,8 @@ class HeldIo {
         std::chrono::nanoseconds held{0};  // how long it waited here
         int err = 0;                       // the errno it failed with (0: it went through)
     };
-    // Every call of a file under the folder since the fixture was made, in the order they began.
+    // Every call of a file under the folder since the fixture was made, in the order they began
+    // (a call that reads: only while its kind was held or failed).
     std::vector<Call> calls() const;
     // Those of one thread, of the given kinds.
     std::vector<Call> callsOn(std::thread::id thread, IoCalls kinds = IoCalls::all()) const;
