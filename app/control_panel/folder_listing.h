@@ -6,15 +6,23 @@
 // there, a log written whole, a page kept), never on a timer: a folder of
 // hundreds of logs is not read while nothing happens in it. Writes into a
 // file that stays (the recovery stream of a push) change no entry and cause
-// no listing.
+// no listing. However often its entries change, the folder is listed at most
+// about once a second (a change after a quiet second is listed at once).
+//
+// The folder is watched and listed on threads of their own (FolderReader): the
+// window thread never waits on its disk. Its lists change when a listing comes
+// back, and `changed` says so; until the first one, a folder shows nothing.
 
-#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/platform/folder_reader.h"
 
 namespace app {
 
@@ -29,29 +37,47 @@ class FolderListing {
     void show(const std::string& folder, const QString& pattern);
     const std::string& folder() const { return folder_; }
     bool shown() const { return shown_; }
+    // Whether the folder shown has been listed since it was set.
+    bool listed() const { return listed_; }
+    // Listed, with no listing out or waiting: the lists are the folder's as last told.
+    bool settled() const { return listed_ && !reader_.reading(folder_) && !settle_.isActive(); }
     // Full paths of the subfolders, in list order.
     const std::vector<std::string>& subfolders() const { return subfolders_; }
     // Names of the files that match the pattern, in list order.
     const std::vector<std::string>& files() const { return files_; }
-    // How many times the folder has been listed.
+    // How many times the folder has been listed (listings asked of the disk).
     int listings() const { return listings_; }
+    // How many changes of its entries the system has told.
+    int changes() const { return changes_; }
+    // The shortest time between two listings of a folder that keeps changing.
+    static constexpr int kListEveryMs = 1000;
 
-    // Called after the folder was listed again because its entries changed.
+    // Called after a listing of the folder has come back (its lists are then the folder's).
     std::function<void()> changed;
 
   private:
-    void list();
-    void watch();
+    void listNow();
+    void arrived(const FolderReader::Listing& listing);
+    void notified();
+    void forgetWatch();
 
-    std::unique_ptr<QFileSystemWatcher> watcher_;  // made with the first folder shown
-    // The notifications of one moment (a file made and renamed) make one listing.
+    FolderReader reader_;
+    int inotify_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int watch_ = -1;
+    // The notifications of one moment (a file made and renamed) make one listing, and a folder
+    // changing all the time is listed once a second.
     QTimer settle_;
+    QElapsedTimer sinceListing_;
+    bool again_ = false;  // changed while a listing was out: listed again after it
     std::string folder_;
     QString pattern_;
     bool shown_ = false;
+    bool listed_ = false;
     std::vector<std::string> subfolders_;
     std::vector<std::string> files_;
     int listings_ = 0;
+    int changes_ = 0;
 };
 
 }  // namespace app

@@ -163,6 +163,8 @@ class TabLogic {
     const std::vector<std::string>& subfolders();
     // How many times the current folder has been listed.
     int folderListings() const { return listing_.listings(); }
+    // The Browse lists show the folder as last listed (its listing runs on a thread of its own).
+    bool browseSettled() const { return listing_.settled(); }
     int dir1ListIndex() const { return dir1ListIndex_; }
     void setDir1ListIndex(int index);
     void Dir1_KeyDown(int keyCode);

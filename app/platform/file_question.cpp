@@ -111,7 +111,7 @@ FileQuestion::FileQuestion(QWidget* parent, Mode mode, const QString& title, con
     patterns_ = mode == Mode::Folder ? QStringList{} : filterPatterns(types_->currentText());
     connect(types_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         patterns_ = filterPatterns(text);
-        if (listing_) show(*listing_);
+        if (listing_) showListing(*listing_);
     });
 
     reader_.listed = [this](const FolderReader::Listing& l) { arrived(l); };
@@ -185,7 +185,7 @@ void FileQuestion::arrived(const FolderReader::Listing& listing) {
                 return;
             }
         }
-        show(listing);
+        showListing(listing);
     }
     if (!pending_.empty()) {
         std::string parentFolder, name;
@@ -197,7 +197,7 @@ void FileQuestion::arrived(const FolderReader::Listing& listing) {
     }
 }
 
-void FileQuestion::show(const FolderReader::Listing& listing) {
+void FileQuestion::showListing(const FolderReader::Listing& listing) {
     entries_->clear();
     if (listing.err != 0) {
         status_->setText(listing.err == ETIMEDOUT ? notAnsweringText(listing.folder)

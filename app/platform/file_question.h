@@ -62,7 +62,7 @@ class FileQuestion : public QDialog {
   private:
     void goTo(const std::string& folder);
     void arrived(const FolderReader::Listing& listing);
-    void show(const FolderReader::Listing& listing);
+    void showListing(const FolderReader::Listing& listing);
     // Decides on path once its folder's listing is in hand (null: not known).
     void decide(const std::string& path, const FolderReader::Listing* listing);
     void finish(const std::string& path);

@@ -157,6 +157,51 @@ struct DeadEndRig {
     }
 };
 
+TEST(QuestionDeadDisk, OpensOnAFolderThatAnswersAndTakesTheTypedAnswerWhileADeadFolderIsOpen) {
+    DeadEndRig r;
+    ASSERT_TRUE(r.made);
+    r.pushUntilTheDiskStops();
+    const std::size_t from = r.disk.calls().size();
+    Watchdog dog(r.disk);
+    std::string proposed;
+    int ticksWhileHeld = 0;
+    int heldBefore = 1 << 20;  // calls held before the folder was opened in the dialog
+    QTimer clock;  // an event every millisecond: counts those the window thread runs during the hold
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (r.disk.heldNow() > heldBefore) ++ticksWhileHeld;
+    });
+    clock.start(1);
+    const std::string saved = r.stick + "/Q.lif.raw.bin";
+    // The dialog opens; the operator opens the dead folder in it (its lookups and listing now held
+    // as well as its syncs), waits until it is told as not answering, then types a whole path.
+    r.op.steps.push_back([&](app::FileQuestion& d) {
+        proposed = d.folder();
+        heldBefore = r.disk.heldNow();
+        r.disk.hold(IoCalls(IoCall::Sync) | IoCalls::reads());
+        type(d, "lookIn", r.field);
+        return true;
+    });
+    r.op.steps.push_back([&](app::FileQuestion& d) {
+        auto* status = d.findChild<QLabel*>(QStringLiteral("status"));
+        if (status->text() != app::FileQuestion::notAnsweringText(r.field) || ticksWhileHeld < 50) return false;
+        type(d, "fileNameEdit", saved);
+        return true;
+    });
+    r.rec->RequestStop();
+    ASSERT_TRUE(apptest::runWithin([&] { return !r.rec->busy(); }, 60000));
+    EXPECT_FALSE(dog.fired) << "the test let the disk go";
+    EXPECT_EQ(proposed, core::modTools::GetDataRoot() + "/log");
+    EXPECT_TRUE(r.op.told(std::string(acq::kDiskNotAnswering) + r.field + acq::kDiskNotAnsweringIs));
+    EXPECT_TRUE(r.rec->lastWriteOk());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_GE(ticksWhileHeld, 50);
+    // The window thread asked the dead folder nothing: no lookup, listing, open, write or sync.
+    for (const auto& c : r.windowCalls(from)) ADD_FAILURE() << c.function << " " << c.path;
+    r.disk.answer(IoCalls::reads());
+    EXPECT_FALSE(std::filesystem::exists(r.log));
+    r.disk.answer();
+}
+
 TEST(QuestionDeadDisk, ASaveThatLandsWhileTheQuestionStandsTakesItBack) {
     DeadEndRig r;
     ASSERT_TRUE(r.made);

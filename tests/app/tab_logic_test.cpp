@@ -325,6 +325,21 @@ struct BrowseFolder {
     std::string path() const { return dir.path().string(); }
 };
 
+// Waits for the lists to follow the folder (the system tells of the change through the event loop).
+template <typename F>
+bool listsShow(F done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The folder is listed on a thread of its own: waits for its listing to come back.
+bool browseListed(PanelRig& r) {
+    return listsShow([&] { return r.tab.browseSettled(); });
+}
+
 TEST(BrowseTab, ListsCountsAndFolderSearch) {
     BrowseFolder f;
     PanelRig r;
@@ -333,11 +348,15 @@ TEST(BrowseTab, ListsCountsAndFolderSearch) {
     EXPECT_EQ(r.host.browseFolder, f.path()) << "the file dialogs share the Browse tab's folder";
     r.tab.FileBrowser_SetFolder(f.path() + "/gone");
     EXPECT_EQ(r.host.browseFolder, f.path()) << "a folder that does not exist leaves it";
+    (void)r.tab.subfolders();
+    ASSERT_TRUE(browseListed(r));
     EXPECT_EQ(r.tab.files(), (std::vector<std::string>{"P12.lif.raw.bin", "P13.clr.raw.bin"}));
     EXPECT_EQ(r.text("lblBrowse_Count"), "2");
     r.set("txtBrowse_Filter", "p12");
+    ASSERT_TRUE(browseListed(r));
     EXPECT_EQ(r.text("lblBrowse_Count"), "1");
     r.tab.txtBrowse_Filter_DblClick();
+    ASSERT_TRUE(browseListed(r));
     EXPECT_EQ(r.text("lblBrowse_Count"), "2");
 
     r.set("txtBrowse_FilterFolder", "site");
@@ -359,6 +378,7 @@ TEST(BrowseTab, ListsCountsAndFolderSearch) {
     r.tab.setDir1ListIndex(1);
     r.tab.Dir1_KeyDown(TabLogic::kKeyEnter);
     EXPECT_EQ(r.text("Dir1"), f.path() + "/Site A");
+    ASSERT_TRUE(browseListed(r));
     EXPECT_EQ(r.text("lblBrowse_Count"), "0");
 }
 
@@ -366,6 +386,8 @@ TEST(BrowseTab, PreviewTakesThePageImageFirstThenAVariant) {
     BrowseFolder f;
     PanelRig r;
     r.tab.FileBrowser_SetFolder(f.path());
+    (void)r.tab.subfolders();
+    ASSERT_TRUE(browseListed(r));
     f.picture("P12.lif.jpg", 40, 30);
     f.picture("P12.lif_Bare.lif.jpg", 30, 40);
     r.tab.FilList_Click(0);
@@ -379,16 +401,6 @@ TEST(BrowseTab, PreviewTakesThePageImageFirstThenAVariant) {
     f.touch("P12.lif.jpg");  // not a picture: the box is cleared
     r.tab.FilList_Click(0);
     EXPECT_TRUE(r.tab.preview().isNull());
-}
-
-// Waits for the lists to follow the folder (the system tells of the change through the event loop).
-template <typename F>
-bool listsShow(F done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 // The lists follow the folder: a log added or removed, a subfolder made, a page of the selected log
@@ -405,6 +417,8 @@ TEST(BrowseTab, ListsFollowTheFolderWhichIsListedOnlyWhenItChanges) {
         (void)r.tab.files();
     };
     const auto quiet = [&]() -> ::testing::AssertionResult {
+        // The changes told so far listed first (at most one listing a second).
+        if (!browseListed(r)) return ::testing::AssertionFailure() << "the listing did not come back";
         const int listed = r.tab.folderListings(), before = redraws;
         for (int i = 0; i < 10; ++i) {
             r.tab.tmrUpdate_Timer();
@@ -416,6 +430,8 @@ TEST(BrowseTab, ListsFollowTheFolderWhichIsListedOnlyWhenItChanges) {
         return ::testing::AssertionSuccess();
     };
     r.tab.FileBrowser_SetFolder(f.path());
+    (void)r.tab.subfolders();
+    ASSERT_TRUE(browseListed(r));
     r.tab.FilList_Click(0);
     r.tab.setDir1ListIndex(2);  // "Site B"
     ASSERT_EQ(r.tab.files(), (std::vector<std::string>{"P12.lif.raw.bin", "P13.clr.raw.bin"}));
@@ -468,6 +484,8 @@ TEST(BrowseTab, OpeningLogsByListAndPath) {
         BrowseFolder f;
         PanelRig r;
         r.tab.FileBrowser_SetFolder(f.path());
+    (void)r.tab.subfolders();
+    ASSERT_TRUE(browseListed(r));
         r.tab.FilList_Click(1);  // the colour log while colour mode is off
         r.tab.FilList_DblClick();
         EXPECT_EQ(r.host.calls, std::vector<std::string>{"init dir " + f.path()});

@@ -110,6 +110,10 @@ RYN_RENDER(messages) {
          std::string(acq::kRecoveryWriteMessage) + "No space left on device" + acq::kStreamWriteGoesOn +
              "\r\n\r\n" + acq::kO2ReadingsWriteMessage + site +
              "O2 07.o2.rt.txt\r\n(No space left on device)" + acq::kO2ReadingsGoOn},
+        // The disk that did not answer took the log while another folder was asked for.
+        {"left_save_landed", "", QMessageBox::Information, QMessageBox::Ok,
+         std::string(acq::kDiskNotAnswering) + "/media/operator/STICK/Site A" + acq::kLeftSaveLanded +
+             "/media/operator/STICK/Site A/ZN 36.lif.raw.bin"},
         {"give_up_saving", acq::kSaveElsewhereTitle, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
          std::string(acq::kGiveUpQuestion) +
              "\r\nIts 2417 points are then lost when the program closes or the next log starts.",
