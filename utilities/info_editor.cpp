@@ -40,6 +40,8 @@ constexpr std::array<RowKey, kInfoRows> kRows{{
 constexpr double kFeetPerMetreD = 3.2808399200439453;
 constexpr float kFeetPerMetre = 3.28084f;
 constexpr float kMetrePerFoot = 0.3048f;
+// The samples per waveform of an HD-board log.
+constexpr std::int32_t kHdWavePoints = 3;
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -250,6 +252,10 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
     if (!doc.terminated()) return "no \"DATA=Binary Appended\" line: not a raw log";
     text.clear();
     auto get = [&doc](const char* section, const char* key) { return doc.value(section, key).value_or(""); };
+    // An HD-board log has its depths in its records, which a header edit leaves as they are: its
+    // header's depths cannot be changed apart from them.
+    const bool hd = core::cInifile::CLngDefault(get("DATA_INFO", "Wave_Points"), -1) == kHdWavePoints;
+    if (hd && v.depthCutoff) return "the depth cutoff does not apply to an HD-board log";
 
     std::vector<KeyWrite> writes;
 
@@ -283,6 +289,7 @@ std::string InfoEdit_EditOne(const std::string& path, const InfoEditValues& v, I
     const DepthEdits edits = DepthEditsOf(v);
     if (edits.any()) {
         if (const std::string why = edits.problem(); !why.empty()) return why;
+        if (hd) return "the depth edits do not apply to an HD-board log (its depths are in its records)";
         const auto list = doc.value("DATA", "DEPTH");
         std::vector<float> depths;
         if (!list || !core::modTools::SplitToSingles(*list, depths)) return "the DEPTH list cannot be read";

@@ -30,7 +30,9 @@ BackupResult RawLog_MakeBackup(const std::string& path, core::Prompter& prompter
 // part: the bytes up to and including the "DATA=Binary Appended" line that,
 // with the waveform block of the header's counts and the trailer, makes up the
 // file. A marker text anywhere else (in the Notes, say) does not count. False,
-// with nothing written, when no such line exists or the counts do not fit.
+// with nothing written, when no such line exists or the counts do not fit. An
+// HD-board log (its records in place of the block) has no trailer: true when
+// its records read, and nothing is written.
 bool RawLog_FixTrailer(const std::string& path, std::string& error);
 
 // Moves "<path>.backup" to the recycle bin without asking. True when it is gone
@@ -46,7 +48,9 @@ struct KeyWrite {
 // The whole in-place edit of one log. Checked first, with nothing written: a
 // regular file (a link is followed, and the file it points to is edited where
 // it lies), writable, not locked, its header counts, block and length in
-// agreement and one marker line. Then every write is made in one rewrite of a
+// agreement (an HD-board log: its records readable) and one marker line. An
+// HD-board log's records come out byte for byte as they were, after the new
+// text part. Then every write is made in one rewrite of a
 // working copy beside the log, the copy's trailer is set and the copy checked
 // again; only a whole copy goes on: backup, the copy renamed over the log,
 // `after` (when given; its non-empty answer is a failure), the backup to the

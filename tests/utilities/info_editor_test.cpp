@@ -3,9 +3,12 @@
 #include <locale.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "core/number_text.h"
 #include "core/regional.h"
+#include "logfiles/raw_log_file.h"
 #include "support/scoped_locale.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
@@ -274,6 +277,102 @@ TEST(InfoEditor, FailuresAreNamedAndKeepTheirBackup) {
     EXPECT_EQ(msg.rfind("Operation Complete", 0), 0u);
     EXPECT_NE(msg.find(missing + ": file not found"), std::string::npos);
     EXPECT_LT(msg.find(good), msg.find(missing));
+}
+
+// Where the text part of a raw log ends: just past its first "DATA=Binary Appended" line.
+std::size_t textEnd(const std::string& path) {
+    logfiles::BinaryFile f(path, logfiles::BinaryFile::Mode::Read);
+    const auto end = logfiles::findTextEnd(f);
+    return end ? static_cast<std::size_t>(*end) : std::string::npos;
+}
+
+// An HD-board log: the header word and records after the text part, no trailer. One of its records
+// reads as an end-of-header line, another ends in bytes a trailer would overwrite.
+std::string hdLog(testsupport::TempDir& dir, const std::string& name) {
+    const std::string p = dir.file(name);
+    std::string bytes = utiltest::slurp(std::string(RYN_TEST_DATA_DIR) + "/saved_logs/SV_HD.lif.raw.bin");
+    const std::size_t end = bytes.find("\r\nDATA=Binary Appended\r\n") + 24;
+    const int fields = logfiles::hdFieldCount(logfiles::readInt32LE(reinterpret_cast<const unsigned char*>(&bytes[end])));
+    std::string record = "\r\nDATA=Binary Appended\r\n";
+    record.resize(static_cast<std::size_t>(4 * fields), 'x');
+    bytes += record;
+    bytes += std::string(static_cast<std::size_t>(4 * fields - 4), '\0') + "\x01\x02\x03\x04";
+    utiltest::spit(p, bytes);
+    return p;
+}
+
+// Info Editor on HD-board logs: a Site, the Notes and a GPS key written give the file byte for byte
+// as it was but for those lines, its records whole after the new text part and no trailer written
+// over its last record; the log reopens with every record. The depth edits and the cutoff, which
+// would part the header from the depths its records hold, are refused with the log untouched.
+TEST(InfoEditor, HdLogsKeepTheirRecordsByteForByte) {
+    EditorRig rig;
+    const std::string p = hdLog(rig.dir, "HD_1.lif.raw.bin");
+    const std::string before = utiltest::slurp(p);
+    const std::size_t end0 = textEnd(p);
+    ASSERT_NE(end0, std::string::npos);
+    const std::string block = before.substr(end0);
+    const logfiles::HdRecords records0 = logfiles::readHdRecords(p, static_cast<std::int64_t>(end0));
+    ASSERT_EQ(records0.status, logfiles::HdRecords::Status::Ok);
+
+    // Setting the trailer of an HD log writes nothing.
+    std::string error;
+    EXPECT_TRUE(utilities::RawLog_FixTrailer(p, error)) << error;
+    EXPECT_EQ(utiltest::slurp(p), before);
+
+    ASSERT_TRUE(utilities::InfoEdit_LoadTemplate(p, rig.values, error)) << error;
+    ASSERT_EQ(rig.values.values[0], "North yard");
+    ASSERT_EQ(rig.values.keyNames[6], "Elevation (ft)");
+    rig.values.values[0] = "South yard, by the gate";
+    rig.values.modify[0] = true;
+    rig.values.values[7] = "UTM 32N";
+    rig.values.modify[7] = true;
+    const auto out = rig.save({p});
+    ASSERT_EQ(out.edited, std::vector<std::string>{p}) << (out.failed.empty() ? "" : out.failed[0].second);
+
+    const std::string after = utiltest::slurp(p);
+    const std::size_t end1 = textEnd(p);
+    ASSERT_NE(end1, std::string::npos);
+    std::string expected = before.substr(0, end0);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Site=North yard\r\n", "Site=South yard, by the gate\r\n"},
+                                   {"CoordSystem=WGS-84\r\n", "CoordSystem=UTM 32N\r\n"}}) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    }
+    EXPECT_EQ(after.substr(0, end1), expected);
+    EXPECT_EQ(after.substr(end1), block) << "the HD records changed";
+    EXPECT_EQ(rig.desktop.recycled, std::vector<std::string>{p + ".backup"});
+    EXPECT_TRUE(utiltest::opensSilently(p));
+    const logfiles::HdRecords records1 = logfiles::readHdRecords(p, static_cast<std::int64_t>(end1));
+    EXPECT_EQ(records1.records, records0.records);
+    EXPECT_EQ(records1.values.size(), records0.values.size());
+    fs::remove(p + ".backup");  // taken by the recycle bin
+
+    // The depth edits and the cutoff: refused, nothing written, no backup left.
+    struct Refusal {
+        const char* what;
+        std::function<void(utilities::InfoEditValues&)> tick;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {"depth shift", [](auto& v) { v.depthShift = true; },
+         "the depth edits do not apply to an HD-board log (its depths are in its records)"},
+        {"depth offset", [](auto& v) { v.depthOffset = true; },
+         "the depth edits do not apply to an HD-board log (its depths are in its records)"},
+        {"depth cutoff", [](auto& v) { v.depthCutoff = true; }, "the depth cutoff does not apply to an HD-board log"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        utilities::InfoEditValues v = rig.values;
+        r.tick(v);
+        rig.prompter.answerText(std::string("yes"));
+        const auto refused = utilities::InfoEdit_Save({p}, v, rig.services);
+        ASSERT_EQ(refused.failed.size(), 1u);
+        EXPECT_EQ(refused.failed[0].second, r.reason);
+        EXPECT_EQ(utiltest::slurp(p), after);
+        EXPECT_FALSE(fs::exists(p + ".backup"));
+    }
 }
 
 TEST(RawLogEdit, TrailerSkipsMarkerWordsInTheHeader) {
