@@ -63,7 +63,7 @@ std::vector<StateRow> buildTable() {
     row(st, 15, "frmA", "mnuAcq_Recover", 1, P::Enabled, "0");
     rows(st, 15, "frmA", {"mnuOutput", "mnuCallouts", "mnuUtil"}, P::Enabled, "0");
     rows(st, 16, "frmTab",
-         {"fraComm", "fraScope", "fraCutoffs", "fraMode", "fraInfo_Stored", "fraDepthSystem", "fraProbe",
+         {"fraComm", "fraScope", "fraHD", "fraCutoffs", "fraMode", "fraInfo_Stored", "fraDepthSystem", "fraProbe",
           "fraDepthEncoder", "fraDepthInput", "fraDepth_AD4", "fraDepth_PCU", "fraDepth_ResPot"},
          P::Enabled, "0");
     row(st, 17, "frmTab", "cmdDepth_Refresh", -1, P::Enabled, "0");
@@ -99,7 +99,7 @@ std::vector<StateRow> buildTable() {
           "fraDepth_PCU", "fraDepth_ResPot"},
          P::Enabled, "1");
     row(sp, 9, "frmTab", "cmdDepth_Refresh", -1, P::Enabled, "1");
-    rows(sp, 10, "frmTab", {"fraGPS", "fraGPS_String", "fraGPS_Transfer", "fraMode", "fraProbe", "fraScope"},
+    rows(sp, 10, "frmTab", {"fraGPS", "fraGPS_String", "fraGPS_Transfer", "fraMode", "fraProbe", "fraScope", "fraHD"},
          P::Enabled, "1");
     row(sp, 11, "frmCommand", "cmdAcquireColorRef", kEveryIndex, P::Enabled, "1", W::Color);
     rows(sp, 12, "frmTab", {"cmdAcquireColorRef", "cmdSpecSettings_Refresh", "cmdSpecSettings_Auto"}, P::Enabled, "1",

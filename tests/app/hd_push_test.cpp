@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include "acquisition/reference.h"
 #include "app/app_rig.h"
 #include "app/control_panel/frm_hd.h"
+#include "app/control_panel/frm_tab.h"
+#include "app/recording/hub_ui_qt.h"
 #include "core/waveform.h"
 #include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
@@ -495,6 +498,58 @@ TEST(HdPush, LiveValuesAndTheReopenedLogAgreeForEveryWordInStatMode) {
 
 TEST(HdPush, LiveValuesAndTheReopenedLogAgreeForEveryWordWithoutStatMode) {
     pushAndReopen({{"W2047OFF", 2047, 0}, {"W1792OFF", 1792, 0}, {"W1438OFF", 1438, 0}});
+}
+
+// The control panel's "Acquire One Waveform" of the HD frame, enabled by a reference, is locked from
+// the start of a push to its end with the frame: clicked throughout, it sends the board nothing and
+// takes none of the push's records; the log keeps every record in its own layout. After the push it
+// is usable again.
+TEST(HdPush, ThePanelsSingleShotIsLockedThroughoutAPush) {
+    HdPush p;
+    ASSERT_TRUE(p.ready());
+    p.ryn.qtHubUi().enableTestButtons(true);  // as a reference leaves it
+    auto* shot = p.ryn.tabWindow().findChild<QPushButton*>("cmdHD_Acq1");
+    ASSERT_NE(shot, nullptr);
+    ASSERT_TRUE(shot->isEnabled());
+    const std::string path = p.dir + "/SHOT.lif.raw.bin";
+    p.prompter.answerText(path);
+    ASSERT_TRUE(p.ryn.recorder().RecordLog_Start()) << p.prompter.lastMessage();
+    p.board.clearCommands();
+    const std::size_t layouts = p.board.layoutChanges().size();
+    int clicks = 0, enabledWhileRecording = 0;
+    std::int64_t clickedAt = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (!p.ryn.recorder().busy()) return true;
+        if (shot->isEnabled()) ++enabledWhileRecording;
+        if (p.points() > clickedAt) {  // a click at each new point
+            clickedAt = p.points();
+            QTest::mouseClick(shot, Qt::LeftButton);
+            ++clicks;
+        }
+        return p.points() >= 12;
+    }));
+    p.ryn.recorder().RequestStop();
+    ASSERT_TRUE(runUntil([&] {
+        if (p.ryn.recorder().busy() && shot->isEnabled()) ++enabledWhileRecording;
+        return !p.ryn.recorder().busy();
+    }));
+    ASSERT_TRUE(p.ryn.recorder().lastWriteOk()) << p.prompter.lastMessage();
+    EXPECT_GE(clicks, 10);
+    EXPECT_EQ(enabledWhileRecording, 0);
+    for (const std::string& c : p.board.commands()) EXPECT_NE(c.rfind("Stat", 0), 0u) << c;
+    EXPECT_EQ(p.board.layoutChanges().size(), layouts);
+    EXPECT_EQ(p.ryn.hub().cHD().Stat(), 6);
+
+    const logfiles::HdRecords saved = logBlock(path);
+    ASSERT_EQ(saved.status, logfiles::HdRecords::Status::Ok);
+    EXPECT_EQ(saved.header, 1439 + 16384);
+    ASSERT_GE(saved.records, 12);
+    for (std::int64_t r = 0; r < saved.records; ++r)
+        EXPECT_GE(recordNumber(&saved.values[static_cast<std::size_t>(r * saved.fields)],
+                               &saved.values[static_cast<std::size_t>(r * saved.fields + 1)]),
+                  0)
+            << "record " << r << " is not one the board sent";
+    EXPECT_TRUE(shot->isEnabled()) << "not usable again after the push";
 }
 
 }  // namespace
