@@ -112,6 +112,13 @@ inline constexpr std::int32_t kMaxRecordWavePoints =
 // taken to hold them all). why: the stream's first failure.
 std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why);
 
+// Message of an HD-board log refused at its start: the depth is read from the string pot on the
+// board's Analog 1, and the data-stream word set leaves that field out, so no depth would be recorded.
+inline constexpr const char* kHdNoAnalog1Message =
+    "The HD board's data stream leaves out \"Analog 1\", which carries the depth: the log would "
+    "record no depth and has not been started.\r\nTick \"Analog 1\" under \"Data Stream\" in HD "
+    "Control, press \"Set DS\" and record again.";
+
 // Message shown when a colour log is started without a spectrometer bound.
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";

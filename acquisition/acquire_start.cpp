@@ -22,6 +22,7 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/scope/cryn_scope.h"
 #include "logfiles/file_io.h"
+#include "logfiles/hd_record_layout.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/reference_files.h"
 
@@ -121,6 +122,17 @@ bool Recorder::startSteps() {
         prompter_.info(kDepthNotOk, "");
         abandonStart();
         return false;
+    }
+    // With the string pot the depth of each record is its Analog 1 field. (A board that was never
+    // given a word, 0, has no layout to judge.)
+    if (m.gHDMode && depth.DepthMode() == 1) {
+        const auto& hd = hub_.cHD();
+        if (hd.DataStream() != 0 &&
+            !logfiles::HdRecordLayout::of(hd.DataStream(), hd.Stat() > 0).has(logfiles::kHdAnalog1)) {
+            prompter_.info(kHdNoAnalog1Message, "");
+            abandonStart();
+            return false;
+        }
     }
     if (!gFirstPushDone && !gContinuousLog) {
         ui_.showInfoTab();

@@ -552,4 +552,62 @@ TEST(HdPush, ThePanelsSingleShotIsLockedThroughoutAPush) {
     EXPECT_TRUE(shot->isEnabled()) << "not usable again after the push";
 }
 
+// With the string pot the depth is each record's Analog 1: a word that leaves it out (1183) is told
+// and nothing starts (no log, no stream beside it, the board not streaming, Record usable again).
+// The same word with the emulated depth records, and the default word with the string pot goes on
+// to the zero-depth question.
+TEST(HdPush, AWordWithoutAnalog1IsNotStartedWhenTheDepthNeedsIt) {
+    struct Case {
+        const char* what;
+        std::int32_t word;
+        bool stringPot;
+        bool refused;
+    };
+    const Case cases[] = {{"1183, string pot", 1183, true, true},
+                          {"1439, string pot", 1439, true, false},
+                          {"1183, emulated depth", 1183, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HdPush p;
+        ASSERT_TRUE(p.ready());
+        p.setWord(c.word);
+        ASSERT_EQ(p.ryn.hub().cHD().DataStream(), c.word);
+        if (c.stringPot) {
+            p.ryn.hub().cDepth().setInt_CalVal(1.0f);
+            p.ryn.hub().cDepth().Init(1, 0, false);
+            ASSERT_EQ(p.ryn.hub().cDepth().DepthMode(), 1);
+        }
+        p.board.clearCommands();
+        p.prompter.clear();
+        const std::string path = p.dir + "/A1.lif.raw.bin";
+        p.prompter.answerText(path);
+        const bool started = p.ryn.recorder().RecordLog_Start();
+        if (c.refused) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(p.prompter.messages(), std::vector<std::string>{acq::kHdNoAnalog1Message});
+            EXPECT_FALSE(p.ryn.recorder().busy());
+            EXPECT_FALSE(p.ryn.hub().modes.gAcquiring);
+            p.board.settle();
+            EXPECT_FALSE(p.board.streaming());
+            for (const std::string& cmd : p.board.commands()) EXPECT_NE(cmd, "Go");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_FALSE(std::filesystem::exists(modFileIO::HDStreamPath(path)));
+            EXPECT_TRUE(p.commandButton("cmdRecordLog(0)")->isEnabled());
+            EXPECT_EQ(p.points(), 0);
+        } else if (c.stringPot) {
+            ASSERT_TRUE(runUntil([&] { return p.ryn.qtHubUi().zeroDepthOpen(); })) << p.prompter.lastMessage();
+            EXPECT_EQ(p.messages(acq::kHdNoAnalog1Message), 0);
+            p.ryn.qtHubUi().zeroDepth()->cmdCancel()->click();
+            ASSERT_TRUE(runUntil([&] { return !p.ryn.recorder().busy(); }));
+        } else {
+            ASSERT_TRUE(started) << p.prompter.lastMessage();
+            ASSERT_TRUE(runUntil([&] { return p.points() >= 5; }));
+            p.ryn.recorder().RequestStop();
+            ASSERT_TRUE(runUntil([&] { return !p.ryn.recorder().busy(); }));
+            EXPECT_TRUE(p.ryn.recorder().lastWriteOk()) << p.prompter.lastMessage();
+            EXPECT_EQ(p.messages(acq::kHdNoAnalog1Message), 0);
+        }
+    }
+}
+
 }  // namespace
