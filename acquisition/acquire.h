@@ -138,6 +138,15 @@ inline constexpr const char* kSimulatedSpectrometerNote =
     "SIMULATED SPECTROMETER: these spectra are made up, not measured.";
 std::string simulatedNote(const std::string& notes);
 
+// HD mode: the read-outs and plots are redrawn when the last redraw is at least this old, not on
+// every pass (the board can send tens of records a second).
+inline constexpr std::int64_t kHdRedrawMs = 800;
+
+// Whether a pass of the acquisition loop redraws the read-outs and plots: every pass outside HD mode;
+// in HD mode a slow pass (over 0.8 s), the first pass (msSinceRedraw < 0: none yet) and any pass
+// once kHdRedrawMs have gone by since the last redraw.
+bool stepDisplaysDue(bool hdMode, bool slowPass, std::int64_t msSinceRedraw);
+
 class Recorder : public QObject {
     Q_OBJECT
   public:
@@ -345,6 +354,7 @@ class Recorder : public QObject {
     float stopDepth_ = 0.0f, lastDepth_ = 0.0f, previousTime_ = 0.0f;
     bool firstPassDone_ = false;
     QElapsedTimer clock_;
+    std::int64_t lastRedrawMs_ = -1;  // clock_ at the pass that last redrew (-1: none yet)
     QElapsedTimer hdWait_;
     bool hdWaiting_ = false;
     bool hdAppendFailed_ = false;

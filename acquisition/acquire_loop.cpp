@@ -15,6 +15,10 @@
 
 namespace acq {
 
+bool stepDisplaysDue(bool hdMode, bool slowPass, std::int64_t msSinceRedraw) {
+    return !hdMode || slowPass || msSinceRedraw < 0 || msSinceRedraw >= kHdRedrawMs;
+}
+
 void Recorder::stepStored() {
     auto& depth = hub_.cDepth();
     if (depth.DepthMode() == 0) {
@@ -51,6 +55,7 @@ void Recorder::AcquireLoop() {
     if (depth.Offset_Ft() < 0.0f) lastDepth_ = depth.Offset_Ft() * -1.0f - 0.00001f;
     hub_.modes.gLoopRunning = true;
     firstPassDone_ = false;
+    lastRedrawMs_ = -1;
     hdWaiting_ = false;
     hdAppendFailed_ = false;
     streamFailureTold_ = false;
@@ -141,7 +146,9 @@ void Recorder::pass() {
     } else {
         StoreStep(false, 0.0f);
     }
-    if (slow || !m.gHDMode) {
+    const std::int64_t nowMs = clock_.elapsed();
+    if (stepDisplaysDue(m.gHDMode, slow, lastRedrawMs_ < 0 ? -1 : nowMs - lastRedrawMs_)) {
+        lastRedrawMs_ = nowMs;
         UpdateStepDisplays();
         hub_.cDisplay().Push_Update();
     }

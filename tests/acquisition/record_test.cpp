@@ -105,6 +105,22 @@ TEST(Record, UnwritableFolderKeepsTheRecoveryStream) {
     EXPECT_EQ(lines, 5);
 }
 
+// The read-outs and plots: every pass outside HD mode; in HD mode the first pass, a slow one and
+// any pass once 0.8 s have gone by since the last redraw, and no other.
+TEST(Record, PassesRedrawAsTheModeAndTheLastRedrawSay) {
+    struct Case {
+        bool hd, slow;
+        std::int64_t sinceMs;
+        bool due;
+    };
+    const Case cases[] = {{false, false, 0, true},  {false, false, 10, true}, {true, false, -1, true},
+                          {true, false, 0, false},  {true, false, 799, false}, {true, false, 800, true},
+                          {true, false, 5000, true}, {true, true, 10, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(acq::stepDisplaysDue(c.hd, c.slow, c.sinceMs), c.due)
+            << "hd " << c.hd << " slow " << c.slow << " since " << c.sinceMs;
+}
+
 TEST(Record, AutoEndStopsAfterTheStepBeyondTheStopDepth) {
     Rig r;
     r.settings.setChecked("Tab", "chkAutoEnd", true);

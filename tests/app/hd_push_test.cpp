@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "app/app_rig.h"
 #include "app/control_panel/frm_hd.h"
 #include "app/control_panel/frm_tab.h"
+#include "app/main_window/frm_command.h"
 #include "app/recording/hub_ui_qt.h"
 #include "core/waveform.h"
 #include "instruments/depth/cryn_depth.h"
@@ -75,6 +78,18 @@ int recordNumber(const float* time, const float* integrators) {
     for (int k = 0; k < 4; ++k)
         if (integrators[k] != static_cast<float>((k + 1) * (static_cast<int>(n) + 1))) return -1;
     return static_cast<int>(n);
+}
+
+// Runs the events until done() holds or timeoutMs have passed (waiting for events between looks):
+// for what comes on the board's clock rather than the loop's.
+bool runWithin(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 struct HdPush : MainRig {
@@ -608,6 +623,39 @@ TEST(HdPush, AWordWithoutAnalog1IsNotStartedWhenTheDepthNeedsIt) {
             EXPECT_EQ(p.messages(acq::kHdNoAnalog1Message), 0);
         }
     }
+}
+
+// At 25 records a second the main window follows the push: the depth shown advances several times
+// while the log records (a redraw at least every 0.8 s; 100 points take 4 s of records at least).
+TEST(HdPush, TheReadoutsFollowAPushAt25RecordsASecond) {
+    HdPush p;
+    ASSERT_TRUE(p.ready());
+    p.board.streamIntervalMs = 40;
+    QLineEdit* depth = p.ryn.commandForm()->txtCurrDepth();
+    std::vector<std::string> shown;  // the depth texts shown while the log records
+    QObject::connect(depth, &QLineEdit::textChanged, [&](const QString& t) {
+        if (p.ryn.hub().modes.gAcquiring) shown.push_back(t.toStdString());
+    });
+    const std::string path = p.dir + "/LIVE.lif.raw.bin";
+    p.prompter.answerText(path);
+    ASSERT_TRUE(p.ryn.recorder().RecordLog_Start()) << p.prompter.lastMessage();
+    // Waits on the points stored; a minute is only the net for a push that stopped.
+    ASSERT_TRUE(runWithin([&] { return p.points() >= 100; }, 60000)) << p.points() << " points";
+    const std::vector<std::string> beforeEnd = shown;
+    p.ryn.recorder().RequestStop();
+    ASSERT_TRUE(runUntil([&] { return !p.ryn.recorder().busy(); }));
+    ASSERT_TRUE(p.ryn.recorder().lastWriteOk()) << p.prompter.lastMessage();
+
+    ASSERT_GE(beforeEnd.size(), 3u) << "the depth shown did not follow the push";
+    std::set<std::string> distinct(beforeEnd.begin(), beforeEnd.end());
+    EXPECT_GE(distinct.size(), 3u);
+    float previous = -1.0f;
+    for (const std::string& t : beforeEnd) {
+        const float d = std::stof(t);
+        EXPECT_GE(d, previous) << t;
+        previous = d;
+    }
+    EXPECT_GT(previous, 0.0f);
 }
 
 }  // namespace
