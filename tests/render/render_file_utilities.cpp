@@ -1,13 +1,16 @@
 // The file utilities window, one picture per tab (tab 0 with a template loaded
-// and the admin frame), the stitch tab after a stitch, and the recovery window (a LIF stream, and a
+// and the admin frame; and with an HD-board log's template, and the outcome of its edit), the stitch tab after a stitch, and the recovery window (a LIF stream, and a
 // colour push's stream in colour mode).
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <filesystem>
 
+#include "app/platform/qt_prompter.h"
 #include "core/scripted_prompter.h"
 #include "core/waveform.h"
 #include "logfiles/example_log.h"
@@ -67,6 +70,28 @@ RYN_RENDER(file_utilities) {
         ok &= save(w, QString("%1/tab%2_%3.png").arg(folder).arg(t).arg(names[t]));
     }
     w.hide();
+
+    // Info Editor on an HD-board log: its template loaded, the Site written, the outcome.
+    {
+        const std::string hd = dir + "/HD-03.lif.raw.bin";
+        std::filesystem::copy_file(std::string(RYN_TEST_DATA_DIR) + "/saved_logs/SV_HD.lif.raw.bin", hd);
+        utilities::frmFileUtilities e(s);
+        e.show();
+        e.selectTab(0);
+        prompter.answerText(hd);
+        e.cmdLoadTemplate_Click();
+        e.txtValue[0]->setText("South yard, by the gate");
+        e.chkModify[0]->setChecked(true);
+        ok &= save(e, folder + "/tab0_info_editor_hd_log.png");
+        prompter.clear();
+        prompter.answerText(std::string("yes"));
+        e.cmdOutput_Click(0);
+        QMessageBox box(QMessageBox::NoIcon, app::boxTitle(""), app::boxText(prompter.lastMessage()), QMessageBox::Ok);
+        box.show();
+        ok &= box.grab().save(folder + "/info_editor_hd_log_saved.png");
+        box.hide();
+        e.hide();
+    }
 
     utilities::TempRecoveryServices rs{&prompter, &session.ctx, &session.svc};
     utilities::frmTempRecovery r(rs);

@@ -2,7 +2,8 @@
 // them (its box text and default title): a help file that is missing, a page
 // file to be replaced, a file that is no boring table, a page the disk cannot take (a
 // picture, a PDF, the batch's question and closing list), a log another program writes.
-// And the recording's: a log folder that cannot take the log, a serial port another
+// And the recording's: an HD push refused for a data stream without the depth's Analog 1, a log
+// folder that cannot take the log, a serial port another
 // program holds, a log that ended full and is saved, a colour log whose spectrometer was lost
 // before its first point, and the question before a log that could
 // not be saved is given up (No by default), and what a read-only folder kept of a log saved
@@ -94,6 +95,7 @@ RYN_RENDER(messages) {
          "user "
          "or an administrator delete the lock file."},
         {"log_full", "", QMessageBox::Information, QMessageBox::Ok, acq::kLogFullMessage},
+        {"hd_no_analog1", "", QMessageBox::Information, QMessageBox::Ok, acq::kHdNoAnalog1Message},
         // A colour log whose spectrometer could not be brought back in step before its first point.
         {"spectrometer_lost_no_point", "", QMessageBox::Information, QMessageBox::Ok,
          std::string(

@@ -4,26 +4,33 @@
 // command window and waveform window after the control panel's hammer,
 // conductivity and pressure-and-flow boxes were ticked; "HD Control" as the
 // control panel's "HD" button shows it, after its buttons reached the board
-// simulator and its replies came back.
+// simulator and its replies came back; and an HD push against that simulator at
+// 25 records a second: the read-outs moving and the Hardware tab's HD frame locked.
 #include "render_registry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
+#include "acquisition/acquire.h"
 #include "app/application.h"
 #include "app/control_panel/frm_hd.h"
 #include "app/control_panel/frm_tab.h"
 #include "app/main_window/frm_command.h"
+#include "app/recording/hub_ui_qt.h"
 #include "app/start/command_line.h"
 #include "core/color_waveform.h"
 #include "core/desktop.h"
 #include "core/scripted_prompter.h"
+#include "core/waveform.h"
 #include "display/plots/secondary_plot_window.h"
 #include "display/windows/frm_wave.h"
+#include "instruments/depth/cryn_depth.h"
 #include "instruments/hd/cls_hd.h"
 #include "sim/hd_sim.h"
 #include "support/absent_port.h"
@@ -131,6 +138,51 @@ RYN_RENDER(program_panels) {
         hd.cmdHVtoggle()->click();
         replied("CV4 153");
         ok = save(hd, folder + "/hd_control_from_panel.png") && ok;
+    }
+    {
+        // An HD push against the board simulator at 25 records a second, 2 s in: the read-outs
+        // following it, and the Hardware tab with its HD frame ("Acquire One Waveform") locked.
+        Program p({"/H"});
+        sim::HdSim board;
+        board.streamIntervalMs = 40;
+        board.recordValues = [](int n) {
+            sim::HdSim::Record r;
+            r.time = n * 40;
+            for (std::size_t k = 0; k < 4; ++k) r.integrator[k] = static_cast<std::int32_t>((k + 2) * (3000 + 40 * n));
+            r.analog = {static_cast<std::int16_t>(1000 + n), 0, 1000, 0};
+            return r;
+        };
+        instruments::declareHdControls(p.ryn.settings);
+        p.ryn.settings.setText(instruments::kHdSettingsSection, "HDHost", "127.0.0.1");
+        const char* names[] = {"HDPortData", "HDPortDisplay", "HDPortGPS", "HDPortCommand"};
+        for (int i = 0; i < 4; ++i)
+            p.ryn.settings.setText(instruments::kHdSettingsSection, names[i], std::to_string(board.port(i)));
+        QTemporaryDir pushes;
+        if (p.ryn.hub().cHD().Init()) {
+            p.ryn.hub().cWave().HD(true);
+            p.ryn.hub().cDepth().Init_Emulate(false);
+            p.ryn.hub().cDepth().Emulate_Play();
+            p.ryn.recorder().gFirstPushDone = true;
+            p.ryn.recorder().gREFresh = true;
+            p.ryn.qtHubUi().enableTestButtons(true);
+            p.prompter.setDefaultBool(true);
+            p.prompter.answerText(pushes.path().toStdString() + "/HD-LIVE.lif.raw.bin");
+            if (auto* tabs = p.ryn.window().findChild<QTabWidget*>("SSTab1")) tabs->setCurrentIndex(5);
+            if (p.ryn.recorder().RecordLog_Start()) {
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+                ok = save(*p.ryn.commandForm(), folder + "/hd_push_command_readouts.png") && ok;
+                ok = save(p.ryn.window(), folder + "/hd_push_main_hardware_tab.png") && ok;
+                p.ryn.recorder().RequestStop();
+                while (p.ryn.recorder().busy() && t.elapsed() < 60000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+            } else {
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
     }
     {
         // The control panel's boxes: hammer on, conductivity off, then both on; the pressure and
