@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "logfiles/example_log.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 
 namespace {
 struct State {

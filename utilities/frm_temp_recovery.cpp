@@ -18,6 +18,7 @@
 #include "display/windows/tool_window.h"
 #include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 
 namespace utilities {
 

@@ -17,6 +17,7 @@
 
 #include "acquisition/record_files.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "logfiles/temp_stream_format.h"
 #include "record_rig.h"
 #include "sim/hd_sim.h"

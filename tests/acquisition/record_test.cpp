@@ -11,6 +11,7 @@
 #include "acquisition/fch.h"
 #include "acquisition/record_files.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "record_rig.h"
 #include "core/log_record.h"
 #include "core/scripted_prompter.h"

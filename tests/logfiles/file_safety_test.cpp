@@ -25,6 +25,7 @@
 #include "core/regional.h"
 #include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "rawlog_fixture.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"

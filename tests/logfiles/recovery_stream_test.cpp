@@ -1,4 +1,5 @@
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,6 +15,7 @@
 #include "core/regional.h"
 #include "logfiles/file_io.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
 #include "support/temp_dir.h"

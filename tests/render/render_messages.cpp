@@ -18,6 +18,7 @@
 #include "app/platform/qt_prompter.h"
 #include "logfiles/file_io.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "output/dispatch/output_dispatcher.h"
 #include "output/jpeg/jpeg_writer.h"
 #include "render_registry.h"

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_recovery.h"
 #include "support/temp_dir.h"
 #include "util_fixture.h"
 #include "utilities/frm_file_utilities.h"

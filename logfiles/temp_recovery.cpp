@@ -1,0 +1,605 @@
+// The recovery of an interrupted push from its recovery stream.
+#include "logfiles/temp_recovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "core/ascii_text.h"
+#include "core/color_waveform.h"
+#include "core/file_system.h"
+#include "core/number_text.h"
+#include "core/sync_worker.h"
+#include "logfiles/log_naming.h"
+#include "logfiles/log_open.h"
+
+namespace modFileIO {
+
+namespace {
+
+constexpr std::string_view kLifStreamTail = ".lif.raw.bin.temp";
+constexpr std::string_view kColorStreamTail = ".clr.raw.bin.temp";
+
+class BusyPointer {
+  public:
+    explicit BusyPointer(FileIOHooks& hooks) : hooks_(hooks) { hooks_.busy(true); }
+    ~BusyPointer() { hooks_.busy(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+  private:
+    FileIOHooks& hooks_;
+};
+
+// The maximum signal of the log's points (the first of equal ones; 0 when none is above 0), its
+// depth and the depth of the last point, into the record's statistics.
+void storeMaxima(Context& ctx) {
+    auto& a = ctx.arrays;
+    auto& d = ctx.data;
+    const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
+    float maxSignal = 0.0f, maxDepth = 0.0f;
+    for (std::int32_t k = 0; k <= last; ++k) {
+        if (a.gDataTable(core::kColSignal, k) > maxSignal) {
+            maxSignal = a.gDataTable(core::kColSignal, k);
+            maxDepth = a.gDataTable(core::kColDepth, k);
+        }
+    }
+    const float deepest = last >= 0 ? a.gDataTable(core::kColDepth, last) : 0.0f;
+    if (d.Metric()) {
+        d.Depth_Max_M(deepest);
+        d.Signal_MaxDepth_M(maxDepth);
+    } else {
+        d.Depth_Max_Ft(deepest);
+        d.Signal_MaxDepth_Ft(maxDepth);
+    }
+    d.Signal_MaxValue(maxSignal);
+}
+
+}  // namespace
+
+QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
+    return [&ctx, &svc](const std::string& path) {
+        std::string p = path, exportPath;
+        bool quiet = true, planFlag = false;
+        if (core::asciiEndsWithNoCase(path, kColorExt))
+            return LoadRawLog_Color(ctx, svc, p, quiet, exportPath, planFlag);
+        return LoadRawLog(ctx, svc, p, quiet, exportPath, planFlag);
+    };
+}
+
+std::string RecoveryStreamLogExtension(const std::string& streamPath) {
+    if (core::asciiEndsWithNoCase(streamPath, kLifStreamTail)) return kLifExt;
+    if (core::asciiEndsWithNoCase(streamPath, kColorStreamTail)) return kColorExt;
+    return {};
+}
+
+// What a run of records left out, from first to last, holds of another push's records and of
+// records whose values are not numbers ("" when it holds neither: records not written whole).
+static std::string RecoveryGapKinds(std::int64_t first, std::int64_t last,
+                                    std::span<const std::int64_t> foreign,
+                                    std::span<const std::int64_t> notNumbers) {
+    auto within = [&](std::span<const std::int64_t> places) {
+        return static_cast<std::int64_t>(std::upper_bound(places.begin(), places.end(), last) -
+                                         std::lower_bound(places.begin(), places.end(), first));
+    };
+    const std::int64_t all = last - first + 1, other = within(foreign), nan = within(notNumbers);
+    const std::int64_t torn = all - other - nan;
+    if (other == 0 && nan == 0) return {};
+    if (other == all) return all == 1 ? ", another push's" : ", all another push's";
+    if (nan == all) return all == 1 ? ", its values not numbers" : ", their values not numbers";
+    std::vector<std::string> parts;
+    if (other > 0) parts.push_back(std::to_string(other) + " another push's");
+    if (nan > 0) parts.push_back(std::to_string(nan) + " with values not numbers");
+    if (torn > 0) parts.push_back(std::to_string(torn) + " not written whole");
+    std::string text = ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+    return text;
+}
+
+static std::string RecoveryGapsNotice(std::span<const std::int64_t> kept, std::span<const float> depths,
+                                      std::int64_t found, bool metric, std::span<const std::int64_t> foreign,
+                                      std::span<const std::int64_t> notNumbers) {
+    const std::string unit = metric ? " m" : " ft";
+    auto records = [&](std::int64_t first, std::int64_t last) {
+        return (first == last ? "record " + std::to_string(first + 1)
+                              : "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1)) +
+               " of the stream" + RecoveryGapKinds(first, last, foreign, notNumbers);
+    };
+    auto depth = [&](std::size_t i) { return core::formatGeneral(depths[i]) + unit; };
+    std::vector<std::string> gaps;
+    std::int64_t next = 0;  // the place after the last record kept
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] > next) {
+            gaps.push_back(i == 0 ? "The log has no points before the depth " + depth(i) + " (" +
+                                        records(next, kept[i] - 1) + ")."
+                                  : "The log has no points between the depths " +
+                                        core::formatGeneral(depths[i - 1]) + " and " + depth(i) + " (" +
+                                        records(next, kept[i] - 1) + ").");
+        }
+        next = kept[i] + 1;
+    }
+    if (!kept.empty() && found > next)
+        gaps.push_back("The log has no points after the depth " + depth(kept.size() - 1) + " (" +
+                       records(next, found - 1) + ").");
+    constexpr std::size_t kListed = 5;
+    std::string text;
+    for (std::size_t g = 0; g < gaps.size() && g < kListed; ++g) text += (g == 0 ? "" : "\r\n") + gaps[g];
+    if (gaps.size() > kListed)
+        text += "\r\n... and " + std::to_string(gaps.size() - kListed) + " more places without points.";
+    return text;
+}
+
+std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<const std::int64_t> kept,
+                                 std::span<const float> depths, std::int64_t found, bool metric,
+                                 std::span<const std::int64_t> foreign,
+                                 std::span<const std::int64_t> notNumbers) {
+    std::string notice;
+    if (start == logfiles::TempStreamStart::OtherStream)
+        notice =
+            "The start of the recovery stream holds an earlier stream's bytes (a power cut left them there): only "
+            "the records of this push were read, each checked on its own.";
+    if (start == logfiles::TempStreamStart::HeaderDamaged)
+        notice =
+            "The recovery stream's header is damaged: its records were read with the complete log's layout "
+            "and each checked on its own.";
+    if (start == logfiles::TempStreamStart::HeaderLost)
+        notice =
+            "The start of the recovery stream did not reach the disk (its header is lost): its records were "
+            "read with the complete log's layout and each checked on its own.";
+    const auto records = static_cast<std::int64_t>(kept.size());
+    const auto other = static_cast<std::int64_t>(foreign.size());
+    const auto nan = static_cast<std::int64_t>(notNumbers.size());
+    const std::int64_t torn = found - records - other - nan;
+    if (found > records && records > 0) {
+        // Each kind of record left out, counted apart: not written whole, another push's, not numbers.
+        std::vector<std::string> parts;
+        const std::string ofAll = " of the " + std::to_string(found) + " records in the recovery stream";
+        auto counted = [&](std::int64_t n) {
+            return std::to_string(n) + (parts.empty() ? ofAll : std::string());
+        };
+        if (torn > 0)
+            parts.push_back(counted(torn) + (torn == 1 ? " was" : " were") +
+                            " not written whole (cut short or lost by a power cut or a crash) and " +
+                            (torn == 1 ? "is" : "are") + " left out");
+        if (other > 0)
+            parts.push_back(
+                counted(other) + (other == 1 ? " is" : " are") +
+                " another push's (an earlier stream's bytes that a power cut left in this one) and " +
+                (other == 1 ? "is" : "are") + " left out");
+        if (nan > 0)
+            parts.push_back(counted(nan) + (nan == 1 ? " holds" : " hold") +
+                            " values that are not numbers and " + (nan == 1 ? "is" : "are") + " left out");
+        if (!notice.empty()) notice += "\r\n";
+        for (std::size_t i = 0; i < parts.size(); ++i) notice += (i == 0 ? "" : "; ") + parts[i];
+        notice += "; the " + std::to_string(records) + " whole points are recovered.";
+        notice += "\r\n" + RecoveryGapsNotice(kept, depths, found, metric, foreign, notNumbers);
+    }
+    return notice;
+}
+
+namespace {
+
+// The program's settings as one recovery reads them, apart from the program's own store.
+void copySettings(const core::Settings& from, core::Settings& to) {
+    for (const std::string& section : from.sections()) {
+        for (const core::ControlDecl& decl : from.controls(section)) to.declare(decl);
+        for (const auto& [key, value] : from.values(section)) {
+            std::string name = key;
+            int index = -1;
+            const size_t comma = key.rfind(',');
+            if (comma != std::string::npos && comma + 1 < key.size() &&
+                std::all_of(key.begin() + static_cast<std::ptrdiff_t>(comma) + 1, key.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                index = std::stoi(key.substr(comma + 1));
+                name = key.substr(0, comma);
+            }
+            to.setText(section, name, index, value);
+        }
+    }
+}
+
+// What the writer asks of the devices, as they stood when the recovery began; the reader's
+// settings of the processor go nowhere (the recovered log is opened with the program's loader).
+class RecoveryHooks : public FileIOHooks {
+  public:
+    explicit RecoveryHooks(FileIOHooks& program)
+        : depthMode_(program.depthMode()),
+          hdDataStream_(program.hdDataStream()),
+          hdStat_(program.hdStat()),
+          hdIntMS_(program.hdIntMS()),
+          hdAverage_(program.hdAverage()) {
+        setScatterMin(program.scatterMin());
+    }
+    std::int32_t depthMode() override { return depthMode_; }
+    std::int16_t hdDataStream() override { return hdDataStream_; }
+    std::int16_t hdStat() override { return hdStat_; }
+    std::int16_t hdIntMS() override { return hdIntMS_; }
+    std::int16_t hdAverage() override { return hdAverage_; }
+
+  private:
+    std::int32_t depthMode_;
+    std::int16_t hdDataStream_, hdStat_, hdIntMS_, hdAverage_;
+};
+
+// The operator's prompter, each message and question put on the thread that began the recovery.
+class CallerPrompter : public core::Prompter {
+  public:
+    using OnCaller = std::function<void(const std::function<void()>&)>;
+    CallerPrompter(core::Prompter& user, OnCaller onCaller) : user_(user), onCaller_(std::move(onCaller)) {}
+    void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        run([&] { user_.info(text, title, icon); });
+    }
+    bool okCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.okCancel(text, title, icon); });
+    }
+    bool yesNoDefaultNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.yesNoDefaultNo(text, title, icon); });
+    }
+    bool yesNo(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.yesNo(text, title, icon); });
+    }
+    bool retryCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        return ask([&] { return user_.retryCancel(text, title, icon); });
+    }
+    std::optional<std::string> input(const std::string& prompt, const std::string& title,
+                                     const std::string& defaultText) override {
+        return ask([&] { return user_.input(prompt, title, defaultText); });
+    }
+    std::optional<std::string> openPath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return ask([&] { return user_.openPath(title, initialPath, filter); });
+    }
+    std::vector<std::string> openPaths(const std::string& title, const std::string& initialPath,
+                                       const std::string& filter) override {
+        return ask([&] { return user_.openPaths(title, initialPath, filter); });
+    }
+    std::optional<std::string> savePath(const std::string& title, const std::string& initialPath,
+                                        const std::string& filter) override {
+        return ask([&] { return user_.savePath(title, initialPath, filter); });
+    }
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& initialPath) override {
+        return ask([&] { return user_.pickFolder(title, initialPath); });
+    }
+    void withdraw() override {
+        run([&] { user_.withdraw(); });
+    }
+
+  private:
+    void run(const std::function<void()>& step) {
+        if (onCaller_)
+            onCaller_(step);
+        else
+            step();
+    }
+    template <class F>
+    std::invoke_result_t<F> ask(F&& f) {
+        std::invoke_result_t<F> answer{};
+        run([&] { answer = f(); });
+        return answer;
+    }
+    core::Prompter& user_;
+    OnCaller onCaller_;
+};
+
+// A recovery's own copy of the log, built and written away from the program's log, which the
+// windows go on drawing meanwhile: the program's record, switches and settings as they stood,
+// its tables but for the waveform block.
+struct RecoveryWork {
+    core::cRYN_Data data;
+    core::LogArrays arrays;
+    core::Modes modes;
+    core::Settings settings;
+    CallerPrompter prompter;
+    RecoveryHooks hooks;
+    Context ctx{data, arrays, modes, settings, prompter, hooks};
+    RecoveryWork(Context& program, CallerPrompter::OnCaller onCaller)
+        : data(program.data), modes(program.modes), prompter(program.prompter, std::move(onCaller)), hooks(program.hooks) {
+        core::PointTable<float> block = std::move(program.arrays.gWaveMatrix);
+        try {
+            arrays = program.arrays;
+        } catch (...) {
+            program.arrays.gWaveMatrix = std::move(block);
+            throw;
+        }
+        program.arrays.gWaveMatrix = std::move(block);
+        copySettings(program.settings, settings);
+    }
+};
+
+// Reads the complete log's header sections and DATA into the recovery's copy, as a load reads
+// them, writing nothing: neither its text export nor a stale trailer is touched.
+bool readCompleteLog(Context& work, const std::string& path, bool color) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+        work.lastError = std::filesystem::exists(status) ? "not a regular file" : "the file does not exist";
+        return false;
+    }
+    const std::string ext = color ? kColorExt : kLifExt;
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    auto& d = work.data;
+    d.File_FullPath(path);
+    d.File_Title(fileName);
+    d.File_Title_NoExt(fileName.substr(0, fileName.size() >= ext.size() ? fileName.size() - ext.size() : 0));
+    work.gLogIni.setPath(path);
+    work.gLogIni.setHeld(true);
+    work.deferTrailerRepair = true;
+    work.lastError.clear();
+    bool ok = false;
+    try {
+        ReadSection_INFO(work);
+        if (color) {
+            ReadSection_STATS_Color(work);
+            ReadSection_GPS(work);
+            ok = ReadSection_DATA_INFO_Color(work) && ReadSection_DATA_Color(work);
+        } else {
+            ReadSection_STATS(work);
+            ReadSection_GPS(work);
+            ok = ReadSection_DATA_INFO(work) && ReadSection_DATA(work);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        work.lastError = "there is not enough memory to read it";
+    } catch (const std::exception& e) {
+        ok = false;
+        work.lastError = e.what();
+    }
+    work.gLogIni.setHeld(false);
+    if (!ok && work.lastError.empty()) work.lastError = "the file cannot be read";
+    return ok;
+}
+
+// The Munsell texts of each recovered spectrum, computed as the recording computes them: the
+// program's colour computation on the log's references.
+void munsellTexts(RecoveryWork& w, const core::cRYN_ColorWaveform& program) {
+    auto& a = w.arrays;
+    const std::int32_t points = a.gWaveMatrix.pointCount();
+    a.gMunsellTable.assign(3, points);
+    if (!program.ready()) return;
+    core::cRYN_ColorWaveform colour = program;  // the recovery's own copy: its references are the log's
+    colour.setReferences(&a);
+    for (std::int32_t k = 0; k < points; ++k) {
+        colour.Process_Wave(a.gWaveMatrix.point(k));
+        a.gMunsellTable(0, k) = colour.Munsell_Hue();
+        a.gMunsellTable(1, k) = colour.Munsell_Value();
+        a.gMunsellTable(2, k) = colour.Munsell_Chroma();
+    }
+}
+
+// What the part of a recovery run away from the caller's thread gives back.
+struct RecoveryResult {
+    std::string out;     // the recovered log written, "" when none was
+    std::string notice;  // what the operator is told of left-out records
+};
+
+// Reads the complete log and the stream, rebuilds the log and writes it once.
+RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::string& completePath, bool color,
+                       const core::cRYN_ColorWaveform* colour) {
+    Context& ctx = w.ctx;
+    RecoveryResult result;
+    auto fail = [&](const std::string& why) {
+        ctx.lastError = why;
+        ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
+        return result;
+    };
+    if (!readCompleteLog(ctx, completePath, color))
+        return fail("The complete log could not be loaded:\r\n" + completePath + "\r\n" + ctx.lastError);
+    const std::string ext = color ? kColorExt : kLifExt;
+
+    auto& a = ctx.arrays;
+    auto& d = ctx.data;
+    const std::int32_t dataSets = d.DataSets();
+    const std::int32_t wavePoints = d.WavePoints();
+    // A colour log keeps no pressure and flow and does not say whether its push recorded them.
+    const bool presFlow = !color && d.PresFlow();
+    if (dataSets < 0 || wavePoints < 0)
+        return fail("The complete log gives no record layout for the stream:\r\n" + completePath);
+    const std::int64_t rowCount = dataSets + 1, waveCount = std::int64_t{wavePoints} + 1;
+    const logfiles::TempStreamLayout layout{static_cast<std::uint32_t>(rowCount), presFlow ? 5u : 0u,
+                                            static_cast<std::uint32_t>(waveCount)};
+    std::vector<logfiles::TempStreamLayout> layouts{layout};
+    if (color) layouts.push_back({layout.rowValues, 5u, layout.waveValues});
+
+    const logfiles::TempStreamRead read = logfiles::readTempStream(tempPath, layouts, kMaxRecoveredRecords);
+    if (!read.error.empty()) return fail(read.error + ":\r\n" + tempPath);
+    const std::vector<float>& buffer = read.values;
+    const auto recordFloats = static_cast<std::int64_t>(read.layout.values());
+    const std::int64_t streamPresFlow = read.layout.presFlowValues;
+    std::int64_t records = read.records();
+    // Records that were never written whole (a power cut's zeros, a torn end, a lost block), those of
+    // another push and those whose values are not numbers are left out, and said, with the depths
+    // the log has no points between.
+    std::string& notice = result.notice;
+    if (records > 0) {
+        std::vector<float> depths(static_cast<size_t>(records));
+        for (std::int64_t k = 0; k < records; ++k)
+            depths[static_cast<size_t>(k)] = buffer[static_cast<size_t>(k * recordFloats)];
+        notice = RecoveryStreamNotice(read.start, read.kept, depths, read.found, d.Metric(),
+                                      read.foreignPlaces, read.notNumbers);
+    }
+    if (records == 0) {
+        const std::int64_t torn =
+            read.dropped - read.foreign - static_cast<std::int64_t>(read.notNumbers.size());
+        std::vector<std::string> why;
+        auto count = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+        if (torn > 0) why.push_back(count(torn) + " not written whole");
+        if (read.foreign > 0) why.push_back(count(read.foreign) + " of another push");
+        if (!read.notNumbers.empty())
+            why.push_back(count(static_cast<std::int64_t>(read.notNumbers.size())) +
+                          " with values not numbers");
+        std::string told;
+        for (std::size_t i = 0; i < why.size(); ++i) told += (i == 0 ? " (" : ", ") + why[i];
+        if (!told.empty()) told += ")";
+        return fail("The recovery stream holds no complete point" + told + ":\r\n" + tempPath);
+    }
+    const auto r = static_cast<std::int32_t>(records);
+
+    a.gDataTable.assign(static_cast<std::int32_t>(rowCount), r);
+    a.gWaveMatrix.assign(static_cast<std::int32_t>(waveCount), r);
+    a.gPointCut.assign(static_cast<size_t>(r), false);
+    if (presFlow) a.gPresFlowTable.assign(5, r);
+    for (std::int32_t k = 0; k < r; ++k) {
+        const float* rec = buffer.data() + static_cast<size_t>(k) * static_cast<size_t>(recordFloats);
+        std::copy(rec, rec + rowCount, a.gDataTable.point(k).begin());
+        rec += rowCount;
+        if (presFlow) std::copy(rec, rec + 5, a.gPresFlowTable.point(k).begin());
+        rec += streamPresFlow;  // a colour log keeps none
+        std::copy(rec, rec + waveCount, a.gWaveMatrix.point(k).begin());
+    }
+    // Lists of the complete log that follow the point count are padded, so the
+    // writer never reads past their end.
+    if (!a.gBlowTable.empty() && a.gBlowTable.pointCount() < r) a.gBlowTable.resizePoints(r);
+    if (!a.gCounterList.empty() && a.gCounterList.size() < static_cast<size_t>(r)) a.gCounterList.resize(r);
+    if (!presFlow && !a.gPresFlowTable.empty() && a.gPresFlowTable.pointCount() < r)
+        a.gPresFlowTable.resizePoints(r);
+    if (color) {
+        // The colour figures of each point are computed again from its spectrum when the log is opened;
+        // its Munsell texts, which the log does not keep, from its spectrum now.
+        a.gChannelTable.assign(4, r);
+        if (colour != nullptr)
+            munsellTexts(w, *colour);
+        else
+            a.gMunsellTable.assign(3, r);
+    }
+
+    d.GPS_Clear();
+    d.DataPoints(r - 1);
+    // The recovered log (and its catalogue entry) carries the maxima of its own points as they
+    // were recorded, as the log of a push does.
+    storeMaxima(ctx);
+
+    const std::string_view tail = color ? kColorStreamTail : kLifStreamTail;
+    std::string out = tempPath.substr(0, tempPath.size() - tail.size()) + "_Recovered" + ext;
+    auto save = [&](std::string& path) { return color ? SaveRaw_Color(ctx, path) : SaveRaw_LIF(ctx, path); };
+    // The recovered log goes beside the stream; when that folder cannot take it (read-only, full),
+    // the operator is asked for another place, as a push asks, until it is written or he cancels.
+    const PlaceRequest place{"Save the recovered log as...",
+                             "Raw Data (*" + ext + ")",
+                             ext,
+                             "the recovered log",
+                             LogSpaceNeeded(dataSets, wavePoints, presFlow, false, records),
+                             "The recovered log"};
+    std::string problem;
+    for (;;) {
+        std::string fileName, folder;
+        core::modTools::SplitPath(out, fileName, folder);
+        problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
+        if (problem.empty()) {
+            // The record names the recovered log from here on, so its save writes the
+            // recovered log's catalogue entry, never over the complete log's.
+            SetLogPath(ctx, out, ext);
+            if (save(out)) break;  // else the writer said why
+        }
+        const auto other = AskForPlace(ctx.prompter, place, out, problem);
+        if (!other) {
+            ctx.lastError = "the recovered log was not written";
+            ctx.prompter.info("The recovered log was not written. The recovery stream is kept as it is:\r\n" +
+                                  tempPath,
+                              {}, core::MessageIcon::Exclamation);
+            return result;
+        }
+        out = *other;
+    }
+    result.out = out;
+    return result;
+}
+
+}  // namespace
+
+std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath, const QuietLoader& load,
+                         const RecoveryServices& services) {
+    auto fail = [&](const std::string& why) {
+        ctx.lastError = why;
+        ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
+        return std::string();
+    };
+    // The stream's name gives the kind of log it rebuilds; the complete log must be of that kind
+    // and the program in its mode (a colour log is opened only in colour mode).
+    const std::string ext = RecoveryStreamLogExtension(tempPath);
+    if (ext.empty())
+        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp):\r\n" +
+                    tempPath);
+    const bool color = ext == kColorExt;
+    if (color != ctx.modes.gColorMode)
+        return fail(std::string(color ? "Open the software in color mode prior to recovering this file:\r\n"
+                                      : "Open the software in LIF mode prior to recovering this file:\r\n") +
+                    tempPath);
+    if (!core::asciiEndsWithNoCase(completePath, ext))
+        return fail(std::string("The complete log must be a ") + (color ? "color" : "LIF") + " log (*" + ext +
+                    ") like the recovery stream:\r\n" + completePath);
+
+    BusyPointer busy(ctx.hooks);
+    // The log is rebuilt and written in a copy of its own, away from the caller's thread when the
+    // caller gives a thread; the program's log changes only when the recovered one is opened.
+    RecoveryResult result;
+    std::string workError;  // an error that ended the job (told here, on the caller's thread)
+    try {
+        RecoveryWork work(ctx, services.onCaller);
+        // The program's colour computation is copied here, on the caller's thread, which may use it
+        // meanwhile.
+        std::optional<core::cRYN_ColorWaveform> colour;
+        if (color && services.colour != nullptr) colour = *services.colour;
+        const std::string temp = tempPath, complete = completePath;
+        const std::vector<std::string> writing = SideFiles_Writing(ctx);
+        const std::function<void()> job = [&] {
+            try {
+                result = rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
+            } catch (const std::bad_alloc&) {
+                workError = "there is not enough memory for the recovered log";
+            } catch (const std::exception& e) {
+                workError = e.what();
+            } catch (...) {
+                workError = "an unknown error";
+            }
+            // The side files of the push that a cut left torn go on from their last whole line,
+            // whether or not its points could be recovered.
+            try {
+                SideFiles_CutBack(temp.substr(0, temp.size() - std::string_view(".temp").size()), writing);
+            } catch (...) {
+                // what cannot be cut back is left as it is, and found again when the log is next opened
+            }
+        };
+        if (services.run)
+            services.run(job);
+        else
+            job();
+        if (result.out.empty() && workError.empty()) {
+            // rebuild told the operator why
+            ctx.lastError = work.ctx.lastError.empty() ? "nothing was recovered" : work.ctx.lastError;
+            return {};
+        }
+        // The Munsell texts stay with the program's tables, which the loader keeps (the raw log holds none).
+        if (workError.empty() && color) ctx.arrays.gMunsellTable = std::move(work.arrays.gMunsellTable);
+    } catch (const std::bad_alloc&) {
+        workError = "there is not enough memory for the recovered log";
+    } catch (const std::exception& e) {
+        workError = e.what();
+    }
+    if (!workError.empty()) {
+        // The operator reads why the recovery stopped; the stream is kept as it is.
+        return fail("The recovery stopped with an error (" + workError + "):\r\n" + tempPath);
+    }
+    const std::string out = result.out;
+    if (load(out) != 1) {
+        ctx.lastError = "the recovered log could not be opened";
+        ctx.prompter.info("The recovered log was written but could not be opened:\r\n" + out, {},
+                          core::MessageIcon::Exclamation);
+        return out;
+    }
+    if (!result.notice.empty()) {
+        ctx.lastError = result.notice;
+        ctx.prompter.info(result.notice + "\r\n" + out, {}, core::MessageIcon::Exclamation);
+    }
+    return out;
+}
+
+}  // namespace modFileIO
