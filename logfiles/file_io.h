@@ -140,6 +140,8 @@ struct Context {
     // The stream takes no record after it, so what is on disk stays whole records.
     std::string hdStreamError;
     std::int64_t hdStreamRecords = 0;  // records in the stream on disk
+    // A save of HD records that no record stream of this log holds (a recovery's): none is removed.
+    bool saveKeepsHdStream = false;
     bool gBaselineAutoLoad = false;
 
     // Field side files, kept in memory as well while they are written: where the disk does not take
@@ -270,7 +272,11 @@ bool WriteSection_DATA_Color(Context& ctx);
 // latest records in memory
 // and appends them to the stream (false when the stream could not take them: hdStreamError; or,
 // once, with lastError and the stream going on, when its folder could not be put on disk).
+// A stream (and the ".part" of its cut end) of an earlier, interrupted push of the name is moved
+// aside where Temp File Recovery takes it, and the operator told (interruptedHdStreamMessage).
 bool HDStream_Open(Context& ctx);
+// The notice of an earlier push's HD record file moved aside to keptAs (one path a line).
+std::string interruptedHdStreamMessage(const std::string& keptAs);
 bool HDStream_PutRecord(Context& ctx);
 // Milliseconds until the records appended are due on disk (0: now), -1 when none waits; Sync puts
 // them there now (false, with hdStreamError, when the system could not: the stream stops as at a

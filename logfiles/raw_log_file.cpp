@@ -556,15 +556,33 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
         return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
     };
     if (taken(path)) {
-        // Keep what an earlier, interrupted log left behind (a link is moved, never followed).
-        std::string aside = path + ".old";
-        for (int n = 2; taken(aside); ++n) aside = path + ".old" + std::to_string(n);
+        // Keep what an earlier, interrupted log left behind (a link is moved, never followed): under
+        // a name Temp File Recovery takes ("<title>_Interrupted[n].lif.raw.hd"), with the ".part" of
+        // its end where a cut left one, so that the log can still be rebuilt from them.
+        constexpr std::string_view kHdTail = ".lif.raw.hd";
+        std::string aside, part, partAside;
+        if (path.size() > kHdTail.size() && path.ends_with(kHdTail)) {
+            const std::string base = path.substr(0, path.size() - kHdTail.size());
+            part = base + ".lif.raw.bin.part";
+            for (int n = 1; aside.empty() || taken(aside) || taken(partAside); ++n) {
+                const std::string title = base + "_Interrupted" + (n > 1 ? std::to_string(n) : std::string());
+                aside = title + std::string(kHdTail);
+                partAside = title + ".lif.raw.bin.part";
+            }
+        } else {
+            aside = path + ".old";
+            for (int n = 2; taken(aside); ++n) aside = path + ".old" + std::to_string(n);
+        }
         std::filesystem::rename(path, aside, ec);
         if (ec) {
             r.why = "cannot move " + path + " aside: " + ec.message();
             return ec.value() != 0 ? ec.value() : EIO;
         }
         r.movedAside = aside;
+        if (!part.empty() && std::filesystem::symlink_status(part, ec).type() == std::filesystem::file_type::regular) {
+            std::filesystem::rename(part, partAside, ec);
+            if (!ec) r.movedAside += "\r\n" + partAside;
+        }
     }
     if (!d.file.open(path, BinaryFile::Mode::CreateNew)) {
         const int err = errno != 0 ? errno : EIO;

@@ -208,8 +208,10 @@ void appendHdBlock(std::string& bytes, const HdRecords& records);
 // limit (ETIMEDOUT then).
 class HdStreamWriter {
   public:
-    // Starts an empty stream at `path` with the header word. An existing file of
-    // that name is first renamed aside ("<path>.old", "<path>.old2", ...). With a writer the file
+    // Starts an empty stream at `path` with the header word. An existing file of that name (an
+    // earlier, interrupted push's) is first renamed aside: "<title>_Interrupted[n].lif.raw.hd" with
+    // the ".part" its cut end left ("<title>_Interrupted[n].lif.raw.bin.part"), else "<path>.old[n]";
+    // movedAside() then names where they went, one per line. With a writer the file
     // is made there, and this thread waits for it as the writer waits (waitIdle).
     bool open(const std::string& path, int32_t header, std::string* error = nullptr);
     // Appends whole records (field index fastest). With a writer: true once handed over, and

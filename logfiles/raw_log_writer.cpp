@@ -203,7 +203,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     auto job = std::make_shared<SaveJob>();
     job->target = path;
     // The record stream the log takes its HD block from: the one file that may go once it is saved.
-    if (!color && ctx.modes.gHDMode) job->hdStream = hdStreamOfSave(ctx);
+    if (!color && ctx.modes.gHDMode && !ctx.saveKeepsHdStream) job->hdStream = hdStreamOfSave(ctx);
     ctx.gLogIni.beginMemory(path);
     ctx.hooks.busy(true);
 
@@ -449,7 +449,15 @@ bool HDStream_Open(Context& ctx) {
                           core::MessageIcon::Critical);
         return false;
     }
+    // What an earlier, interrupted push of this name left is kept where recovery takes it: said now.
+    if (!ctx.hdStream.movedAside().empty())
+        ctx.prompter.info(interruptedHdStreamMessage(ctx.hdStream.movedAside()), {}, core::MessageIcon::Information);
     return true;
+}
+
+std::string interruptedHdStreamMessage(const std::string& keptAs) {
+    return "An HD record file of an earlier, interrupted push of this log name was found. It was kept as:\r\n" +
+           keptAs + "\r\nIts records can be recovered with Temp File Recovery.";
 }
 
 bool HDStream_PutRecord(Context& ctx) {

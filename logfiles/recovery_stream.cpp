@@ -132,6 +132,7 @@ struct TempStreamDisk {
     std::string behind;            // records not yet in the file: they go first with the next ones
     std::int64_t behindRecords = 0;
     std::int64_t records = 0;      // whole records in the file
+    std::string header;            // the stream's header, until it is on disk (before any record)
     ~TempStreamDisk() {
         if (fd >= 0) ::close(fd);
     }
@@ -183,7 +184,9 @@ int makeStreamFile(TempStreamDisk& d, TempStreamResult& r) {
 
 // Appends records (count of them, whole, in bytes) behind those the file could not take yet: 0 or
 // the errno. The file ends with its last whole record whatever happens.
-int appendToStream(TempStreamDisk& d, const std::string& bytes, std::int64_t count, TempStreamResult& r) {
+int appendToStream(TempStreamDisk& d, const std::string& header, const std::string& bytes, std::int64_t count,
+                   TempStreamResult& r, const core::FileWriter::Sync& sync) {
+    if (!header.empty()) d.header = header;
     d.behind += bytes;
     d.behindRecords += count;
     const auto done = [&](int err) {
@@ -192,6 +195,24 @@ int appendToStream(TempStreamDisk& d, const std::string& bytes, std::int64_t cou
     };
     if (d.fd < 0)
         if (const int err = makeStreamFile(d, r); err != 0) return done(err);
+    if (!d.header.empty()) {
+        // The header is on disk before any record is written: whatever a power cut leaves of the
+        // stream starts with its own header, which names its log, and never with another's bytes.
+        if (d.wholeBytes == 0 && !core::modTools::WriteAll(d.fd, d.header.data(), d.header.size())) {
+            const int err = errno;
+            while (::ftruncate(d.fd, 0) != 0 && errno == EINTR) {
+            }
+            r.why = "the recovery stream " + d.path + " could not be written: " + core::modTools::SystemErrorText(err);
+            return done(err);
+        }
+        d.wholeBytes = static_cast<std::int64_t>(d.header.size());
+        if (const int err = sync(d.fd, core::SyncKind::Data); err != 0) {
+            r.why = "the recovery stream " + d.path + " could not be put on disk: " +
+                    (err == ETIMEDOUT ? std::string(kDiskNotAnsweringWhy) : core::modTools::SystemErrorText(err));
+            return done(err);
+        }
+        d.header.clear();
+    }
     // What a failed append left past the last whole record goes first.
     if (d.torn) {
         if (::ftruncate(d.fd, static_cast<off_t>(d.wholeBytes)) != 0) {
@@ -361,8 +382,11 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
     } else if (!(layout == stream.layout)) {
         return failed("the point's values do not have the layout of the recovery stream's first point");
     }
-    std::string bytes;
-    if (first) bytes = logfiles::tempStreamHeader(layout, stream.streamId);
+    // The header, which names the log, goes to the file (and on disk) before the first record.
+    std::string header, bytes;
+    if (first)
+        header = logfiles::tempStreamHeader(layout, stream.streamId,
+                                            std::filesystem::path(stream.path).stem().string());
     // Points that were never handed over (an append failed before it reached the file) go first,
     // from the log's tables, so the stream holds every point in order again.
     const std::int64_t missed = catchUpCount(ctx, stream, point);
@@ -392,9 +416,9 @@ bool TempStream_Append(Context& ctx, TempStream& stream) {
 
     // The bytes are the writer's from here on; the counts follow its result.
     auto result = std::make_shared<TempStreamResult>();
-    core::FileWriter::Work work = [disk = stream.disk, bytes = std::move(bytes), count,
-                                   result](const core::FileWriter::Sync&) {
-        return appendToStream(*disk, bytes, count, *result);
+    core::FileWriter::Work work = [disk = stream.disk, header = std::move(header), bytes = std::move(bytes), count,
+                                   result](const core::FileWriter::Sync& sync) {
+        return appendToStream(*disk, header, bytes, count, *result, sync);
     };
     if (!stream.writer) return appended(ctx, stream, *result, work(core::syncDescriptor));
     Context* context = &ctx;

@@ -20,6 +20,7 @@
 #include "core/sync_worker.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
 
@@ -27,6 +28,10 @@ namespace {
 
 constexpr std::string_view kLifStreamTail = ".lif.raw.bin.temp";
 constexpr std::string_view kColorStreamTail = ".clr.raw.bin.temp";
+constexpr std::string_view kHdStreamTail = ".lif.raw.hd";
+constexpr const char* kTwoPushesQuestion =
+    "The recovery stream holds the records of more than one push (a power cut left an earlier stream's bytes "
+    "in it), and which are this push's cannot be told from the stream";
 
 class BusyPointer {
   public:
@@ -78,6 +83,7 @@ QuietLoader QuietRawLogLoader(Context& ctx, OpenServices& svc) {
 std::string RecoveryStreamLogExtension(const std::string& streamPath) {
     if (core::asciiEndsWithNoCase(streamPath, kLifStreamTail)) return kLifExt;
     if (core::asciiEndsWithNoCase(streamPath, kColorStreamTail)) return kColorExt;
+    if (streamPath.size() > kHdStreamTail.size() && streamPath.ends_with(kHdStreamTail)) return kLifExt;
     return {};
 }
 
@@ -409,8 +415,32 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
     std::vector<logfiles::TempStreamLayout> layouts{layout};
     if (color) layouts.push_back({layout.rowValues, 5u, layout.waveValues});
 
-    const logfiles::TempStreamRead read = logfiles::readTempStream(tempPath, layouts, kMaxRecoveredRecords);
-    if (!read.error.empty()) return fail(read.error + ":\r\n" + tempPath);
+    // A stream holding more than one group that may be this push's: the operator is shown each
+    // (its records and depths) and says which is this push's, if any.
+    const std::string unit = d.Metric() ? " m" : " ft";
+    const auto groupText = [&](const logfiles::TempStreamGroup& g) {
+        return std::to_string(g.records) + " records from " + core::formatGeneral(g.firstDepth) + unit + " to " +
+               core::formatGeneral(g.lastDepth) + unit + " (records " + std::to_string(g.firstPlace + 1) + " to " +
+               std::to_string(g.lastPlace + 1) + " of the stream)";
+    };
+    const auto listed = [&](const std::vector<logfiles::TempStreamGroup>& groups) {
+        std::string text;
+        for (const logfiles::TempStreamGroup& g : groups) text += "\r\n- " + groupText(g);
+        return text;
+    };
+    const logfiles::TempStreamChooser choose = [&](const std::vector<logfiles::TempStreamGroup>& groups) {
+        std::optional<std::size_t> pick;
+        for (std::size_t i = 0; i < groups.size() && !pick; ++i) {
+            if (ctx.prompter.yesNoDefaultNo(std::string(kTwoPushesQuestion) + ":\r\n" + tempPath + listed(groups) +
+                                            "\r\nAre the " + groupText(groups[i]) + " this push's points?",
+                                            {}, core::MessageIcon::Question))
+                pick = i;
+        }
+        return pick;
+    };
+    const logfiles::TempStreamRead read =
+        logfiles::readTempStream(tempPath, layouts, kMaxRecoveredRecords, choose);
+    if (!read.error.empty()) return fail(read.error + ":\r\n" + tempPath + listed(read.groups));
     const std::vector<float>& buffer = read.values;
     const auto recordFloats = static_cast<std::int64_t>(read.layout.values());
     const std::int64_t streamPresFlow = read.layout.presFlowValues;
@@ -513,6 +543,129 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
     return result;
 }
 
+// The text part of a log (its header, up to and with the line "DATA=Binary Appended") that the
+// end of a push left in its ".part" before a cut; none where there is no such file or it does not
+// hold the text part whole, or is no HD-board log's.
+std::optional<std::string> headerOfCutEnd(const std::string& part) {
+    logfiles::BinaryFile file(part, logfiles::BinaryFile::Mode::Read);
+    if (!file.isOpen()) return std::nullopt;
+    const std::optional<std::int64_t> end = logfiles::findTextEnd(file);
+    if (!end || *end <= 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(*end), '\0');
+    if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
+    if (text.find("\r\nWave_Points=3\r\n") == std::string::npos) return std::nullopt;
+    return text;
+}
+
+// Rebuilds the log of an HD push from its record file (tempPath, "<title>.lif.raw.hd", or the name
+// a later push moved it aside to): its records as the board sent them, whole, make the log's HD
+// block, and its header is the one the push's end wrote where a cut left it in "<title>.lif.raw.bin.part"
+// beside the file, else the complete log's (an HD-board log) with the push's own points. Written
+// once as "<title>_Recovered.lif.raw.bin".
+RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std::string& completePath) {
+    Context& ctx = w.ctx;
+    RecoveryResult result;
+    auto fail = [&](const std::string& why) {
+        ctx.lastError = why;
+        ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
+        return result;
+    };
+    const std::string title = tempPath.substr(0, tempPath.size() - kHdStreamTail.size());
+    const logfiles::HdRecords all = logfiles::readHdRecords(tempPath, 0);
+    using Status = logfiles::HdRecords::Status;
+    if (all.status == Status::CannotOpen)
+        return fail("The HD record file could not be read (" + logfiles::systemError(errno) + "):\r\n" + tempPath);
+    if (all.status == Status::NoHeader || all.status == Status::NoFields)
+        return fail("The HD record file has no header word that gives its records' fields:\r\n" + tempPath);
+    const logfiles::HdRecords records = logfiles::readHdStream(tempPath);
+    if (records.status != Status::Ok) return fail("The HD record file holds no whole record:\r\n" + tempPath);
+    if (records.records > kMaxHdRecords)
+        return fail("The HD record file holds " + std::to_string(records.records) +
+                    " records; an HD-board log holds at most " + std::to_string(kMaxHdRecords) + ":\r\n" +
+                    tempPath);
+    // What could not be taken: a record cut short at the end, records a power cut left as zeros.
+    std::vector<std::string> leftOut;
+    std::error_code ec;
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(tempPath, ec));
+    const std::int64_t recordBytes = 4 * static_cast<std::int64_t>(records.fields);
+    if (!ec && length > 4 && (length - 4) % recordBytes != 0)
+        leftOut.push_back("The last record of the HD record file was not written whole (cut short by a power cut "
+                          "or a crash) and is left out.");
+    if (const std::int64_t zeros = all.records - records.records; zeros > 0)
+        leftOut.push_back(std::to_string(zeros) + (zeros == 1 ? " record" : " records") +
+                          " at the end of the HD record file " + (zeros == 1 ? "holds" : "hold") +
+                          " nothing but zeros (lost by a power cut) and " + (zeros == 1 ? "is" : "are") +
+                          " left out.");
+
+    const std::string out = title + "_Recovered" + std::string(kLifExt);
+    const std::string part = title + std::string(kLifExt) + ".part";
+    const std::optional<std::string> cutEnd = headerOfCutEnd(part);
+    std::function<bool(std::string&)> save;
+    std::string bytes;
+    if (cutEnd) {
+        // The log as the end would have written it: its header, then the records.
+        bytes = *cutEnd;
+        logfiles::appendHdBlock(bytes, records);
+        result.notice = "The log's header (information, RE, background, rates) is the one the push's end wrote "
+                        "before it was cut:\r\n" + part;
+        save = [&](std::string& path) {
+            logfiles::AtomicReplace file(path);
+            if (file.write(bytes.data(), bytes.size()) && file.commit()) return true;
+            ctx.lastError = file.error();
+            file.discard();
+            ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError, {},
+                              core::MessageIcon::Critical);
+            return false;
+        };
+    } else {
+        if (!readCompleteLog(ctx, completePath, false))
+            return fail("The complete log could not be loaded:\r\n" + completePath + "\r\n" + ctx.lastError);
+        if (!ctx.modes.gHDMode)
+            return fail("The complete log is not an HD-board log like the HD record file (its header, RE and "
+                        "background cannot go with HD records):\r\n" + completePath);
+        // The push's points are its records; its rates were never in the record file.
+        Load_AppendedStream(ctx, records, nullptr);
+        ctx.hdKept = records;
+        ctx.hdKeptValid = true;
+        ctx.gHDPath.clear();
+        ctx.saveKeepsHdStream = true;
+        ctx.data.GPS_Clear();
+        storeMaxima(ctx);
+        result.notice = "The log's header, RE and background are the complete log's; the push's rates are not in "
+                        "the HD record file, and the recovered log has none (0).";
+        save = [&](std::string& path) {
+            SetLogPath(ctx, path, kLifExt);
+            return SaveRaw_LIF(ctx, path);
+        };
+    }
+    for (const std::string& line : leftOut) result.notice += "\r\n" + line;
+
+    // Beside the record file; where that folder cannot take it, the operator is asked for another place.
+    const PlaceRequest place{"Save the recovered log as...", "Raw Data (*" + std::string(kLifExt) + ")",
+                             kLifExt, "the recovered log",
+                             static_cast<std::uint64_t>(cutEnd ? bytes.size() : 0) +
+                                 static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)) + 65536,
+                             "The recovered log"};
+    std::string target = out;
+    for (;;) {
+        std::string fileName, folder;
+        core::modTools::SplitPath(target, fileName, folder);
+        const std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
+        if (problem.empty() && save(target)) break;
+        const auto other = AskForPlace(ctx.prompter, place, target, problem);
+        if (!other) {
+            ctx.lastError = "the recovered log was not written";
+            ctx.prompter.info("The recovered log was not written. The HD record file is kept as it is:\r\n" +
+                                  tempPath,
+                              {}, core::MessageIcon::Exclamation);
+            return result;
+        }
+        target = *other;
+    }
+    result.out = target;
+    return result;
+}
+
 }  // namespace
 
 std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& completePath, const QuietLoader& load,
@@ -526,9 +679,10 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
     // and the program in its mode (a colour log is opened only in colour mode).
     const std::string ext = RecoveryStreamLogExtension(tempPath);
     if (ext.empty())
-        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp):\r\n" +
+        return fail("The file is not a recovery stream (*.lif.raw.bin.temp, *.clr.raw.bin.temp, *.lif.raw.hd):\r\n" +
                     tempPath);
     const bool color = ext == kColorExt;
+    const bool hd = tempPath.ends_with(kHdStreamTail);
     if (color != ctx.modes.gColorMode)
         return fail(std::string(color ? "Open the software in color mode prior to recovering this file:\r\n"
                                       : "Open the software in LIF mode prior to recovering this file:\r\n") +
@@ -552,7 +706,8 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         const std::vector<std::string> writing = SideFiles_Writing(ctx);
         const std::function<void()> job = [&] {
             try {
-                result = rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
+                result = hd ? rebuildHd(work, temp, complete)
+                            : rebuild(work, temp, complete, color, colour ? &*colour : nullptr);
             } catch (const std::bad_alloc&) {
                 workError = "there is not enough memory for the recovered log";
             } catch (const std::exception& e) {
@@ -563,7 +718,9 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
             // The side files of the push that a cut left torn go on from their last whole line,
             // whether or not its points could be recovered.
             try {
-                SideFiles_CutBack(temp.substr(0, temp.size() - std::string_view(".temp").size()), writing);
+                SideFiles_CutBack(hd ? temp.substr(0, temp.size() - kHdStreamTail.size()) + std::string(kLifExt)
+                                     : temp.substr(0, temp.size() - std::string_view(".temp").size()),
+                                  writing);
             } catch (...) {
                 // what cannot be cut back is left as it is, and found again when the log is next opened
             }

@@ -104,9 +104,10 @@ void AwayFromWindows::onWindowThread(const std::function<void()>& step) {
 std::string TempRecoveryFilter(int index, bool colorMode, const std::string& chosenStream) {
     if (index == 0)
         return colorMode
-                   ? "Temp file (*.clr.raw.bin.temp;*.lif.raw.bin.temp)|*.clr.raw.bin.temp;*.lif.raw.bin.temp"
-                   : "Temp file "
-                     "(*.lif.raw.bin.temp;*.clr.raw.bin.temp)|*.lif.raw.bin.temp;*.clr.raw.bin.temp";
+                   ? "Temp file (*.clr.raw.bin.temp;*.lif.raw.bin.temp;*.lif.raw.hd)|"
+                     "*.clr.raw.bin.temp;*.lif.raw.bin.temp;*.lif.raw.hd"
+                   : "Temp file (*.lif.raw.bin.temp;*.lif.raw.hd;*.clr.raw.bin.temp)|"
+                     "*.lif.raw.bin.temp;*.lif.raw.hd;*.clr.raw.bin.temp";
     std::string ext = modFileIO::RecoveryStreamLogExtension(chosenStream);
     if (ext.empty()) ext = colorMode ? modFileIO::kColorExt : modFileIO::kLifExt;
     return "Data file (*" + ext + ")|*" + ext;

@@ -6,10 +6,14 @@
 // stored before the pause.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "acquisition/record_files.h"
@@ -244,3 +248,179 @@ TEST(RecordPowerCut, TheStreamOfTheNextPushTakesNoPointOfTheOneBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log a test reads back as bytes.
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+// An HD push whose end was cut (its ".part" and its whole record file left) and one killed during
+// the push (its record file ending in a torn record): the next push of the name tells the operator
+// where the earlier push's files went, and Temp File Recovery rebuilds each log with the records
+// the board sent: from a cut end, the very log the end would have written.
+TEST(RecordPowerCut, AKilledOrCutHdPushIsRecoveredWithItsRecordsAsSent) {
+    Rig r(false);
+    sim::HdSim board;
+    useBoard(r, board, 10);
+    const std::string path = r.dir.file("HD.lif.raw.bin");
+    const std::string hd = modFileIO::HDStreamPath(path);
+    const std::string kept = r.dir.file("kept");
+    logfiles::HdRecords sent;
+    {
+        CutPush push(r, path);
+        push.ui.stopAt = 12;
+        // A second name of the record file keeps its bytes once the end has removed it.
+        bool linked = false;
+        push.ui.onStored = [&](int) {
+            if (!linked) linked = ::link(hd.c_str(), kept.c_str()) == 0;
+        };
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        ASSERT_TRUE(linked);
+    }
+    const std::string log = bytesOf(path);
+    const std::string stream = bytesOf(kept);
+    // The log saved serves as the complete log of the hole; its block holds the records as the board
+    // sent them.
+    const std::string complete = r.dir.file("BOTTOM.lif.raw.bin");
+    std::filesystem::rename(path, complete);
+    logfiles::BinaryFile logFile(complete, logfiles::BinaryFile::Mode::Read);
+    const std::int64_t textEnd = logfiles::findTextEnd(logFile).value_or(-1);
+    logFile.close();
+    ASSERT_GT(textEnd, 0);
+    sent = logfiles::readHdRecords(complete, textEnd);
+    ASSERT_EQ(sent.status, logfiles::HdRecords::Status::Ok);
+    ASSERT_GE(sent.records, 12);
+    ASSERT_EQ(stream.size(), 4 + sent.values.size() * sizeof(float));
+
+    // Cut in its end: the ".part" holds the header and part of the block, the record file is whole.
+    writeBytes(path + ".part", log.substr(0, static_cast<size_t>(textEnd) + 100));
+    writeBytes(hd, stream);
+    r.hub.cDepth().Emulate_Play();
+    {
+        // The next push of the name: told where the earlier push's files are kept, before any record.
+        CutPush next(r, path);
+        next.ui.stopAt = 3;
+        ASSERT_TRUE(next.rec.RecordLog_Start()) << next.prompter.lastMessage();
+        ASSERT_TRUE(next.rec.waitForEnd());
+        const std::string aside = r.dir.file("HD_Interrupted.lif.raw.hd");
+        EXPECT_TRUE(next.prompter.saw(modFileIO::interruptedHdStreamMessage(
+            aside + "\r\n" + r.dir.file("HD_Interrupted.lif.raw.bin.part"))))
+            << next.prompter.lastMessage();
+        EXPECT_EQ(bytesOf(aside), stream);
+    }
+    std::string temp = r.dir.file("HD_Interrupted.lif.raw.hd");
+    std::string base = complete;
+    r.prompter.clear();
+    const std::string recovered =
+        modFileIO::TempRecovery(r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
+    ASSERT_EQ(recovered, r.dir.file("HD_Interrupted_Recovered.lif.raw.bin")) << r.prompter.lastMessage();
+    EXPECT_EQ(bytesOf(recovered), log);
+    EXPECT_EQ(bytesOf(temp), stream);  // the record file is kept as it was
+
+    // Killed during the push: no ".part", the last record torn. The header, RE and background come
+    // from the complete log, the points from every whole record.
+    const auto fieldBytes = static_cast<size_t>(sent.fields) * sizeof(float);
+    const std::string killed = r.dir.file("KILLED.lif.raw.hd");
+    writeBytes(killed, stream.substr(0, stream.size() - fieldBytes / 2));
+    temp = killed;
+    base = complete;
+    r.prompter.clear();
+    const std::string rebuilt =
+        modFileIO::TempRecovery(r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
+    ASSERT_EQ(rebuilt, r.dir.file("KILLED_Recovered.lif.raw.bin")) << r.prompter.lastMessage();
+    EXPECT_TRUE(r.prompter.lastMessage().find("The last record of the HD record file was not written whole") !=
+                std::string::npos)
+        << r.prompter.lastMessage();
+    logfiles::BinaryFile rebuiltFile(rebuilt, logfiles::BinaryFile::Mode::Read);
+    const std::int64_t rebuiltEnd = logfiles::findTextEnd(rebuiltFile).value_or(-1);
+    rebuiltFile.close();
+    const logfiles::HdRecords back = logfiles::readHdRecords(rebuilt, rebuiltEnd);
+    ASSERT_EQ(back.status, logfiles::HdRecords::Status::Ok);
+    EXPECT_EQ(back.header, sent.header);
+    ASSERT_EQ(back.records, sent.records - 1);
+    EXPECT_TRUE(std::equal(back.values.begin(), back.values.end(), sent.values.begin()));
+    Rig::Readback readBack;
+    ASSERT_TRUE(readBack.load(rebuilt)) << readBack.ctx.lastError;
+    EXPECT_EQ(readBack.data.DataPoints() + 1, sent.records - 1);
+}
+
+// The power goes in the first second of a push, on a stick whose unsynced blocks come back holding
+// what the removed stream of the push before held there. The stream's header, which names its log,
+// is on disk before any of its records: what comes back is never taken for this push's points
+// unless it is this push's, in order; none of the push before is taken.
+TEST(RecordPowerCut, APowerCutInTheFirstSecondLeavesNoPointOfAnotherPush) {
+    Rig r;
+    r.sim.dataStop = 400;
+    PowerCutFolder disk(r.dir.file("disk"), PowerCutFolder::Fs::Ext4Writeback);
+    SCOPED_TRACE(disk.name());
+    const std::string complete = disk.file("FIRST.lif.raw.bin");
+    {
+        // The push before goes down from 50 ft; the next one starts at its zero.
+        r.hub.cDepth().setDepth_Current_Ft(50.0f);
+        CutPush first(r, complete);
+        first.ui.zero = [](std::function<void(acq::ZeroAnswer)> answer) { answer(acq::ZeroAnswer::No); };
+        first.ui.stopAt = 40;
+        ASSERT_TRUE(first.rec.RecordLog_Start()) << first.prompter.lastMessage();
+        ASSERT_TRUE(first.rec.waitForEnd());
+        ASSERT_TRUE(first.rec.lastWriteOk()) << first.prompter.lastMessage();
+    }
+    r.hub.cDepth().Emulate_Play();
+    const std::string next = disk.file("NEXT.lif.raw.bin");
+    std::vector<float> depths;
+    std::int64_t onDiskAtCut = -1;
+    {
+        CutPush push(r, next);
+        bool cut = false;
+        push.ui.onStored = [&](int n) {
+            depths.push_back(r.hub.arrays.gDataTable(0, n - 1));
+            if (cut) return;
+            // The power goes as soon as the stream's start is on disk.
+            onDiskAtCut = disk.syncedLength(next + ".temp");
+            if (onDiskAtCut < 0 && n < 40) return;
+            cut = true;
+            ASSERT_TRUE(disk.cut()) << disk.why();
+            push.rec.RequestStop();
+        };
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(push.rec.waitForEnd());
+    }
+    ASSERT_TRUE(disk.remount()) << disk.why();
+    // The header went to the disk before the first record.
+    ASSERT_GE(onDiskAtCut, static_cast<std::int64_t>(logfiles::kTempStreamHeaderBytes));
+    std::string temp = next + ".temp";
+    if (!std::filesystem::exists(temp)) return;  // its name never reached the disk: nothing to take
+    {
+        std::ifstream stream(temp, std::ios::binary);
+        char mark[8] = {};
+        stream.read(mark, sizeof mark);
+        EXPECT_EQ(std::string(mark, 8), std::string("RY\xFF\xFF" "TEMP", 8));
+    }
+    std::string base = complete;
+    r.prompter.clear();
+    const std::string recovered = modFileIO::TempRecovery(
+        r.files, temp, base, [&](const std::string& p) { return readLog(r.files, p); });
+    if (recovered.empty()) {
+        EXPECT_TRUE(r.prompter.lastMessage().starts_with("The recovery stream holds no complete point"))
+            << r.prompter.lastMessage();
+        return;
+    }
+    // What is taken is this push's points from its first, in order.
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(recovered)) << back.ctx.lastError;
+    const std::int32_t n = back.data.DataPoints() + 1;
+    ASSERT_LE(n, static_cast<std::int32_t>(depths.size()));
+    for (std::int32_t p = 0; p < n; ++p)
+        EXPECT_FLOAT_EQ(back.arrays.gDataTable(0, p), depths[static_cast<size_t>(p)]) << p;
+}

@@ -328,14 +328,28 @@ TEST(HdStream, OpenStartsEmptyAndKeepsAnOldStreamAside) {
     testsupport::TempDir dir;
     const std::string path = dir.file("ZN_001.lif.raw.hd");
     spit(path, le32(0x7F) + floatBytes(ramp(7 * 3)));  // left by an interrupted log
-    spit(path + ".old", "older");
+    // A name taken already (an earlier interruption's) is left as it is; the ".part" of the cut end
+    // goes with the stream.
+    const std::string first = dir.file("ZN_001_Interrupted.lif.raw.hd");
+    spit(first, "older");
+    spit(dir.file("ZN_001.lif.raw.bin.part"), "the end's header");
 
     logfiles::HdStreamWriter w;
     std::string error;
     ASSERT_TRUE(w.open(path, 0x7F | 0x4000, &error)) << error;
-    EXPECT_EQ(w.movedAside(), path + ".old2");
-    EXPECT_EQ(slurp(path + ".old2").size(), 4u + 7 * 3 * 4);
-    EXPECT_EQ(slurp(path + ".old"), "older");
+    const std::string aside = dir.file("ZN_001_Interrupted2.lif.raw.hd");
+    EXPECT_EQ(w.movedAside(), aside + "\r\n" + dir.file("ZN_001_Interrupted2.lif.raw.bin.part"));
+    EXPECT_EQ(slurp(aside).size(), 4u + 7 * 3 * 4);
+    EXPECT_EQ(slurp(dir.file("ZN_001_Interrupted2.lif.raw.bin.part")), "the end's header");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ZN_001.lif.raw.bin.part")));
+    EXPECT_EQ(slurp(first), "older");
+    // A stream of another name than an HD log's is kept beside it.
+    const std::string odd = dir.file("odd.hd");
+    spit(odd, "odd");
+    logfiles::HdStreamWriter o;
+    ASSERT_TRUE(o.open(odd, 0x7F, &error)) << error;
+    EXPECT_EQ(o.movedAside(), odd + ".old");
+    ASSERT_TRUE(o.close());
     const auto rec = ramp(11 * 2);
     ASSERT_TRUE(w.append(rec.data(), rec.size()));
     ASSERT_TRUE(w.close());

@@ -476,7 +476,10 @@ TEST(HdLog, StreamIsEmptiedAtLogStart) {
     ASSERT_TRUE(modFileIO::HDStream_Open(w.ctx));
     modFileIO::HDStream_Close(w.ctx);
     EXPECT_EQ(slurp(stream).size(), 4u);
-    EXPECT_TRUE(std::filesystem::exists(stream + ".old"));
+    // The earlier log's records are kept where Temp File Recovery takes them, and the operator told.
+    const std::string aside = dir.file("hd2_Interrupted.lif.raw.hd");
+    EXPECT_EQ(slurp(aside).size(), 4u + 11 * 4 * 3);
+    EXPECT_EQ(w.prompter.lastMessage(), modFileIO::interruptedHdStreamMessage(aside));
 }
 
 }  // namespace

@@ -434,6 +434,15 @@ std::uint32_t crc32(const std::string& bytes) {
     return ~c;
 }
 
+// A stream as the program wrote it before headers named their log (format 2: a header of 32 bytes).
+std::string asFormat2(const std::string& stream) {
+    std::string h = stream.substr(0, 28);  // mark, format, layout, the stream's number
+    h[8] = 2;
+    const std::uint32_t check = crc32(h);
+    for (int b = 0; b < 4; ++b) h += static_cast<char>((check >> (8 * b)) & 0xFF);
+    return h + stream.substr(logfiles::kTempStreamHeaderBytes);
+}
+
 // A stream whose start did not reach the disk (its first sector or page came back as zeros), whose
 // header or a record was written over, or which lost a page inside: exactly the records its writer
 // wrote whole are recovered, and the operator reads which depths the log lacks.
@@ -540,11 +549,11 @@ TEST(RecoveryStream, DamagedStartsAndLostBlocksRecoverOnlyWhatTheWriterWrote) {
 
     // Streams of which nothing can be taken: the operator reads why, and no log is written.
     std::string newer = written;
-    newer[8] = 3;  // the format of a later program, its header checked as such
+    newer[8] = 4;  // the format of a later program, its header checked as such
     {
-        const std::uint32_t check = crc32(newer.substr(0, 28));
+        const std::uint32_t check = crc32(newer.substr(0, header - 4));
         for (int b = 0; b < 4; ++b)
-            newer[static_cast<size_t>(28 + b)] = static_cast<char>((check >> (8 * b)) & 0xFF);
+            newer[header - 4 + static_cast<size_t>(b)] = static_cast<char>((check >> (8 * b)) & 0xFF);
     }
     std::string damagedOther = recordedStream(dir.file("OTHER.lif.raw.bin"), 3, 100);  // another layout
     damagedOther[13] = static_cast<char>(damagedOther[13] ^ 0x10);
@@ -554,13 +563,18 @@ TEST(RecoveryStream, DamagedStartsAndLostBlocksRecoverOnlyWhatTheWriterWrote) {
         std::string told;
     } refused[] = {
         {"newer format", newer,
-         "The recovery stream was written by a newer version of the program (stream format 3); this version "
+         "The recovery stream was written by a newer version of the program (stream format 4); this version "
          "cannot "
          "read it"},
         {"damaged header, another layout", damagedOther,
          "The recovery stream's header is damaged and none of its records checks with the complete log's "
          "layout (4 "
          "values per point and 250 per waveform, with pressure and flow)"},
+        {"another log's stream under this name (renamed by hand)",
+         recordedStream(dir.file("MOVED.lif.raw.bin"), points, samples),
+         "The recovery stream starts with the header of another log's stream (MOVED.lif.raw.bin) and holds no "
+         "record of this push's. A power cut can leave an earlier stream's bytes at a stream's start; a stream "
+         "renamed by hand keeps its log's name: give it back its name (MOVED.lif.raw.bin.temp) to recover it"},
         {"start lost, one record left", zeroed(0, 4096).substr(0, header + 5 * record),
          "The start of the recovery stream did not reach the disk, and none of its records can be checked "
          "with the "
@@ -717,10 +731,19 @@ TEST(RecoveryStream, EveryPointOfThisPushOnDiskIsRecoveredAndNoneOfAnother) {
         std::vector<std::int32_t> points;  // the points recovered; none: refused
         std::int64_t foreign = 0;          // records told as another push's
         std::int64_t torn = 0;             // records told as not written whole
+        std::vector<bool> answers = {};    // the operator's, where asked which records are this push's
+        std::int32_t groups = 0;           // where asked or refused: the groups of records listed
     };
     // Two pushes' records in turns of five, the header of neither there.
     std::string turns = with(own, {}, {{0, header}});
     for (std::int32_t p = 5; p < points; p += 10) turns = with(turns, earlier, {{at(p), at(p + 5)}});
+    // A page of zeros, then three records of the earlier push before this push's own.
+    const std::string zerosThenThree = with(with(own, {}, {{0, 4096}}), earlier, {{at(4), at(7)}});
+    // The streams as the program wrote them before their header named their log (format 2).
+    const std::string own2 = asFormat2(own), earlier2 = asFormat2(earlier);
+    // An earlier push's stream of another layout (fewer samples a waveform).
+    const std::string otherLayout = recordedStream(dir.file("OTHER.lif.raw.bin"), 10, 100);
+    const size_t header2 = logfiles::kTempStreamHeaderBytesV2;
     const Case cases[] = {
         // A lone record of another stream cannot be told from a torn one: it is left out either way.
         {"stale tail of 1 record", with(own, earlier, {{at(29), own.size()}}), range(0, 28), 0, 1},
@@ -728,14 +751,39 @@ TEST(RecoveryStream, EveryPointOfThisPushOnDiskIsRecoveredAndNoneOfAnother) {
         {"stale tail of 3 records", with(own, earlier, {{at(27), own.size()}}), range(0, 26), 3, 0},
         {"stale tail of 20 records", with(own, earlier, {{at(10), own.size()}}), range(0, 9), 20, 0},
         {"stale tail from a page boundary", with(own, earlier, {{12288, own.size()}}), range(0, 10), 18, 1},
-        {"stale first page of zeros, stale tail",
-         with(with(own, {}, {{0, 4096}}), earlier, {{12288, own.size()}}), range(4, 10), 18, 5},
         {"stale records replacing some of the push's", with(own, earlier, {{at(10), at(15)}}),
          join(range(0, 9), range(15, 29)), 5, 0},
+        // The start another push's stream had: its header names its own log, so its records are that
+        // push's wherever they lie, and this push's are the ones left.
+        {"another push's header and records in the first 4 KiB", with(own, earlier, {{0, 4096}}), range(4, 29), 3,
+         1},
+        {"another push's header and records in the first 16 KiB", with(own, earlier, {{0, 16384}}),
+         range(16, 29), 15, 1},
+        {"another push's start and a stale tail", with(own, earlier, {{0, 4096}, {at(20), own.size()}}),
+         range(4, 19), 13, 1},
+        {"another push's start outnumbering", with(own, earlier, {{0, at(25)}}), range(25, 29), 25, 0},
+        {"another push's start of another layout", with(own, otherLayout, {{0, 4096}}), range(4, 29), 0, 4},
         {"a done-marked earlier start", with(own, done, {{0, 4096 * 5}}), range(20, 29), 19, 1},
+        {"a done-marked earlier start of 4 KiB", with(own, done, {{0, 4096}}), range(4, 29), 3, 1},
+        // No header names the push and two groups are left: never settled by where they lie. The
+        // operator is shown both and says which is this push's, or nothing is taken.
+        {"a page of zeros, three records of another push", zerosThenThree, {}, 0, 0, {false, false}, 2},
+        {"a page of zeros, three records of another push, this push's chosen", zerosThenThree, range(7, 29), 3, 4,
+         {false, true}, 2},
+        {"a page of zeros and a stale tail", with(with(own, {}, {{0, 4096}}), earlier, {{12288, own.size()}}), {},
+         0, 0, {false, false}, 2},
         {"an earlier stream outnumbering, no header of this push",
-         with(with(own, {}, {{0, header}}), earlier, {{at(8), own.size()}}), range(0, 7), 22, 0},
-        {"a true tie: two pushes in turns, no header", turns, {}},
+         with(with(own, {}, {{0, header}}), earlier, {{at(8), own.size()}}), {}, 0, 0, {false, false}, 2},
+        {"a true tie: two pushes in turns, no header", turns, {}, 0, 0, {false, false}, 2},
+        // Streams of format 2, whose header names no log: read as before where no other group is there;
+        // with one, the start may be another push's and the operator chooses.
+        {"format 2, whole", own2, range(0, 29)},
+        {"format 2, stale tail of 2 records, the header's own chosen",
+         with(own2, earlier2, {{header2 + 28 * record, own2.size()}}), range(0, 27), 2, 0, {true}, 2},
+        {"format 2, another push's start in the first 4 KiB", with(own2, earlier2, {{0, 4096}}), {}, 0, 0,
+         {false, false}, 2},
+        {"format 2, stale tail of 20, none chosen", with(own2, earlier2, {{header2 + 10 * record, own2.size()}}),
+         {}, 0, 0, {false, false}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -743,17 +791,31 @@ TEST(RecoveryStream, EveryPointOfThisPushOnDiskIsRecoveredAndNoneOfAnother) {
         rawlogtest::spit(tempPath, c.bytes);
         std::filesystem::remove(dir.file("TOP_Recovered.lif.raw.bin"));
         Session s;
+        s.prompter.setDefaultBool(false);
+        for (bool answer : c.answers) s.prompter.answerBool(answer);
         std::string base = completePath;
         const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, base,
                                                         [&](const std::string& p) { return quietLoad(s, p); });
         const std::string told = s.prompter.lastMessage();
+        // Each question shows every group left, by its records and depths.
+        const std::string twoPushes =
+            "The recovery stream holds the records of more than one push (a power cut left an earlier stream's "
+            "bytes in it), and which are this push's cannot be told";
+        std::int32_t asked = 0;
+        for (const auto& m : s.prompter.records()) {
+            if (m.kind != core::ScriptedPrompter::Kind::YesNo) continue;
+            ++asked;
+            EXPECT_TRUE(m.text.starts_with(twoPushes + " from the stream:\r\n" + tempPath + "\r\n- ")) << m.text;
+            std::int32_t listed = 0;
+            for (size_t at = m.text.find("\r\n- "); at != std::string::npos; at = m.text.find("\r\n- ", at + 1))
+                ++listed;
+            EXPECT_EQ(listed, c.groups) << m.text;
+        }
+        EXPECT_EQ(asked, static_cast<std::int32_t>(c.answers.size()));
         if (c.points.empty()) {
             EXPECT_EQ(out, "");
-            EXPECT_EQ(
-                told,
-                "The recovery stream holds the records of two pushes (a power cut left an earlier stream's "
-                "bytes in it), and which are this push's cannot be told:\r\n" +
-                    tempPath + "\r\nNothing was recovered.");
+            EXPECT_TRUE(told.starts_with(twoPushes + ":\r\n" + tempPath + "\r\n- ")) << told;
+            EXPECT_TRUE(told.ends_with("\r\nNothing was recovered.")) << told;
             EXPECT_FALSE(std::filesystem::exists(dir.file("TOP_Recovered.lif.raw.bin")));
             continue;
         }
@@ -1071,3 +1133,31 @@ TEST(RecoveryStream, TheCompleteLogIsOnlyReadAndTheRecoveredOneWrittenOnce) {
 }
 
 }  // namespace
+
+// A stream's header names its log: the stream is read as that log's under the log's name, and
+// under the name a later push of the log moved it aside to, also for a log whose own title ends
+// as a moved stream's does.
+TEST(RecoveryStream, AStreamIsKnownByItsLogsNameWhereverItWasMovedAside) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250, points = 3;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    const std::string bytes = recordedStream(dir.file("ZN_Interrupted2.lif.raw.bin"), points, samples);
+    for (const char* name : {"ZN_Interrupted2.lif.raw.bin.temp", "ZN_Interrupted2_Interrupted.lif.raw.bin.temp",
+                             "ZN_Interrupted2_Interrupted3.lif.raw.bin.temp"}) {
+        SCOPED_TRACE(name);
+        std::string tempPath = dir.file(name);
+        rawlogtest::spit(tempPath, bytes);
+        Session s;
+        std::string base = completePath;
+        const std::string out = modFileIO::TempRecovery(s.ctx, tempPath, base,
+                                                        [&](const std::string& p) { return quietLoad(s, p); });
+        ASSERT_FALSE(out.empty()) << s.prompter.lastMessage();
+        EXPECT_TRUE(s.prompter.records().empty()) << s.prompter.lastMessage();
+        ASSERT_EQ(s.data.DataPoints() + 1, points);
+        for (std::int32_t p = 0; p < points; ++p)
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f) << p;
+    }
+}

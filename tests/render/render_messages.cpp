@@ -66,6 +66,9 @@ RYN_RENDER(messages) {
     const Box boxes[] = {
         {"recovery_points_left_out", "", QMessageBox::Warning, QMessageBox::Ok, recovered},
         {"recovery_foreign_records_left_out", "", QMessageBox::Warning, QMessageBox::Ok, withForeign},
+        {"hd_stream_kept_aside", "", QMessageBox::Information, QMessageBox::Ok,
+         modFileIO::interruptedHdStreamMessage(site + "ZN 36_Interrupted.lif.raw.hd\r\n" + site +
+                                               "ZN 36_Interrupted.lif.raw.bin.part")},
         {"help_missing", "", QMessageBox::Warning, QMessageBox::Ok,
          "The help file \"ZANTO Software Manual.pdf\" was not found.\r\nIt was looked for in the folder:\r\n"
          "/home/operator/.local/share/RYN/help"},

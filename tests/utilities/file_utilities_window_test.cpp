@@ -377,8 +377,8 @@ TEST(TempRecoveryWindow, DialogsOfferColourStreamsAndThenColourLogs) {
         prompter.answerText(rig.dir.file("LIF_01.lif.raw.bin.temp"));
         w->cmdGetFilename_Temp_Click(0);
         w->cmdGetFilename_Temp_Click(1);
-        const std::string streams = colorMode ? "Temp file (*.clr.raw.bin.temp *.lif.raw.bin.temp)"
-                                              : "Temp file (*.lif.raw.bin.temp *.clr.raw.bin.temp)";
+        const std::string streams = colorMode ? "Temp file (*.clr.raw.bin.temp *.lif.raw.bin.temp *.lif.raw.hd)"
+                                              : "Temp file (*.lif.raw.bin.temp *.lif.raw.hd *.clr.raw.bin.temp)";
         EXPECT_EQ(prompter.filters,
                   (std::vector<std::string>{
                       colorMode ? "Data file (*.clr.raw.bin)" : "Data file (*.lif.raw.bin)", streams,
