@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -192,6 +193,17 @@ std::string RecoveryStreamNotice(logfiles::TempStreamStart start, std::span<cons
 }
 
 namespace {
+
+// Why a save did not write the recovered log, where its disk did not answer within the program's
+// limit (the save is left to that disk and nothing more is asked of it): the operator is told so
+// before another folder is asked for. "" for any other failure (the writer told it).
+std::string notAnsweringProblem(Context& ctx, const std::string& path) {
+    if (!ctx.diskNotAnswering) return {};
+    std::string fileName, folder;
+    core::modTools::SplitPath(path, fileName, folder);
+    return "The disk of the folder " + (folder.empty() ? std::string(".") : folder) +
+           " is not answering: the recovered log could not be written there.";
+}
 
 // The program's settings as one recovery reads them, apart from the program's own store.
 void copySettings(const core::Settings& from, core::Settings& to) {
@@ -528,6 +540,7 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
             // recovered log's catalogue entry, never over the complete log's.
             SetLogPath(ctx, out, ext);
             if (save(out)) break;  // else the writer said why
+            problem = notAnsweringProblem(ctx, out);
         }
         const auto other = AskForPlace(ctx.prompter, place, out, problem);
         if (!other) {
@@ -609,12 +622,15 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
         result.notice = "The log's header (information, RE, background, rates) is the one the push's end wrote "
                         "before it was cut:\r\n" + part;
         save = [&](std::string& path) {
+            ctx.diskNotAnswering = false;
             logfiles::AtomicReplace file(path);
             if (file.write(bytes.data(), bytes.size()) && file.commit()) return true;
             ctx.lastError = file.error();
+            ctx.diskNotAnswering = file.notAnswering();
             file.discard();
-            ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError, {},
-                              core::MessageIcon::Critical);
+            if (!ctx.diskNotAnswering)
+                ctx.prompter.info("The log could not be saved:\r\n" + path + "\r\n" + ctx.lastError, {},
+                                  core::MessageIcon::Critical);
             return false;
         };
     } else {
@@ -650,8 +666,11 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
     for (;;) {
         std::string fileName, folder;
         core::modTools::SplitPath(target, fileName, folder);
-        const std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
-        if (problem.empty() && save(target)) break;
+        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
+        if (problem.empty()) {
+            if (save(target)) break;
+            problem = notAnsweringProblem(ctx, target);
+        }
         const auto other = AskForPlace(ctx.prompter, place, target, problem);
         if (!other) {
             ctx.lastError = "the recovered log was not written";
@@ -704,7 +723,16 @@ std::string TempRecovery(Context& ctx, std::string& tempPath, std::string& compl
         if (color && services.colour != nullptr) colour = *services.colour;
         const std::string temp = tempPath, complete = completePath;
         const std::vector<std::string> writing = SideFiles_Writing(ctx);
+        core::SyncWorker* const worker = ctx.syncWorker;
         const std::function<void()> job = [&] {
+            // Away from the caller's thread, the save waits for its disk as the program's saves do:
+            // until the disk has been quiet for the program's limit, then it is told as not answering
+            // and another folder is asked for (the save is left to that disk).
+            std::optional<core::SyncWaitScope> waited;
+            if (services.run && worker != nullptr && core::SyncWaitScope::current() == nullptr)
+                waited.emplace(*worker, [](const std::function<bool()>& done) {
+                    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                });
             try {
                 result = hd ? rebuildHd(work, temp, complete)
                             : rebuild(work, temp, complete, color, colour ? &*colour : nullptr);

@@ -12,11 +12,14 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/color_waveform.h"
+#include "core/sync_worker.h"
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
+#include "support/held_io.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -1133,6 +1136,64 @@ TEST(RecoveryStream, TheCompleteLogIsOnlyReadAndTheRecoveredOneWrittenOnce) {
 }
 
 }  // namespace
+
+// A recovery whose log goes to a folder whose disk does not answer waits for it no longer than the
+// program's limit, runs on its own thread meanwhile, tells the operator that the disk is not
+// answering and asks for another folder, where the log is written whole.
+TEST(RecoveryStream, ASaveOntoADiskThatDoesNotAnswerAsksForAnotherFolder) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250, points = 10;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    const std::string field = dir.file("field"), other = dir.file("other");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(other);
+    ASSERT_FALSE(recordedStream(field + "/TOP.lif.raw.bin", points, samples).empty());
+    core::SyncWorker worker;
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(300));
+    {
+        testsupport::HeldIo disk(field);
+        worker.setProgressFunction(disk.progressFunction());
+        disk.hold(testsupport::IoCall::Sync);  // the stick stops taking what it is given
+        Session s;
+        s.ctx.syncWorker = &worker;
+        const std::string elsewhere = other + "/TOP_Recovered.lif.raw.bin";
+        s.prompter.answerText(elsewhere);
+        modFileIO::RecoveryServices services;
+        const auto caller = std::this_thread::get_id();
+        std::thread::id ran;
+        services.run = [&](const std::function<void()>& job) {
+            std::thread t([&] {
+                ran = std::this_thread::get_id();
+                job();
+            });
+            t.join();
+        };
+        services.onCaller = [](const std::function<void()>& step) { step(); };
+        std::string tempPath = field + "/TOP.lif.raw.bin.temp";
+        const std::string out = modFileIO::TempRecovery(
+            s.ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); }, services);
+        EXPECT_NE(ran, caller);
+        ASSERT_EQ(out, elsewhere) << s.prompter.lastMessage();
+        // Told why, then asked where.
+        const auto& told = s.prompter.records();
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told[0].kind, core::ScriptedPrompter::Kind::Info);
+        EXPECT_EQ(told[0].text, "The disk of the folder " + field +
+                                    " is not answering: the recovered log could not be written there. Choose "
+                                    "another folder for the recovered log.");
+        EXPECT_EQ(told[1].kind, core::ScriptedPrompter::Kind::SavePath);
+        ASSERT_EQ(s.data.DataPoints() + 1, points);
+        for (std::int32_t p = 0; p < points; ++p)
+            EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f) << p;
+        disk.answer();
+    }
+    // The save left to the stick ends once it answers.
+    for (int i = 0; i < 3000 && worker.leftThreads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(worker.leftThreads(), 0u);
+}
 
 // A stream's header names its log: the stream is read as that log's under the log's name, and
 // under the name a later push of the log moved it aside to, also for a log whose own title ends
