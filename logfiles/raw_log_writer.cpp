@@ -456,7 +456,10 @@ bool HDStream_Open(Context& ctx) {
 }
 
 std::string interruptedHdStreamMessage(const std::string& keptAs) {
-    return "An HD record file of an earlier, interrupted push of this log name was found. It was kept as:\r\n" +
+    // With the ".part" of its cut end, one path a line.
+    const bool two = keptAs.find('\n') != std::string::npos;
+    return std::string("An HD record file of an earlier, interrupted push of this log name was found") +
+           (two ? ", with the unfinished log of its end. They were kept as:\r\n" : ". It was kept as:\r\n") +
            keptAs + "\r\nIts records can be recovered with Temp File Recovery.";
 }
 
