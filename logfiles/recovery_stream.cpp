@@ -122,7 +122,6 @@ std::int64_t catchUpCount(const Context& ctx, const TempStream& stream, std::int
 
 }  // namespace
 
-
 // The stream's file as its writer has it: touched only on the thread that writes it.
 struct TempStreamDisk {
     std::string path;
@@ -484,6 +483,5 @@ void TempStream_Delete(Context& ctx, TempStream& stream) {
     writer->submit(path, remove);
     writer->waitIdle();
 }
-
 
 }  // namespace modFileIO

@@ -1222,3 +1222,48 @@ TEST(RecoveryStream, AStreamIsKnownByItsLogsNameWhereverItWasMovedAside) {
             EXPECT_FLOAT_EQ(s.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f) << p;
     }
 }
+
+// An HD record file from which no log can be rebuilt: the operator reads why, and nothing is written.
+TEST(RecoveryStream, AnHdRecordFileWithNothingToTakeIsRefusedWithTheReason) {
+    testsupport::TempDir dir;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, 250, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    auto word = [](std::int32_t v) {
+        std::string b(4, '\0');
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    std::string records;  // two records of the 7 fields the word 0x7F gives
+    for (int k = 0; k < 14; ++k) {
+        const float v = 1.0f + static_cast<float>(k);
+        records.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string told;
+    } cases[] = {
+        {"no header word", "\x7F", "The HD record file has no header word that gives its records' fields"},
+        {"a header word and no record", word(0x7F) + records.substr(0, 20), "The HD record file holds no whole record"},
+        {"records, and a complete log that is no HD log", word(0x7F) + records,
+         "The complete log is not an HD-board log like the HD record file (its header, RE and background cannot "
+         "go with HD records):\r\n" +
+             completePath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tempPath = dir.file("HD.lif.raw.hd");
+        rawlogtest::spit(tempPath, c.bytes);
+        Session s;
+        std::string base = completePath;
+        EXPECT_EQ(modFileIO::TempRecovery(s.ctx, tempPath, base,
+                                          [&](const std::string& p) { return quietLoad(s, p); }),
+                  "");
+        const std::string where = c.told.ends_with(completePath) ? std::string() : ":\r\n" + tempPath;
+        EXPECT_EQ(s.prompter.lastMessage(), c.told + where + "\r\nNothing was recovered.");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("HD_Recovered.lif.raw.bin")));
+        EXPECT_EQ(rawlogtest::slurp(tempPath), c.bytes);
+    }
+}
