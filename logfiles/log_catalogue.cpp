@@ -50,6 +50,10 @@ void writeCommon(Context& ctx, bool color) {
     core::cRYN_Data& d = ctx.data;
     const core::DateTime now = core::localNow();
     const std::string path = LogCatalogPath(d.RYN_Unit(), now, color);
+    // The file just written (the INI object still points there): a log saved in another folder
+    // than the one first named is found by its entry.
+    const std::string saved = ini::path(ctx.gLogIni);
+    const std::string folder = saved.empty() ? std::string() : std::filesystem::path(saved).parent_path().string();
     // The start makes the folder; one removed since is made again rather than skipped.
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -98,6 +102,7 @@ void writeCommon(Context& ctx, bool color) {
     put(ctx, "Longitude", d.Longitude());
     put(ctx, "CoordSystem", d.CoordSystem());
     put(ctx, "Data_Points", std::to_string(d.DataPoints()));
+    put(ctx, "Folder", folder);
     // The raw log is already written; an entry that cannot be written would leave the log out of
     // the catalogue statistics without a word, so the operator is told where and why.
     if (!ctx.gLogIni.EndUpdate())

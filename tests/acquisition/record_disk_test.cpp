@@ -193,6 +193,8 @@ TEST(RecordDisk, ALogTheDiskCannotTakeIsSavedWhereTheOperatorChoosesAtLast) {
     const std::string catalogue =
         slurp(modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false));
     EXPECT_NE(catalogue.find("[PUSH_ELSE]"), std::string::npos) << catalogue;
+    // Its entry names the folder that holds it, not the one first named.
+    EXPECT_NE(catalogue.find("Folder=" + r.dir.path().string() + "\r\n"), std::string::npos) << catalogue;
     // The first place was said with the reason; the full stick chosen again was refused by the room
     // check of the start before anything was written there.
     int notSaved = 0, noRoom = 0;

@@ -328,7 +328,7 @@ TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
     const std::string catalogue = modFileIO::LogCatalogPath("CatUnit", core::localNow(), false);
     const std::string text = slurp(catalogue);
     EXPECT_EQ(text.find("[ZN_003]"), text.rfind("[ZN_003]"));
-    const char* keys[] = {"Time_Start=",
+    const std::string keys[] = {"Time_Start=",
                           "Site=North yard",
                           "Client=",
                           "Mode=ZANTO",
@@ -343,9 +343,10 @@ TEST(LogCatalogue, OneSectionPerLogKeysInOrderAndASafeName) {
                           "Latitude=4807.038N",
                           "Longitude=",
                           "CoordSystem=WGS-84",
-                          "Data_Points=2"};
+                          "Data_Points=2",
+                          "Folder=" + dir.path().string() + "\r\n"};
     size_t at = 0;
-    for (const char* key : keys) {
+    for (const std::string& key : keys) {
         const size_t found = text.find(key, at);
         ASSERT_NE(found, std::string::npos) << key;
         at = found;
@@ -375,7 +376,7 @@ TEST(LogCatalogue, AnyNameIsOneSectionReplacedByTheNextPush) {
                                            "Emulate",      "Signal_MaxValue", "Signal_MaxDepth_Ft",
                                            "Signal_MaxDepth_M", "Depth_Max_Ft", "Depth_Max_M", "RE_Area",
                                            "Background_Area", "Latitude",  "Longitude",    "CoordSystem",
-                                           "Data_Points"};
+                                           "Data_Points",  "Folder"};
     std::string damaged;
     for (const std::string& key : keys) damaged += "[PUSH08 ]\r\n" + key + "=old\r\n";
     spit(catalogue, damaged);
