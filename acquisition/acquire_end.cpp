@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -368,11 +371,28 @@ bool Recorder::saveElsewhere() {
             // The saved log wrote its own table beside it.
             if (!firstTable.empty() && modFileIO::PresFlowTxtPath(files_, path) != firstTable)
                 left.push_back(firstTable);
+            // Should the program end before that disk answers, the stream it keeps is found by
+            // the next push of the name with the note of where its log went (data root).
+            const std::uint32_t streamId = recordFiles_.tempStreamId();
+            bool noted = false;
+            if (!notAnswering_.empty() && streamId != 0) {
+                auto note = std::make_shared<bool>(false);
+                const std::string where = core::modTools::GetDataRoot() + "/log/saved-elsewhere/note";
+                const int noteRc = core::RunOnDisk(where, [note, firstPath, streamId, path] {
+                    std::string why;
+                    *note = modFileIO::NoteSavedElsewhere(firstPath, streamId, path, why);
+                    return 0;
+                });
+                noted = noteRc == 0 && *note;
+            }
             // Removed on the sync worker: the first folder's disk may be the one that did not
             // answer. Left to it, they go whenever it answers (the saved log holds all they hold).
             auto stayed = std::make_shared<std::string>();
-            const int rc = core::RunOnDisk(firstPath, [stayed, path, left] {
+            const int rc = core::RunOnDisk(firstPath, [stayed, path, left, firstPath, streamId, noted] {
                 *stayed = modFileIO::RemoveLeftBehind(path, left);
+                struct stat st {};
+                if (noted && ::lstat(modFileIO::TempStreamPath(firstPath).c_str(), &st) != 0 && errno == ENOENT)
+                    modFileIO::ForgetSavedElsewhere(firstPath, streamId);
                 return 0;
             });
             if (rc == 0 && !stayed->empty()) told += (told.empty() ? "" : "\r\n\r\n") + *stayed;

@@ -121,6 +121,8 @@ class RecordFiles {
     // the system's reason of its first failed append ("" when none failed).
     virtual std::int64_t tempPointsKept() const { return -1; }
     virtual std::string tempFailure() const { return {}; }
+    // The number of this log's recovery stream (0: none was made).
+    virtual std::uint32_t tempStreamId() const { return 0; }
     // Interval averages and the ".lif.dat.txt" export beside the raw log; the export says which file
     // it could not write and why ("" when written).
     virtual void intervalAverages() {}

@@ -66,6 +66,7 @@ class StreamRecordFiles : public RecordFiles {
     void tempClose() override { modFileIO::TempStream_Close(stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
     std::int64_t tempPointsKept() const override { return modFileIO::TempStream_RecordsKept(stream_); }
+    std::uint32_t tempStreamId() const override { return stream_.streamId; }
     std::string tempFailure() const override {
         if (!failure_.empty()) return failure_;
         return stream_.writeError.empty() ? stream_.syncError : stream_.writeError;

@@ -257,6 +257,19 @@ std::vector<std::string> RemoveSaveLeftovers(const std::string& folder);
 // folder and the reason, so that a recovery file left there is not taken for an interrupted push;
 // "" when every one went.
 std::string RemoveLeftBehind(const std::string& savedPath, const std::vector<std::string>& paths);
+// A log saved whole at savedPath, away from firstPath whose disk did not answer: a note in the
+// data root says where it went, for the recovery stream (streamId) the first folder may still hold
+// once its disk answers, even after this program has ended. False (error says why) when the note
+// could not be written.
+bool NoteSavedElsewhere(const std::string& firstPath, std::uint32_t streamId, const std::string& savedPath,
+                        std::string& error);
+// The note goes: the stream it is about is gone.
+void ForgetSavedElsewhere(const std::string& firstPath, std::uint32_t streamId);
+// A recovery stream found at streamPath where a new one is to be made: one marked done (its log is
+// saved), or one whose log a note says was saved whole elsewhere (and is there), is no interrupted
+// push: it is marked done and removed, with the "<log>.part" a save left beside it and the note.
+// True when it went; false when it is to be kept (nothing was touched). No link is followed.
+bool DropStreamOfSavedLog(const std::string& streamPath);
 // That message: the saved log, the folder of the files that stayed, why, and their names.
 std::string LeftBehindMessage(const std::string& savedPath, const std::string& folder,
                               const std::string& reason, const std::vector<std::string>& names);

@@ -154,8 +154,9 @@ struct TempStreamResult {
 int makeStreamFile(TempStreamDisk& d, TempStreamResult& r) {
     std::error_code ec;
     // A stream of an earlier push of this path is kept for its own recovery
-    // (a link at the name is moved aside as it is, never followed).
-    if (std::filesystem::symlink_status(d.path, ec).type() != std::filesystem::file_type::not_found) {
+    // (a link at the name is moved aside as it is, never followed); one whose log is saved is none.
+    if (std::filesystem::symlink_status(d.path, ec).type() != std::filesystem::file_type::not_found &&
+        !DropStreamOfSavedLog(d.path)) {
         const std::string aside = asideName(d.path);
         std::filesystem::rename(d.path, aside, ec);
         if (ec) {

@@ -1,11 +1,16 @@
 // What interrupted saves of our own leave in a log folder, and when it may go; what a log saved
 // elsewhere leaves beside its first name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -14,7 +19,9 @@
 
 #include "core/file_system.h"
 #include "logfiles/file_io.h"
+#include "logfiles/log_open.h"
 #include "logfiles/recovery_stream.h"
+#include "logfiles/temp_stream_format.h"
 
 namespace modFileIO {
 
@@ -67,7 +74,102 @@ bool pointsSafe(const std::string& folder, const std::string& title) {
     return false;
 }
 
+// The note of a stream of a log saved elsewhere: "<data root>/log/saved-elsewhere/<id>-<hash>.txt",
+// named by the stream's own number and its path, so a later push of that name (another stream)
+// never passes for it.
+std::string savedElsewhereNote(const std::string& streamPath, std::uint32_t streamId) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const unsigned char c : streamPath) hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "%08x-%016llx.txt", static_cast<unsigned>(streamId),
+                  static_cast<unsigned long long>(hash));
+    return core::modTools::GetDataRoot() + "/log/saved-elsewhere/" + name;
+}
+
+std::uint32_t word(const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The start of the stream at path: whether its header is whole or marked done, and its number.
+enum class StreamHead { Other, Whole, Done };
+StreamHead streamHead(const std::string& path, std::uint32_t& id) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);  // a FIFO never waits
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return StreamHead::Other;
+    unsigned char head[logfiles::kTempStreamHeaderBytes];
+    struct stat st {};
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(sizeof head)) {
+        do {
+            got = ::pread(fd, head, sizeof head, 0);
+        } while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof head)) return StreamHead::Other;
+    id = word(head + 24);
+    const logfiles::TempStreamLayout layout{word(head + 12), word(head + 16), word(head + 20)};
+    const std::string whole = logfiles::tempStreamHeader(layout, id, logfiles::tempStreamLogName(path));
+    if (whole.size() != sizeof head) return StreamHead::Other;
+    if (std::memcmp(whole.data(), head, sizeof head) == 0) return StreamHead::Whole;
+    // Marked done: the mark differs (and so the check); the format, layout, number and log named
+    // are the same.
+    static constexpr unsigned char kDone[8] = {'R', 'Y', 0xFF, 0xFF, 'D', 'O', 'N', 'E'};
+    if (std::memcmp(head, kDone, sizeof kDone) == 0 && std::memcmp(whole.data() + 8, head + 8, sizeof head - 12) == 0)
+        return StreamHead::Done;
+    return StreamHead::Other;
+}
+
 }  // namespace
+
+bool NoteSavedElsewhere(const std::string& firstPath, std::uint32_t streamId, const std::string& savedPath,
+                        std::string& error) {
+    const std::string stream = TempStreamPath(firstPath);
+    const std::string note = savedElsewhereNote(stream, streamId);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(note).parent_path(), ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    return WriteTextFile(note, "stream=" + stream + "\nsaved=" + savedPath + "\n", error);
+}
+
+void ForgetSavedElsewhere(const std::string& firstPath, std::uint32_t streamId) {
+    ::unlink(savedElsewhereNote(TempStreamPath(firstPath), streamId).c_str());
+}
+
+bool DropStreamOfSavedLog(const std::string& streamPath) {
+    std::uint32_t id = 0;
+    const StreamHead head = streamHead(streamPath, id);
+    if (head == StreamHead::Other) return false;
+    const std::string note = savedElsewhereNote(streamPath, id);
+    std::string saved;
+    {
+        std::ifstream in(note, std::ios::binary);
+        std::string line, stream;
+        while (std::getline(in, line)) {
+            if (line.starts_with("stream=")) stream = line.substr(7);
+            if (line.starts_with("saved=")) saved = line.substr(6);
+        }
+        if (stream != streamPath) saved.clear();
+    }
+    // Without a note only a stream marked done goes; with one, only while the saved log is there.
+    const bool savedThere = !saved.empty() && regularWithData(saved);
+    if (head == StreamHead::Whole && !savedThere) return false;
+    std::string unmarked;
+    if (head == StreamHead::Whole) logfiles::markTempStreamDone(streamPath, unmarked);
+    if (::unlink(streamPath.c_str()) != 0 && errno != ENOENT) return false;
+    if (savedThere) {
+        // The copy a save left to the dead disk had made of the same log.
+        const std::string part = streamPath.substr(0, streamPath.size() - std::string_view(".temp").size()) + ".part";
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part.c_str());
+    }
+    ::unlink(note.c_str());
+    return true;
+}
 
 std::vector<std::string> RemoveSaveLeftovers(const std::string& folder) {
     namespace fs = std::filesystem;

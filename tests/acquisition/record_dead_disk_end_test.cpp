@@ -25,6 +25,7 @@ namespace {
 
 using recordtest::Rig;
 using testsupport::HeldIo;
+using testsupport::IoCall;
 
 struct EndUi : recordtest::TestUi {
     std::vector<std::string> notices;
@@ -152,6 +153,101 @@ TEST(RecordDeadDiskEnd, ADiskIsToldByTheSectorsItWritesOrAsWaitedForWhereNoneCan
         Rig::Readback back;
         ASSERT_TRUE(back.load(stick + "/COUNT.lif.raw.bin")) << back.ctx.lastError;
         EXPECT_EQ(back.data.DataPoints() + 1, points);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += n + " ";
+    return text;
+}
+
+// The disk of the named folder stops at the end and the log is saved in another folder. What that
+// disk keeps (the recovery stream, the copy the save left to it had made) is no interrupted push:
+// whether the disk answers while the program runs, or only after it has ended (its held calls
+// then never land: the process that made them is gone), the next push of that name is told of no
+// interrupted push and nothing of the earlier push stays beside it. The catalogue names the folder
+// holding the log.
+TEST(RecordDeadDiskEnd, WhatTheDeadDiskKeptOfALogSavedElsewhereIsNoInterruptedPush) {
+    for (const bool answersWhileRunning : {true, false}) {
+        SCOPED_TRACE(answersWhileRunning ? "the disk answers while the program runs" : "it answers once it has ended");
+        Rig r;
+        const std::string field = r.dir.file("field");
+        const std::string stick = r.dir.file("stick");
+        std::filesystem::create_directories(field);
+        std::filesystem::create_directories(stick);
+        const std::string named = field + "/KEPT.lif.raw.bin";
+        {
+            HeldIo disk(field);
+            recordtest::OwnStreamPush<EndUi> push(r, named);
+            push.rec.notAnsweringMs = 300;
+            push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+            push.prompter.answerText(stick + "/KEPT.lif.raw.bin");
+            ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+            ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+            // The save's copy is written and its sync waits; once the operator is told, the disk
+            // takes nothing more.
+            push.ui.onBusy = [&] { disk.hold(IoCall::Sync | IoCall::Rename); };
+            push.prompter.onInfo = [&](const std::string& text) {
+                if (text.find("is not answering") != std::string::npos) disk.hold();
+            };
+            push.rec.RequestStop();
+            ASSERT_TRUE(push.rec.waitForEnd());
+            ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+            ASSERT_TRUE(std::filesystem::exists(stick + "/KEPT.lif.raw.bin"));
+            EXPECT_TRUE(std::filesystem::exists(named + ".temp"));
+            if (answersWhileRunning) {
+                disk.answer();
+            } else {
+                // The process ends: nothing it had handed to the disk lands.
+                disk.fail(EIO);
+            }
+            EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+            EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+        }
+        if (answersWhileRunning) {
+            // Once the disk answers, the stream goes: nothing of the push is left to be taken for
+            // an interrupted one (the late save may have put its copy at the name).
+            EXPECT_FALSE(std::filesystem::exists(named + ".temp")) << joined(namesIn(field));
+            EXPECT_FALSE(std::filesystem::exists(named + ".part")) << joined(namesIn(field));
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(named + ".temp")) << joined(namesIn(field));
+            EXPECT_TRUE(std::filesystem::exists(named + ".part")) << joined(namesIn(field));
+        }
+        const std::string catalogue = textOf(modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false));
+        const auto entry = catalogue.find("[KEPT]");
+        ASSERT_NE(entry, std::string::npos) << catalogue;
+        const auto folderKey = catalogue.find("Folder=", entry);
+        ASSERT_NE(folderKey, std::string::npos) << catalogue;
+        EXPECT_EQ(catalogue.substr(folderKey, catalogue.find("\r\n", folderKey) - folderKey), "Folder=" + stick);
+
+        // The next start and push of that name, on a disk that answers.
+        std::filesystem::remove(named);  // a second copy the late save made is the operator's to keep or not
+        {
+            Rig again;
+            recordtest::OwnStreamPush<EndUi> next(again, named);
+            ASSERT_TRUE(next.rec.RecordLog_Start()) << next.prompter.lastMessage();
+            ASSERT_TRUE(io::waitUntil([&] { return next.ui.stored >= 2; }, 30000)) << joined(next.prompter.messages());
+            next.rec.RequestStop();
+            ASSERT_TRUE(next.rec.waitForEnd());
+            EXPECT_TRUE(next.rec.lastWriteOk()) << next.prompter.lastMessage();
+            EXPECT_FALSE(anyHas(next.prompter.messages(), "interrupted push")) << next.prompter.lastMessage();
+        }
+        EXPECT_EQ(namesIn(field), (std::vector<std::string>{"KEPT.lif.dat.txt", "KEPT.lif.raw.bin"}));
+        EXPECT_EQ(joined(namesIn(std::string(std::getenv("RYN_DATA_ROOT")) + "/log/saved-elsewhere")), "");
     }
 }
 
