@@ -1,5 +1,6 @@
 // AtomicReplace: a file written whole under "<target>.part" and renamed over its target.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,14 @@ AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
         // below would remove.
         createError_ = EINVAL;
         return;
+    }
+    // What stands at the target now: the file the operator chose to replace, or none. Another
+    // file put there before the rename (a save left to a slow disk lands late) is never replaced.
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) == 0) {
+        targetWas_ = true;
+        targetDev_ = st.st_dev;
+        targetIno_ = st.st_ino;
     }
     // The name is ours: whatever stands there (a leftover of an interrupted
     // save, or a link) is removed, and the file is created exclusively, so a
@@ -112,9 +121,71 @@ bool AtomicReplace::commit() {
     return renameOver();
 }
 
+namespace {
+
+// Renames from over to, only where nothing stands at `to`: 0, or the errno (EEXIST: something
+// does). A file system without the exclusive rename gets a hard link and the old name's removal;
+// one without links (FAT, exFAT) a look just before a plain rename.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// "<folder>/<stem>_Kept[n]<endings>" for target "<folder>/<stem><endings>" (the endings from the
+// name's first dot), free now.
+std::string keptName(const std::string& target, int n) {
+    const std::filesystem::path p(target);
+    const std::string name = p.filename().string();
+    const size_t dot = name.find('.', 1);
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string tail = dot == std::string::npos ? std::string() : name.substr(dot);
+    return (p.parent_path() / (stem + "_Kept" + (n > 1 ? std::to_string(n) : std::string()) + tail)).string();
+}
+
+}  // namespace
+
 bool AtomicReplace::renameOver() {
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error_ = "cannot replace " + target_ + ": " + systemError(errno);
+    struct stat st {};
+    const bool there = ::lstat(target_.c_str(), &st) == 0;
+    const bool sameAsBefore = there && targetWas_ && st.st_dev == targetDev_ && st.st_ino == targetIno_;
+    int err = 0;
+    if (sameAsBefore)
+        err = std::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+    else
+        err = there ? EEXIST : renameNoReplace(temp_, target_);
+    if (err == EEXIST) {
+        // A file came to the name meanwhile: it stays, and this one is kept beside it under a name
+        // of its own, with the reason said; neither is destroyed.
+        for (int n = 1; n < 1000; ++n) {
+            const std::string kept = keptName(target_, n);
+            const int keptErr = renameNoReplace(temp_, kept);
+            if (keptErr == EEXIST) continue;
+            if (keptErr != 0) break;
+            keptAs_ = kept;
+            created_ = false;
+            done_ = true;
+            error_ = "another file was put at " + target_ + " while this one was being saved: it is kept as it is, "
+                     "and this one is kept as " + kept;
+            const std::string folder = std::filesystem::path(target_).parent_path().string();
+            core::modTools::SyncFolder(folder.empty() ? "." : folder);
+            return false;
+        }
+        error_ = "another file was put at " + target_ + " while this one was being saved: it is kept as it is, "
+                 "and this one stays as " + temp_;
+        created_ = false;  // never removed: it is the only copy
+        done_ = true;
+        return false;
+    }
+    if (err != 0) {
+        error_ = "cannot replace " + target_ + ": " + systemError(err);
         discard();
         return false;
     }

@@ -168,6 +168,9 @@ class AtomicReplace {
     // sync worker's limit: nothing was wrong with what was written, and nothing more is asked of
     // that disk here (the temporary file is closed and removed on a thread of its own).
     bool notAnswering() const { return notAnswering_; }
+    // Another file came to the target's name between the start and the commit: it was left as it
+    // is, and the new file was kept under this name instead ("" otherwise).
+    const std::string& keptAs() const { return keptAs_; }
 
   private:
     bool renameOver();
@@ -183,6 +186,9 @@ class AtomicReplace {
     int writeError_ = 0;   // the first failed write through fd_
     bool notAnswering_ = false;
     bool replaced_ = false;
+    bool targetWas_ = false;  // a file stood at the target when the save began
+    unsigned long long targetDev_ = 0, targetIno_ = 0;
+    std::string keptAs_;
 };
 
 // Appends the ordinary block (the floats as they stand) and the trailer N to

@@ -381,6 +381,44 @@ TEST(AtomicReplace, CommitReplacesAndDiscardKeepsTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));
 }
 
+// A file put at the name while the save went on (a save left to a slow disk completing after the
+// operator saved there, an INI write) is never replaced: it stays as it was, and the new file is
+// kept beside it under a name of its own, which the error names. A file that was there from the
+// start is the one the save replaces.
+TEST(AtomicReplace, AFilePutAtTheNameMeanwhileSurvivesAndTheNewOneIsKeptBesideIt) {
+    struct Case {
+        const char* what;
+        bool thereFirst;  // a file stood at the name when the save began
+        int keptBefore;   // kept copies already beside it
+        const char* keptName;
+    };
+    for (const Case c : {Case{"nothing there first", false, 0, "a_Kept.lif.raw.bin"},
+                         Case{"another file in place of the first", true, 0, "a_Kept.lif.raw.bin"},
+                         Case{"a kept copy already there", false, 1, "a_Kept2.lif.raw.bin"}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string target = dir.file("a.lif.raw.bin");
+        if (c.thereFirst) spit(target, "first log");
+        if (c.keptBefore > 0) spit(dir.file("a_Kept.lif.raw.bin"), "kept earlier");
+        logfiles::AtomicReplace w(target);
+        ASSERT_TRUE(w.write("late log", 8));
+        // Meanwhile another file comes to the name (renamed over it, as a save does).
+        spit(dir.file("other"), "operator's log");
+        std::filesystem::rename(dir.file("other"), target);
+        EXPECT_FALSE(w.commit());
+        EXPECT_EQ(slurp(target), "operator's log");
+        EXPECT_EQ(w.keptAs(), dir.file(c.keptName));
+        EXPECT_EQ(slurp(dir.file(c.keptName)), "late log");
+        EXPECT_NE(w.error().find(dir.file(c.keptName)), std::string::npos) << w.error();
+        EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+        if (c.keptBefore > 0) {
+            EXPECT_EQ(slurp(dir.file("a_Kept.lif.raw.bin")), "kept earlier");
+        }
+        w.discard();
+        EXPECT_EQ(slurp(dir.file(c.keptName)), "late log");
+    }
+}
+
 TEST(AtomicReplace, DiskFullLosesNothing) {
     testsupport::TempDir dir;
     const std::string target = dir.file("full.lif.raw.bin");
