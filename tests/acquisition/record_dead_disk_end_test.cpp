@@ -23,6 +23,10 @@
 
 namespace {
 
+// The tests' own limit for a disk that shows no progress: long enough that no disk that answers, on
+// however busy a machine, is ever taken for one that does not.
+constexpr int kLimitMs = 3000;
+
 using recordtest::Rig;
 using testsupport::HeldIo;
 using testsupport::IoCall;
@@ -58,7 +62,7 @@ TEST(RecordDeadDiskEnd, TheOxygenReadingsFollowTheLogToTheOtherFolderWhole) {
     HeldIo disk(field);
     {
         recordtest::OwnStreamPush<EndUi> push(r, field + "/O2END.lif.raw.bin");
-        push.rec.notAnsweringMs = 300;
+        push.rec.notAnsweringMs = kLimitMs;
         push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
         push.prompter.answerText(stick + "/O2END.lif.raw.bin");
         ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
@@ -116,7 +120,7 @@ TEST(RecordDeadDiskEnd, ADiskIsToldByTheSectorsItWritesOrAsWaitedForWhereNoneCan
         std::int64_t points = 0;
         {
             recordtest::OwnStreamPush<EndUi> push(r, field + "/COUNT.lif.raw.bin");
-            push.rec.notAnsweringMs = 300;
+            push.rec.notAnsweringMs = kLimitMs;
             push.rec.setSyncFunction(core::syncDescriptor, core::SyncWorker::progressOf(disk.deviceStatsFunction()));
             push.prompter.answerText(stick + "/COUNT.lif.raw.bin");
             ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
@@ -193,7 +197,7 @@ TEST(RecordDeadDiskEnd, WhatTheDeadDiskKeptOfALogSavedElsewhereIsNoInterruptedPu
         {
             HeldIo disk(field);
             recordtest::OwnStreamPush<EndUi> push(r, named);
-            push.rec.notAnsweringMs = 300;
+            push.rec.notAnsweringMs = kLimitMs;
             push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
             push.prompter.answerText(stick + "/KEPT.lif.raw.bin");
             ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();

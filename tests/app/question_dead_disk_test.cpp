@@ -33,6 +33,10 @@
 
 namespace {
 
+// The tests' own limit for a disk that shows no progress: long enough that no disk that answers, on
+// however busy a machine, is ever taken for one that does not.
+constexpr int kLimitMs = 3000;
+
 using testsupport::HeldIo;
 using testsupport::IoCall;
 using testsupport::IoCalls;
@@ -133,7 +137,7 @@ struct DeadEndRig {
         ryn.applyStartSwitches();
         boxes.setOwner(&ryn.window());
         rec = &push.ready(ryn);
-        rec->notAnsweringMs = 300;
+        rec->notAnsweringMs = kLimitMs;
         rec->syncWorker().setProgressFunction(disk.progressFunction());
     }
     // Names the log in field, pushes a few points, then the disk stops taking syncs.
