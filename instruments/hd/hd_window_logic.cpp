@@ -113,7 +113,23 @@ std::optional<HdWindowLogic::LayoutCommand> HdWindowLogic::layoutCommand(std::st
     return c;
 }
 
+// Whether the typed text is the board's "Go" or "Stop" (its first word, in any letter case).
+bool HdWindowLogic::startsOrStopsStream(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t end = i;
+    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z'))) ++end;
+    std::string word(text.substr(i, end - i));
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return word == "GO" || word == "STOP";
+}
+
 bool HdWindowLogic::send(const std::string& text) {
+    if (recording() && startsOrStopsStream(text)) {
+        prompter_.info(std::string(kStreamLocked), {}, core::MessageIcon::Exclamation);
+        return false;
+    }
     const std::optional<LayoutCommand> layout = layoutCommand(text);
     if (!layout) {
         hd_.Send_Command(text);

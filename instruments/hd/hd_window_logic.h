@@ -35,6 +35,10 @@ class HdWindowLogic {
     static constexpr std::string_view kLayoutLocked =
         "The data stream and the stat mode cannot be changed while a log is being recorded: the log keeps "
         "the record layout it started with. Nothing was sent to the board. End the log first.";
+    // Why a typed "Go" or "Stop" was not sent: the log being recorded takes the board's stream.
+    static constexpr std::string_view kStreamLocked =
+        "\"Go\" and \"Stop\" start and stop the board's data stream, which the log being recorded takes. "
+        "Nothing was sent to the board. End the log first.";
     static constexpr std::string_view kNoField =
         "No field of the data stream is ticked: nothing was sent to the board. Tick the fields the board is "
         "to send, then \"Set DS\".";
@@ -84,6 +88,8 @@ class HdWindowLogic {
         long long value = 0;
     };
     static std::optional<LayoutCommand> layoutCommand(std::string_view text);
+    // Whether typed text is the board's "Go" or "Stop", which start and stop its data stream.
+    static bool startsOrStopsStream(std::string_view text);
 
     // "HV Toggle": 600 V on all four channels, or back to the lowest code.
     void toggleHighVoltage();

@@ -246,7 +246,8 @@ TEST(HdPush, LayoutChangeDuringALogIsRefusedAndTheLogKeepsItsOwnRecords) {
         const std::string own = p.ryn.files().gHDPath;
         ASSERT_EQ(own, modFileIO::HDStreamPath(path));
 
-        // "Analog 3" off and "Set DS", a Stat option, a typed "SetDS" and "Stat": each refused.
+        // "Analog 3" off and "Set DS", a Stat option, a typed "SetDS", "Stat", "Stop" and "Go": each
+        // refused.
         app::frmHD& hd = p.hdControl();
         ASSERT_TRUE(hd.isVisible());
         p.board.clearCommands();
@@ -262,6 +263,13 @@ TEST(HdPush, LayoutChangeDuringALogIsRefusedAndTheLogKeepsItsOwnRecords) {
             hd.txtSend()->setText(typed);
             hd.cmdSend()->click();
             EXPECT_EQ(p.prompter.lastMessage(), HdWindowLogic::kLayoutLocked) << typed;
+        }
+        // Nor may the board's stream, which the log takes, be stopped or started by hand.
+        for (const char* typed : {"Stop", " go"}) {
+            p.prompter.clear();
+            hd.txtSend()->setText(typed);
+            hd.cmdSend()->click();
+            EXPECT_EQ(p.prompter.lastMessage(), HdWindowLogic::kStreamLocked) << typed;
         }
         hd.chkDS(10)->click();
         const std::int64_t changedAt = p.points();
