@@ -205,6 +205,31 @@ std::string notAnsweringProblem(Context& ctx, const std::string& path) {
            " is not answering: the recovered log could not be written there.";
 }
 
+// Saves the recovered log at `target` (beside what it was recovered from); where that folder cannot
+// take it (read-only, full, a disk that does not answer), asks the operator for another place, as a
+// push asks, until it is written (true, target names it) or he cancels: he is then told that `kept`
+// (what the log was recovered from, at keptPath) stays as it is.
+bool saveWherePlaced(Context& ctx, const PlaceRequest& place, std::string& target, const std::string& kept,
+                     const std::string& keptPath, const std::function<bool(std::string&)>& save) {
+    for (;;) {
+        std::string fileName, folder;
+        core::modTools::SplitPath(target, fileName, folder);
+        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
+        if (problem.empty()) {
+            if (save(target)) return true;  // else the writer said why
+            problem = notAnsweringProblem(ctx, target);
+        }
+        const auto other = AskForPlace(ctx.prompter, place, target, problem);
+        if (!other) {
+            ctx.lastError = "the recovered log was not written";
+            ctx.prompter.info("The recovered log was not written. " + kept + " is kept as it is:\r\n" + keptPath, {},
+                              core::MessageIcon::Exclamation);
+            return false;
+        }
+        target = *other;
+    }
+}
+
 // The program's settings as one recovery reads them, apart from the program's own store.
 void copySettings(const core::Settings& from, core::Settings& to) {
     for (const std::string& section : from.sections()) {
@@ -530,29 +555,13 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
                              "the recovered log",
                              LogSpaceNeeded(dataSets, wavePoints, presFlow, false, records),
                              "The recovered log"};
-    std::string problem;
-    for (;;) {
-        std::string fileName, folder;
-        core::modTools::SplitPath(out, fileName, folder);
-        problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
-        if (problem.empty()) {
-            // The record names the recovered log from here on, so its save writes the
-            // recovered log's catalogue entry, never over the complete log's.
-            SetLogPath(ctx, out, ext);
-            if (save(out)) break;  // else the writer said why
-            problem = notAnsweringProblem(ctx, out);
-        }
-        const auto other = AskForPlace(ctx.prompter, place, out, problem);
-        if (!other) {
-            ctx.lastError = "the recovered log was not written";
-            ctx.prompter.info("The recovered log was not written. The recovery stream is kept as it is:\r\n" +
-                                  tempPath,
-                              {}, core::MessageIcon::Exclamation);
-            return result;
-        }
-        out = *other;
-    }
-    result.out = out;
+    // The record names the recovered log from here on, so its save writes the recovered log's
+    // catalogue entry, never over the complete log's.
+    const bool saved = saveWherePlaced(ctx, place, out, "The recovery stream", tempPath, [&](std::string& path) {
+        SetLogPath(ctx, path, ext);
+        return save(path);
+    });
+    if (saved) result.out = out;
     return result;
 }
 
@@ -663,25 +672,7 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
                                  static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)) + 65536,
                              "The recovered log"};
     std::string target = out;
-    for (;;) {
-        std::string fileName, folder;
-        core::modTools::SplitPath(target, fileName, folder);
-        std::string problem = FolderRoomProblem(folder.empty() ? "." : folder, place.need, place.room);
-        if (problem.empty()) {
-            if (save(target)) break;
-            problem = notAnsweringProblem(ctx, target);
-        }
-        const auto other = AskForPlace(ctx.prompter, place, target, problem);
-        if (!other) {
-            ctx.lastError = "the recovered log was not written";
-            ctx.prompter.info("The recovered log was not written. The HD record file is kept as it is:\r\n" +
-                                  tempPath,
-                              {}, core::MessageIcon::Exclamation);
-            return result;
-        }
-        target = *other;
-    }
-    result.out = target;
+    if (saveWherePlaced(ctx, place, target, "The HD record file", tempPath, save)) result.out = target;
     return result;
 }
 
