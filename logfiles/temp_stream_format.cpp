@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "core/file_system.h"
 #include "core/sync_worker.h"
 #include "logfiles/raw_log_file.h"
@@ -100,12 +101,7 @@ std::string tempStreamHeader(const TempStreamLayout& layout, std::uint32_t strea
 
 std::string tempStreamLogName(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
-    auto endsWithNoCase = [](const std::string& text, std::string_view tail) {
-        return text.size() >= tail.size() &&
-               std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                      std::tolower(static_cast<unsigned char>(b)); });
-    };
+    const auto endsWithNoCase = core::asciiEndsWithNoCase;
     if (endsWithNoCase(name, ".temp")) name.resize(name.size() - 5);
     for (std::string_view ext : {".lif.raw.bin", ".clr.raw.bin", ".o2.raw.bin"}) {
         if (!endsWithNoCase(name, ext)) continue;

@@ -171,7 +171,9 @@ RYN_RENDER(program_panels) {
             if (p.ryn.recorder().RecordLog_Start()) {
                 QElapsedTimer t;
                 t.start();
-                while (t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+                // Shown once the push holds some points (and so has redrawn its read-outs).
+                while (p.ryn.hub().arrays.gDataIndex < 40 && t.elapsed() < 60000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
                 ok = save(*p.ryn.commandForm(), folder + "/hd_push_command_readouts.png") && ok;
                 ok = save(p.ryn.window(), folder + "/hd_push_main_hardware_tab.png") && ok;
                 p.ryn.recorder().RequestStop();
