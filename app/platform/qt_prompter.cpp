@@ -1,14 +1,11 @@
 #include "app/platform/qt_prompter.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPixmapCache>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,7 +48,7 @@ QWidget* activeOwner(QWidget* fallback, QWidget* recent) {
     return fallback;
 }
 
-QtPrompter::~QtPrompter() { delete fileDialog_.data(); }
+QtPrompter::~QtPrompter() = default;
 
 QWidget* QtPrompter::parentWindow() {
     // Right after a dialog has closed, the window manager has not yet given the keyboard back to
@@ -123,11 +120,6 @@ void scrollLongText(QMessageBox* b) {
     scroll->setFixedHeight(std::min(shown, height));
 }
 
-std::vector<std::string> toStd(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
 }  // namespace
 
 int QtPrompter::box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons,
@@ -177,73 +169,32 @@ std::optional<std::string> QtPrompter::input(const std::string& prompt, const st
     return text.toStdString();
 }
 
-QFileDialog& QtPrompter::fileDialog(const std::string& title, const std::string& initialPath,
-                                    const std::string& filter, int mode) {
-    // A dialog of its own for each question, gone once it is answered: a dialog kept hidden goes on
-    // watching every folder its name completion read (the folders of a typed path), and reads each
-    // of them again whenever something in it changes, for as long as the program runs.
-    delete fileDialog_.data();
-    fileDialog_ = new QFileDialog(parentWindow());
-    QFileDialog& d = *fileDialog_;
-    const auto fileMode = static_cast<QFileDialog::FileMode>(mode);
-    d.setWindowTitle(QString::fromStdString(title));
-    d.setOptions(fileMode == QFileDialog::Directory ? QFileDialog::ShowDirsOnly : QFileDialog::Options());
-    d.setAcceptMode(fileMode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d.setFileMode(fileMode);
-    d.setNameFilter(filter.empty() ? QFileDialog::tr("All Files (*)") : QString::fromStdString(filter));
-    // Where the question starts: a folder, or a file (selected) in its folder; none, where the
-    // last question ended.
-    const QString start = QString::fromStdString(initialPath);
-    const QFileInfo info(start);
-    if (!start.isEmpty() && info.isDir()) {
-        d.setDirectory(start);
-    } else if (!start.isEmpty()) {
-        d.setDirectory(info.absolutePath());
-        d.selectFile(info.fileName());
-    }
-    return d;
-}
-
-QStringList QtPrompter::askFiles(QFileDialog& d) {
-    const bool accepted = d.exec() == QDialog::Accepted;
-    const QStringList chosen = accepted ? d.selectedFiles() : QStringList();
-    // The dialog goes with its folder model, its watches and its list of completions (a window of
-    // its own, which Enter on a completed name leaves open).
-    delete fileDialog_.data();
-    // A dialog makes its icons anew as it draws (its list's header does on every paint); what Qt
-    // drew of them stays in its pixmap cache, which holds nothing that cannot be drawn again, so
-    // it is emptied once the question is answered.
-    QPixmapCache::clear();
-    return chosen;
-}
-
 std::optional<std::string> QtPrompter::openPath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    const QStringList paths = askFiles(fileDialog(title, initialPath, filter, QFileDialog::ExistingFile));
-    if (paths.isEmpty() || paths.front().isEmpty()) return std::nullopt;
-    return paths.front().toStdString();
+    const auto paths = askQuestion(title, initialPath, filter, static_cast<int>(FileQuestion::Mode::Open));
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
 }
 
 std::vector<std::string> QtPrompter::openPaths(const std::string& title, const std::string& initialPath,
                                                const std::string& filter) {
-    return toStd(askFiles(fileDialog(title, initialPath, filter, QFileDialog::ExistingFiles)));
+    return askQuestion(title, initialPath, filter, static_cast<int>(FileQuestion::Mode::OpenMany));
 }
 
-std::optional<std::string> QtPrompter::askQuestion(const std::string& title, const std::string& initialPath,
-                                                   const std::string& filter, int mode) {
-    // The program's own dialog: the folders it shows are read off the window thread, so a disk
-    // that does not answer never holds the windows (see FileQuestion).
+std::vector<std::string> QtPrompter::askQuestion(const std::string& title, const std::string& initialPath,
+                                                 const std::string& filter, int mode) {
+    // The program's own dialog, for every file question: the folders it shows are read off the
+    // window thread and no file is opened to learn its type, so a disk that does not answer never
+    // holds the windows (see FileQuestion).
     QPointer<FileQuestion> d = new FileQuestion(parentWindow(), static_cast<FileQuestion::Mode>(mode),
-                                                QString::fromStdString(title),
-                                                filter.empty() ? QFileDialog::tr("All Files (*)")
-                                                               : QString::fromStdString(filter),
+                                                QString::fromStdString(title), QString::fromStdString(filter),
                                                 initialPath.empty() ? lastFolder_ : initialPath);
     QPointer<QDialog> outer = std::exchange(standing_, d.data());
     const bool accepted = d->exec() == QDialog::Accepted;
     standing_ = outer;
-    if (d.isNull()) return std::nullopt;
-    std::optional<std::string> chosen;
-    if (accepted && !std::exchange(withdrawn_, false) && !d->chosen().empty()) chosen = d->chosen();
+    if (d.isNull()) return {};
+    std::vector<std::string> chosen;
+    if (accepted && !std::exchange(withdrawn_, false)) chosen = d->chosenAll();
     withdrawn_ = false;
     if (!d->folder().empty()) lastFolder_ = d->folder() + "/";
     delete d.data();
@@ -252,13 +203,16 @@ std::optional<std::string> QtPrompter::askQuestion(const std::string& title, con
 
 std::optional<std::string> QtPrompter::savePath(const std::string& title, const std::string& initialPath,
                                                 const std::string& filter) {
-    return askQuestion(title, initialPath, filter, static_cast<int>(FileQuestion::Mode::Save));
+    const auto paths = askQuestion(title, initialPath, filter, static_cast<int>(FileQuestion::Mode::Save));
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
 }
 
 std::optional<std::string> QtPrompter::pickFolder(const std::string& title, const std::string& initialPath) {
-    return askQuestion(title, initialPath, "", static_cast<int>(FileQuestion::Mode::Folder));
+    const auto paths = askQuestion(title, initialPath, "", static_cast<int>(FileQuestion::Mode::Folder));
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
 }
-
 void QtPrompter::withdraw() {
     if (standing_.isNull()) return;
     withdrawn_ = true;

@@ -1,11 +1,12 @@
 #pragma once
-// The program's message boxes, input box and file dialogs on Qt's dialogs.
+// The program's message boxes and input box on Qt's dialogs, and its file questions on its own
+// dialog (FileQuestion), which never asks a disk anything on the window thread.
 // A box belongs to the window the operator works in: the active window of the
 // program when that is the window given (the main window once it exists) or one
 // of its tool windows, else the window given. So it opens over that window, and when it
 // closes the window manager hands the keyboard back to it.
 
-#include <QFileDialog>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,15 +43,10 @@ class QtPrompter : public core::Prompter {
 
   private:
     int box(const std::string& text, const std::string& title, core::MessageIcon icon, int buttons, int defaultButton);
-    // The file dialog, set up for one question (mode: a QFileDialog::FileMode).
-    QFileDialog& fileDialog(const std::string& title, const std::string& initialPath, const std::string& filter,
-                            int mode);
-    // Asks the question of the dialog, which is gone afterwards; the files chosen (none: cancelled).
-    QStringList askFiles(QFileDialog& d);
-    // Asks the program's own file dialog (mode: a FileQuestion::Mode): the path chosen, if any.
-    std::optional<std::string> askQuestion(const std::string& title, const std::string& initialPath,
-                                           const std::string& filter, int mode);
-    QPointer<QFileDialog> fileDialog_;  // the dialog of the question being asked
+    // Asks the program's own file dialog (mode: a FileQuestion::Mode), which is gone afterwards:
+    // the paths chosen (none: cancelled or taken back).
+    std::vector<std::string> askQuestion(const std::string& title, const std::string& initialPath,
+                                         const std::string& filter, int mode);
     QPointer<QDialog> standing_;        // the box or dialog that asks now (the innermost)
     bool withdrawn_ = false;            // standing_ was taken back
     std::string lastFolder_;            // where the last of the program's own dialogs ended

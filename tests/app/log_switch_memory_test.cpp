@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/file_question.h"
 #include "app/platform/qt_prompter.h"
 #include "app_rig.h"
 #include "support/temp_dir.h"
@@ -56,12 +56,12 @@ struct Operator {
             box->reject();
             return;
         }
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* dialog = qobject_cast<app::FileQuestion*>(modal);
         if (dialog == nullptr || !dialog->isVisible() || path.isEmpty()) return;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name == nullptr) return;
         if (++shownFor == 2) QTest::keyClicks(name, path);
-        if (shownFor < 20) return;  // drawn, with its list and the name's completions
+        if (shownFor < 20) return;  // drawn, with its list
         QTest::keyClick(name, Qt::Key_Return);
         path.clear();
         shownFor = 0;
