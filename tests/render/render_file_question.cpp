@@ -1,9 +1,12 @@
 // The program's own file dialog: the question of another folder for a log, opened on a folder of
-// logs (its subfolders first, then the logs the filter takes), and on a folder that cannot be read.
+// logs (its subfolders first, then the logs the filter takes), and on a folder that cannot be read;
+// the question of logs to open, several picked in the list, and a name typed that is not there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include "acquisition/acquire.h"
@@ -42,6 +45,26 @@ RYN_RENDER(file_question) {
                             (root.path() + "/gone/ZN 37.lif.raw.bin").toStdString());
         d.show();
         ok = shownListed(d) && d.grab().save(folder + "/folder_cannot_be_read.png") && ok;
+    }
+    {
+        app::FileQuestion d(nullptr, app::FileQuestion::Mode::OpenMany, QStringLiteral("Load raw log data..."),
+                            QStringLiteral("Raw Data (*.lif.raw.bin);;Text (*.txt)"), (log + "/").toStdString());
+        d.show();
+        ok = shownListed(d) && ok;
+        auto* entries = d.findChild<QListWidget*>(QStringLiteral("entryList"));
+        for (int i = 0; i < entries->count(); ++i)
+            entries->item(i)->setSelected(entries->item(i)->text().startsWith(QStringLiteral("ZN")));
+        ok = d.grab().save(folder + "/open_several_logs.png") && ok;
+    }
+    {
+        app::FileQuestion d(nullptr, app::FileQuestion::Mode::Open, QStringLiteral("Load raw log data..."),
+                            QStringLiteral("Raw Data (*.lif.raw.bin)"), (log + "/").toStdString());
+        d.show();
+        ok = shownListed(d) && ok;
+        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("ZN 38.lif.raw.bin"));
+        d.takeTyped();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ok = d.isVisible() && d.grab().save(folder + "/open_name_not_there.png") && ok;
     }
     return ok;
 }
