@@ -247,6 +247,31 @@ TEST(FileQuestionOpen, ChosenInTheList) {
     }
 }
 
+// Enter in the folder box opens the folder typed there and nothing else: the name proposed is not
+// taken in that folder as though Save had been pressed too.
+TEST(FileQuestionOpen, EnterInTheFolderBoxOnlyOpensTheFolder) {
+    Logs l;
+    app::QtPrompter prompter;
+    Operator op;
+    bool stayed = false;
+    op.steps.push_back(whenListed([&](FileQuestion& d) {
+        auto* lookIn = d.findChild<QLineEdit*>(QStringLiteral("lookIn"));
+        lookIn->clear();
+        QTest::keyClicks(lookIn, QString::fromStdString(l.other));
+        QTest::keyClick(lookIn, Qt::Key_Return);
+    }));
+    op.steps.push_back(whenListed([&](FileQuestion& d) {
+        // Once the new folder is listed, a save taken there would have ended the question by now.
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        stayed = d.isVisible() && d.folder() == l.other &&
+                 d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text() == QStringLiteral("A 3.lif.raw.bin");
+        d.reject();
+    }));
+    EXPECT_EQ(prompter.savePath("Save", l.logs + "/A 3.lif.raw.bin", kFilter), std::nullopt);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(op.gaveUp);
+}
+
 // The list shows the folders, then the files the filter chosen takes; a start naming a file proposes
 // it, one naming a file not there proposes nothing.
 TEST(FileQuestionOpen, TheFilterShowsOnlyTheFilesItTakes) {
