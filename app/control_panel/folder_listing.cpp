@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 
 namespace app {
@@ -14,6 +15,15 @@ FolderListing::FolderListing() {
     settle_.setSingleShot(true);
     QObject::connect(&settle_, &QTimer::timeout, &settle_, [this] { listNow(); });
     reader_.listed = [this](const FolderReader::Listing& l) { arrived(l); };
+    wait_.setSingleShot(true);
+    QObject::connect(&wait_, &QTimer::timeout, &wait_, [this] {
+        if (!quiet_ && reader_.reading(folder_)) tellNotAnswering();
+    });
+}
+
+void FolderListing::tellNotAnswering() {
+    quiet_ = true;
+    if (notAnswering) notAnswering();
 }
 
 FolderListing::~FolderListing() {
@@ -35,6 +45,8 @@ void FolderListing::show(const std::string& folder, const QString& pattern) {
         subfolders_.clear();
         files_.clear();
         listed_ = false;
+        wait_.stop();
+        quiet_ = false;
     }
     folder_ = folder;
     pattern_ = pattern;
@@ -57,6 +69,8 @@ void FolderListing::listNow() {
     sinceListing_.start();
     // A folder not watched yet (or removed and made again) is watched by the listing's thread.
     reader_.read(folder_, watch_ < 0 ? inotify_ : -1);
+    if (!reader_.reading(folder_) || quiet_) return;
+    wait_.start(lookLimitMs_);
 }
 
 void FolderListing::notified() {
@@ -87,6 +101,13 @@ void FolderListing::arrived(const FolderReader::Listing& listing) {
         if (listing.watch >= 0 && inotify_ >= 0 && listing.watch != watch_) ::inotify_rm_watch(inotify_, listing.watch);
         return;
     }
+    wait_.stop();
+    if (listing.err == ETIMEDOUT) {
+        // Too many folders hold their listings: this one was not read, and its lists stay.
+        tellNotAnswering();
+        return;
+    }
+    quiet_ = false;
     if (listing.watch >= 0) watch_ = listing.watch;
     listed_ = true;
     subfolders_.clear();

@@ -11,7 +11,9 @@
 //
 // The folder is watched and listed on threads of their own (FolderReader): the
 // window thread never waits on its disk. Its lists change when a listing comes
-// back, and `changed` says so; until the first one, a folder shows nothing.
+// back, and `changed` says so; until the first one, a folder shows nothing. A listing out longer
+// than the look limit is told by `notAnswering` (the lists stay as they were; the listing still
+// lands when its disk answers).
 
 #include <QSocketNotifier>
 #include <QElapsedTimer>
@@ -52,14 +54,22 @@ class FolderListing {
     // The shortest time between two listings of a folder that keeps changing.
     static constexpr int kListEveryMs = 1000;
 
+    // How long a listing is waited for before the folder is told as not answering.
+    void setLookLimit(int ms) { lookLimitMs_ = ms; }
+    // Whether the folder shown answers (no listing of it out longer than the look limit).
+    bool answering() const { return !quiet_; }
+
     // Called after a listing of the folder has come back (its lists are then the folder's).
     std::function<void()> changed;
+    // Called when a listing of the folder shown has been out for the look limit.
+    std::function<void()> notAnswering;
 
   private:
     void listNow();
     void arrived(const FolderReader::Listing& listing);
     void notified();
     void forgetWatch();
+    void tellNotAnswering();
 
     FolderReader reader_;
     int inotify_ = -1;
@@ -69,6 +79,9 @@ class FolderListing {
     // changing all the time is listed once a second.
     QTimer settle_;
     QElapsedTimer sinceListing_;
+    QTimer wait_;  // a listing out: the folder is told as not answering when it runs out
+    int lookLimitMs_ = 5000;
+    bool quiet_ = false;
     bool again_ = false;  // changed while a listing was out: listed again after it
     std::string folder_;
     QString pattern_;

@@ -237,13 +237,23 @@ void frmTab::syncBrowse() {
     for (const auto& name : logic_.files()) files << QString::fromStdString(name);
     showLines(filList_, files);
     filList_->setCurrentRow(logic_.fileIndex());
+    // The drive list as last read (the volumes that answered replace the mount table's list).
+    QStringList drives;
+    for (const auto& d : logic_.drives()) drives << QString::fromStdString(d);
+    bool sameDrives = drvList_->count() == drives.size();
+    for (int i = 0; sameDrives && i < drives.size(); ++i) sameDrives = drvList_->itemText(i) == drives[i];
+    if (!sameDrives) {
+        drvList_->clear();
+        drvList_->addItems(drives);
+    }
     const QString drive = QString::fromStdString(logic_.settings().text(kTab, "drvList"));
     const int at = drvList_->findText(drive);
     if (at >= 0) drvList_->setCurrentIndex(at);
     // The page image: letter landscape or portrait proportions, drawn from the top left.
     const QImage& img = logic_.preview();
     if (img.isNull()) {
-        picBrowse_->clear();
+        // No picture: what the tab says of its folder and preview ("Reading...", a folder not answering).
+        picBrowse_->setText(QString::fromStdString(logic_.browseNotice()));
     } else {
         const int pw = 2318 / kTwipsPerPixel;
         const int ph = (img.width() > img.height() ? 1791 : 3000) / kTwipsPerPixel;

@@ -48,7 +48,7 @@ void frmTab::buildBrowse() {
     drvList_ = f.name(new QComboBox(top), "drvList");
     drvList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     drvList_->setMinimumContentsLength(8);
-    for (const auto& d : TabLogic::drives()) drvList_->addItem(QString::fromStdString(d));
+    for (const auto& d : logic_.drives()) drvList_->addItem(QString::fromStdString(d));
     connect(drvList_, &QComboBox::activated, this,
             [this](int i) { logic_.drvList_Change(drvList_->itemText(i).toStdString()); });
     g->addWidget(drvList_, 2, 0, 1, 2);
@@ -61,10 +61,7 @@ void frmTab::buildBrowse() {
     up->setObjectName("cmdDir1Up");
     up->setText("..");
     up->setToolTip("Parent folder");
-    connect(up, &QToolButton::clicked, this, [this] {
-        QDir d(QString::fromStdString(logic_.settings().text(kTab, "Dir1")));
-        if (d.cdUp()) logic_.settings().setText(kTab, "Dir1", d.absolutePath().toStdString());
-    });
+    connect(up, &QToolButton::clicked, this, [this] { logic_.dir1Up(); });
     pathRow->addWidget(up);
     pathRow->addWidget(dir1Path_, 1);
     g->addLayout(pathRow, 3, 0, 1, 2);
@@ -109,6 +106,7 @@ void frmTab::buildBrowse() {
     picBrowse_ = f.name(new QLabel(preview), "picBrowse");
     picBrowse_->setFixedSize(2318 / kTwipsPerPixel, 3000 / kTwipsPerPixel);
     picBrowse_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picBrowse_->setWordWrap(true);
     picBrowse_->installEventFilter(this);
     picBrowse_->setStyleSheet("background: white; border: 1px solid #A0A0A0;");
     Form::grid(preview)->addWidget(picBrowse_, 0, 0, Qt::AlignLeft | Qt::AlignTop);

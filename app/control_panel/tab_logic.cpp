@@ -49,6 +49,23 @@ TabLogic::TabLogic(core::Settings& settings, fCH& hub, core::Prompter& prompter,
     QObject::connect(&tmrDepthCheck, &QTimer::timeout, [this] { tmrDepthCheck_Timer(); });
     hub_.services.fceFrameVisible = [this] { return fceVisible_; };
     listing_.changed = [this] { browseFolderChanged(); };
+    listing_.notAnswering = [this] { notifyChanged(); };
+    for (int k = 0; k < kLookKinds; ++k) {
+        Look& look = looks_[static_cast<size_t>(k)];
+        look.wait = std::make_unique<QTimer>();
+        look.wait->setSingleShot(true);
+        QObject::connect(look.wait.get(), &QTimer::timeout,
+                         [this, k] { lookNotAnswering(static_cast<LookKind>(k)); });
+    }
+    // The drive list: what the system says is mounted at once, then the volumes that answer.
+    drives_ = BrowseLooker::mountTable();
+    looker_.look([](BrowseLooker::Answer& a) { a.list = BrowseLooker::drivesAnswering(); },
+                 [this](const BrowseLooker::Answer& a) {
+                     if (a.err != 0) return;
+                     drives_ = a.list;
+                     drivesRead_ = true;
+                     notifyChanged();
+                 });
     listener_ = settings_.subscribe([this](const std::string& section, const std::string& name, int index,
                                            const std::string& value) { onStoreChange(section, name, index, value); });
 }

@@ -15,10 +15,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/control_panel/browse_looker.h"
 #include "app/control_panel/folder_listing.h"
 #include "app/control_panel/panel_host.h"
 
@@ -154,9 +156,32 @@ class TabLogic {
     void GPS_TransferToHeader(const core::cRYN_Data& header);
 
     // --- Browse tab ---
-    // Mounted volumes (root paths) for the drive list.
-    static std::vector<std::string> drives();
+    // The Browse tab looks at its folders and files on threads of its own (BrowseLooker,
+    // FolderListing): the window thread never waits on their disks. An answer for a selection the
+    // operator has since left is dropped; a look out for lookLimitMs is told as not answering
+    // (browseNotice), and a folder or preview that answers later is still shown; an opening told
+    // as not answering is given up.
+    static constexpr int kLookLimitMs = 5000;
+    void setLookLimit(int ms);
+    static constexpr const char* kReading = "Reading...";
+    // "The folder <folder> is not answering."
+    static std::string notAnsweringText(const std::string& folder);
+    // What the tab says of its folder and preview: kReading while the preview is read, the text of
+    // a folder that does not answer, else nothing.
+    std::string browseNotice() const;
+    // Whether a look at a folder or file of the tab is out (its answer not in yet).
+    bool browseLooking() const;
+    // Looks of the tab answered so far (those dropped too) and out now (those dropped too, until
+    // their disks answer).
+    int browseLooksAnswered() const { return looker_.answered(); }
+    std::size_t browseLooksOut() const { return looker_.out(); }
+    // Mounted volumes (root paths) for the drive list: the system's mount table at first, then the
+    // volumes that answered (read once, off the window thread).
+    const std::vector<std::string>& drives() const { return drives_; }
+    bool drivesRead() const { return drivesRead_; }
     void drvList_Change(const std::string& drive);
+    // The parent folder of the folder shown (by its name: no disk is asked).
+    void dir1Up();
     void Dir1_Change();
     // Subfolders of the current folder (full paths, in list order) and the highlighted one. The
     // folder is listed when it is set and when its entries change, not at each call.
@@ -255,6 +280,17 @@ class TabLogic {
     void showBrowseFolder();
     // The lists after the folder's entries changed: selections kept by name, the preview read again.
     void browseFolderChanged();
+    // The preview of the file selected, read off the window thread; keepShown: the picture shown
+    // stays until the new one is in (the same log's page read again).
+    void readPreview(bool keepShown);
+    // What the tab looks at, each kind with its own look out: a later look of a kind drops the
+    // earlier one's answer.
+    enum LookKind { kFolderLook, kPreviewLook, kOpenLook, kLookKinds };
+    void startLook(LookKind kind, const std::string& folder, BrowseLooker::Work work,
+                   std::function<void(const BrowseLooker::Answer&)> done);
+    void lookAnswered(LookKind kind, const std::function<void(const BrowseLooker::Answer&)>& done,
+                      const BrowseLooker::Answer& a);
+    void lookNotAnswering(LookKind kind);
 
     core::Settings& settings_;
     fCH& hub_;
@@ -286,6 +322,17 @@ class TabLogic {
     std::vector<std::string> files_;
     int fileIndex_ = -1;
     QImage preview_;
+    BrowseLooker looker_;
+    int lookLimitMs_ = kLookLimitMs;
+    struct Look {
+        int id = 0;          // the look out (0: none)
+        std::string folder;  // the folder it looks at
+        std::unique_ptr<QTimer> wait;
+        bool quiet = false;  // out for the look limit
+    };
+    std::array<Look, kLookKinds> looks_;
+    std::vector<std::string> drives_;
+    bool drivesRead_ = false;
 
     int actionDepth_ = 0;
     bool redrawPending_ = false, redrawFull_ = false, reloadPending_ = false;

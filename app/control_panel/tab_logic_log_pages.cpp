@@ -4,11 +4,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "acquisition/fch.h"
 #include "core/ascii_text.h"
@@ -183,13 +183,63 @@ void TabLogic::showPosition(const Position& p) {
 
 // ---------------------------------------------------------------- Browse tab
 
-std::vector<std::string> TabLogic::drives() {
-    std::vector<std::string> out;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-        if (v.isValid() && v.isReady()) out.push_back(v.rootPath().toStdString());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+void TabLogic::setLookLimit(int ms) {
+    lookLimitMs_ = ms;
+    listing_.setLookLimit(ms);
+}
+
+std::string TabLogic::notAnsweringText(const std::string& folder) {
+    return "The folder " + folder + " is not answering.";
+}
+
+void TabLogic::startLook(LookKind kind, const std::string& folder, BrowseLooker::Work work,
+                         std::function<void(const BrowseLooker::Answer&)> done) {
+    Look& look = looks_[static_cast<size_t>(kind)];
+    looker_.drop(look.id);  // the selection moved on: the earlier answer is not shown
+    look.folder = folder;
+    look.quiet = false;
+    look.id = looker_.look(std::move(work), [this, kind, done = std::move(done)](const BrowseLooker::Answer& a) {
+        lookAnswered(kind, done, a);
+    });
+    look.wait->start(lookLimitMs_);
+}
+
+void TabLogic::lookAnswered(LookKind kind, const std::function<void(const BrowseLooker::Answer&)>& done,
+                            const BrowseLooker::Answer& a) {
+    Look& look = looks_[static_cast<size_t>(kind)];
+    if (a.id != look.id) return;
+    look.id = 0;
+    look.wait->stop();
+    const bool wasQuiet = std::exchange(look.quiet, false);
+    if (a.err != 0) {
+        look.quiet = true;  // too many looks held: not looked at, told as not answering
+    } else if (!(wasQuiet && kind == kOpenLook)) {
+        // An opening told as not answering is given up: the operator has been told, and may have
+        // moved on meanwhile.
+        done(a);
+    }
+    notifyChanged();
+}
+
+void TabLogic::lookNotAnswering(LookKind kind) {
+    Look& look = looks_[static_cast<size_t>(kind)];
+    if (look.id == 0) return;
+    look.quiet = true;
+    notifyChanged();
+}
+
+std::string TabLogic::browseNotice() const {
+    for (const auto kind : {kFolderLook, kOpenLook, kPreviewLook}) {
+        const Look& look = looks_[static_cast<size_t>(kind)];
+        if (look.quiet) return notAnsweringText(look.folder);
+    }
+    if (listing_.shown() && !listing_.answering()) return notAnsweringText(listing_.folder());
+    if (looks_[kPreviewLook].id != 0) return kReading;
+    return {};
+}
+
+bool TabLogic::browseLooking() const {
+    return std::any_of(looks_.begin(), looks_.end(), [](const Look& l) { return l.id != 0; });
 }
 
 std::string TabLogic::browseFolder() const {
@@ -198,16 +248,30 @@ std::string TabLogic::browseFolder() const {
 }
 
 void TabLogic::drvList_Change(const std::string& drive) {
-    const QFileInfo info(QString::fromStdString(drive));
-    if (info.isDir() && info.isReadable()) {
-        setText("Dir1", drive);
-    } else {
-        // An unreadable drive: back to the root of the drive the list was on.
-        const std::string root = QStorageInfo(QString::fromStdString(browseFolder())).rootPath().toStdString();
-        setText("Dir1", root);
-        setText("drvList", root);
-    }
+    // A drive that cannot be read: back to the root of the drive the list was on.
+    const std::string folder = browseFolder();
+    startLook(
+        kFolderLook, drive,
+        [drive, folder](BrowseLooker::Answer& a) {
+            a.yes = BrowseLooker::readableFolder(drive);
+            if (!a.yes) a.text = BrowseLooker::volumeRoot(folder);
+        },
+        [this, drive](const BrowseLooker::Answer& a) {
+            Action action(*this);
+            if (a.yes) {
+                setText("Dir1", drive);
+            } else {
+                setText("Dir1", a.text);
+                setText("drvList", a.text);
+            }
+        });
     notifyChanged();
+}
+
+void TabLogic::dir1Up() {
+    const std::string folder = browseFolder();
+    const std::string parent = QDir::cleanPath(QString::fromStdString(folder) + "/..").toStdString();
+    if (!parent.empty() && parent != folder) setText("Dir1", parent);
 }
 
 QString TabLogic::browsePattern() const {
@@ -224,6 +288,12 @@ void TabLogic::Dir1_Change() {
     files_ = listing_.files();
     fileIndex_ = -1;
     dir1ListIndex_ = -1;
+    // No log is selected in the folder shown: the page of one of the folder left goes, and its
+    // preview's answer is not wanted any more.
+    looker_.drop(std::exchange(looks_[kPreviewLook].id, 0));
+    looks_[kPreviewLook].wait->stop();
+    looks_[kPreviewLook].quiet = false;
+    preview_ = QImage();
     setText("lblBrowse_Count", std::to_string(files_.size()));
     notifyChanged();
 }
@@ -246,7 +316,8 @@ void TabLogic::browseFolderChanged() {
     // The log selected stays selected and its preview is read again (a page of it may have been
     // kept); one removed takes its preview with it.
     if (!file.empty()) {
-        FilList_Click(find(files_, file));
+        fileIndex_ = find(files_, file);
+        readPreview(fileIndex_ >= 0);
     } else {
         fileIndex_ = -1;
         notifyChanged();
@@ -298,19 +369,26 @@ void TabLogic::cmdBrowseNext_Click() {
 
 void TabLogic::FilList_Click(int index) {
     fileIndex_ = (index >= 0 && index < static_cast<int>(files_.size())) ? index : -1;
-    preview_ = QImage();
-    if (fileIndex_ >= 0) {
-        const QString folder = QString::fromStdString(browseFolder());
-        const QString name = QString::fromStdString(files_[static_cast<size_t>(fileIndex_)]);
-        QString candidate = folder + "/" + name.left(name.size() - 7) + "jpg";
-        if (!QFileInfo::exists(candidate) && name.size() > 8) {
-            const QStringList listed =
-                QDir(folder).entryList({name.left(name.size() - 8) + "_*.lif.jpg"}, QDir::Files, QDir::Name);
-            if (!listed.isEmpty()) candidate = folder + "/" + listed.first();
-        }
-        // A picture that cannot be read leaves the box cleared.
-        if (QFileInfo::exists(candidate)) preview_.load(candidate);
+    readPreview(false);
+}
+
+void TabLogic::readPreview(bool keepShown) {
+    Look& look = looks_[kPreviewLook];
+    if (fileIndex_ < 0) {
+        looker_.drop(std::exchange(look.id, 0));
+        look.wait->stop();
+        look.quiet = false;
+        preview_ = QImage();
+        notifyChanged();
+        return;
     }
+    if (!keepShown) preview_ = QImage();
+    const std::string folder = browseFolder();
+    const std::string name = files_[static_cast<size_t>(fileIndex_)];
+    startLook(
+        kPreviewLook, folder,
+        [folder, name](BrowseLooker::Answer& a) { a.image = BrowseLooker::pageImage(folder, name); },
+        [this](const BrowseLooker::Answer& a) { preview_ = a.image; });
     notifyChanged();
 }
 
@@ -318,13 +396,19 @@ void TabLogic::FilList_DblClick() {
     if (fileIndex_ < 0) return;
     const std::string folder = browseFolder();
     const std::string full = folder + "/" + files_[static_cast<size_t>(fileIndex_)];
-    if (!QFileInfo::exists(QString::fromStdString(full))) return;
-    state_.gLoadedFromBrowse = true;
-    const std::string ending = core::asciiUpper(full.size() >= 11 ? full.substr(full.size() - 11) : full);
     const bool colour = hub_.modes.gColorMode;
-    if (ending == "LIF.RAW.BIN" && !colour) host_.loadRawLog(full);
-    else if (ending == "CLR.RAW.BIN" && colour) host_.loadRawLogColor(full);
-    host_.setInitDir(folder);
+    startLook(
+        kOpenLook, folder,
+        [full](BrowseLooker::Answer& a) { a.yes = QFileInfo::exists(QString::fromStdString(full)); },
+        [this, folder, full, colour](const BrowseLooker::Answer& a) {
+            if (!a.yes) return;
+            state_.gLoadedFromBrowse = true;
+            const std::string ending =
+                core::asciiUpper(full.size() >= 11 ? full.substr(full.size() - 11) : full);
+            if (ending == "LIF.RAW.BIN" && !colour) host_.loadRawLog(full);
+            else if (ending == "CLR.RAW.BIN" && colour) host_.loadRawLogColor(full);
+            host_.setInitDir(folder);
+        });
 }
 
 void TabLogic::FilList_KeyDown(int keyCode) {
@@ -341,7 +425,13 @@ void TabLogic::txtBrowse_File_KeyUp(int keyCode) {
 
 void TabLogic::cmdOpenExplorer_Click() {
     const std::string path = text("txtBrowse_File");
-    if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) desktop_.openFolder(path);
+    if (path.empty()) return;
+    startLook(
+        kOpenLook, path,
+        [path](BrowseLooker::Answer& a) { a.yes = QFileInfo::exists(QString::fromStdString(path)); },
+        [this, path](const BrowseLooker::Answer& a) {
+            if (a.yes) desktop_.openFolder(path);
+        });
 }
 
 void TabLogic::txtBrowse_Filter_DblClick() { setText("txtBrowse_Filter", ""); }
@@ -353,9 +443,15 @@ void TabLogic::FileBrowser_SetFolder(const std::string& folder) {
     // The drive entry of the folder's first character; a folder that does not exist then leaves the
     // folder list where it was, without a message.
     setText("drvList", modIni::DriveOf(f));
-    if (!QFileInfo(QString::fromStdString(f)).isDir()) return;
-    setText("Dir1", f);
-    host_.setBrowseFolder(f);
+    startLook(
+        kFolderLook, f,
+        [f](BrowseLooker::Answer& a) { a.yes = QFileInfo(QString::fromStdString(f)).isDir(); },
+        [this, f](const BrowseLooker::Answer& a) {
+            if (!a.yes) return;
+            Action action(*this);
+            setText("Dir1", f);
+            host_.setBrowseFolder(f);
+        });
 }
 
 void TabLogic::FileBrowser_ShowFile(const std::string& path) {

@@ -3,9 +3,13 @@
 // simulator is attached, with a scripted prompter, a recording desktop and a
 // host that records every call it gets.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/fch.h"
@@ -17,6 +21,7 @@
 #include "core/settings.h"
 #include "support/absent_port.h"
 #include "support/quiet_panel_host.h"
+#include "support/state_wait.h"
 
 namespace apptest {
 
@@ -81,6 +86,17 @@ struct PanelRig {
         settings.setText("Tab", name, index, value);
     }
     bool checked(const char* name, int index = -1) const { return settings.checked("Tab", name, index); }
+    // Waits for the Browse tab's looks at its folders and files to answer (they run off this thread).
+    bool looked() {
+        QElapsedTimer t;
+        t.start();
+        while (tab.browseLooking()) {
+            if (t.elapsed() > testsupport::kStateWaitMs) return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
 };
 
 }  // namespace apptest

@@ -344,9 +344,11 @@ TEST(BrowseTab, ListsCountsAndFolderSearch) {
     BrowseFolder f;
     PanelRig r;
     r.tab.FileBrowser_SetFolder(f.path() + "/");
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.text("Dir1"), f.path());
     EXPECT_EQ(r.host.browseFolder, f.path()) << "the file dialogs share the Browse tab's folder";
     r.tab.FileBrowser_SetFolder(f.path() + "/gone");
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.host.browseFolder, f.path()) << "a folder that does not exist leaves it";
     (void)r.tab.subfolders();
     ASSERT_TRUE(browseListed(r));
@@ -386,20 +388,25 @@ TEST(BrowseTab, PreviewTakesThePageImageFirstThenAVariant) {
     BrowseFolder f;
     PanelRig r;
     r.tab.FileBrowser_SetFolder(f.path());
+    ASSERT_TRUE(r.looked());
     (void)r.tab.subfolders();
     ASSERT_TRUE(browseListed(r));
     f.picture("P12.lif.jpg", 40, 30);
     f.picture("P12.lif_Bare.lif.jpg", 30, 40);
     r.tab.FilList_Click(0);
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.tab.preview().width(), 40);
     std::filesystem::remove(f.dir.file("P12.lif.jpg"));
     r.tab.FilList_Click(0);
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.tab.preview().width(), 30);
     std::filesystem::remove(f.dir.file("P12.lif_Bare.lif.jpg"));
     r.tab.FilList_Click(0);
+    ASSERT_TRUE(r.looked());
     EXPECT_TRUE(r.tab.preview().isNull());
     f.touch("P12.lif.jpg");  // not a picture: the box is cleared
     r.tab.FilList_Click(0);
+    ASSERT_TRUE(r.looked());
     EXPECT_TRUE(r.tab.preview().isNull());
 }
 
@@ -430,9 +437,11 @@ TEST(BrowseTab, ListsFollowTheFolderWhichIsListedOnlyWhenItChanges) {
         return ::testing::AssertionSuccess();
     };
     r.tab.FileBrowser_SetFolder(f.path());
+    ASSERT_TRUE(r.looked());
     (void)r.tab.subfolders();
     ASSERT_TRUE(browseListed(r));
     r.tab.FilList_Click(0);
+    ASSERT_TRUE(r.looked());
     r.tab.setDir1ListIndex(2);  // "Site B"
     ASSERT_EQ(r.tab.files(), (std::vector<std::string>{"P12.lif.raw.bin", "P13.clr.raw.bin"}));
     EXPECT_TRUE(quiet());
@@ -467,6 +476,7 @@ TEST(BrowseTab, ListsFollowTheFolderWhichIsListedOnlyWhenItChanges) {
     // Another folder: listed once when set, and followed from then on.
     const int listed = r.tab.folderListings();
     r.tab.FileBrowser_SetFolder(f.path() + "/Site A");
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.tab.folderListings(), listed + 1);
     EXPECT_TRUE(r.tab.files().empty());
     f.touch("Site A/A1.lif.raw.bin");
@@ -484,15 +494,20 @@ TEST(BrowseTab, OpeningLogsByListAndPath) {
         BrowseFolder f;
         PanelRig r;
         r.tab.FileBrowser_SetFolder(f.path());
+        ASSERT_TRUE(r.looked());
     (void)r.tab.subfolders();
     ASSERT_TRUE(browseListed(r));
         r.tab.FilList_Click(1);  // the colour log while colour mode is off
+        ASSERT_TRUE(r.looked());
         r.tab.FilList_DblClick();
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.host.calls, std::vector<std::string>{"init dir " + f.path()});
         EXPECT_TRUE(r.state.gLoadedFromBrowse);
         r.host.clear();
         r.tab.FilList_Click(0);
+        ASSERT_TRUE(r.looked());
         r.tab.FilList_KeyDown(TabLogic::kKeyEnter);
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.host.calls, (std::vector<std::string>{"load " + f.path() + "/P12.lif.raw.bin",
                                                           "init dir " + f.path()}));
 
@@ -503,18 +518,23 @@ TEST(BrowseTab, OpeningLogsByListAndPath) {
         r.tab.txtBrowse_File_KeyUp(57);
         EXPECT_TRUE(r.host.calls.empty());
         r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.host.calls, std::vector<std::string>{"load /logs/P9.lif.raw.bin"});
         r.set("txtBrowse_File", f.path() + "/Site B");
         r.tab.txtBrowse_File_KeyUp(TabLogic::kKeyEnter);
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.text("Dir1"), f.path() + "/Site B");
 
         r.tab.FileBrowser_ShowFile(f.path() + "/P12.lif.raw.bin");
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.text("txtBrowse_File"), f.path());
         EXPECT_EQ(r.text("Dir1"), f.path());
         r.tab.cmdOpenExplorer_Click();
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.desktop.folders, std::vector<std::string>{f.path()});
         r.set("txtBrowse_File", f.path() + "/gone");
         r.tab.cmdOpenExplorer_Click();
+        ASSERT_TRUE(r.looked());
         EXPECT_EQ(r.desktop.folders.size(), 1u);
     }
 }

@@ -247,14 +247,17 @@ TEST(BrowsePanel, TypedFoldersAndTheOpenedLogsFolder) {
     std::filesystem::create_directories(dir.path() / "Site A");
     apptest::PanelRig r;
     r.tab.FileBrowser_SetFolder(dir.path().string() + "/");  // stored without the trailing separator
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.text("Dir1"), dir.path().string());
     EXPECT_EQ(r.text("drvList"), "/");
     // A folder that does not exist: the lists stay, no message.
     r.tab.FileBrowser_SetFolder(dir.path().string() + "/gone");
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.text("Dir1"), dir.path().string());
     EXPECT_TRUE(r.prompter.messages().empty());
     // After a log is opened: its folder in the path box and the lists.
     r.tab.FileBrowser_ShowFile(dir.path().string() + "/Site A/P1.lif.raw.bin");
+    ASSERT_TRUE(r.looked());
     EXPECT_EQ(r.text("txtBrowse_File"), dir.path().string() + "/Site A");
     EXPECT_EQ(r.text("Dir1"), dir.path().string() + "/Site A");
 }
