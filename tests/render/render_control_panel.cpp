@@ -1,6 +1,9 @@
 // Renders the control panel's six tabs, the collapsed panel, "Comm Setup" and
-// "HD Control" to PNG files, with the read-outs of a rig in the field.
+// "HD Control" to PNG files, with the read-outs of a rig in the field; and the Browse tab on a
+// folder whose disk does not answer.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTabWidget>
@@ -21,6 +24,7 @@
 #include "core/settings.h"
 #include "render_registry.h"
 #include "support/absent_port.h"
+#include "support/held_io.h"
 #include "support/quiet_panel_host.h"
 
 namespace {
@@ -29,6 +33,15 @@ bool save(QWidget& w, const QString& path) {
     const bool ok = w.grab().save(path, "PNG");
     if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     return ok;
+}
+
+// Runs the events until done (the Browse tab reads its folder on threads of its own).
+template <typename F>
+bool until(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 }  // namespace
@@ -62,7 +75,9 @@ RYN_RENDER(control_panel) {
     for (const char* frame : {"fraConductivity", "fraPresFlow", "fraMode"}) panel.showFrame(frame, true);
     settings.setText("Tab", "txtComm_Scope", "LAN");
     logic.FileBrowser_ShowFile((logs.path() + "/MW-02.lif.raw.bin").toStdString());
+    bool ok = until([&] { return !logic.browseLooking() && logic.browseSettled() && logic.drivesRead(); });
     logic.FilList_Click(1);
+    ok = until([&] { return !logic.browseLooking(); }) && ok;
 
     // Read-outs of a receiver with a differential fix and of a log on screen.
     const std::pair<const char*, const char*> readouts[] = {
@@ -95,7 +110,6 @@ RYN_RENDER(control_panel) {
     const int height = 1020;
     panel.resize(panel.width(), height);
     panel.show();
-    bool ok = true;
     const char* names[] = {"browse", "gps", "info", "depth", "scaling", "hardware"};
     for (int t = 0; t < 6; ++t) {
         logic.setCurrentTab(t);
@@ -106,6 +120,21 @@ RYN_RENDER(control_panel) {
     logic.TabPanel_Toggle(1);
     ok &= save(panel, folder + "/panel_collapsed.png");
     logic.TabPanel_Toggle(0);
+
+    // The folder's disk stops answering and the operator clicks another log: told after the limit.
+    {
+        logic.setCurrentTab(0);
+        logic.setLookLimit(300);
+        testsupport::HeldIo disk(logs.path().toStdString());
+        disk.hold(testsupport::IoCalls::reads());
+        logic.FilList_Click(2);
+        ok &= until([&] { return logic.browseNotice() != app::TabLogic::kReading; });
+        panel.sync();
+        ok &= save(panel, folder + "/tab0_browse_not_answering.png");
+        disk.answer(testsupport::IoCalls::reads());
+        ok &= until([&] { return !logic.browseLooking(); });
+        logic.setLookLimit(app::TabLogic::kLookLimitMs);
+    }
 
     acquisition::CommSetup setup(hub, settings, prompter);
     app::frmComm comm(setup, settings);
