@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <istream>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -146,12 +147,16 @@ bool underSystemFolder(const std::string& mountPoint) {
 
 std::vector<std::string> BrowseLooker::mountTable() {
     // The system's own list of what is mounted where: read from the kernel, no volume asked.
+    std::ifstream table("/proc/self/mountinfo");
+    return mountPoints(table);
+}
+
+std::vector<std::string> BrowseLooker::mountPoints(std::istream& table) {
     static constexpr std::array<std::string_view, 20> kNoDisk = {
         "proc",    "sysfs",  "devtmpfs",    "devpts",     "cgroup", "cgroup2",   "securityfs",
         "pstore",  "bpf",    "tracefs",     "debugfs",    "mqueue", "hugetlbfs", "configfs",
         "fusectl", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs",   "efivarfs"};
     std::vector<std::string> out;
-    std::ifstream table("/proc/self/mountinfo");
     std::string line;
     while (std::getline(table, line)) {
         // id parent major:minor root mount-point options [optional...] - type source super-options

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ class BrowseLooker : public QObject {
     // The mount points the system's mount table lists, without a look at any of them (no volume is
     // asked anything): the drive list until the volumes have answered.
     static std::vector<std::string> mountTable();
+    // The mount points of a table in the system's format (/proc/self/mountinfo), sorted, those of
+    // the system's own file systems (proc, sysfs, devices, run-time folders) left out.
+    static std::vector<std::string> mountPoints(std::istream& table);
 
     struct Shared;
 

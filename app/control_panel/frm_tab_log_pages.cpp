@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <set>
-#include <QDir>
 
 #include "app/control_panel/tab_controls.h"
 #include "app/control_panel/tab_form.h"

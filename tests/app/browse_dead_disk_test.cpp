@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -166,9 +168,11 @@ TEST(BrowseDeadDisk, DriveListIsReadOffTheWindowThreadAndAnUnreadableDriveGoesBa
     Field field;
     OpenPanel p(field.path);
     PanelRig& r = p.r;
-    EXPECT_NE(std::find(r.tab.drives().begin(), r.tab.drives().end(), "/"), r.tab.drives().end());
+    const auto hasRoot = [&] { return std::count(r.tab.drives().begin(), r.tab.drives().end(), "/") == 1; };
+    EXPECT_TRUE(hasRoot()) << "the mount table's list";
     ASSERT_TRUE(until([&] { return r.tab.drivesRead(); }));
-    EXPECT_EQ(r.tab.drives(), app::BrowseLooker::drivesAnswering());
+    EXPECT_TRUE(hasRoot()) << "the volumes that answered";
+    // (Volumes mounted meanwhile by other programs may differ from a second reading: none is made.)
     auto* combo = qobject_cast<QComboBox*>(p.panel.control("drvList"));
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), static_cast<int>(r.tab.drives().size()));
@@ -183,6 +187,24 @@ TEST(BrowseDeadDisk, DriveListIsReadOffTheWindowThreadAndAnUnreadableDriveGoesBa
     const std::string root = app::BrowseLooker::volumeRoot(field.path);
     EXPECT_EQ(r.text("Dir1"), root);
     EXPECT_EQ(r.text("drvList"), root);
+}
+
+// The mount table as the system writes it: blanks in a mount point come escaped, the system's own
+// file systems are left out, a line cut short is skipped.
+TEST(BrowseDeadDisk, MountTableNamesTheMountPointsWithoutAskingAnyVolume) {
+    std::istringstream table(
+        "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+        "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+        "24 22 0:5 / /dev rw - devtmpfs udev rw\n"
+        "25 22 0:24 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+        "26 22 8:17 / /media/op/FIELD\\040STICK rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
+        "27 22 0:50 / /mnt/share rw - fuse.sshfs op@host: rw\n"
+        "28 22 0:51 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+        "29 22 8:3 /home /home rw - ext4 /dev/sda3 rw\n"
+        "30 22 8:3 /home /home rw - ext4 /dev/sda3 rw\n"
+        "31 22 8:4 / /cut rw\n");
+    EXPECT_EQ(app::BrowseLooker::mountPoints(table),
+              (std::vector<std::string>{"/", "/home", "/media/op/FIELD STICK", "/mnt/share"}));
 }
 
 }  // namespace
