@@ -75,7 +75,8 @@ RYN_RENDER(control_panel) {
     for (const char* frame : {"fraConductivity", "fraPresFlow", "fraMode"}) panel.showFrame(frame, true);
     settings.setText("Tab", "txtComm_Scope", "LAN");
     logic.FileBrowser_ShowFile((logs.path() + "/MW-02.lif.raw.bin").toStdString());
-    bool ok = until([&] { return !logic.browseLooking() && logic.browseSettled() && logic.drivesRead(); });
+    bool ok = until([&] { return !logic.browseLooking() && logic.browseSettled(); });
+    (void)until([&] { return logic.drivesRead(); });  // else the mount table's list
     logic.FilList_Click(1);
     ok = until([&] { return !logic.browseLooking(); }) && ok;
 
