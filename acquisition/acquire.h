@@ -315,8 +315,10 @@ class Recorder : public QObject {
     // A disk that does not answer: told once a push, while it goes on (the watch runs while busy()).
     void startDiskWatch();
     void watchDisk();
-    // A push's writer of its own (the one before is left to what it still writes).
-    void newPushWriter();
+    // The first thing a start does: a writer of the push's own (the one before is left to what it
+    // still writes), and nothing a disk of the push before still holds is told as this push's or
+    // queues this push's work behind it.
+    void beginPushDisks();
     // Of the syncs and writes out now (the worker's and the writer's), the one out longest for at
     // least `after`, and the one whose disk has been quiet for at least `quiet`.
     std::optional<core::SyncWorker::Held> diskHeld(std::chrono::milliseconds after);

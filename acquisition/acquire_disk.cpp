@@ -25,7 +25,17 @@ void Recorder::setSyncFunction(core::SyncWorker::SyncFunction sync, core::SyncWo
     }
 }
 
-void Recorder::newPushWriter() {
+void Recorder::beginPushDisks() {
+    // The watch of the push before may still tick (it stops at its first tick once nothing is
+    // busy): from here the start is busy, and a tick would tell what the disk of the push before
+    // holds as this push's. It starts again, afresh, once this push records.
+    diskWatch_.stop();
+    diskTold_ = false;
+    slowTold_ = false;
+    // The sync worker's thread may still run work of the push before on a disk that does not
+    // answer (yet to be quiet for the limit): it is left to it, so that the start's checks of its
+    // own folder go to a fresh thread; what is left is no longer told.
+    syncWorker_.worker().forgetLeft();
     // The writer of the push before is let go: what a disk that does not answer still holds of it
     // is its own, and its results are told to nobody. This push's files are never queued behind it.
     if (writer_) writer_->retire();

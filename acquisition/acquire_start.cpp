@@ -95,7 +95,7 @@ void Recorder::failStart(const std::string& why) {
 
 bool Recorder::RecordLog_Start() {
     if (busy()) return false;
-    newPushWriter();
+    beginPushDisks();
     try {
         return startSteps();
     } catch (const std::exception& e) {

@@ -44,7 +44,7 @@ float numberIn(const std::string& text) {
 
 bool Recorder::RecordLogO2_Start() {
     if (busy()) return false;
-    newPushWriter();
+    beginPushDisks();
     try {
         return o2StartSteps();
     } catch (const std::exception& e) {

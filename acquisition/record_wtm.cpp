@@ -87,7 +87,7 @@ WtmSeries wtmSeriesFrom(const core::Settings& settings) {
 
 bool Recorder::RecordLogWTM_Start() {
     if (busy()) return false;
-    newPushWriter();
+    beginPushDisks();
     try {
         return wtmStartSteps();
     } catch (const std::exception& e) {

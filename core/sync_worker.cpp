@@ -536,11 +536,16 @@ void LeaveToThread(std::function<void()> work) {
 
 bool SyncWorker::folderNotAnswering(const std::string& folder) {
     if (folder.empty()) return false;
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
+    look(*state_, lock);
     const auto now = Clock::now();
     for (const auto& r : state_->runners) {
         if (!r->left || !r->running || folderOf(r->path) != folder) continue;
-        lastNotAnsweringHere = heldOf(*r, now);
+        // A thread is also left at a new push's start, whatever its disk: only a disk quiet for
+        // the limit is known not to answer.
+        const Held h = heldOf(*r, now);
+        if (h.quietFor < state_->notAnsweringAfter) continue;
+        lastNotAnsweringHere = h;
         ++notAnsweringHere;
         return true;
     }

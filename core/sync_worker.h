@@ -213,8 +213,8 @@ class SyncWorker {
     // Waits with the scope's waiter until the ticket is done or its disk has been quiet for the
     // limit: the ticket's result, or ETIMEDOUT.
     static int waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket);
-    // A thread left to a disk that does not answer holds a file of `folder`: that disk is not asked
-    // again (ETIMEDOUT, noted as SyncFile notes it).
+    // A thread left to a disk that does not answer holds a file of `folder`, its disk quiet for the
+    // limit: that disk is not asked again (ETIMEDOUT, noted as SyncFile notes it).
     bool folderNotAnswering(const std::string& folder);
 
     friend int SyncFile(int fd, SyncKind kind);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "acquisition/record_files.h"
@@ -105,6 +106,77 @@ TEST(RecordAfterDeadDisk, ThePushAfterOneWhoseDiskDiedRecordsAndSyncsInItsOwnFol
 
 TEST(RecordAfterDeadDisk, ASyncOfThePushBeforeHeldAtTheStartIsNotThisPushs) {
     pushAfterADeadDisk(Died::AfterItsEnd);
+}
+
+struct EndUi : NoticeUi {
+    std::function<void()> onBusy;
+    void busy(bool on) override {
+        if (on && onBusy) std::exchange(onBusy, nullptr)();
+    }
+};
+
+// What the operator was told that names `folder` or a disk waited for, from message `from` on.
+std::vector<std::string> toldOfDisks(const std::vector<std::string>& texts, std::size_t from, const std::string& folder) {
+    std::vector<std::string> told;
+    for (auto i = from; i < texts.size(); ++i)
+        if (texts[i].find(folder) != std::string::npos || texts[i].find("not answering") != std::string::npos ||
+            texts[i].find(acq::kDiskWaiting) != std::string::npos)
+            told.push_back(texts[i]);
+    return told;
+}
+
+// The disk of the push's folder stops at its end, once its streams are closed, and the log is saved
+// in another folder. The next push starts at once, in the folder that took the log or in a third
+// one, while that disk stays dead: it records, is told nothing of that disk, and its end saves its
+// log in its own folder. Once the disk answers again, a push in its folder goes as any other.
+TEST(RecordAfterDeadDisk, TheNextPushAfterADeadDiskEndIsToldNothingOfThatDisk) {
+    for (const bool inTheSaveFolder : {true, false}) {
+        SCOPED_TRACE(inTheSaveFolder ? "the next push in the folder that took the log" : "in a third folder");
+        Rig r;
+        const std::string field = r.dir.file("field");
+        const std::string stick = r.dir.file("stick");
+        const std::string third = r.dir.file("third");
+        for (const auto& f : {field, stick, third}) std::filesystem::create_directories(f);
+        HeldIo dead(field);
+        recordtest::OwnStreamPush<EndUi> push(r, field + "/FIRST.lif.raw.bin");
+        push.rec.notAnsweringMs = 3000;  // no disk that answers, however busy the machine, reaches it
+        push.rec.setSyncFunction(core::syncDescriptor, dead.progressFunction());
+        push.prompter.answerText(stick + "/FIRST.lif.raw.bin");
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        push.ui.onBusy = [&] { dead.hold(); };
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd());
+        ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        ASSERT_TRUE(std::filesystem::exists(stick + "/FIRST.lif.raw.bin"));
+        ASSERT_GT(dead.heldNow(), 0);
+
+        const auto nextPush = [&](const std::string& path, int steps) {
+            const auto messagesBefore = push.prompter.messages().size();
+            const auto noticesBefore = push.ui.notices.size();
+            // The operator takes a moment over the name: the windows go on meanwhile (the disk
+            // watch's ticks among them), as they do while the naming dialog is open.
+            push.onChoose = [] { io::waitUntil([] { return false; }, 1500); };
+            push.path = path;
+            push.ui.stored = 0;
+            push.rec.gREFresh = true;  // a fresh reference, as the operator takes between pushes
+            r.hub.cDepth().Emulate_Play();
+            ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+            EXPECT_TRUE(io::waitUntil([&] { return push.ui.stored >= steps; }, 30000)) << push.ui.stored;
+            push.rec.RequestStop();
+            ASSERT_TRUE(push.rec.waitForEnd());
+            EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+            EXPECT_TRUE(std::filesystem::exists(path));
+            for (const auto& t : toldOfDisks(push.prompter.messages(), messagesBefore, field)) ADD_FAILURE() << t;
+            for (const auto& t : toldOfDisks(push.ui.notices, noticesBefore, field)) ADD_FAILURE() << t;
+        };
+        nextPush((inTheSaveFolder ? stick : third) + "/SECOND.lif.raw.bin", 5);
+        EXPECT_GT(dead.heldNow(), 0);  // the disk stayed dead all along
+
+        dead.answer();
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        nextPush(field + "/THIRD.lif.raw.bin", 3);
+    }
 }
 
 }  // namespace

@@ -212,7 +212,10 @@ struct OwnStreamPush {
     WatchedPrompter prompter;
     modFileIO::Context files{r.hub.cData(), r.hub.arrays, r.hub.modes, r.settings, prompter, r.hooks};
     std::string path;
+    // Runs while the naming dialog is open, before the name is given (what the operator does meanwhile).
+    std::function<void()> onChoose;
     acq::StreamRecordFiles stream{files, r.hub.cWave(), [this](modFileIO::ChosenLog& c) -> std::int32_t {
+                                      if (onChoose) onChoose();
                                       c.path = path;
                                       return 1;
                                   }};

@@ -451,6 +451,34 @@ TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
 
 namespace {
 
+// A new push leaves the sync the worker runs for the push before to its thread, whatever its disk:
+// the folder of that sync is not taken for one whose disk does not answer before that disk has been
+// quiet for the limit. Work for it runs on a fresh thread and its own result comes back, while the
+// left sync is still out.
+TEST(SyncWorker, ASyncLeftAtANewPushIsNotANotAnsweringFolderBeforeItsLimit) {
+    testsupport::TempDir dir;
+    TestDisk disk;
+    SyncWorker worker;
+    disk.attach(worker);
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(30000));  // no busy machine reaches it
+    const int fd = ::open(dir.file("BEFORE.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(worker.submit(fd, SyncKind::Data, {}));
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == 1; }));
+    worker.forgetLeft();
+    EXPECT_EQ(worker.leftThreads(), 1u);
+    CountingWaiter waiter{worker, disk, {}};
+    {
+        core::SyncWaitScope scope(worker, std::ref(waiter));
+        EXPECT_EQ(core::RunOnDisk(dir.file("check"), [] { return 0; }), 0);
+        EXPECT_FALSE(core::lastNotAnswering());
+    }
+    EXPECT_EQ(disk.waiting.load(), 1);  // the sync of the push before is still out
+    disk.release();
+    ASSERT_TRUE(deliverUntil(worker, [&] { return worker.leftThreads() == 0; }));
+    ::close(fd);
+}
+
 // A file written whole by a work of its own (as the save of a log): in a wait, on the worker, its
 // syncs through the worker's sync function, and waited for under the same rule as a sync. A dead
 // disk ends the wait with ETIMEDOUT; the work, holding its own copies, ends whenever the disk
