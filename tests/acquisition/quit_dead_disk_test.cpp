@@ -16,6 +16,7 @@
 #include "core/process_end.h"
 #include "record_rig.h"
 #include "support/child_process.h"
+#include "support/held_io.h"
 #include "support/loop_disk.h"
 
 namespace {
@@ -72,6 +73,61 @@ struct Thaw {
         std::fflush(stdout);
     }
     core::EndProcess(code);
+}
+
+struct HoldAtBusyUi : recordtest::TestUi {
+    testsupport::HeldIo* disk = nullptr;
+    bool held = false;
+    void busy(bool on) override {
+        // The end begins once the push's streams are closed: from here the disk takes nothing.
+        if (on && !held) {
+            disk->hold();
+            held = true;
+        }
+    }
+};
+
+// The child: a push in `field` whose every call (writes, stream flushes and closes, syncs, renames,
+// removals) is held from the end on, for as long as the process lives; the log is saved in another
+// folder, the recorder goes, and the process ends as the program's does.
+[[noreturn]] void pushThenEndHeld(const std::string& field) {
+    int code = 1;
+    {
+        // Never let go: the folder stays dead until the process is gone.
+        auto* disk = new testsupport::HeldIo(field);
+        Rig r;
+        const std::string stick = r.dir.file("stick");
+        std::filesystem::create_directories(stick);
+        recordtest::OwnStreamPush<HoldAtBusyUi> push(r, field + "/QUIT.lif.raw.bin");
+        push.ui.disk = disk;
+        push.rec.notAnsweringMs = 1000;
+        push.rec.setSyncFunction(core::syncDescriptor, disk->progressFunction());
+        push.prompter.answerText(stick + "/QUIT.lif.raw.bin");
+        if (push.rec.RecordLog_Start() && io::waitUntil([&] { return push.ui.stored >= 3; }, 30000)) {
+            push.rec.RequestStop();
+            if (push.rec.waitForEnd() && push.ui.held && push.rec.lastWriteOk() &&
+                std::filesystem::exists(stick + "/QUIT.lif.raw.bin") && disk->heldNow() > 0)
+                code = 0;
+        }
+        std::printf("saved %d\n", code);
+        std::fflush(stdout);
+    }
+    core::EndProcess(code);
+}
+
+// The same way out on a folder this process holds itself, for any user: the child's held calls wait
+// in the child, so it can only end by leaving them (its threads go with it).
+TEST(QuitDeadDisk, TheProcessEndsWhileItsOwnHeldFolderStaysDead) {
+    if (const char* field = std::getenv("RYN_TEST_QUIT_HELD")) pushThenEndHeld(field);
+    testsupport::TempDir dir;
+    const std::string field = dir.file("field");
+    std::filesystem::create_directories(field);
+    std::string said;
+    // A limit no loaded machine reaches: a child that waits on the held folder never ends by itself.
+    const auto code = testsupport::runThisTestInAChild({{"RYN_TEST_QUIT_HELD", field}}, 60000, &said);
+    EXPECT_NE(said.find("saved 0"), std::string::npos) << said;
+    ASSERT_TRUE(code.has_value()) << "the process did not end while its folder stayed held";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST(QuitDeadDisk, TheProcessEndsWhileTheDiskOfTheFirstFolderStaysDead) {
