@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -177,6 +180,51 @@ TEST(RecordAfterDeadDisk, TheNextPushAfterADeadDiskEndIsToldNothingOfThatDisk) {
         EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
         nextPush(field + "/THIRD.lif.raw.bin", 3);
     }
+}
+
+// As many threads as the sync worker may leave are left to dead disks, one folder each: the next
+// push, in a folder of a healthy disk, is taken by the thread that remains. It records, is told
+// nothing of those disks, and its end saves its log in its own folder.
+TEST(RecordAfterDeadDisk, APushAfterTheBoundOfThreadsLeftToDeadDisksRecordsAndSaves) {
+    constexpr int kLeft = 64;  // the worker's bound
+    Rig r;
+    const std::string deadRoot = r.dir.file("dead");
+    const std::string next = r.dir.file("next");
+    std::filesystem::create_directories(next);
+    for (int i = 0; i < kLeft; ++i) std::filesystem::create_directories(deadRoot + "/" + std::to_string(i));
+    HeldIo dead(deadRoot);
+    recordtest::OwnStreamPush<NoticeUi> push(r, next + "/NEXT.lif.raw.bin");
+    push.rec.notAnsweringMs = 3000;  // no disk that answers, however busy the machine, reaches it
+    push.rec.setSyncFunction(core::syncDescriptor, dead.progressFunction());
+    core::SyncWorker& worker = push.rec.syncWorker();
+    // The dead disks are found out quickly: each sync left to its thread in turn.
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    dead.hold(IoCall::Sync);
+    std::vector<int> files;
+    for (int i = 0; i < kLeft; ++i) {
+        const int fd = ::open((deadRoot + "/" + std::to_string(i) + "/X.lif.raw.bin.temp").c_str(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        files.push_back(fd);
+        ASSERT_TRUE(worker.submit(fd, core::SyncKind::Data, {}));
+    }
+    ASSERT_TRUE(io::waitUntil([&] { return worker.held().has_value() && worker.leftThreads() == kLeft; }, 60000))
+        << worker.leftThreads();
+    EXPECT_EQ(dead.heldNow(), kLeft);
+
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    EXPECT_TRUE(io::waitUntil([&] { return push.ui.stored >= 5; }, 30000)) << push.ui.stored;
+    push.rec.RequestStop();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    EXPECT_TRUE(std::filesystem::exists(next + "/NEXT.lif.raw.bin"));
+    for (const auto& t : toldOfDisks(push.prompter.messages(), 0, deadRoot)) ADD_FAILURE() << t;
+    for (const auto& t : toldOfDisks(push.ui.notices, 0, deadRoot)) ADD_FAILURE() << t;
+    EXPECT_EQ(dead.heldNow(), kLeft);  // the dead disks held theirs all along
+
+    dead.answer();
+    EXPECT_TRUE(io::waitUntil([&] { return worker.leftThreads() == 0; }, 30000)) << worker.leftThreads();
+    for (const int fd : files) ::close(fd);
 }
 
 }  // namespace
