@@ -258,8 +258,8 @@ int SyncFile(int fd, SyncKind kind);
 // waits for a sync: until it returns, or until the disk of `path` has shown no progress for the
 // worker's limit, when ETIMEDOUT comes back at once (lastNotAnswering() names it) and work goes on on
 // its own thread; it must then touch nothing but what it owns. Where a sync of the folder of `path`
-// was already left to its disk, work is not waited for at all: ETIMEDOUT at once, work on a thread of
-// its own. Without a scope it runs here.
+// was already left to its disk and that disk has been quiet for the limit, work is not waited for at
+// all: ETIMEDOUT at once, work on a thread of its own. Without a scope it runs here.
 int RunOnDisk(const std::string& path, std::function<int()> work);
 // The sync the last SyncFile on this thread stopped waiting for, its disk not answering.
 std::optional<SyncWorker::Held> lastNotAnswering();
