@@ -361,9 +361,8 @@ bool Recorder::saveElsewhere() {
             const std::string track = files_.gpsTrack.path();
             const std::string readings = files_.o2Readings.path();
             std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
+            // (The push's own HD record stream went with the save, on the writer that wrote it.)
             std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
-            // The push's own record stream, whatever its name: the saved log holds its records.
-            if (hub_.modes.gHDMode && !color && !files_.gHDPath.empty()) left.push_back(files_.gHDPath);
             // Side files now written beside the saved log, whose first copy the folder may have kept
             // (their staying for want of room at the new place is told above).
             if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);

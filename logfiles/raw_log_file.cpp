@@ -530,13 +530,41 @@ void appendHdBlock(std::string& bytes, const HdRecords& records) {
 // HD record stream
 
 // The stream's file as its writer has it: touched only on the thread that writes it.
+// A plain descriptor, with nothing kept in this process's memory for the file: whatever happens to
+// its disk, nothing of it is left for the process's end (or a destructor) to write.
 struct HdStreamWriter::Disk {
-    BinaryFile file;
+    int fd = -1;
     int64_t whole = 0;  // bytes of whole records (and the header) in the file
     int failed = 0;     // the errno of the first append that failed: the stream takes no more
+
+    Disk() = default;
+    ~Disk() { closeFile(); }
+    Disk(const Disk&) = delete;
+    Disk& operator=(const Disk&) = delete;
+    // 0, or the errno of the close.
+    int closeFile() {
+        if (fd < 0) return 0;
+        const int rc = ::close(std::exchange(fd, -1));
+        return rc == 0 || errno == EINTR ? 0 : errno;  // after EINTR the descriptor is gone all the same
+    }
 };
 
 namespace {
+
+// Writes all of bytes at offset: 0 or the errno.
+int writeAllAt(int fd, const void* data, size_t bytes, int64_t offset) {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno != 0 ? errno : EIO;
+        if (n == 0) return EIO;
+        p += n;
+        bytes -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
 
 // What making the stream's file found, for the stream's own thread.
 struct HdStreamMade {
@@ -584,7 +612,15 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
             if (!ec) r.movedAside += "\r\n" + partAside;
         }
     }
-    if (!d.file.open(path, BinaryFile::Mode::CreateNew)) {
+    // Made only here, never through a link at the name.
+    if (!PathIsWhole(path)) {
+        r.why = "cannot create " + path + ": " + systemError(EINVAL);
+        return EINVAL;
+    }
+    do {
+        d.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (d.fd < 0 && errno == EINTR);
+    if (d.fd < 0) {
         const int err = errno != 0 ? errno : EIO;
         r.why = "cannot create " + path + ": " + systemError(err);
         return err;
@@ -592,14 +628,13 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
     r.made = true;
     unsigned char h[4];
     writeInt32LE(h, header);
-    if (!d.file.append(h, 4) || std::fflush(d.file.handle()) != 0) {
-        const int err = errno != 0 ? errno : EIO;
+    if (const int err = writeAllAt(d.fd, h, 4, 0); err != 0) {
         r.why = "cannot write " + path + ": " + systemError(err);
-        d.file.close();
+        d.closeFile();
         return err;
     }
     d.whole = 4;
-    r.fd = ::fileno(d.file.handle());
+    r.fd = d.fd;
     if (folder) {
         const std::string parent = std::filesystem::path(path).parent_path().string();
         r.folderFd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -630,7 +665,7 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
             writer_->submit(path, [disk, made, path](const core::FileWriter::Sync&) {
                 if (made->folderFd >= 0) ::close(made->folderFd);
                 if (made->made) {
-                    disk->file.close();
+                    disk->closeFile();
                     ::unlink(path.c_str());
                 }
                 return 0;
@@ -652,10 +687,12 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
         return false;
     }
     movedAside_ = made->movedAside;
+    lastPath_ = path;
+    lastWriter_ = writer_;
     file_ = disk;
     fileWriter_ = writer_;
     alive_ = std::make_shared<const bool>(true);
-    fd_ = writer_ ? made->fd : ::fileno(disk->file.handle());
+    fd_ = made->fd;
     // The records go on disk about a second after the sync before began, on the worker where there
     // is one; a failure it finds is told through failed_ (which may close the stream), and one
     // that comes back while the stream closes is that close's.
@@ -694,18 +731,20 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
 namespace {
 // Appends whole records to the stream's file: 0 or the errno; a failed append is cut back to the
 // last whole record, and the stream takes no more.
-int appendRecords(HdStreamWriter::Disk& d, const std::vector<float>& values) {
+int appendRecords(HdStreamWriter::Disk& d, std::vector<float>& values) {
     if (d.failed != 0) return d.failed;
-    if (writeFloatsLE(d.file, values.data(), values.size()) && std::fflush(d.file.handle()) == 0) {
-        d.whole += static_cast<int64_t>(values.size() * sizeof(float));
+    if (d.fd < 0) return d.failed = EBADF;
+    floatsFromFileOrder(values.data(), values.size());  // to file order (the swap is its own inverse)
+    const size_t bytes = values.size() * sizeof(float);
+    const int err = writeAllAt(d.fd, values.data(), bytes, d.whole);
+    if (err == 0) {
+        d.whole += static_cast<int64_t>(bytes);
         return 0;
     }
-    d.failed = errno != 0 ? errno : EIO;
-    // What went of a record is taken back (the stdio buffer with it).
-    std::FILE* f = d.file.handle();
-    while (::ftruncate(::fileno(f), static_cast<off_t>(d.whole)) != 0 && errno == EINTR) {
+    d.failed = err;
+    // What went of a record is taken back.
+    while (::ftruncate(d.fd, static_cast<off_t>(d.whole)) != 0 && errno == EINTR) {
     }
-    std::fseek(f, 0, SEEK_END);
     return d.failed;
 }
 }  // namespace
@@ -731,7 +770,7 @@ bool HdStreamWriter::append(const float* values, size_t count, std::function<voi
     }
     fileWriter_->submit(
         path_,
-        [disk = file_, copy = std::move(copy)](const core::FileWriter::Sync&) { return appendRecords(*disk, copy); },
+        [disk = file_, copy = std::move(copy)](const core::FileWriter::Sync&) mutable { return appendRecords(*disk, copy); },
         [this, alive = std::weak_ptr<const bool>(alive_), bytes, done = std::move(done)](int err) {
             if (!alive.lock()) return;  // the stream was closed meanwhile
             if (err == 0) {
@@ -768,8 +807,7 @@ bool HdStreamWriter::close() {
     if (fileWriter_) {
         auto synced = std::make_shared<int>(0);
         fileWriter_->submit(path_, [disk = file_, synced](const core::FileWriter::Sync& sync) {
-            std::FILE* f = disk->file.handle();
-            *synced = f != nullptr ? sync(::fileno(f), core::SyncKind::Full) : EBADF;
+            *synced = disk->fd >= 0 ? sync(disk->fd, core::SyncKind::Full) : EBADF;
             return *synced;
         });
         err = fileWriter_->waitIdle();
@@ -789,11 +827,25 @@ bool HdStreamWriter::close() {
             return 0;
         });
     } else {
-        closed = file_->file.close();
+        closed = file_->closeFile() == 0;
     }
     forget();
     if (err != 0) errno = err;
     return err == 0 && closed;
+}
+
+void HdStreamWriter::closeBehind() {
+    if (!file_ || !fileWriter_) {
+        close();
+        return;
+    }
+    sync_.end();
+    fileWriter_->submit(path_, [disk = std::move(file_)](const core::FileWriter::Sync& sync) mutable {
+        const int err = disk->fd >= 0 ? sync(disk->fd, core::SyncKind::Full) : EBADF;
+        disk.reset();  // closed where it is written
+        return err;
+    });
+    forget();
 }
 
 void HdStreamWriter::discard() {
@@ -807,12 +859,28 @@ void HdStreamWriter::discard() {
                 return 0;
             });
         } else {
-            file_->file.close();
+            file_->closeFile();
             ::unlink(path_.c_str());
         }
     }
     sync_.end();
     forget();
+}
+
+int HdStreamWriter::removeFile() {
+    if (file_) close();
+    const std::string path = std::exchange(lastPath_, {});
+    const std::shared_ptr<core::FileWriter> writer = std::exchange(lastWriter_, nullptr);
+    if (path.empty()) return 0;
+    const auto unlinkIt = [path] { return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno; };
+    if (!writer) return unlinkIt();
+    auto removed = std::make_shared<int>(0);
+    writer->submit(path, [unlinkIt, removed](const core::FileWriter::Sync&) {
+        *removed = unlinkIt();
+        return *removed;
+    });
+    const int err = writer->waitIdle();
+    return err != 0 ? err : *removed;  // read once the writer has returned it
 }
 
 void HdStreamWriter::forget() {

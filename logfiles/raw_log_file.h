@@ -242,9 +242,22 @@ class HdStreamWriter {
     // Puts the last records on disk and closes the file. With a writer the writer does both, and
     // the wait for it is the writer's (ETIMEDOUT where its disk does not answer).
     bool close();
+    // Puts the last records on disk and closes the file as close() does, but with a writer waits for
+    // neither: both go behind what the writer was handed, and their result is nobody's (the records
+    // are kept elsewhere as well: a disk that does not answer holds nothing up here).
+    void closeBehind();
     // Closes the stream and removes its file, waiting for nothing (with a writer both are the
     // writer's): a stream nothing was recorded into.
     void discard();
+    // Removes the file of the last stream opened, once a log holding its records is on disk; the
+    // stream is closed first where it is still open. With a writer the removal is the writer's,
+    // behind everything handed over for the file (so no write of the stream comes after it), and
+    // is waited for as close() waits: 0, the errno of the removal, or ETIMEDOUT when the stream's
+    // disk has not answered within the writer's limit (the removal then stays queued and is done
+    // whenever that disk answers). A file already gone counts as removed.
+    int removeFile();
+    // The file of the last stream opened, while removeFile() has not taken it ("" otherwise).
+    const std::string& lastPath() const { return lastPath_; }
     // The last open failed because the writer's disk did not answer within its limit (the making
     // is left to the writer, which removes what it made).
     bool notAnswering() const { return notAnswering_; }
@@ -268,6 +281,8 @@ class HdStreamWriter {
     std::shared_ptr<const bool> alive_;
     int fd_ = -1;
     std::string path_;
+    std::string lastPath_;                          // of the last stream opened, until removed
+    std::shared_ptr<core::FileWriter> lastWriter_;  // its writer (null: it was written here)
     std::string movedAside_;
     std::string folderProblem_;
     core::SyncWorker* worker_ = nullptr;

@@ -118,6 +118,7 @@ struct SaveJob {
     std::string presFlowText;
     std::string hdStream;           // the record stream the log took its HD block from ("": none)
     bool hdFromStream = false;      // the HD block is read from hdStream and appended to bytes here
+    bool dropHdStream = false;      // hdStream goes once the log is saved (not the push's own: its writer's)
     bool write = true;              // false: the log could not be built; only what is on disk is looked at
 };
 
@@ -172,7 +173,7 @@ void runSave(SaveJob& job, SaveOutcome& out) {
         std::string unmarked;
         logfiles::markTempStreamDone(stream, unmarked);
         std::filesystem::remove(stream, ec);
-        if (!job.hdStream.empty()) std::filesystem::remove(job.hdStream, ec);
+        if (job.dropHdStream && !job.hdStream.empty()) std::filesystem::remove(job.hdStream, ec);
         return;
     }
     onDisk();
@@ -196,14 +197,27 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     ctx.writeFailed = false;
     ctx.diskNotAnswering = false;
 
-    if (!color && ctx.modes.gHDMode) ctx.hdStream.close();  // its last records on disk
+    // The stream's last records on disk. Where the log takes its records from memory the save does
+    // not wait for that: the stream's writer does it behind its writes, and a stream whose disk
+    // does not answer holds the save up no longer than the save's own wait there.
+    if (!color && ctx.modes.gHDMode) {
+        if (hdBlockInMemory(ctx))
+            ctx.hdStream.closeBehind();
+        else
+            ctx.hdStream.close();
+    }
 
     ctx.savingTarget = path;
     ctx.savingBytes.clear();
     auto job = std::make_shared<SaveJob>();
     job->target = path;
     // The record stream the log takes its HD block from: the one file that may go once it is saved.
+    // The stream the push wrote goes on its own writer, behind the push's writes to it and judged
+    // by its own disk, whatever folder the log is saved in (below).
     if (!color && ctx.modes.gHDMode && !ctx.saveKeepsHdStream) job->hdStream = hdStreamOfSave(ctx);
+    const bool pushStream = !job->hdStream.empty() && job->hdStream == ctx.gHDPath &&
+                            ctx.hdStream.lastPath() == ctx.gHDPath;
+    job->dropHdStream = !job->hdStream.empty() && !pushStream;
     ctx.gLogIni.beginMemory(path);
     ctx.hooks.busy(true);
 
@@ -278,7 +292,19 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
             WriteLogCatalog_LIF(ctx);
         ini::setPath(ctx.gLogIni, path);
     }
+    // The push's record stream goes now that a log holding its records is on disk. Its disk not
+    // answering holds nothing up here: the removal is done whenever that disk answers.
+    std::string streamStayed;
+    if (ok && pushStream) {
+        const int err = ctx.hdStream.removeFile();
+        if (err != 0 && err != ETIMEDOUT) {
+            const std::filesystem::path stream(job->hdStream);
+            streamStayed = LeftBehindMessage(path, stream.parent_path().string(), logfiles::systemError(err),
+                                             {stream.filename().string()});
+        }
+    }
     ctx.hooks.busy(false);
+    if (!streamStayed.empty()) ctx.prompter.info(streamStayed, {}, core::MessageIcon::Exclamation);
     // A log that could not be saved says so itself (its table is written again with it).
     if (ok && !outcome.presFlowError.empty())
         ctx.prompter.info(presFlowNotWritten(ctx, path, outcome.presFlowError), {}, core::MessageIcon::Exclamation);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,98 @@ TEST(RecordDeadDiskEnd, TheOxygenReadingsFollowTheLogToTheOtherFolderWhole) {
     }
     // Once the disk answers, the readings' first copy goes (the saved log's copy holds them all).
     EXPECT_TRUE(io::waitUntil([&] { return !std::filesystem::exists(field + "/O2END.lif.raw.bin.rt.txt"); }, 30000));
+}
+
+// An HD push whose disk stops at the end: the log is saved whole in the other folder while that disk
+// still holds what it was given (the end waits on it no longer than its limit, once for the stream
+// and the save together), no call of that disk is made on the window thread, and the push's record
+// stream is removed on the writer that wrote it, behind its writes: once the disk answers it is gone
+// and nothing of it comes back.
+TEST(RecordDeadDiskEnd, AnHdPushSavesElsewhereAndItsStreamGoesBehindItsOwnWrites) {
+    Rig r(false);
+    sim::HdSim board;
+    recordtest::useBoard(r, board, 10);
+    const std::string field = r.dir.file("field");
+    const std::string stick = r.dir.file("stick");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(stick);
+    HeldIo disk(field);
+    const std::string named = field + "/HDEND.lif.raw.bin";
+    const std::string stream = modFileIO::HDStreamPath(named);
+    std::int64_t points = 0;
+    {
+        recordtest::OwnStreamPush<EndUi> push(r, named);
+        push.rec.notAnsweringMs = kLimitMs;
+        push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+        push.prompter.answerText(stick + "/HDEND.lif.raw.bin");
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        ASSERT_TRUE(std::filesystem::exists(stream));
+        const auto windowThread = std::this_thread::get_id();
+        std::size_t before = 0;
+        push.ui.onBusy = [&] {
+            before = disk.callsOn(windowThread).size();
+            disk.hold();
+        };
+        // As the operator is told: how long the stream's last sync and the save's first call there
+        // have been held.
+        bool asked = false;
+        std::chrono::nanoseconds streamHeld{0}, saveHeld{0};
+        push.prompter.onInfo = [&](const std::string& text) {
+            if (asked || text.find("is not answering") == std::string::npos) return;
+            asked = true;
+            for (const auto& call : disk.calls()) {
+                if (call.path == stream && call.kind == IoCall::Sync) streamHeld = std::max(streamHeld, call.held);
+                if (call.path == named + ".part") saveHeld = std::max(saveHeld, call.held);
+            }
+        };
+        // Should the end wait for the dead disk itself, the disk answers after a long while: the
+        // checks below then tell.
+        std::atomic<bool> ended{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 60000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!ended) disk.answer();
+        });
+        push.rec.RequestStop();
+        const bool endedOk = push.rec.waitForEnd(120000);
+        ended = true;
+        rescue.join();
+        ASSERT_TRUE(endedOk);
+        points = r.hub.arrays.gDataIndex;
+        EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        EXPECT_GT(disk.heldNow(), 0) << "the end waited for the dead disk";
+        // The stream's close and the save there are one wait: the save was handed to the disk while
+        // the stream's sync was held, not once that had been waited for until the limit.
+        ASSERT_TRUE(asked) << push.prompter.lastMessage();
+        EXPECT_GT(streamHeld.count(), 0);
+        EXPECT_GT(saveHeld.count(), 0);
+        EXPECT_LT(streamHeld - saveHeld, std::chrono::milliseconds(kLimitMs));
+        const auto mine = disk.callsOn(windowThread);
+        for (std::size_t i = before; i < mine.size(); ++i)
+            ADD_FAILURE() << "the window thread called " << mine[i].function << " on " << mine[i].path;
+        disk.answer();
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+        // Removed by the thread that wrote it, behind its writes.
+        std::optional<std::thread::id> writer;
+        bool removedByWriter = false, writtenAfter = false;
+        for (const auto& call : disk.calls()) {
+            if (call.path != stream) continue;
+            if (call.kind == IoCall::Write && !writer) writer = call.thread;
+            if (call.kind == IoCall::Unlink) removedByWriter = writer && call.thread == *writer;
+            if (call.kind == IoCall::Write && removedByWriter) writtenAfter = true;
+        }
+        ASSERT_TRUE(writer.has_value());
+        EXPECT_NE(*writer, windowThread);
+        EXPECT_TRUE(removedByWriter);
+        EXPECT_FALSE(writtenAfter);
+    }
+    EXPECT_FALSE(std::filesystem::exists(stream));
+    EXPECT_FALSE(std::filesystem::exists(named + ".part"));
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(stick + "/HDEND.lif.raw.bin")) << back.ctx.lastError;
+    EXPECT_TRUE(back.modes.gHDMode);
+    EXPECT_EQ(back.data.DataPoints() + 1, points);
 }
 
 // The end's disk stops: a disk that only counts flushes (a write with no sectors for each sync sent

@@ -329,7 +329,11 @@ std::vector<HeldIo::Call> HeldIo::calls() const {
     std::lock_guard lock(state_->m);
     std::vector<Call> out;
     out.reserve(state_->records.size());
-    for (const auto& r : state_->records) out.push_back(r.call);
+    const auto now = State::Clock::now();
+    for (const auto& r : state_->records) {
+        out.push_back(r.call);
+        if (r.holding) out.back().held = now - r.since;
+    }
     return out;
 }
 

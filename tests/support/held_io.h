@@ -116,7 +116,7 @@ class HeldIo {
         std::string function;  // "write", "rename", ...
         std::string path;      // the file (for a rename, the name it had)
         std::thread::id thread;
-        std::chrono::nanoseconds held{0};  // how long it waited here
+        std::chrono::nanoseconds held{0};  // how long it waited here (one still held: so far)
         int err = 0;                       // the errno it failed with (0: it went through)
     };
     // Every call of a file under the folder since the fixture was made, in the order they began
