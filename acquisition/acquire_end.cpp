@@ -246,6 +246,11 @@ class Recorder::LeftSaves {
         save->ended = [r] { QMetaObject::invokeMethod(r, "leftSaveEnded", Qt::QueuedConnection); };
         saves_.push_back(std::move(save));
     }
+    // The log is saved elsewhere: a left save whose disk answers from now on puts nothing at its
+    // name (one that already has keeps it).
+    void abandon() {
+        for (const auto& s : saves_) s->abandoned = true;
+    }
     // Where a left save has put the log whole ("" while none has).
     std::string landed() const {
         for (const auto& s : saves_) {
@@ -351,6 +356,7 @@ bool Recorder::saveElsewhere() {
             }
             continue;
         }
+        left.abandon();
         noteSaved(path);
         ui_.closeRecordingNotice();
         // The log is whole in its new place: the streams beside the first name are not needed, and

@@ -153,6 +153,12 @@ std::string keptName(const std::string& target, int n) {
 }  // namespace
 
 bool AtomicReplace::renameOver() {
+    if (wanted_ && !wanted_()) {
+        abandoned_ = true;
+        error_ = target_ + " was not put in place: the file was no longer wanted there";
+        discard();
+        return false;
+    }
     struct stat st {};
     const bool there = ::lstat(target_.c_str(), &st) == 0;
     const bool sameAsBefore = there && targetWas_ && st.st_dev == targetDev_ && st.st_ino == targetIno_;

@@ -10,6 +10,7 @@
 // application wires; the defaults do nothing.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -105,6 +106,9 @@ struct LeftSave {
     std::string path;  // where it writes the log
     bool done = false;  // it has ended
     bool ok = false;    // and the log is whole at path
+    // Set once the log is saved elsewhere: the save, should its disk answer after that, puts
+    // nothing at path (its temporary file goes); one that had already put the log there keeps it.
+    std::atomic<bool> abandoned{false};
     // Runs on the save's thread, with m held, as it ends (set and cleared under m): it must only
     // wake the thread that waits for it.
     std::function<void()> ended;

@@ -171,6 +171,11 @@ class AtomicReplace {
     // Another file came to the target's name between the start and the commit: it was left as it
     // is, and the new file was kept under this name instead ("" otherwise).
     const std::string& keptAs() const { return keptAs_; }
+    // Asked once the temporary file is on disk, just before the rename: false (the file is no longer
+    // wanted there: the log was saved elsewhere meanwhile) removes the temporary file and leaves the
+    // target as it is; the commit then fails with abandoned() true.
+    void setWanted(std::function<bool()> wanted) { wanted_ = std::move(wanted); }
+    bool abandoned() const { return abandoned_; }
 
   private:
     bool renameOver();
@@ -189,6 +194,8 @@ class AtomicReplace {
     bool targetWas_ = false;  // a file stood at the target when the save began
     unsigned long long targetDev_ = 0, targetIno_ = 0;
     std::string keptAs_;
+    std::function<bool()> wanted_;
+    bool abandoned_ = false;
 };
 
 // Appends the ordinary block (the floats as they stand) and the trailer N to

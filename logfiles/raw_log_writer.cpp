@@ -135,7 +135,7 @@ struct SaveOutcome {
 // Writes the log "<target>.part" (created exclusively), puts it on disk, renames it over its target
 // and puts the folder on disk; then the streams that could have rebuilt it go. What killed saves
 // left in the folder goes first (never the last copy of a point).
-void runSave(SaveJob& job, SaveOutcome& out) {
+void runSave(SaveJob& job, SaveOutcome& out, const std::atomic<bool>& abandoned) {
     std::error_code ec;
     const std::string stream = TempStreamPath(job.target);
     const auto onDisk = [&] {
@@ -157,9 +157,12 @@ void runSave(SaveJob& job, SaveOutcome& out) {
     const std::string folder = std::filesystem::path(job.target).parent_path().string();
     RemoveSaveLeftovers(folder.empty() ? std::string(".") : folder);
     logfiles::AtomicReplace file(job.target);
+    // Saved elsewhere while this disk did not answer: nothing comes to this name.
+    file.setWanted([&abandoned] { return !abandoned.load(); });
     // What killed writers of the temporary file's header left (those of running processes stay).
     core::modTools::RemoveStaleTempFiles(file.tempPath());
-    if (!job.presFlowPath.empty()) {
+    const bool tableWritten = !job.presFlowPath.empty() && !abandoned.load();
+    if (tableWritten) {
         std::string why;
         if (!WriteTextFile(job.presFlowPath, job.presFlowText, why)) out.presFlowError = why;
     }
@@ -167,6 +170,11 @@ void runSave(SaveJob& job, SaveOutcome& out) {
     if (!out.ok) out.error = file.error();
     out.replaced = file.replaced();
     if (!out.ok) file.discard();
+    if (file.abandoned()) {
+        // The log and its table are in the other folder: nothing of this save stays here.
+        if (tableWritten) std::filesystem::remove(job.presFlowPath, ec);
+        return;
+    }
     if (out.ok) {
         // The new log is complete: only now go the streams that could have rebuilt it.
         // Marked as done first: its blocks, given to another file, never pass for that file's points.
@@ -259,7 +267,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         // The job holds its own copies; the outcome is read only once it has returned. Left to its
         // disk, it says when it ends.
         const int rc = core::RunOnDisk(path + ".part", [job, shared, left] {
-            runSave(*job, *shared);
+            runSave(*job, *shared, left->abandoned);
             std::lock_guard lock(left->m);
             left->done = true;
             left->ok = shared->ok;

@@ -316,10 +316,15 @@ TEST(RecordDeadDiskEnd, WhatTheDeadDiskKeptOfALogSavedElsewhereIsNoInterruptedPu
             EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
         }
         if (answersWhileRunning) {
-            // Once the disk answers, the stream goes: nothing of the push is left to be taken for
-            // an interrupted one (the late save may have put its copy at the name).
+            // Once the disk answers, the stream goes, and the save left to it, abandoned once the
+            // log was saved elsewhere, puts no second copy at the name: nothing of the push is left.
             EXPECT_FALSE(std::filesystem::exists(named + ".temp")) << joined(namesIn(field));
             EXPECT_FALSE(std::filesystem::exists(named + ".part")) << joined(namesIn(field));
+            EXPECT_FALSE(std::filesystem::exists(named)) << joined(namesIn(field));
+            EXPECT_EQ(joined(namesIn(field)), "");
+            Rig::Readback back;
+            ASSERT_TRUE(back.load(stick + "/KEPT.lif.raw.bin")) << back.ctx.lastError;
+            EXPECT_EQ(back.data.DataPoints() + 1, r.hub.arrays.gDataIndex);
         } else {
             EXPECT_TRUE(std::filesystem::exists(named + ".temp")) << joined(namesIn(field));
             EXPECT_TRUE(std::filesystem::exists(named + ".part")) << joined(namesIn(field));
@@ -332,7 +337,6 @@ TEST(RecordDeadDiskEnd, WhatTheDeadDiskKeptOfALogSavedElsewhereIsNoInterruptedPu
         EXPECT_EQ(catalogue.substr(folderKey, catalogue.find("\r\n", folderKey) - folderKey), "Folder=" + stick);
 
         // The next start and push of that name, on a disk that answers.
-        std::filesystem::remove(named);  // a second copy the late save made is the operator's to keep or not
         {
             Rig again;
             recordtest::OwnStreamPush<EndUi> next(again, named);

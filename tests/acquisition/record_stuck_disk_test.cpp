@@ -186,9 +186,10 @@ TEST(RecordStuckDisk, ASlowDiskIsWaitedForAndTheLogIsSavedWhereItWasNamed) {
 }
 
 // The save's disk stops at the end, and the operator saves the log elsewhere; the disk then answers
-// at last. The save left to it goes on by itself from its own copy: the log is whole where it was
-// named as well as where it went, and the window thread never stood still for the disk.
-TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBothCopiesKept) {
+// at last. The save left to it, given up once the log was saved elsewhere, ends by itself and puts
+// no second copy at the name, nor leaves its temporary file: the log is whole where it went, and
+// the window thread never stood still for the disk.
+TEST(RecordStuckDisk, ASaveLeftToADeadDiskPutsNothingAtItsNameOnceTheLogIsSavedElsewhere) {
     Rig r;
     const std::string field = r.dir.file("field");
     const std::string stick = r.dir.file("stick");
@@ -240,10 +241,11 @@ TEST(RecordStuckDisk, ASaveLeftToADeadDiskEndsWholeWhenTheDiskAnswersAfterAllBot
         }
         EXPECT_FALSE(std::filesystem::exists(field + "/LATE.lif.raw.bin"));
         disk.setOpen(true);  // the disk answers, the recorder still there
-        EXPECT_TRUE(io::waitUntil([&] { return std::filesystem::exists(field + "/LATE.lif.raw.bin"); }, 30000));
         EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+        EXPECT_FALSE(std::filesystem::exists(field + "/LATE.lif.raw.bin"));
     }
-    for (const std::string& log : {field + "/LATE.lif.raw.bin", stick + "/LATE.lif.raw.bin"}) {
+    for (const std::string& log : {stick + "/LATE.lif.raw.bin"}) {
         SCOPED_TRACE(log);
         Rig::Readback back;
         ASSERT_TRUE(back.load(log)) << back.ctx.lastError;
@@ -267,8 +269,8 @@ struct HoldAtBusyUi : StuckUi {
 // Every call of the save's disk stops at the end, once the push's streams are closed: its writes,
 // creates, renames, removals and syncs. The window thread makes none of them (the log is built in memory and written by a job of the sync
 // worker) and never stands still for the disk; the other folder is asked for within the limit and
-// the log is saved there whole; once the disk answers, the job left to it ends the log where it was
-// named too.
+// the log is saved there whole; once the disk answers, the job left to it ends without a second copy
+// at the first name.
 TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheLogIsSavedElsewhere) {
     Rig r;
     const std::string field = r.dir.file("field");
@@ -304,10 +306,12 @@ TEST(RecordStuckDisk, AllCallsOfTheDiskHeldAtTheEndNoneIsTheWindowThreadsAndTheL
         EXPECT_GT(disk.heldNow(), 0);
         EXPECT_FALSE(std::filesystem::exists(field + "/HELD.lif.raw.bin"));
         disk.answer();
-        EXPECT_TRUE(io::waitUntil([&] { return std::filesystem::exists(field + "/HELD.lif.raw.bin"); }, 30000));
         EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+        EXPECT_FALSE(std::filesystem::exists(field + "/HELD.lif.raw.bin"));
+        EXPECT_FALSE(std::filesystem::exists(field + "/HELD.lif.raw.bin.part"));
     }
-    for (const std::string& log : {stick + "/HELD.lif.raw.bin", field + "/HELD.lif.raw.bin"}) {
+    for (const std::string& log : {stick + "/HELD.lif.raw.bin"}) {
         SCOPED_TRACE(log);
         Rig::Readback back;
         ASSERT_TRUE(back.load(log)) << back.ctx.lastError;

@@ -74,17 +74,16 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         EXPECT_EQ(asked, 1) << told;
         EXPECT_GT(disk->waiting.load(), 0);
     }  // the program's end, with the disk still holding a sync
-    // The disk answers after the program has gone: the save left to it ends from its own copy, and
-    // the log is whole where it was named too.
+    // The disk answers after the program has gone: the save left to it, given up since the log was
+    // saved elsewhere, ends without putting a second copy at the name, and leaves no temporary file.
     disk->setOpen(true);
     const std::string late = field + "/HELD.lif.raw.bin";
-    for (int i = 0; i < 30000 && !std::filesystem::exists(late); ++i)
+    for (int i = 0; i < 30000 && core::diskWorkOut() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(std::filesystem::exists(late));
-    std::error_code ec;
-    EXPECT_EQ(std::filesystem::file_size(late, ec), std::filesystem::file_size(stick + "/HELD.lif.raw.bin", ec));
-    for (int i = 0; i < 30000 && std::filesystem::exists(late + ".part"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(core::diskWorkOut(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(late));
+    EXPECT_FALSE(std::filesystem::exists(late + ".part"));
+    EXPECT_TRUE(std::filesystem::exists(stick + "/HELD.lif.raw.bin"));
 }
 
 }  // namespace
