@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace core {
@@ -450,6 +452,14 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
     }
 }
 
+void SyncWorker::wakeAsker() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->woken && state_->waker) {
+        state_->woken = true;
+        state_->waker();
+    }
+}
+
 std::size_t SyncWorker::deliver() {
     std::deque<std::function<void()>> ready;
     {
@@ -610,6 +620,42 @@ int SyncFile(int fd, SyncKind kind) {
     }
     st.wake.notify_all();
     return SyncWorker::waitFor(*scope, ticket);
+}
+
+std::thread::id RunOffThread(const std::function<void()>& work) {
+    SyncWaitScope* scope = innermostScope;
+    if (diskWorkSync != nullptr || scope == nullptr || !scope->wait_) {
+        work();
+        return std::this_thread::get_id();
+    }
+    SyncWorker& worker = scope->worker_;
+    std::atomic<bool> ended{false};
+    std::exception_ptr thrown;
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            ended.store(true, std::memory_order_release);
+            worker.wakeAsker();
+        });
+    } catch (const std::system_error&) {
+        work();  // no thread to be had: the pass runs here
+        return std::this_thread::get_id();
+    }
+    const std::thread::id ranOn = thread.get_id();
+    try {
+        scope->wait_([&ended] { return ended.load(std::memory_order_acquire); });
+    } catch (...) {
+        thread.join();  // the pass uses what this frame holds: it ends before the frame goes
+        throw;
+    }
+    thread.join();  // everything the pass wrote is this thread's from here
+    if (thrown) std::rethrow_exception(thrown);
+    return ranOn;
 }
 
 int RunOnDisk(const std::string& path, std::function<int()> work) {

@@ -89,6 +89,9 @@ class SyncWorker {
     // Runs work on the worker's thread behind what is queued (the removal of a temporary file of a
     // disk that may not answer): nothing is told of it.
     void post(std::function<void()> work);
+    // Wakes the asking thread as a result does (its waker), from any thread: a wait through a
+    // SyncWaitScope on this worker looks at its test again at once.
+    void wakeAsker();
     // Runs the results that have arrived, on the calling thread (the one that handed them over); how
     // many ran.
     std::size_t deliver();
@@ -243,6 +246,7 @@ class SyncWaitScope {
   private:
     friend int SyncFile(int fd, SyncKind kind);
     friend int RunOnDisk(const std::string& path, std::function<int()> work);
+    friend std::thread::id RunOffThread(const std::function<void()>& work);
     friend class SyncWorker;
     SyncWorker& worker_;
     Waiter wait_;
@@ -266,6 +270,13 @@ std::optional<SyncWorker::Held> lastNotAnswering();
 // How many SyncFile calls on this thread have stopped waiting so far (a caller compares the count
 // before and after a save made of many files to learn whether a disk did not answer).
 std::uint64_t notAnsweringCount();
+// Runs work (a long pass over memory that nobody changes meanwhile, such as building a log's bytes:
+// no disk, no window) and returns once it has ended, with the id of the thread it ran on. While a
+// SyncWaitScope with a waiter is alive on the calling thread, work runs on a thread of its own while
+// the scope's waiter keeps this thread's events going (the windows drawn); its end wakes the waiter
+// at once through the scope's worker. Without such a scope (or where no thread can be started) it
+// runs here. What work throws is thrown again here.
+std::thread::id RunOffThread(const std::function<void()>& work);
 // Runs work (closing or removing a file of a disk that does not answer) on a thread of its own that
 // nobody waits for.
 void LeaveToThread(std::function<void()> work);

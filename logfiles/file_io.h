@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/file_writer.h"
@@ -186,6 +187,13 @@ struct Context {
     // whole in memory (header text and data block) before a thread of its own puts them on disk.
     std::string savingTarget;
     std::string savingBytes;
+    // The log's data block (the waveforms, or the HD records kept in memory), noted by the DATA
+    // writer and appended to savingBytes once the header text is whole: on a thread of its own while
+    // a wait keeps the windows going, from arrays that nothing changes meanwhile (the push's loop has
+    // stopped). Empty: no block to append.
+    std::function<void(std::string& bytes)> savingBlock;
+    // The thread that built the last save's bytes: the saver's own where no wait was in force.
+    std::thread::id savingBuiltOn;
     // Set by the loader: a stale trailer that the DATA readers find is noted
     // in staleTrailer and mended once the log is taken over, so that reading
     // the file writes nothing to it.

@@ -1,10 +1,14 @@
 // Writing raw logs: the whole file of a LIF, oxygen or colour log, the DATA
 // section with the waveform block and trailer, and the HD record stream.
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "core/ascii_text.h"
 #include "core/file_system.h"
@@ -81,11 +85,19 @@ bool appendBlock(Context& ctx) {
         return false;
     }
     takeHeader(ctx);
-    std::string error;
-    if (!logfiles::appendOrdinaryBlock(ctx.savingBytes, m.data(), static_cast<size_t>(samples * points), &error)) {
-        ctx.lastError = error + " in " + rawLogPath(ctx);
+    // The trailer holds the header's length in 32 bits: a longer header is refused before the
+    // block is built (nothing else stops its building).
+    if (ctx.savingBytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        ctx.lastError = "header too long in " + rawLogPath(ctx);
         return false;
     }
+    // Built once the header is whole (saveRaw): off the window thread where a wait is in force.
+    const float* values = m.data();
+    const auto count = static_cast<size_t>(samples * points);
+    ctx.savingBlock = [values, count](std::string& bytes) {
+        std::string error;
+        if (!logfiles::appendOrdinaryBlock(bytes, values, count, &error)) throw std::length_error(error);
+    };
     return true;
 }
 
@@ -105,8 +117,27 @@ bool appendHdRecords(Context& ctx) {
     ctx.hdStream.close();
     takeHeader(ctx);
     // The records of the log being recorded are in memory, whatever the stream could take.
-    if (hdBlockInMemory(ctx)) logfiles::appendHdBlock(ctx.savingBytes, ctx.hdKept);
+    if (hdBlockInMemory(ctx)) {
+        const logfiles::HdRecords* kept = &ctx.hdKept;
+        ctx.savingBlock = [kept](std::string& bytes) { logfiles::appendHdBlock(bytes, *kept); };
+    }
     return true;
+}
+
+// Appends the data block noted by the DATA writer to the header text: a long pass over the log's
+// arrays (hundreds of megabytes for a full log), run off the window thread while the save's wait keeps
+// the windows going. What it throws (no memory for the bytes) fails the save as any other error.
+bool buildBlock(Context& ctx) {
+    try {
+        ctx.savingBuiltOn = core::RunOffThread([&ctx] { ctx.savingBlock(ctx.savingBytes); });
+        return true;
+    } catch (const std::exception& e) {
+        ctx.lastError = std::string("the log's data could not be put together in memory (") + e.what() + ") for " +
+                        rawLogPath(ctx);
+    }
+    ctx.savingBytes.clear();
+    ctx.savingBytes.shrink_to_fit();
+    return false;
 }
 
 // What the save of a log puts on disk, on a thread of its own: copies of everything it needs, so
@@ -217,6 +248,8 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
 
     ctx.savingTarget = path;
     ctx.savingBytes.clear();
+    ctx.savingBlock = nullptr;
+    ctx.savingBuiltOn = std::this_thread::get_id();
     auto job = std::make_shared<SaveJob>();
     job->target = path;
     // The record stream the log takes its HD block from: the one file that may go once it is saved.
@@ -254,6 +287,8 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         ok = false;
         if (ctx.lastError.empty()) ctx.lastError = "a header key could not be written";
     }
+    if (ok && ctx.savingBlock) ok = buildBlock(ctx);
+    ctx.savingBlock = nullptr;
     job->bytes = std::move(ctx.savingBytes);
     ctx.savingBytes.clear();
     job->hdFromStream = ok && !color && ctx.modes.gHDMode && !hdBlockInMemory(ctx);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/ppdt_test.h"
@@ -179,6 +180,41 @@ TEST(RecordSync, EndTestIsNotQueuedBehindADeadDisk) {
     EXPECT_GT(disk.waiting.load(), 0);
     disk.setOpen(true);
     ASSERT_TRUE(io::waitUntil([&] { return r.rec.syncWorker().pending() == 0; }, 10000));
+}
+
+// The end of a push builds the log's bytes (its waveform block) on a thread of its own while the
+// windows' timers go on, and the file holds byte for byte what a save built on the calling thread
+// (no wait in force) writes from the same log.
+TEST(RecordSync, TheEndBuildsTheLogsBytesOffTheWindowThreadAndTheyAreTheSame) {
+    Rig r;
+    recordtest::OwnStreamPush<SavingUi> push(r, r.dir.file("BYTES.lif.raw.bin"));
+    push.ui.stopAt = 80;
+    int ticksWhileSaving = 0;
+    QTimer ticker;  // a window's timer
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (push.ui.saving) ++ticksWhileSaving;
+    });
+    ticker.start(0);
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    ASSERT_EQ(r.hub.arrays.gDataIndex, 80);
+    EXPECT_NE(push.files.savingBuiltOn, std::thread::id());
+    EXPECT_NE(push.files.savingBuiltOn, std::this_thread::get_id());
+    EXPECT_GT(ticksWhileSaving, 0);
+    ticker.stop();
+
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string pushed = bytesOf(push.path);
+    const auto samples = static_cast<std::size_t>(r.hub.cData().WavePoints()) + 1;
+    ASSERT_GT(pushed.size(), 80 * samples * sizeof(float));
+    std::string again = push.path;
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(push.files, again)) << push.prompter.lastMessage();
+    EXPECT_EQ(push.files.savingBuiltOn, std::this_thread::get_id());
+    EXPECT_TRUE(bytesOf(again) == pushed);
 }
 
 }  // namespace

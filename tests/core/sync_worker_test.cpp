@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -670,6 +671,74 @@ TEST(SyncWorker, AFileSystemWithoutABlockDeviceOfItsOwnIsFoundThroughTheMountTab
         SCOPED_TRACE(minorNumber);
         EXPECT_FALSE(SyncWorker::blockDeviceOfMount(makedev(0, minorNumber), table, deviceOf));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A long pass over memory runs on a thread of its own while a wait keeps the asking thread's
+// events going: the pass below cannot end before the waiting thread has run its own work, and the
+// waiter wakes only when the worker's waker calls (no timer), so the pass's end must wake it. What
+// the pass throws comes back to the asker; with no wait in force the pass runs on the asker.
+TEST(SyncWorker, APassRunsOffTheWaitingThreadWakesItAtItsEndAndBringsBackWhatItThrew) {
+    std::mutex m;
+    std::condition_variable cv;
+    int wakes = 0;
+    SyncWorker worker([&] {
+        std::lock_guard lock(m);
+        ++wakes;
+        cv.notify_all();
+    });
+    std::atomic<int> eventsRun{0};
+    int waits = 0;
+    const auto waiter = [&](const std::function<bool()>& done) {
+        ++waits;
+        std::unique_lock lock(m);
+        int seen = wakes;
+        while (!done()) {
+            ++eventsRun;  // the thread's own events
+            // Only a wake-up ends this sleep (the limit is a safety net no loaded machine reaches).
+            if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return wakes != seen; })) return;
+            seen = wakes;
+            lock.unlock();
+            worker.deliver();
+            lock.lock();
+        }
+    };
+    const auto asker = std::this_thread::get_id();
+    {
+        core::SyncWaitScope scope(worker, waiter);
+        std::thread::id ranOn;
+        bool sawEvents = false;
+        const auto id = core::RunOffThread([&] {
+            ranOn = std::this_thread::get_id();
+            // Ends only once the waiting thread has run an event meanwhile.
+            for (int i = 0; i < 30000 && eventsRun.load() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawEvents = eventsRun.load() > 0;
+        });
+        EXPECT_NE(id, asker);
+        EXPECT_EQ(id, ranOn);  // the pass's own writes are the asker's once it returns
+        EXPECT_TRUE(sawEvents);
+        EXPECT_EQ(waits, 1);
+        {
+            std::lock_guard lock(m);
+            EXPECT_GE(wakes, 1);
+        }
+
+        try {
+            core::RunOffThread([] { throw std::length_error("too long"); });
+            ADD_FAILURE() << "nothing was thrown";
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "too long");
+        }
+    }
+    // No wait in force: the pass runs here and the waiter is not asked.
+    std::thread::id ranOn;
+    EXPECT_EQ(core::RunOffThread([&] { ranOn = std::this_thread::get_id(); }), asker);
+    EXPECT_EQ(ranOn, asker);
+    EXPECT_EQ(waits, 2);
 }
 
 }  // namespace
