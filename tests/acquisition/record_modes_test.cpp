@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "acquisition/color_devices.h"
 #include "acquisition/emulate_logic.h"
@@ -155,7 +156,9 @@ TEST(RecordModes, HdLogKeepsTheBoardsRecordsAndReadsBack) {
     EXPECT_EQ(during.header, 1439 + 16384);
     EXPECT_EQ(during.fields, 12);
     EXPECT_GE(during.records, 3);
-    // The written log took the stream in; the stream is gone.
+    // The written log took the records kept in memory in, put together off the window thread; the
+    // stream is gone.
+    EXPECT_NE(r.files.savingBuiltOn, std::this_thread::get_id());
     EXPECT_FALSE(std::filesystem::exists(hd));
 
     Rig::Readback back;
