@@ -426,6 +426,11 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
             job.ticket->done = true;
             job.ticket->err = err;
             if (s.gone) return finished();
+            // The asker waiting for it looks again now, not at its next look at the disk.
+            if (!s.woken && s.waker) {
+                s.woken = true;
+                s.waker();
+            }
             if (s.stopping) s.wake.notify_all();
             continue;
         }

@@ -742,3 +742,47 @@ TEST(SyncWorker, APassRunsOffTheWaitingThreadWakesItAtItsEndAndBringsBackWhatItT
 }
 
 }  // namespace
+
+namespace {
+
+// A work on the disk that ends wakes the thread waiting for it: the wait ends on that wake-up, not
+// at its next look at the disk.
+TEST(SyncWorker, AWorkOnTheDiskWakesItsAskerWhenItEnds) {
+    testsupport::TempDir dir;
+    std::mutex m;
+    std::condition_variable cv;
+    int wakes = 0;
+    SyncWorker worker([&] {
+        std::lock_guard lock(m);
+        ++wakes;
+        cv.notify_all();
+    });
+    bool unwoken = false;
+    const auto waiter = [&](const std::function<bool()>& done) {
+        int seen = 0;
+        {
+            std::lock_guard lock(m);
+            seen = wakes;
+        }
+        // The worker wakes under its own lock, so its state is looked at with this one let go.
+        while (!done()) {
+            std::unique_lock lock(m);
+            // Only a wake-up ends this sleep (the limit is a safety net no loaded machine reaches).
+            if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return wakes != seen; })) {
+                unwoken = true;
+                return;
+            }
+            seen = wakes;
+            lock.unlock();
+            worker.deliver();
+        }
+    };
+    core::SyncWaitScope scope(worker, waiter);
+    for (const int result : {0, ENOSPC}) {
+        unwoken = false;
+        EXPECT_EQ(core::RunOnDisk(dir.file("E.bin.part"), [result] { return result; }), result);
+        EXPECT_FALSE(unwoken) << "the work ended without waking the thread that waited for it";
+    }
+}
+
+}  // namespace
