@@ -390,6 +390,24 @@ bool Recorder::saveElsewhere() {
                 });
                 noted = noteRc == 0 && *note;
             }
+            // So too the HD record stream whose removal is left to its writer: the note goes behind
+            // that removal, on the same writer, once the stream is gone.
+            if (!notAnswering_.empty() && hub_.modes.gHDMode && !files_.gHDPath.empty() && files_.writer) {
+                auto note = std::make_shared<bool>(false);
+                const std::string stream = files_.gHDPath;
+                const std::string where = core::modTools::GetDataRoot() + "/log/saved-elsewhere/note";
+                const int noteRc = core::RunOnDisk(where, [note, stream, path] {
+                    std::string why;
+                    *note = modFileIO::NoteHdSavedElsewhere(stream, path, why);
+                    return 0;
+                });
+                if (noteRc == 0 && *note)
+                    files_.writer->submit(stream, [stream](const core::FileWriter::Sync&) {
+                        struct stat st {};
+                        if (::lstat(stream.c_str(), &st) != 0 && errno == ENOENT) modFileIO::ForgetHdSavedElsewhere(stream);
+                        return 0;
+                    });
+            }
             // Removed on the sync worker: the first folder's disk may be the one that did not
             // answer. Left to it, they go whenever it answers (the saved log holds all they hold).
             auto stayed = std::make_shared<std::string>();

@@ -282,6 +282,17 @@ void ForgetSavedElsewhere(const std::string& firstPath, std::uint32_t streamId);
 // push: it is marked done and removed, with the "<log>.part" a save left beside it and the note.
 // True when it went; false when it is to be kept (nothing was touched). No link is followed.
 bool DropStreamOfSavedLog(const std::string& streamPath);
+// The same for the HD record stream at streamPath of a log saved whole at savedPath while the
+// stream's disk did not answer: a note of its own in the data root (the stream has no number; it
+// is named by its path).
+bool NoteHdSavedElsewhere(const std::string& streamPath, const std::string& savedPath, std::string& error);
+void ForgetHdSavedElsewhere(const std::string& streamPath);
+// An HD record stream found at streamPath where a new one is to be made, whose log a note says was
+// saved whole elsewhere: it goes (with the "<log>.part" a save left beside it, and the note) only
+// when the saved log is there and holds every whole record of the stream, under the same header
+// word. True when it went; false when it is to be kept (nothing was touched): no note, another
+// push's records, a saved log gone, changed or unreadable. No link is followed.
+bool DropHdStreamOfSavedLog(const std::string& streamPath);
 // That message: the saved log, the folder of the files that stayed, why, and their names.
 std::string LeftBehindMessage(const std::string& savedPath, const std::string& folder,
                               const std::string& reason, const std::vector<std::string>& names);

@@ -17,6 +17,7 @@
 #include "core/file_system.h"
 #include "core/parallel.h"
 #include "core/sync_worker.h"
+#include "logfiles/file_io.h"
 #include "logfiles/file_watch.h"
 #include "logfiles/hd_record_layout.h"
 
@@ -583,7 +584,9 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
     const auto taken = [&ec](const std::string& p) {
         return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
     };
-    if (taken(path)) {
+    // The stream of a push whose log was saved whole elsewhere while this disk did not answer is no
+    // interrupted push: it goes once proven that log's (a note in the data root says where it went).
+    if (taken(path) && !modFileIO::DropHdStreamOfSavedLog(path)) {
         // Keep what an earlier, interrupted log left behind (a link is moved, never followed): under
         // a name Temp File Recovery takes ("<title>_Interrupted[n].lif.raw.hd"), with the ".part" of
         // its end where a cut left one, so that the log can still be rebuilt from them.
@@ -607,6 +610,7 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
             return ec.value() != 0 ? ec.value() : EIO;
         }
         r.movedAside = aside;
+        modFileIO::ForgetHdSavedElsewhere(path);  // a note on the stream at the name is about no file now
         if (!part.empty() && std::filesystem::symlink_status(part, ec).type() == std::filesystem::file_type::regular) {
             std::filesystem::rename(part, partAside, ec);
             if (!ec) r.movedAside += "\r\n" + partAside;

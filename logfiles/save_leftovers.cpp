@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <filesystem>
 #include <span>
@@ -20,6 +22,7 @@
 #include "core/file_system.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 #include "logfiles/recovery_stream.h"
 #include "logfiles/temp_stream_format.h"
 
@@ -121,6 +124,131 @@ StreamHead streamHead(const std::string& path, std::uint32_t& id) {
     return StreamHead::Other;
 }
 
+// The note of an HD record stream of a log saved elsewhere: "<data root>/log/saved-elsewhere/
+// hd-<hash>.txt", named by the stream's path alone (whether a stream there is that push's is told
+// by its records).
+std::string hdSavedElsewhereNote(const std::string& streamPath) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const unsigned char c : streamPath) hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "hd-%016llx.txt", static_cast<unsigned long long>(hash));
+    return core::modTools::GetDataRoot() + "/log/saved-elsewhere/" + name;
+}
+
+// The saved log a note names, while the note is about streamPath ("" otherwise).
+std::string savedLogOfNote(const std::string& note, const std::string& streamPath) {
+    std::ifstream in(note, std::ios::binary);
+    std::string line, stream, saved;
+    while (std::getline(in, line)) {
+        if (line.starts_with("stream=")) stream = line.substr(7);
+        if (line.starts_with("saved=")) saved = line.substr(6);
+    }
+    return stream == streamPath ? saved : std::string();
+}
+
+// Reads all of bytes at offset: false at a read error or the file's end.
+bool readAllAt(int fd, void* data, size_t bytes, std::int64_t offset) {
+    auto* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        bytes -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// A regular file opened for reading, never through a link nor waiting on a FIFO; -1 otherwise.
+int openRegular(const std::string& path, std::int64_t& length) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    length = st.st_size;
+    return fd;
+}
+
+// Whether the HD log at savedPath holds, under the same header word, every whole record of the
+// stream at streamPath (records of nothing but zero bytes at the stream's end, which a power cut
+// leaves and the log leaves out, aside): the stream's records are the first records of the log's
+// block. Any read error says no.
+bool savedLogHoldsStream(const std::string& streamPath, const std::string& savedPath) {
+    std::int64_t streamLength = 0, savedLength = 0;
+    const int stream = openRegular(streamPath, streamLength);
+    if (stream < 0) return false;
+    const int saved = openRegular(savedPath, savedLength);
+    if (saved < 0) {
+        ::close(stream);
+        return false;
+    }
+    const auto closeBoth = [&] {
+        ::close(stream);
+        ::close(saved);
+    };
+    unsigned char word[4];
+    if (streamLength < 4 || !readAllAt(stream, word, 4, 0)) {
+        closeBoth();
+        return false;
+    }
+    const std::int32_t header = logfiles::readInt32LE(word);
+    const std::int64_t recordBytes = 4 * static_cast<std::int64_t>(logfiles::hdFieldCount(header));
+    if (recordBytes == 0) {
+        closeBoth();
+        return false;
+    }
+    std::int64_t records = (streamLength - 4) / recordBytes;
+    // The zero records at its end.
+    std::vector<char> record(static_cast<size_t>(recordBytes));
+    while (records > 0) {
+        if (!readAllAt(stream, record.data(), record.size(), 4 + (records - 1) * recordBytes)) {
+            closeBoth();
+            return false;
+        }
+        if (std::any_of(record.begin(), record.end(), [](char c) { return c != 0; })) break;
+        --records;
+    }
+    const std::int64_t bytes = records * recordBytes;
+    // The log's block starts after a marker line: the first, or a later one where the text part
+    // holds the marker's text (a note typed in, say).
+    bool held = false;
+    logfiles::BinaryFile log;
+    struct stat opened {}, named {};
+    std::vector<char> mine(65536), theirs(65536);
+    // (The same file as the one opened without following a link.)
+    if (log.open(savedPath, logfiles::BinaryFile::Mode::Read) &&
+        ::fstat(::fileno(log.handle()), &opened) == 0 && ::fstat(saved, &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        int candidates = 0;
+        for (std::optional<std::int64_t> end = logfiles::findTextEnd(log); end && !held && candidates < 64;
+             end = logfiles::findTextEnd(log, *end), ++candidates) {
+            const std::int64_t block = savedLength - *end - 4;
+            unsigned char theirWord[4];
+            if (block < bytes || block % recordBytes != 0 || !readAllAt(saved, theirWord, 4, *end) ||
+                logfiles::readInt32LE(theirWord) != header)
+                continue;
+            bool same = true;
+            for (std::int64_t at = 0; same && at < bytes; at += static_cast<std::int64_t>(mine.size())) {
+                const auto piece = static_cast<size_t>(std::min<std::int64_t>(bytes - at, mine.size()));
+                same = readAllAt(stream, mine.data(), piece, 4 + at) &&
+                       readAllAt(saved, theirs.data(), piece, *end + 4 + at) &&
+                       std::memcmp(mine.data(), theirs.data(), piece) == 0;
+            }
+            held = same;
+        }
+    }
+    log.close();
+    closeBoth();
+    return held;
+}
+
 }  // namespace
 
 bool NoteSavedElsewhere(const std::string& firstPath, std::uint32_t streamId, const std::string& savedPath,
@@ -164,6 +292,37 @@ bool DropStreamOfSavedLog(const std::string& streamPath) {
     if (savedThere) {
         // The copy a save left to the dead disk had made of the same log.
         const std::string part = streamPath.substr(0, streamPath.size() - std::string_view(".temp").size()) + ".part";
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part.c_str());
+    }
+    ::unlink(note.c_str());
+    return true;
+}
+
+bool NoteHdSavedElsewhere(const std::string& streamPath, const std::string& savedPath, std::string& error) {
+    const std::string note = hdSavedElsewhereNote(streamPath);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(note).parent_path(), ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    return WriteTextFile(note, "stream=" + streamPath + "\nsaved=" + savedPath + "\n", error);
+}
+
+void ForgetHdSavedElsewhere(const std::string& streamPath) {
+    ::unlink(hdSavedElsewhereNote(streamPath).c_str());
+}
+
+bool DropHdStreamOfSavedLog(const std::string& streamPath) {
+    const std::string note = hdSavedElsewhereNote(streamPath);
+    const std::string saved = savedLogOfNote(note, streamPath);
+    if (saved.empty() || !savedLogHoldsStream(streamPath, saved)) return false;
+    if (::unlink(streamPath.c_str()) != 0 && errno != ENOENT) return false;
+    // The copy a save left to the dead disk had made of the same log.
+    constexpr std::string_view kHdTail = ".lif.raw.hd";
+    if (streamPath.ends_with(kHdTail)) {
+        const std::string part = streamPath.substr(0, streamPath.size() - kHdTail.size()) + ".lif.raw.bin.part";
         struct stat st {};
         if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part.c_str());
     }

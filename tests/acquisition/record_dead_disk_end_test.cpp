@@ -19,6 +19,7 @@
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/kept_text_file.h"
+#include "logfiles/raw_log_file.h"
 #include "record_rig.h"
 #include "support/held_io.h"
 
@@ -349,6 +350,146 @@ TEST(RecordDeadDiskEnd, WhatTheDeadDiskKeptOfALogSavedElsewhereIsNoInterruptedPu
         }
         EXPECT_EQ(namesIn(field), (std::vector<std::string>{"KEPT.lif.dat.txt", "KEPT.lif.raw.bin"}));
         EXPECT_EQ(joined(namesIn(std::string(std::getenv("RYN_DATA_ROOT")) + "/log/saved-elsewhere")), "");
+    }
+}
+
+// The bytes of a file; writes them back where the test puts them.
+void putBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// An HD push whose disk stops at the end saves its log in another folder and notes where (data
+// root); the program ends before that disk answers, so its record stream stays beside the first
+// name with the copy the left save had made. At the next HD push of the name the stream goes,
+// unannounced, only while the saved log is there and holds every record of it; anything else (a
+// record the saved log lacks or holds otherwise, a saved log gone or a link in its place) is kept
+// as an interrupted push, as it always was.
+TEST(RecordDeadDiskEnd, TheHdStreamOfALogSavedElsewhereGoesAtTheNextPushOnlyWhenTheLogHoldsItAll) {
+    Rig r(false);
+    const std::string field = r.dir.file("field");
+    const std::string stick = r.dir.file("stick");
+    std::filesystem::create_directories(field);
+    std::filesystem::create_directories(stick);
+    const std::string named = field + "/HDNOTE.lif.raw.bin";
+    const std::string saved = stick + "/HDNOTE.lif.raw.bin";
+    const std::string stream = modFileIO::HDStreamPath(named);
+    const std::string notes = std::string(std::getenv("RYN_DATA_ROOT")) + "/log/saved-elsewhere";
+    std::string streamBytes, partBytes, savedBytes, noteName, noteBytes;
+    {
+        sim::HdSim board;
+        recordtest::useBoard(r, board, 10);
+        HeldIo disk(field);
+        recordtest::OwnStreamPush<EndUi> push(r, named);
+        push.rec.notAnsweringMs = kLimitMs;
+        push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+        push.prompter.answerText(saved);
+        ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+        ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+        push.ui.onBusy = [&] { disk.hold(IoCall::Sync | IoCall::Rename); };
+        push.prompter.onInfo = [&](const std::string& text) {
+            if (text.find("is not answering") != std::string::npos) disk.hold();
+        };
+        push.rec.RequestStop();
+        ASSERT_TRUE(push.rec.waitForEnd(120000));
+        ASSERT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+        // The program ends: nothing it had handed to that disk lands.
+        disk.fail(EIO);
+        EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+        EXPECT_TRUE(io::waitUntil([&] { return push.files.writer->pending() == 0; }, 30000));
+    }
+    streamBytes = textOf(stream);
+    partBytes = textOf(named + ".part");
+    savedBytes = textOf(saved);
+    ASSERT_GT(streamBytes.size(), 4u) << joined(namesIn(field));
+    ASSERT_FALSE(partBytes.empty()) << joined(namesIn(field));
+    ASSERT_FALSE(savedBytes.empty());
+    // The note names the stream and the saved log.
+    for (const std::string& name : namesIn(notes))
+        if (name.starts_with("hd-") && textOf(notes + "/" + name).find("stream=" + stream + "\n") != std::string::npos)
+            noteName = name;
+    ASSERT_FALSE(noteName.empty()) << joined(namesIn(notes));
+    noteBytes = textOf(notes + "/" + noteName);
+    EXPECT_EQ(noteBytes, "stream=" + stream + "\nsaved=" + saved + "\n");
+
+    const std::int64_t recordBytes = 4 * logfiles::hdFieldCount(logfiles::readInt32LE(
+                                             reinterpret_cast<const unsigned char*>(streamBytes.data())));
+    ASSERT_GT(recordBytes, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"the stream of the saved log", [] {}, true},
+        {"a record the saved log lacks",
+         [&] {
+             std::string more = streamBytes + std::string(static_cast<size_t>(recordBytes), '\x11');
+             putBytes(stream, more);
+         },
+         false},
+        {"a record the saved log holds otherwise",
+         [&] {
+             std::string other = streamBytes;
+             other[4 + static_cast<size_t>(recordBytes) + 1] ^= 0x40;
+             putBytes(stream, other);
+         },
+         false},
+        {"another header word",
+         [&] {
+             std::string other = streamBytes;
+             other[0] ^= 0x01;
+             putBytes(stream, other);
+         },
+         false},
+        {"the saved log gone", [&] { std::filesystem::remove(saved); }, false},
+        {"a link at the saved log's name",
+         [&] {
+             putBytes(stick + "/elsewhere.lif.raw.bin", savedBytes);
+             std::filesystem::remove(saved);
+             std::filesystem::create_symlink(stick + "/elsewhere.lif.raw.bin", saved);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the dead disk kept, as the earlier program left it.
+        std::filesystem::remove_all(field);
+        std::filesystem::remove_all(stick);
+        std::filesystem::create_directories(field);
+        std::filesystem::create_directories(stick);
+        putBytes(stream, streamBytes);
+        putBytes(named + ".part", partBytes);
+        putBytes(saved, savedBytes);
+        putBytes(notes + "/" + noteName, noteBytes);
+        c.change();
+        const std::string kept = textOf(stream);
+
+        Rig again(false);
+        sim::HdSim board;
+        recordtest::useBoard(again, board, 10);
+        {
+            recordtest::OwnStreamPush<EndUi> next(again, named);
+            ASSERT_TRUE(next.rec.RecordLog_Start()) << next.prompter.lastMessage();
+            ASSERT_TRUE(io::waitUntil([&] { return next.ui.stored >= 2; }, 30000)) << joined(next.prompter.messages());
+            next.rec.RequestStop();
+            ASSERT_TRUE(next.rec.waitForEnd());
+            EXPECT_TRUE(next.rec.lastWriteOk()) << next.prompter.lastMessage();
+            EXPECT_EQ(anyHas(next.prompter.messages(), "interrupted push"), !c.dropped) << next.prompter.lastMessage();
+        }
+        const std::string aside = field + "/HDNOTE_Interrupted.lif.raw.hd";
+        if (c.dropped) {
+            EXPECT_EQ(namesIn(field), (std::vector<std::string>{"HDNOTE.lif.dat.txt", "HDNOTE.lif.raw.bin"}));
+        } else {
+            // Kept whole where Temp File Recovery takes it, with the copy of its end.
+            EXPECT_EQ(namesIn(field),
+                      (std::vector<std::string>{"HDNOTE.lif.dat.txt", "HDNOTE.lif.raw.bin",
+                                                "HDNOTE_Interrupted.lif.raw.bin.part", "HDNOTE_Interrupted.lif.raw.hd"}));
+            EXPECT_EQ(textOf(aside), kept);
+        }
+        // Either way the note is about no file any more.
+        EXPECT_FALSE(std::filesystem::exists(notes + "/" + noteName));
     }
 }
 
