@@ -383,6 +383,7 @@ TEST(RecordStuckDisk, ACatalogueFolderNotAnsweringAtTheEndLeavesTheEntryOutAndTh
     for (const auto& entry : std::filesystem::directory_iterator(catalogue)) {
         const std::string name = entry.path().filename().string();
         EXPECT_FALSE(name.starts_with(".")) << name;  // no temporary file left
+        if (!entry.is_regular_file()) continue;  // the notes' folder other pushes left
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("[CATHELD]"), std::string::npos) << name;
