@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/platform/font_language.h"
 #include "crash_stack.h"
@@ -18,6 +19,13 @@
 #include "run_folder.h"
 #include "stale_serial_locks.h"
 #include "test_screen.h"
+
+namespace testsupport {
+// What a test program keeps for the whole process and whose threads read the environment (the
+// USB program's emulated bus): made once the environment is set, before any other thread starts.
+// It lasts while what it returns is held. Programs without one leave it undefined.
+[[gnu::weak]] std::shared_ptr<void> makeProcessFixtures();
+}  // namespace testsupport
 
 int main(int argc, char** argv) {
     // Named by their real owner while the process is still in the login's user namespace.
@@ -36,6 +44,9 @@ int main(int argc, char** argv) {
     testsupport::useTestScreen(screenDir.path().toStdString());
     // The program's start chooses its faces as for English (app/platform/font_language.h).
     app::chooseFacesForEnglish();
+    // The environment is not written from here on: a thread started now may read it at any time.
+    const std::shared_ptr<void> fixtures =
+        testsupport::makeProcessFixtures != nullptr ? testsupport::makeProcessFixtures() : nullptr;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

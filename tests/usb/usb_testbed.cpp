@@ -30,9 +30,13 @@ constexpr const char* kProbe = "/sys/devices/ryn-umockdev-probe/emulated";
 // umockdev's testbed puts its folder into the environment (UMOCKDEV_DIR) when it is made and takes
 // it out when it goes, and the preload library reads that variable in every file call of every
 // thread. Made while a test runs, that setenv raced the getenv of the threads Qt and GLib had
-// started by then (a test once died at its start). So the process has one testbed, made before
-// main() starts any thread and kept to the end; each UsbTestbed adds its devices to it and takes
-// them out again.
+// started by then (a test once died at its start). The testbed's own thread reads the environment
+// too (GLib's error texts look up the character set), so it may not start before main() has set
+// the environment either: a testbed made as a static, before main(), raced main()'s setenv (a test
+// program died at its start in GLib's getenv). So the process has one testbed, made by
+// makeSharedTestbed() once main() has set the environment and before it starts any thread, and
+// kept until main() ends (its folder is in the run's own temporary folder, which goes then); each
+// UsbTestbed adds its devices to it and takes them out again.
 struct SharedTestbed {
     UMockdevTestbed* bed = nullptr;
     SharedTestbed() {
@@ -45,8 +49,17 @@ struct SharedTestbed {
     SharedTestbed(const SharedTestbed&) = delete;
     SharedTestbed& operator=(const SharedTestbed&) = delete;
 };
-SharedTestbed gShared;
+SharedTestbed* gShared = nullptr;  // while the holder makeSharedTestbed() gave lives
 }  // namespace
+
+std::shared_ptr<void> makeSharedTestbed() {
+    auto bed = std::make_shared<SharedTestbed>();
+    gShared = bed.get();
+    return {bed.get(), [bed](void*) mutable {
+                gShared = nullptr;
+                bed.reset();
+            }};
+}
 
 struct UsbTestbed::Urb {
     UMockdevIoctlData* data = nullptr;    // struct usbdevfs_urb (a reference of ours)
@@ -87,7 +100,7 @@ struct UsbTestbed::Port {
     std::vector<std::shared_ptr<Urb>> completed;
 };
 
-UsbTestbed::UsbTestbed() : testbed_(gShared.bed) {}
+UsbTestbed::UsbTestbed() : testbed_(gShared->bed) {}
 
 UsbTestbed::~UsbTestbed() {
     gDenyNodes = false;
@@ -399,3 +412,8 @@ bool UsbTestbed::handle(Port& p, UMockdevIoctlClient* client) {
 }
 
 }  // namespace usbemu
+
+namespace testsupport {
+// The test program's main() calls it once its environment is set (support/test_main.cpp).
+std::shared_ptr<void> makeProcessFixtures() { return usbemu::makeSharedTestbed(); }
+}  // namespace testsupport

@@ -39,6 +39,11 @@ typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 
 namespace usbemu {
 
+// Makes the process's one emulated bus, which lasts while what is returned is held. Called once,
+// when the environment is set and before any thread starts: the bus's own thread reads the
+// environment.
+std::shared_ptr<void> makeSharedTestbed();
+
 class UsbTestbed {
   public:
     // The folder of the device nodes of bus 1.

@@ -35,6 +35,7 @@
 #include "usb_testbed.h"
 
 int main(int argc, char** argv) {
+    const auto bus = usbemu::makeSharedTestbed();  // before any thread starts
     QApplication qapp(argc, argv);
     core::useFixedNumberLocale();
     QApplication::setApplicationName("RYN");
