@@ -610,8 +610,7 @@ bool cInifile::flush() {
         if (!job->state.compare_exchange_strong(state, IniWrite::Abandoned) && state == IniWrite::Done) {
             err = job->result;
         } else {
-            const std::string folder = fs::path(target).parent_path().string();
-            lastError_ = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
+            lastError_ = DiskNotAnsweringText(fs::path(target).parent_path().string());
             cache_.reset();
             return false;
         }

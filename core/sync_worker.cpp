@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -509,6 +510,28 @@ bool SyncWaitScope::wait(const std::function<bool()>& done) const {
 
 std::optional<SyncWorker::Held> lastNotAnswering() {
     return lastNotAnsweringHere;
+}
+
+std::string NotAnsweringFolder(const std::string& folder) {
+    if (!lastNotAnsweringHere || lastNotAnsweringHere->path.empty()) return folder;
+    const std::string held = folderOf(lastNotAnsweringHere->path);
+    // The same folder however it was spelt ("a/b/", "a/./b").
+    const auto same = [](const std::string& a, const std::string& b) {
+        auto na = std::filesystem::path(a).lexically_normal();
+        auto nb = std::filesystem::path(b).lexically_normal();
+        if (!na.has_filename()) na = na.parent_path();
+        if (!nb.has_filename()) nb = nb.parent_path();
+        return na == nb;
+    };
+    return held.empty() || same(held, folder) ? folder : held;
+}
+
+std::string DiskNotAnsweringText(const std::string& folder) {
+    const std::string asked = folder.empty() ? std::string(".") : folder;
+    const std::string dead = NotAnsweringFolder(asked);
+    if (dead == asked) return "the disk of the folder " + asked + " is not answering";
+    return "too many disks are not answering, the disk of the folder " + dead + " among them: the folder " + asked +
+           " was not reached";
 }
 
 std::uint64_t notAnsweringCount() {

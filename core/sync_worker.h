@@ -267,6 +267,15 @@ int SyncFile(int fd, SyncKind kind);
 int RunOnDisk(const std::string& path, std::function<int()> work);
 // The sync the last SyncFile on this thread stopped waiting for, its disk not answering.
 std::optional<SyncWorker::Held> lastNotAnswering();
+// The folder whose disk did not answer when the last SyncFile or RunOnDisk on this thread for work in
+// `folder` came back ETIMEDOUT: `folder` itself, or, where that work was never begun (as many
+// threads are left to disks that do not answer as may be, and the one that would take it is held
+// by another disk), the folder of that other disk.
+std::string NotAnsweringFolder(const std::string& folder);
+// Why work in `folder` did not end, after ETIMEDOUT from SyncFile or RunOnDisk on this thread: "the
+// disk of the folder <folder> is not answering", naming the disk that did not answer where it is
+// another folder's (NotAnsweringFolder).
+std::string DiskNotAnsweringText(const std::string& folder);
 // How many SyncFile calls on this thread have stopped waiting so far (a caller compares the count
 // before and after a save made of many files to learn whether a disk did not answer).
 std::uint64_t notAnsweringCount();

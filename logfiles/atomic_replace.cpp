@@ -82,8 +82,7 @@ bool AtomicReplace::commit() {
         if (writeError_ == 0) writeError_ = core::SyncFile(fd_, core::SyncKind::Full);
         if (writeError_ == ETIMEDOUT) {
             notAnswering_ = true;
-            const std::string folder = std::filesystem::path(target_).parent_path().string();
-            error_ = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
+            error_ = core::DiskNotAnsweringText(std::filesystem::path(target_).parent_path().string());
             core::LeaveToThread([fd = fd_, temp = temp_] {
                 ::close(fd);
                 ::unlink(temp.c_str());

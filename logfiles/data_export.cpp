@@ -45,8 +45,7 @@ bool WriteTextFile(const std::string& target, const std::string& bytes, std::str
         return 0;
     });
     if (rc == ETIMEDOUT) {
-        const std::string folder = std::filesystem::path(target).parent_path().string();
-        error = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) + " is not answering";
+        error = core::DiskNotAnsweringText(std::filesystem::path(target).parent_path().string());
         return false;
     }
     if (rc != 0) error = job->error;

@@ -114,7 +114,13 @@ std::string FolderRoomProblem(const std::string& folder, std::uint64_t bytes, co
         *told = roomProblem(folder, bytes, what);
         return 0;
     });
-    if (err == ETIMEDOUT) return "The disk of the folder \"" + folder + "\" is not answering.";
+    if (err == ETIMEDOUT) {
+        const std::string dead = core::NotAnsweringFolder(folder);
+        if (dead == folder) return "The disk of the folder \"" + folder + "\" is not answering.";
+        // The check never began: the program already waits on as many disks that do not answer as
+        // it may, and this folder's disk may well be healthy.
+        return "The folder \"" + folder + "\" could not be checked: too many disks are not answering, the disk of the folder \"" + dead + "\" among them.";
+    }
     return *told;  // the worker's lock passed it here
 }
 

@@ -674,10 +674,9 @@ bool HdStreamWriter::open(const std::string& path, int32_t header, std::string* 
                 }
                 return 0;
             });
-            const std::string parent = std::filesystem::path(path).parent_path().string();
             if (error)
-                *error = "the disk of the folder " + (parent.empty() ? std::string(".") : parent) +
-                         " is not answering: " + path + " could not be made";
+                *error = core::DiskNotAnsweringText(std::filesystem::path(path).parent_path().string()) + ": " +
+                         path + " could not be made";
             errno = ETIMEDOUT;
             return false;
         }

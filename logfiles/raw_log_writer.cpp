@@ -312,10 +312,7 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
         if (rc == ETIMEDOUT) {
             ctx.diskNotAnswering = true;
             ctx.leftSave = left;
-            const std::string folder = std::filesystem::path(path).parent_path().string();
-            if (ok)
-                ctx.lastError = "the disk of the folder " + (folder.empty() ? std::string(".") : folder) +
-                                " is not answering";
+            if (ok) ctx.lastError = core::DiskNotAnsweringText(std::filesystem::path(path).parent_path().string());
             ok = false;
         } else {
             outcome = *shared;

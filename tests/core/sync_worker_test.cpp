@@ -329,6 +329,7 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
         std::filesystem::create_directories(folder);
         core::SyncWaitScope scope(worker, std::ref(waiter));
         EXPECT_EQ(core::RunOnDisk(folder + "/x.part", syncedFile(folder + "/x.part")), ETIMEDOUT) << i;
+        EXPECT_EQ(core::NotAnsweringFolder(folder + "/"), folder + "/") << i;
     }
     ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == kDead; }));
     // Were the healthy folder's work queued behind the last dead disk for good, nothing would end
@@ -348,6 +349,9 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
     rescue.join();
     EXPECT_EQ(healthy, ETIMEDOUT);
     EXPECT_EQ(stillHeld, kDead) << "the wait ended only once the dead disks answered";
+    // What did not answer is told as a dead disk's, never the healthy folder's.
+    const std::string named = core::NotAnsweringFolder(dir.file("healthy"));
+    EXPECT_TRUE(std::filesystem::path(named).filename().string().starts_with("dead")) << named;
     disk.release();
     EXPECT_TRUE(deliverUntil(worker, [&] { return ended.load() == kDead + 1 && worker.leftThreads() == 0; }));
     { std::lock_guard lock(disk.m); }  // the left threads are out of the disk
