@@ -430,6 +430,7 @@ struct IniWrite {
     unsigned newFileMode = 0666;
     int result = 0;  // the work's, read once state is Done
     std::atomic<int> state{Running};
+    std::shared_ptr<cInifile::WriteGate> gate;  // its owner's (null: none)
 };
 
 // 0, or the errno of what failed (nothing of the write then left beside the target).
@@ -536,10 +537,16 @@ int writeIni(IniWrite& w) {
         ::unlink(tmp.c_str());
         return ECANCELED;
     }
+    // The same for the owner of the object, when it no longer waits for the work this write is part of.
+    if (ok && w.gate && !w.gate->claim()) {
+        ::unlink(tmp.c_str());
+        return ECANCELED;
+    }
     if (ok && ::rename(tmp.c_str(), w.target.c_str()) != 0) {
         err = errno;
         ok = false;
     }
+    if (w.gate) w.gate->release();
     if (!ok) {
         if (out >= 0) ::unlink(tmp.c_str());
         return err != 0 ? err : EIO;
@@ -592,6 +599,7 @@ bool cInifile::flush() {
     job->text = c.doc.text();
     job->textLength = c.textLength;
     job->newFileMode = newFileMode_;
+    job->gate = gate_;
     auto stamp = std::make_shared<Stamp>();
     const std::string path = c.path;
     int err = RunOnDisk(target, [job, stamp, path, follow = followLinks_] {

@@ -20,7 +20,9 @@
 //  - Files are written to a temporary file in the same folder and renamed over the
 //    target; a read-only file or a missing folder makes the write fail.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -206,6 +208,29 @@ public:
     // replaces keeps its own.
     void setNewFileMode(unsigned mode) { newFileMode_ = mode; }
 
+    // For an object whose writes run in a work that its owner may stop waiting for (a disk that does
+    // not answer): once the owner has given the gate up, no write of the object renames its file over
+    // the target any more; the write fails (ECANCELED) and the file stays as it is, so a later write
+    // of the same file is never replaced by this older text when the disk answers at last.
+    class WriteGate {
+      public:
+        void giveUp() { state_.store(GivenUp); }
+        // Before a rename: false once given up. A claimed gate is given back by release().
+        bool claim() {
+            int open = Open;
+            return state_.compare_exchange_strong(open, Renaming);
+        }
+        void release() {
+            int renaming = Renaming;
+            state_.compare_exchange_strong(renaming, Open);
+        }
+
+      private:
+        enum : int { Open, Renaming, GivenUp };
+        std::atomic<int> state_{Open};
+    };
+    void setWriteGate(std::shared_ptr<WriteGate> gate) { gate_ = std::move(gate); }
+
 private:
     struct Stamp {
         bool exists = false;
@@ -247,6 +272,7 @@ private:
     std::string fixedPath_;
     std::string memoryPath_;  // writes of this path stay in memory ("": none)
     std::uint64_t fixedLength_ = 0;
+    std::shared_ptr<WriteGate> gate_;
 };
 
 }  // namespace core

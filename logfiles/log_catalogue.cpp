@@ -1,8 +1,12 @@
 // The monthly catalogue of written logs, one file per unit and month.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/file_system.h"
@@ -37,13 +41,42 @@ std::string sectionName(const std::string& title) {
     return s;
 }
 
-void put(Context& ctx, const std::string& key, const std::string& value) {
-    ini::put(ctx.gLogIni, key, value);
-}
-
 // The default text of a Single with the regional decimal sign.
 std::string single(float v) {
     return core::regional::formatGeneral(v);
+}
+
+// One catalogue entry, built in memory and written as one work on the disk of the catalogue's folder:
+// the folder made, the catalogue read, the entry's section replaced and the file written. The work
+// owns all it touches (a disk that does not answer keeps it on a thread of its own after the caller
+// has gone on).
+struct CatalogueEntry {
+    std::string path;                                       // the catalogue
+    std::string section;                                    // the log's title
+    std::vector<std::pair<std::string, std::string>> keys;  // in the file's order
+    core::cInifile ini;
+    std::shared_ptr<core::cInifile::WriteGate> gate = std::make_shared<core::cInifile::WriteGate>();
+    std::string error;              // why the entry was not written ("" once it is)
+    std::atomic<bool> done{false};  // error is set
+};
+
+int writeEntry(CatalogueEntry& e) {
+    // The start makes the folder; one removed since is made again rather than skipped.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(e.path).parent_path(), ec);
+    e.ini.setWriteGate(e.gate);
+    ini::setPath(e.ini, e.path);
+    ini::select(e.ini, e.section);
+    e.ini.BeginUpdate();
+    // The entry is replaced whole. A catalogue may hold a title more than once (edited by
+    // hand, or from a version that split a title with a blank at an end into one section
+    // per key); every one goes, so the new entry is the one that is read.
+    while (e.ini.SectionExists()) ini::deleteSection(e.ini);
+    for (const auto& [key, value] : e.keys) ini::put(e.ini, key, value);
+    const bool ok = e.ini.EndUpdate();
+    e.error = ok ? std::string() : e.ini.LastError();
+    e.done.store(true);
+    return ok ? 0 : EIO;
 }
 
 void writeCommon(Context& ctx, bool color) {
@@ -54,9 +87,6 @@ void writeCommon(Context& ctx, bool color) {
     // than the one first named is found by its entry.
     const std::string saved = ini::path(ctx.gLogIni);
     const std::string folder = saved.empty() ? std::string() : std::filesystem::path(saved).parent_path().string();
-    // The start makes the folder; one removed since is made again rather than skipped.
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // The entry is a section named by the log's title, the raw log's file name without its
     // extension. A record without a title (a log never named) takes the name of the raw log just
     // written, where the INI object still points; with neither the entry cannot be made, which
@@ -64,7 +94,7 @@ void writeCommon(Context& ctx, bool color) {
     auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
     std::string section = sectionName(d.File_Title_NoExt());
     if (blank(section)) {
-        std::string name = std::filesystem::path(ini::path(ctx.gLogIni)).filename().string();
+        std::string name = std::filesystem::path(saved).filename().string();
         for (const char* ext : {".bin", ".raw", ".lif"})
             if (name.ends_with(ext)) name.resize(name.size() - 4);
         section = sectionName(name);
@@ -75,39 +105,53 @@ void writeCommon(Context& ctx, bool color) {
                           {}, core::MessageIcon::Exclamation);
         return;
     }
+    auto entry = std::make_shared<CatalogueEntry>();
+    entry->path = path;
+    entry->section = section;
+    auto put = [&entry](const char* key, std::string value) { entry->keys.emplace_back(key, std::move(value)); };
+    put("Time_Start", core::regional::formatGeneralDate(d.Time_Start()));
+    put("Site", d.Site());
+    put("Client", d.Client());
+    put("Mode", d.mode());
+    if (!color) {
+        put("Emulate", d.Emulate() ? "True" : "False");
+        put("Signal_MaxValue", single(d.Signal_MaxValue()));
+        put("Signal_MaxDepth_Ft", single(d.Signal_MaxDepth_Ft()));
+        put("Signal_MaxDepth_M", single(d.Signal_MaxDepth_M()));
+    }
+    put("Depth_Max_Ft", single(d.Depth_Max_Ft()));
+    put("Depth_Max_M", single(d.Depth_Max_M()));
+    if (!color) {
+        put("RE_Area", single(d.RE_Area()));
+        put("Background_Area", single(d.Blank_Area()));
+    }
+    put("Latitude", d.Latitude());
+    put("Longitude", d.Longitude());
+    put("CoordSystem", d.CoordSystem());
+    put("Data_Points", std::to_string(d.DataPoints()));
+    put("Folder", folder);
+
+    // The INI object is left on the entry, as a write through it leaves it (its callers set it
+    // back on the log they saved).
     ini::setPath(ctx.gLogIni, path);
     ini::select(ctx.gLogIni, section);
-    ctx.gLogIni.BeginUpdate();
-    // The entry is replaced whole. A catalogue may hold a title more than once (edited by
-    // hand, or from a version that split a title with a blank at an end into one section
-    // per key); every one goes, so the new entry is the one that is read.
-    while (ctx.gLogIni.SectionExists()) ini::deleteSection(ctx.gLogIni);
-    put(ctx, "Time_Start", core::regional::formatGeneralDate(d.Time_Start()));
-    put(ctx, "Site", d.Site());
-    put(ctx, "Client", d.Client());
-    put(ctx, "Mode", d.mode());
-    if (!color) {
-        put(ctx, "Emulate", d.Emulate() ? "True" : "False");
-        put(ctx, "Signal_MaxValue", single(d.Signal_MaxValue()));
-        put(ctx, "Signal_MaxDepth_Ft", single(d.Signal_MaxDepth_Ft()));
-        put(ctx, "Signal_MaxDepth_M", single(d.Signal_MaxDepth_M()));
+
+    core::RunOnDisk(path, [entry] { return writeEntry(*entry); });
+    std::string why;
+    if (entry->done.load()) {
+        if (entry->error.empty()) return;
+        why = entry->error;
+    } else {
+        // Its disk does not answer: the work goes on without anyone waiting for it, and never puts
+        // its text over the catalogue once told it failed (a later entry would be lost).
+        entry->gate->giveUp();
+        const std::string where = std::filesystem::path(path).parent_path().string();
+        why = "the disk of the folder " + where + " is not answering";
     }
-    put(ctx, "Depth_Max_Ft", single(d.Depth_Max_Ft()));
-    put(ctx, "Depth_Max_M", single(d.Depth_Max_M()));
-    if (!color) {
-        put(ctx, "RE_Area", single(d.RE_Area()));
-        put(ctx, "Background_Area", single(d.Blank_Area()));
-    }
-    put(ctx, "Latitude", d.Latitude());
-    put(ctx, "Longitude", d.Longitude());
-    put(ctx, "CoordSystem", d.CoordSystem());
-    put(ctx, "Data_Points", std::to_string(d.DataPoints()));
-    put(ctx, "Folder", folder);
     // The raw log is already written; an entry that cannot be written would leave the log out of
     // the catalogue statistics without a word, so the operator is told where and why.
-    if (!ctx.gLogIni.EndUpdate())
-        ctx.prompter.info("The log catalogue entry could not be written:\r\n" + path + "\r\n" +
-                              ctx.gLogIni.LastError() + "\r\nThe log itself is saved.",
+    ctx.prompter.info("The log catalogue entry could not be written:\r\n" + path + "\r\n" + why +
+                          "\r\nThe log itself is saved.",
                           {}, core::MessageIcon::Exclamation);
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ini_file.h"
 #include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/kept_text_file.h"
@@ -491,6 +492,64 @@ TEST(RecordDeadDiskEnd, TheHdStreamOfALogSavedElsewhereGoesAtTheNextPushOnlyWhen
         // Either way the note is about no file any more.
         EXPECT_FALSE(std::filesystem::exists(notes + "/" + noteName));
     }
+}
+
+// The data root's log folder stops answering at the end of a push: the end waits for the catalogue
+// entry no longer than the limit, the operator is told the entry is not written and the log is
+// saved, and the window thread asks that folder nothing. The entry left to the disk, told as not
+// written, is not put there late once the disk answers; the next entry is written whole.
+TEST(RecordDeadDiskEnd, ACatalogueFolderThatDoesNotAnswerHoldsNoEnd) {
+    Rig r;
+    const std::string field = r.dir.file("field");
+    std::filesystem::create_directories(field);
+    const std::string catalogues = std::string(std::getenv("RYN_DATA_ROOT")) + "/log";
+    std::filesystem::create_directories(catalogues);
+    const std::string named = field + "/CATDEAD.lif.raw.bin";
+    const auto everyCall = testsupport::IoCalls::all() | testsupport::IoCalls::reads();
+    HeldIo disk(catalogues);
+    recordtest::OwnStreamPush<EndUi> push(r, named);
+    push.rec.notAnsweringMs = kLimitMs;
+    push.rec.setSyncFunction(core::syncDescriptor, disk.progressFunction());
+    ASSERT_TRUE(push.rec.RecordLog_Start()) << push.prompter.lastMessage();
+    ASSERT_TRUE(io::waitUntil([&] { return push.ui.stored >= 3; }, 30000));
+    const auto windowThread = std::this_thread::get_id();
+    push.ui.onBusy = [&] { disk.hold(everyCall); };
+    push.rec.RequestStop();
+    ASSERT_TRUE(push.rec.waitForEnd());
+    EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
+    const std::string catalogue = modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false);
+    const auto messages = push.prompter.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "The log catalogue entry could not be written:\r\n" + catalogue + "\r\nthe disk of the folder " +
+                             catalogues + " is not answering\r\nThe log itself is saved."),
+              1)
+        << joined(messages);
+    for (const auto& call : disk.callsOn(windowThread, everyCall))
+        ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
+    EXPECT_GT(disk.heldNow(), 0);  // the entry's work still waits there
+    Rig::Readback back;
+    ASSERT_TRUE(back.load(named)) << back.ctx.lastError;
+    EXPECT_EQ(back.data.DataPoints() + 1, r.hub.arrays.gDataIndex);
+
+    disk.answer(everyCall);
+    EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
+    EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
+    EXPECT_EQ(textOf(catalogue).find("[CATDEAD]"), std::string::npos) << textOf(catalogue);
+    for (const std::string& name : namesIn(catalogues))
+        EXPECT_EQ(catalogues + "/" + name, catalogue) << "left in the catalogue folder";
+
+    // The next entry, the folder answering again: written whole.
+    push.prompter.clear();
+    modFileIO::WriteLogCatalog_LIF(push.files);
+    EXPECT_TRUE(push.prompter.messages().empty()) << push.prompter.lastMessage();
+    const core::IniDocument doc(textOf(catalogue));
+    EXPECT_EQ(doc.keyNames("CATDEAD"),
+              (std::vector<std::string>{"Time_Start", "Site", "Client", "Mode", "Emulate", "Signal_MaxValue",
+                                        "Signal_MaxDepth_Ft", "Signal_MaxDepth_M", "Depth_Max_Ft", "Depth_Max_M",
+                                        "RE_Area", "Background_Area", "Latitude", "Longitude", "CoordSystem",
+                                        "Data_Points", "Folder"}));
+    EXPECT_EQ(doc.value("CATDEAD", "Data_Points"), std::to_string(back.data.DataPoints()));
+    EXPECT_EQ(doc.value("CATDEAD", "Folder"), field);
 }
 
 }  // namespace
