@@ -17,6 +17,7 @@
 #include "app/options/frm_wave_math.h"
 #include "app/start/gui_init.h"
 #include "core/options_file.h"
+#include "core/sync_worker.h"
 #include "display/plots/colour_index.h"
 #include "display/windows/frm_callout.h"
 #include "display/windows/frm_fvd.h"
@@ -140,8 +141,11 @@ void Application::GUI_Init(bool dravlinMode) {
         naming_.gLastTitle = fileDefaults.gLastTitle;
         openServices_->gInitDir = fileDefaults.gInitDir;
         openServices_->gInitFile = fileDefaults.gInitFile;
-        // What a killed save of the last run left in the data folder.
-        if (!openServices_->gInitDir.empty()) modFileIO::RemoveSaveLeftovers(openServices_->gInitDir);
+        // What a killed save of the last run left in the data folder. That folder may be on a disk
+        // that no longer answers (a stick pulled since): it is looked at on a thread of its own, which
+        // nobody waits for. A leftover goes only while its log is whole beside it, whenever that is.
+        if (!openServices_->gInitDir.empty())
+            core::LeaveToThread([folder = openServices_->gInitDir] { modFileIO::RemoveSaveLeftovers(folder); });
     });
     s.run([&] {
         QWidget* mode = frmTab_->control("fraMode");
