@@ -248,7 +248,12 @@ void OutputDispatcher::Output_Log(int32_t kind, std::string& fileName, bool& def
 
     // 14 - 16.
     busy.release();
-    if (ctx_.savePlotScheme) ctx_.savePlotScheme(quietScheme);
+    if (ctx_.savePlotScheme) {
+        // The scheme's file beside the log is put on disk as the pages are, on the page's sync worker.
+        std::optional<core::SyncWaitScope> waited;
+        pageSyncs(waited);
+        ctx_.savePlotScheme(quietScheme);
+    }
     layer.SetInverseColors(false);
 
     // 17. Automatic uploads of the log's other files.

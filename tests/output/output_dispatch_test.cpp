@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,8 @@
 #include <memory>
 #include <span>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "core/file_system.h"
 #include "core/log_arrays.h"
@@ -25,6 +30,7 @@
 #include "core/regional.h"
 #include "core/scripted_prompter.h"
 #include "core/settings.h"
+#include "core/sync_worker.h"
 #include "core/waveform.h"
 #include "display/draw/draw_layer.h"
 #include "display/plots/log_plot.h"
@@ -38,6 +44,7 @@
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
 #include "support/child_process.h"
+#include "support/held_io.h"
 #include "support/temp_dir.h"
 #include "support/quiet_open_display.h"
 
@@ -592,6 +599,40 @@ TEST_F(Output, ButterflyOpensEachLogAndAnOutputStoresASchemeBesideTheLog) {
     out->Output_Log(9);
     EXPECT_TRUE(fs::exists(dir.file("L1.lif.pdf")));
     EXPECT_NE(slurp(dir.file("L1.lif.plt")).find("[PLOT_1]"), std::string::npos);
+}
+
+// The files an output keeps beside the log (its pages and the plot scheme) are put on disk on the
+// page's sync worker while the window thread keeps its events going: it waits for no sync of the
+// log's folder.
+TEST_F(Output, ThePagesAndThePlotSchemeArePutOnDiskOffTheWindowThread) {
+    core::SyncWorker worker;
+    auto c = context();
+    c.syncWorker = &worker;
+    c.syncWait = [](const std::function<bool()>& done) {
+        while (!done()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    c.savePlotScheme = [this](bool& quiet) { modFileIO::SavePlotScheme(files, quiet); };
+    OutputDispatcher synced(c);
+    testsupport::HeldIo disk(dir.path().string());
+    synced.Output_Log(9);
+    EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+    EXPECT_NE(slurp(dir.file("X.lif.plt")).find("[PLOT_1]"), std::string::npos);
+    const auto window = std::this_thread::get_id();
+    std::vector<std::string> elsewhere;
+    for (const auto& call : disk.calls()) {
+        if (call.kind != testsupport::IoCall::Sync) continue;
+        if (call.thread == window)
+            ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
+        else
+            elsewhere.push_back(fs::path(call.path).filename().string());
+    }
+    for (const char* kept : {".X.lif.jpg", ".X.lif.pdf", ".X.lif.plt"})
+        EXPECT_TRUE(std::any_of(elsewhere.begin(), elsewhere.end(),
+                                [&](const std::string& n) { return n.starts_with(kept); }))
+            << kept << " was not put on disk by the worker";
 }
 
 // ---------------------------------------------------------------------------
