@@ -108,7 +108,10 @@ void writeCommon(Context& ctx, bool color) {
     auto entry = std::make_shared<CatalogueEntry>();
     entry->path = path;
     entry->section = section;
-    auto put = [&entry](const char* key, std::string value) { entry->keys.emplace_back(key, std::move(value)); };
+    entry->ini.setFollowLinks(ctx.gLogIni.followLinks());
+    auto put = [&entry](const char* key, std::string value) {
+        entry->keys.emplace_back(key, std::move(value));
+    };
     put("Time_Start", core::regional::formatGeneralDate(d.Time_Start()));
     put("Site", d.Site());
     put("Client", d.Client());

@@ -145,7 +145,8 @@ void Application::GUI_Init(bool dravlinMode) {
         // that no longer answers (a stick pulled since): it is looked at on a thread of its own, which
         // nobody waits for. A leftover goes only while its log is whole beside it, whenever that is.
         if (!openServices_->gInitDir.empty())
-            core::LeaveToThread([folder = openServices_->gInitDir] { modFileIO::RemoveSaveLeftovers(folder); });
+            core::LeaveToThread(
+                [folder = openServices_->gInitDir] { modFileIO::RemoveSaveLeftovers(folder); });
     });
     s.run([&] {
         QWidget* mode = frmTab_->control("fraMode");

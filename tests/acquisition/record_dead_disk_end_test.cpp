@@ -517,12 +517,13 @@ TEST(RecordDeadDiskEnd, ACatalogueFolderThatDoesNotAnswerHoldsNoEnd) {
     push.rec.RequestStop();
     ASSERT_TRUE(push.rec.waitForEnd());
     EXPECT_TRUE(push.rec.lastWriteOk()) << push.prompter.lastMessage();
-    const std::string catalogue = modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false);
+    const std::string catalogue =
+        modFileIO::LogCatalogPath(r.hub.cData().RYN_Unit(), core::localNow(), false);
+    const std::string told = "The log catalogue entry could not be written:\r\n" + catalogue +
+                             "\r\nthe disk of the folder " + catalogues +
+                             " is not answering\r\nThe log itself is saved.";
     const auto messages = push.prompter.messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "The log catalogue entry could not be written:\r\n" + catalogue + "\r\nthe disk of the folder " +
-                             catalogues + " is not answering\r\nThe log itself is saved."),
-              1)
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 1)
         << joined(messages);
     for (const auto& call : disk.callsOn(windowThread, everyCall))
         ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
@@ -544,10 +545,10 @@ TEST(RecordDeadDiskEnd, ACatalogueFolderThatDoesNotAnswerHoldsNoEnd) {
     EXPECT_TRUE(push.prompter.messages().empty()) << push.prompter.lastMessage();
     const core::IniDocument doc(textOf(catalogue));
     EXPECT_EQ(doc.keyNames("CATDEAD"),
-              (std::vector<std::string>{"Time_Start", "Site", "Client", "Mode", "Emulate", "Signal_MaxValue",
-                                        "Signal_MaxDepth_Ft", "Signal_MaxDepth_M", "Depth_Max_Ft", "Depth_Max_M",
-                                        "RE_Area", "Background_Area", "Latitude", "Longitude", "CoordSystem",
-                                        "Data_Points", "Folder"}));
+              (std::vector<std::string>{"Time_Start", "Site", "Client", "Mode", "Emulate",
+                                        "Signal_MaxValue", "Signal_MaxDepth_Ft", "Signal_MaxDepth_M",
+                                        "Depth_Max_Ft", "Depth_Max_M", "RE_Area", "Background_Area",
+                                        "Latitude", "Longitude", "CoordSystem", "Data_Points", "Folder"}));
     EXPECT_EQ(doc.value("CATDEAD", "Data_Points"), std::to_string(back.data.DataPoints()));
     EXPECT_EQ(doc.value("CATDEAD", "Folder"), field);
 }
