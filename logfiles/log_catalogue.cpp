@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/prompter.h"
 #include "core/regional.h"
+#include "core/sync_worker.h"
 #include "logfiles/file_io.h"
 #include "logfiles/log_ini.h"
 
@@ -148,8 +149,7 @@ void writeCommon(Context& ctx, bool color) {
         // Its disk does not answer: the work goes on without anyone waiting for it, and never puts
         // its text over the catalogue once told it failed (a later entry would be lost).
         entry->gate->giveUp();
-        const std::string where = std::filesystem::path(path).parent_path().string();
-        why = "the disk of the folder " + where + " is not answering";
+        why = core::DiskNotAnsweringText(std::filesystem::path(path).parent_path().string());
     }
     // The raw log is already written; an entry that cannot be written would leave the log out of
     // the catalogue statistics without a word, so the operator is told where and why.
