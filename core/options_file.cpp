@@ -15,6 +15,7 @@
 
 #include "core/file_system.h"
 #include "core/number_text.h"
+#include "core/sync_worker.h"
 
 namespace modIni {
 namespace {
@@ -294,8 +295,9 @@ void Init_FileDefaults(core::cInifile& gOptionsIni, core::Settings& settings, Fi
     defaults.gInitDir = GetInitDir(gOptionsIni);
     defaults.gInitFile = defaults.gInitDir;
     defaults.gLastTitle = GetInitFile(gOptionsIni);
-    std::error_code ec;
-    if (!defaults.gInitDir.empty() && std::filesystem::is_directory(defaults.gInitDir, ec)) {
+    // The last log's folder may be on a disk that has stopped since: it is looked up on a thread of
+    // its own, and a disk that does not answer at once leaves Browse where it would start anyway.
+    if (!defaults.gInitDir.empty() && core::IsFolderWithin(defaults.gInitDir, std::chrono::milliseconds(1000))) {
         settings.setText("Tab", "Dir1", defaults.gInitDir);
         settings.setText("Tab", "drvList", DriveOf(defaults.gInitDir));
     }

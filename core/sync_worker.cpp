@@ -572,6 +572,27 @@ void LeaveToThread(std::function<void()> work) {
     }).detach();
 }
 
+bool IsFolderWithin(const std::string& path, std::chrono::milliseconds limit) {
+    struct Look {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::optional<bool> folder;
+    };
+    auto look = std::make_shared<Look>();
+    LeaveToThread([look, path] {
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(path, ec) && !ec;
+        {
+            std::lock_guard lock(look->mutex);
+            look->folder = folder;
+        }
+        look->answered.notify_all();
+    });
+    std::unique_lock lock(look->mutex);
+    look->answered.wait_for(lock, limit, [&look] { return look->folder.has_value(); });
+    return look->folder.value_or(false);
+}
+
 bool SyncWorker::folderNotAnswering(const std::string& folder) {
     if (folder.empty()) return false;
     std::unique_lock lock(state_->mutex);

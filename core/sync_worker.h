@@ -290,6 +290,9 @@ std::thread::id RunOffThread(const std::function<void()>& work);
 // nobody waits for.
 void LeaveToThread(std::function<void()> work);
 
+// Whether path is a folder, looked up on a thread of its own: false when it is not, or when its disk
+// has not answered within `limit` (the look is then left to its thread, and nobody waits for it).
+bool IsFolderWithin(const std::string& path, std::chrono::milliseconds limit);
 // Work handed to a disk's thread and not yet back, in the whole process: syncs, saves and removals
 // of the sync workers, the queues of the file writers, the work left to threads of its own. The
 // program's end does not wait for it (EndProcess).

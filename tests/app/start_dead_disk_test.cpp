@@ -38,13 +38,13 @@ TEST(StartDeadDisk, TheLeftoversOfTheLastFolderAreClearedOffTheWindowThread) {
         modIni::SetInitDir(options, field);
     }
     const auto window = std::this_thread::get_id();
-    const auto looks = IoCall::List | IoCall::Read | IoCall::Unlink;
+    const auto looks = IoCall::Look | IoCall::List | IoCall::Read | IoCall::Unlink;
     disk.hold(looks);
     r.ryn.MyLoad(apptest::kExampleLog, false);
     r.settle();
     for (const auto& call : disk.callsOn(window, looks))
         ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
-    EXPECT_TRUE(std::filesystem::exists(field + "/P1.lif.raw.bin.part"));  // the disk holds the look
+    EXPECT_GT(disk.heldNow(), 0);  // the disk holds the look (and the leftover with it)
 
     disk.answer(looks);
     // Waited for on the event, with a bound only a fault reaches.
