@@ -209,6 +209,8 @@ class Recorder : public QObject {
     // A start is waiting for the zero-depth answer, or a log is being recorded or written.
     bool busy() const { return starting_ || recording_; }
     bool starting() const { return starting_; }
+    // The end of a push is saving its log (the windows take no command meanwhile).
+    bool savingLog() const { return savingDepth_ > 0; }
     // Runs the event loop until the running log has ended (tests and tools), at most timeoutMs;
     // false when it has not ended by then.
     bool waitForEnd(int timeoutMs = 60000);

@@ -22,7 +22,7 @@ void EventSyncWorker::waitKeepingWindows(const std::function<bool()>& done) {
     QTimer look;  // wakes the wait to look again: a disk that does not answer ends it with no event
     look.start(100);
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace acq

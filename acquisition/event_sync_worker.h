@@ -23,8 +23,8 @@ class EventSyncWorker : public QObject {
 
     // Waits until done() holds, running this thread's events meanwhile (the windows drawn, timers
     // and results delivered) and looking again at least every 100 ms (a SyncFile's test turns true
-    // when the disk has not answered for the worker's limit); the operator's keys and clicks wait
-    // until it returns.
+    // when the disk has not answered for the worker's limit). The operator's keys and clicks are
+    // delivered too, as they come: the windows refuse what would run into the wait.
     static void waitKeepingWindows(const std::function<bool()>& done);
 
     // Runs the results that have arrived (the worker's wake-up calls it, queued).

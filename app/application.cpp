@@ -149,6 +149,7 @@ Application::Application(core::Prompter& prompter_, core::Desktop& desktop_, Sta
 
     bindOptionWindows();
     buildWindows();
+    bindCommandGate();
     bindMenu();
     bindNeighbours();
     bindEmulationWindows();

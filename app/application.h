@@ -21,6 +21,7 @@
 #include "analysis/decay_fit_service.h"
 #include "app/app_state.h"
 #include "app/start/command_line.h"
+#include "app/main_window/command_gate.h"
 #include "app/main_window/display_layout.h"
 #include "app/main_window/frm_a.h"
 #include "app/field_checks/frm_eccal.h"
@@ -87,6 +88,7 @@ class WaveMathLogic;
 class frmAdvOptions;
 class frmWaveMath;
 class CommandLogic;
+class CommandGateFilter;
 class DisplayStates;
 class LiveReadouts;
 class QtControlLookup;
@@ -227,6 +229,11 @@ class Application : public QObject {
     bool clickCommandButton(const std::string& name);
     bool commandButtonAvailable(const std::string& name) const;
     bool commandButtonEnabled(const std::string& name) const;
+    // While a wait on a disk or on a log being opened is out, the commands it would run into are
+    // refused: the operator is told why, and true comes back.
+    bool commandRefused();
+    const CommandGate& commandGate() const { return *gate_; }
+    CommandGateFilter& commandGateFilter() { return *gateFilter_; }
 
     // Message of the close while a log runs.
     static constexpr const char* kCloseWhileRecording =
@@ -387,6 +394,10 @@ class Application : public QObject {
     QPointer<frmAdvOptions> frmAdvOptions_;
 
     DisplayLayout layout_;
+    // The gate of the commands while a wait is out, and its filter of the operator's input.
+    void bindCommandGate();
+    std::unique_ptr<CommandGate> gate_;
+    CommandGateFilter* gateFilter_ = nullptr;
     bool closeWhenEnded_ = false;
     bool closing_ = false;
     bool relayoutQueued_ = false;  // the main window's layout again, after a waveform frame's change

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -10,7 +11,9 @@
 #include "acquisition/reference.h"
 #include "app/field_checks/frm_o2.h"
 #include "app/field_checks/frm_wtm.h"
+#include "app/main_window/command_gate_filter.h"
 #include "core/file_system.h"
+#include "core/sync_worker.h"
 #include "instruments/acton/cryn_acton.h"
 #include "instruments/depth/cryn_depth.h"
 #include "logfiles/extra_plot.h"
@@ -98,7 +101,10 @@ void Application::bindMenu() {
     };
     menu_ = std::make_unique<MenuLogic>(prompter, desktop, openers, std::move(h), core::modTools::GetDataRoot(),
                                         core::modTools::ProgramFolder());
-    window().buildMenu(mainMenuTree(), [this](const std::string& name) { menu_->trigger(name); });
+    window().buildMenu(mainMenuTree(), [this](const std::string& name) {
+        if (!CommandGate::menuItemRuns(name) && commandRefused()) return;
+        menu_->trigger(name);
+    });
 
     // Items that open a window are enabled while it has an opener.
     auto enableOpeners = [this] {
@@ -122,6 +128,24 @@ void Application::bindMenu() {
         m->menuAction()->setVisible(false);
         m->menuAction()->setEnabled(false);
     }
+}
+
+void Application::bindCommandGate() {
+    CommandGate::Waits waits;
+    waits.saving = [this] { return recorder_->savingLog(); };
+    waits.loading = [this] { return gLoading || hub_->modes.gLoading; };
+    waits.starting = [this] { return recorder_->starting(); };
+    waits.diskWait = [] { return core::SyncWaitScope::current() != nullptr; };
+    gate_ = std::make_unique<CommandGate>(std::move(waits));
+    gateFilter_ = new CommandGateFilter(*gate_, window(), this);
+    qApp->installEventFilter(gateFilter_);
+}
+
+bool Application::commandRefused() {
+    const std::string why = gate_->refusal();
+    if (why.empty()) return false;
+    gateFilter_->tell(why);
+    return true;
 }
 
 bool Application::commandButtonAvailable(const std::string& name) const {

@@ -143,6 +143,9 @@ void Application::UpdateStepDisplays(float depth, float signal, float rate, bool
 }
 
 int Application::loadLog(std::string path) {
+    // Browse's open answers later, perhaps while a wait is out; a log opened then would replace the
+    // one being saved or opened.
+    if (commandRefused()) return modFileIO::kLoadCancelled;
     bool quiet = false, plan = false;
     std::string exportPath;
     if (hub_->modes.gColorMode)

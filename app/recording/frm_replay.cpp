@@ -6,6 +6,7 @@
 
 #include "acquisition/emulate_logic.h"
 #include "acquisition/replay_logic.h"
+#include "app/main_window/command_gate.h"
 #include "app/options/frm_adv_options.h"
 #include "core/settings.h"
 #include "display/windows/window_fit.h"
@@ -18,6 +19,8 @@ constexpr int kTwips = 15;
 
 frmReplay::frmReplay(acq::ReplayLogic& logic, QWidget* owner) : QWidget(owner, Qt::Tool), logic_(logic) {
     setObjectName("frmReplay");
+    // Play, Pause and Stop are what the operator has of the replay while its log is being opened.
+    setProperty(CommandGate::kTakesInput, true);
     setWindowTitle(acq::kReplayCaption);
     QFont f("Tahoma");
     f.setPointSizeF(8.0);

@@ -14,7 +14,8 @@ namespace app {
 SavingLogBox::SavingLogBox(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("dlgSavingLog"));
     setWindowTitle(QString::fromUtf8(core::cRYN_Waveform::kProgramTitle));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the quit and the view stay with the operator; every other command is refused
+    // while the log is saved (CommandGate).
     // No close button: the box goes when the log is saved.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);

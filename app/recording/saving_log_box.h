@@ -1,8 +1,8 @@
 #pragma once
-// The box the end of a push shows while its log is saved ("dlgSavingLog"): over the main window,
-// modal to the whole program, so no menu, button or key starts anything until the save has ended;
-// the operator cannot close it; Esc, Enter and every other key do nothing. The windows behind it go on
-// being drawn. It sets no mouse pointer of its own.
+// The box the end of a push shows while its log is saved ("dlgSavingLog"): over the main window. It
+// is not modal: the program's command gate refuses every command but the quit and the view until the
+// save has ended. The operator cannot close it; Esc, Enter and every other key do nothing. The windows
+// behind it go on being drawn. It sets no mouse pointer of its own.
 #include <QDialog>
 
 class QCloseEvent;

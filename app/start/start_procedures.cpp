@@ -256,12 +256,22 @@ bool Application::queryUnload() {
     if (closing_) return true;
     // A log being opened or replayed, or a reference being taken, has the log's tables on its
     // stack: it is told to finish, and the window closes once it has returned.
-    if (nestedWaits_ > 0 || references_->running()) {
+    // So has a wait on a disk (an output, a recovery); each ends within the disk's limit.
+    if (nestedWaits_ > 0 || references_->running() || hub_->modes.gLoading ||
+        (core::SyncWaitScope::current() != nullptr && !recorder_->busy())) {
         closeWhenReturned();
         return false;
     }
     if (recorder_->busy()) {
         if (closeWhenEnded_) return false;
+        // A log already being saved is not asked about: the window closes once it is saved (or
+        // its recovery file kept).
+        if (recorder_->savingLog()) {
+            closeWhenEnded_ = true;
+            connect(recorder_.get(), &acq::Recorder::logEnded, this, &Application::closeAfterLogEnded,
+                    Qt::SingleShotConnection);
+            return false;
+        }
         if (!prompter.yesNo(kCloseWhileRecording, "", core::MessageIcon::Question)) return false;
         recorder_->RequestStop();
         if (recorder_->busy()) {

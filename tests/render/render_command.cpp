@@ -3,6 +3,7 @@
 // its pressure and flow frames, the box of a push saving its log, the notice of a full disk inside
 // the main window and the still busy pointer.
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "app/app_rig.h"
 #include "app/app_state.h"
 #include "app/application.h"
+#include "app/main_window/command_gate_filter.h"
 #include "app/main_window/command_logic.h"
 #include "app/main_window/display_states.h"
 #include "app/main_window/frm_a.h"
@@ -162,6 +164,19 @@ RYN_RENDER(command) {
             painter.drawPixmap(box.pos() - ryn.window().pos(), box.grab());
         }
         if (!whole.save(folder + "/saving_log_over_main.png", "PNG")) ok = false;
+        // A click on Open meanwhile: refused, and the note of why by the button.
+        if (QWidget* open = ryn.commandWindow().findChild<QWidget*>("cmdLoadLog")) {
+            ryn.commandGateFilter().tell(app::CommandGate::kSaving, open);
+            if (QLabel* note = ryn.commandGateFilter().note()) {
+                QPainter painter(&whole);
+                painter.drawPixmap(note->pos() - ryn.window().pos(), note->grab());
+                if (!whole.save(folder + "/saving_log_open_refused.png", "PNG")) ok = false;
+                note->hide();
+            } else {
+                std::fprintf(stderr, "no note of the refused command\n");
+                ok = false;
+            }
+        }
         box.hide();
 
         // Natively on Wayland: the notice of a full disk during a push lies inside the main window,
