@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,11 +23,13 @@
 
 #include "acquisition/acquire.h"
 #include "acquisition/reference.h"
+#include "acquisition/replay_logic.h"
 #include "app/app_rig.h"
 #include "app/application.h"
 #include "app/main_push_rig.h"
 #include "app/main_window/command_gate.h"
 #include "app/main_window/command_gate_filter.h"
+#include "app/recording/frm_replay.h"
 #include "core/sync_worker.h"
 #include "instruments/depth/cryn_depth.h"
 #include "logfiles/file_io.h"
@@ -281,6 +284,47 @@ TEST(CommandsDuringWaits, RefusedWhileTheStartChecksItsFolder) {
     ASSERT_GE(points, 3);
     expectSavedAsRecorded(r, log, points, column(r.ryn.hub().arrays, 0, points),
                           column(r.ryn.hub().arrays, 1, points));
+}
+
+// A log replayed point by point runs the events while its tables are being filled: the commands are
+// refused as above, and the replay's own Stop still ends it.
+TEST(CommandsDuringWaits, RefusedWhileALogIsReplayedWhoseStopStillWorks) {
+    Rig r;
+    r.ryn.settings.setChecked("AdvOptions", "chkReplay", true);
+    r.ryn.settings.setChecked("AdvOptions", "chkReplay_Loop", true);
+    r.ryn.settings.setText("AdvOptions", "txtDelayTime", "10");
+    const std::string field = r.field;
+    std::filesystem::copy_file(apptest::kExampleLog, field + "/EARLIER.lif.raw.bin");
+    r.ryn.tab().FileBrowser_ShowFile(field + "/EARLIER.lif.raw.bin");
+    bool tried = false, stopped = false;
+    QTimer operatorDuringTheReplay;
+    operatorDuringTheReplay.setSingleShot(true);
+    QObject::connect(&operatorDuringTheReplay, &QTimer::timeout, [&] {
+        if (!r.ryn.hub().modes.gLoading) return operatorDuringTheReplay.start(5);
+        tryAll(
+            r, [&] { return r.ryn.hub().modes.gLoading; }, app::CommandGate::kLoading);
+        tried = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* replay = qobject_cast<app::frmReplay*>(w); replay != nullptr && replay->isVisible()) {
+                QTest::mouseClick(replay->cmdReplay(acq::kReplayStop), Qt::LeftButton);
+                stopped = !r.ryn.settings.checked("AdvOptions", "chkReplay_Loop") ||
+                          r.ryn.settings.checked("AdvOptions", "chkReplay_Cancel");
+            }
+    });
+    operatorDuringTheReplay.start(0);
+    // Should the replay go on regardless, it is stopped after a while so that the test ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        r.ryn.settings.setChecked("AdvOptions", "chkReplay_Loop", false);
+        r.ryn.settings.setChecked("AdvOptions", "chkReplay_Cancel", true);
+    });
+    guard.start(30000);
+    EXPECT_EQ(r.ryn.loadLog(apptest::kExampleLog), modFileIO::kLoadDone);
+    EXPECT_TRUE(tried) << "the replay ran no events";
+    EXPECT_TRUE(stopped) << "the replay's Stop was not taken";
+    EXPECT_TRUE(guard.isActive()) << "the replay did not stop";
+    EXPECT_EQ(r.ryn.hub().cData().File_Title_NoExt(), "Example_001");
 }
 
 // Ctrl+Q while the disk holds the save: nothing more is asked of the push; the end goes on, asks
