@@ -12,6 +12,7 @@
 #include "app/field_checks/frm_o2.h"
 #include "app/field_checks/frm_wtm.h"
 #include "app/main_window/command_gate_filter.h"
+#include "app/recording/hub_ui_qt.h"
 #include "core/file_system.h"
 #include "core/sync_worker.h"
 #include "instruments/acton/cryn_acton.h"
@@ -132,7 +133,9 @@ void Application::bindMenu() {
 
 void Application::bindCommandGate() {
     CommandGate::Waits waits;
-    waits.saving = [this] { return recorder_->savingLog(); };
+    waits.saving = [this] {
+        return recorder_->savingLog() || (qtHubUi_ != nullptr && qtHubUi_->savingShown());
+    };
     waits.loading = [this] { return gLoading || hub_->modes.gLoading; };
     waits.starting = [this] { return recorder_->starting(); };
     waits.diskWait = [] { return core::SyncWaitScope::current() != nullptr; };

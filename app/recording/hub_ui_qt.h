@@ -39,6 +39,8 @@ class QtHubUi : public acq::HubUi {
     // end of a push saves the log. When it goes, the keys go back to the main window, to no button
     // of it: a key the operator meant for the box presses nothing.
     void savingLog(bool on) override;
+    // "Saving the log..." is shown (the end of a push, or Temp File Recovery, saves a log).
+    bool savingShown() const { return saving_ != nullptr; }
     void askZeroDepth(bool showPresFlow, std::function<void(acq::ZeroAnswer)> answer) override;
     void closeZeroDepth() override;
     void showEmulation() override;

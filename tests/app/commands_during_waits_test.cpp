@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "app/main_window/command_gate.h"
 #include "app/main_window/command_gate_filter.h"
 #include "app/recording/frm_replay.h"
+#include "app/recording/hub_ui_qt.h"
 #include "core/sync_worker.h"
 #include "instruments/depth/cryn_depth.h"
 #include "logfiles/file_io.h"
@@ -325,6 +327,25 @@ TEST(CommandsDuringWaits, RefusedWhileALogIsReplayedWhoseStopStillWorks) {
     EXPECT_TRUE(stopped) << "the replay's Stop was not taken";
     EXPECT_TRUE(guard.isActive()) << "the replay did not stop";
     EXPECT_EQ(r.ryn.hub().cData().File_Title_NoExt(), "Example_001");
+}
+
+// Temp File Recovery rebuilds and saves its log away from the window thread under the same box, which
+// is not modal: the commands are refused while the box stands, and run again once it has gone.
+TEST(CommandsDuringWaits, RefusedWhileTheSavingBoxStandsForARecovery) {
+    apptest::MainRig r(std::vector<std::string>{});
+    r.ryn.window().show();
+    auto ctrlO = [&] {
+        QTest::keyClick(r.ryn.window().windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        r.settle();
+    };
+    r.ryn.qtHubUi().savingLog(true);
+    ctrlO();
+    EXPECT_FALSE(r.prompter.saw("Load raw log data...")) << r.prompter.lastMessage();
+    EXPECT_EQ(r.ryn.commandGateFilter().lastTold(), app::CommandGate::kSaving);
+    r.ryn.qtHubUi().savingLog(false);
+    r.prompter.answerText(std::nullopt);
+    ctrlO();
+    EXPECT_TRUE(r.prompter.saw("Load raw log data...")) << r.prompter.lastMessage();
 }
 
 // Ctrl+Q while the disk holds the save: nothing more is asked of the push; the end goes on, asks
