@@ -55,6 +55,12 @@ Settings::Key Settings::makeKey(std::string_view section, std::string_view name,
 
 Settings::Settings() = default;
 
+void Settings::copyValuesOf(const Settings& other) {
+    decls_ = other.decls_;
+    values_ = other.values_;
+    ++revision_;
+}
+
 void Settings::declare(const ControlDecl& decl) {
     decls_[makeKey(decl.section, decl.name, decl.index)] = decl;
     ++revision_;

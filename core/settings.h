@@ -37,6 +37,10 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
+    // Takes every declaration and value of other (its listeners stay its own): a copy that another
+    // thread may read while this store goes on changing.
+    void copyValuesOf(const Settings& other);
+
     // Declaration table. Declaring a control twice replaces the earlier entry.
     void declare(const ControlDecl& decl);
     void declare(std::string section, int position, std::string name, int index, std::string defaultValue);

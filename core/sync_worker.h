@@ -242,6 +242,8 @@ class SyncWaitScope {
     // Waits with the scope's waiter until done() holds (the waiter must look at it now and then even
     // when no event comes); false, without waiting, where the scope has no waiter.
     bool wait(const std::function<bool()>& done) const;
+    // Whether the scope has a waiter (wait() keeps the thread's events going).
+    bool waits() const { return static_cast<bool>(wait_); }
 
   private:
     friend int SyncFile(int fd, SyncKind kind);

@@ -63,6 +63,14 @@ class cRYN_Waveform {
         modes_ = &modes;
         arrays_ = &arrays;
     }
+    // Points the processor at other settings and another prompter: a copy that works on a thread
+    // of its own reads that thread's copy of the settings and tells through its prompter.
+    void BindHost(const Settings& settings, Prompter& prompter) {
+        settings_ = &settings;
+        prompter_ = &prompter;
+    }
+    const Settings& HostSettings() const { return *settings_; }
+    Prompter& HostPrompter() const { return *prompter_; }
 
     // --- settings that steer the analysis ---
     float ScatCorrect() const { return scatCorrect_; }

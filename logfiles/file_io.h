@@ -94,6 +94,8 @@ class ProcessorHooks : public FileIOHooks {
     void setIgnore1st(bool on) override { wave_.Ignore1st(on); }
     void setWaveformHD(bool on) override { wave_.HD(on); }
     void setWaveDeltaX(float seconds) override { wave_.Wave_DeltaX(seconds); }
+    // The processor these calls set up.
+    core::cRYN_Waveform& processor() const { return wave_; }
 
   private:
     core::cRYN_Waveform& wave_;

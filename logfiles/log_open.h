@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,6 +37,9 @@ public:
     // Lets pending events run for about ms milliseconds without blocking the
     // event loop (0: just the pending events). Replay and pause wait here.
     virtual void wait(std::int32_t /*ms*/) = 0;
+    // A log's read is out on a thread of its own (true) and the loader waits for it with the events
+    // running, until false: the loader's tables are on its stack meanwhile, as in wait().
+    virtual void readingOffThread(bool /*out*/) = 0;
 
     // --- log and waveform windows ---
     virtual void Log_PlotAll() = 0;
@@ -110,6 +115,14 @@ struct OpenServices {
 
     // How a load watches the file for other programs' changes while it reads.
     logfiles::FileWatch::Options watch;
+
+    // Set while a load's read of its file is out on a thread of its own (the windows run events
+    // meanwhile): another load asked then is refused.
+    bool reading = false;
+    // How far the thread that reads a log (its system thread id) has got: a figure that grows while
+    // its disk gives it data, nothing where it cannot be known. Unset: the bytes the system has
+    // read for that thread (its rchar).
+    std::function<std::optional<std::uint64_t>(long thread)> readProgress;
 };
 
 // Results of the loaders.

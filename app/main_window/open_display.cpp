@@ -3,6 +3,7 @@
 #include "app/application.h"
 
 #include <QPointer>
+#include <optional>
 
 #include "app/main_window/main_procedures.h"
 #include "app/options/frm_progress.h"
@@ -21,6 +22,12 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
     void wait(std::int32_t ms) override {
         const NestedWait nested(app_);
         runEventsFor(ms);
+    }
+    void readingOffThread(bool out) override {
+        if (out)
+            reading_.emplace(app_);
+        else
+            reading_.reset();
     }
     void Log_PlotAll() override { app_.Log_PlotAll(); }
     void Wave_Plot(bool flag) override { app_.Wave_Plot(flag); }
@@ -95,6 +102,7 @@ class Application::OpenDisplayImpl : public modFileIO::OpenDisplay {
     }
     Application& app_;
     QPointer<frmProgress> progress_;
+    std::optional<NestedWait> reading_;  // while a log's read is out on its thread
 };
 
 std::unique_ptr<modFileIO::OpenDisplay> Application::makeOpenDisplay() { return std::make_unique<OpenDisplayImpl>(*this); }

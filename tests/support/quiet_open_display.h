@@ -10,6 +10,7 @@ namespace testsupport {
 
 struct QuietOpenDisplay : modFileIO::OpenDisplay {
     void wait(std::int32_t /*ms*/) override {}
+    void readingOffThread(bool /*out*/) override {}
     void Log_PlotAll() override {}
     void Wave_Plot(bool /*flag*/) override {}
     void Readout_Depth(float /*depth*/) override {}
