@@ -780,6 +780,9 @@ TEST(SyncWorker, AWorkOnTheDiskWakesItsAskerWhenItEnds) {
             lock.unlock();
             worker.deliver();
         }
+        // A work that ended before this wait looked woke it already: what it posted is delivered,
+        // as the thread's event loop would, so that the next work wakes it again.
+        worker.deliver();
     };
     core::SyncWaitScope scope(worker, waiter);
     for (const int result : {0, ENOSPC}) {
