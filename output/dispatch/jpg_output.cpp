@@ -10,6 +10,7 @@
 #include "core/modes.h"
 #include "core/prompter.h"
 #include "core/settings.h"
+#include "core/sync_worker.h"
 #include "core/waveform.h"
 #include "display/callouts/callout_panel.h"
 #include "display/draw/draw_layer.h"
@@ -19,9 +20,12 @@
 #include "output/jpeg/jpeg_writer.h"
 #include "output/page/log_page.h"
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace output {
 
@@ -86,27 +90,71 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
     // picture is kept for the next page (each page clears it first). A page on its way into a PDF
     // is read back and deleted at once: only the files the user keeps are synced to the disk.
     const QImage& picture = paper_->image();
-    const bool scratch = scratchPictures || fileName == temporaryJpgPath();
-    const JpegDurability durability = scratch ? JpegDurability::Scratch : JpegDurability::Kept;
-    int32_t status = kJpegOk;
-    int err = 0;
-    std::optional<core::SyncWaitScope> waited;
-    if (!scratch) pageSyncs(waited);
-    if (picture.format() == QImage::Format_RGB32) {
-        status = writeJpegFile(picture, fileName, 80, durability);
-        err = errno;
-    } else {
+    auto encodeInto = [&picture](std::vector<unsigned char>& bytes) {
+        if (picture.format() == QImage::Format_RGB32) return encodeJpeg(picture, 80, bytes);
         cDIBSection dib;
         dib.CreateFromPicture(picture);
-        status = writeJpegFile(dib, fileName, 80, durability);
+        return encodeJpeg(dib, 80, bytes);
+    };
+    int32_t status = kJpegOk;
+    int err = 0;
+    std::string reason;
+    if (pictureBytes_ != nullptr) {
+        // The PDF's page: its bytes go into the document, no file is made.
+        status = encodeInto(*pictureBytes_);
         err = errno;
+    } else if (scratchPictures || fileName == temporaryJpgPath()) {
+        const JpegDurability durability = JpegDurability::Scratch;
+        if (picture.format() == QImage::Format_RGB32) {
+            status = writeJpegFile(picture, fileName, 80, durability);
+        } else {
+            cDIBSection dib;
+            dib.CreateFromPicture(picture);
+            status = writeJpegFile(dib, fileName, 80, durability);
+        }
+        err = errno;
+    } else {
+        // Encoded here; the file goes on disk as one work of its disk, with copies of its own (a
+        // disk that does not answer keeps the work, never this thread). A work given up never puts
+        // its file at the name afterwards.
+        struct Job {
+            std::vector<unsigned char> bytes;
+            std::string file;
+            core::cInifile::WriteGate gate;
+            std::atomic<bool> done{false};
+            int32_t status = kJpegOk;  // read once done
+            int err = 0;
+        };
+        auto job = std::make_shared<Job>();
+        job->file = fileName;
+        status = encodeInto(job->bytes);
+        err = errno;
+        if (status == kJpegOk) {
+            std::optional<core::SyncWaitScope> waited;
+            pageSyncs(waited);
+            const int rc = core::RunOnDisk(fileName, [job] {
+                job->status = putJpegFile(job->bytes.data(), job->bytes.size(), job->file,
+                                          JpegDurability::Kept, &job->gate);
+                job->err = errno;
+                job->done.store(true, std::memory_order_release);
+                return job->status == kJpegOk ? 0 : (job->err != 0 ? job->err : EIO);
+            });
+            if (rc == ETIMEDOUT) job->gate.giveUp();
+            if (job->done.load(std::memory_order_acquire)) {
+                status = job->status;
+                err = job->err;
+            } else {
+                status = kJpegNotAnswering;
+                reason = core::DiskNotAnsweringText(std::filesystem::path(fileName).parent_path().string());
+            }
+        }
     }
-    waited.reset();
     if (status == kJpegOk) return true;
-    lastFailure = {fileName, jpegFailureReason(status, err)};
+    if (reason.empty()) reason = jpegFailureReason(status, err);
+    lastFailure = {fileName, reason};
     if (!holdFailureMessages)
-        ctx_.prompter.info(jpegFailureMessage(status, fileName, err), core::cRYN_Waveform::kProgramTitle,
-                           core::MessageIcon::None);
+        ctx_.prompter.info(jpegFailureMessage(status) + "\r\n" + fileName + "\r\n" + reason,
+                           core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
     return false;
 }
 

@@ -244,6 +244,9 @@ public:
     std::string PDF_AskFileName(bool bare, std::string& folder, const std::string& proposedName);
     void PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath, const std::string& bookmark,
                      bool tall, bool square);
+    // The same with the page picture's JPEG bytes held in memory.
+    void PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::vector<unsigned char>& jpeg,
+                     const std::string& bookmark, bool tall, bool square);
 
     // What the last Output_Log could not write (empty when every file it made was written, or
     // nothing was asked for). A cancelled dialog is no failure.
@@ -288,9 +291,15 @@ private:
     void upload(const std::string& path);
     // Step 9 of the JPG save: the page picture through the JPEG writer.
     bool savePicture(const std::string& fileName);
+    // A page's place on the PDF page (the full page, the tall box or the square box), after the
+    // page break where it is not the first; place puts the picture there.
+    void placePage(kqzPDF& writer, int16_t pageIndex, bool tall, bool square,
+                   const std::function<void(double&, double&, double&, double&)>& place);
     void endEarly();
 
     std::string ownBrowseFolder_;
+    // While set, savePicture encodes the page picture into it and writes no file (a PDF's page).
+    std::vector<unsigned char>* pictureBytes_ = nullptr;
     OutputContext ctx_;
     std::unique_ptr<display::Canvas> paper_;
     std::unique_ptr<HeadlessPreview> headlessPreview_;

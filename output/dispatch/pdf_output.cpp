@@ -13,8 +13,10 @@
 #include "output/pdf/kqz_pdf.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace output {
 
@@ -64,6 +66,23 @@ std::string OutputDispatcher::PDF_AskFileName(bool /*bare*/, std::string& folder
 
 void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::string& jpgPath,
                                    const std::string& bookmark, bool tall, bool square) {
+    placePage(writer, pageIndex, tall, square, [&](double& x, double& y, double& w, double& h) {
+        writer.PDFImage(jpgPath, x, y, w, h, "");
+        std::error_code ec;
+        std::filesystem::remove(jpgPath, ec);
+    });
+    if (!bookmark.empty()) writer.PDFSetBookmark(bookmark, 1, 0);
+}
+
+void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std::vector<unsigned char>& jpeg,
+                                   const std::string& bookmark, bool tall, bool square) {
+    placePage(writer, pageIndex, tall, square,
+              [&](double& x, double& y, double& w, double& h) { writer.PDFImageData(jpeg, x, y, w, h, ""); });
+    if (!bookmark.empty()) writer.PDFSetBookmark(bookmark, 1, 0);
+}
+
+void OutputDispatcher::placePage(kqzPDF& writer, int16_t pageIndex, bool tall, bool square,
+                                 const std::function<void(double&, double&, double&, double&)>& place) {
     const PageSize size = pageSize();
     const bool landscape = ctx_.settings.selected("AdvOptions", "optOrientation", 1);
     const double width = landscape ? size.longSide : size.shortSide;
@@ -84,10 +103,7 @@ void OutputDispatcher::PDF_AddPage(kqzPDF& writer, int16_t pageIndex, const std:
         w = 4;
         h = 8;
     }
-    writer.PDFImage(jpgPath, x, y, w, h, "");
-    std::error_code ec;
-    std::filesystem::remove(jpgPath, ec);
-    if (!bookmark.empty()) writer.PDFSetBookmark(bookmark, 1, 0);
+    place(x, y, w, h);
 }
 
 std::string pdfNotSavedMessage(const std::string& file, const std::string& reason) {
@@ -116,36 +132,45 @@ bool OutputDispatcher::PDF_Write(std::string& pdfName, bool& bare) {
             ctx_.prompter.info(message, core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
         return false;
     };
-    // The file there stays until the new document is complete (the writer renames over it); one
-    // that another program holds locked is not replaced.
-    if (core::modTools::FileExists(pdfName) && core::modTools::IsFileLocked(pdfName))
-        return fail("the file is locked by another program", kPdfLockedMessage);
-
-    const std::string temp = temporaryJpgPath();
+    // The document is built in memory with its page picture, and put on disk as one work of its
+    // disk: the file there stays until the new document is complete (the work renames over it), and
+    // one that another program holds locked is not replaced (looked at in that work).
+    writer.PDFBuildInMemory(true);
+    writer.setWriteCheck([](const std::string& path) {
+        return core::modTools::FileExists(path) && core::modTools::IsFileLocked(path)
+                   ? std::string(kPdfLockedMessage)
+                   : std::string();
+    });
     {
         ScopedBusyCursor busy;
         std::string reason;
         try {
             writer.PDFFileName(pdfName);
             writer.PDFBeginDoc();
-            std::string jpg = temp;
+            std::string jpg = temporaryJpgPath();
+            std::vector<unsigned char> page;
             // The page picture's failure is this document's: said once, below.
             const bool held = holdFailureMessages;
             holdFailureMessages = true;
+            pictureBytes_ = &page;
             const bool pictured = JPG_Save(jpg, false, 0, 0, false, false);
+            pictureBytes_ = nullptr;
             holdFailureMessages = held;
             if (!pictured) {
-                reason = "the page picture " + lastFailure.file + " cannot be written: " + lastFailure.reason;
+                reason = "the page picture cannot be made: " + lastFailure.reason;
                 throw std::runtime_error(reason);
             }
-            PDF_AddPage(writer, 0, jpg, "", false, false);
+            PDF_AddPage(writer, 0, page, "", false, false);
             std::optional<core::SyncWaitScope> waited;
             pageSyncs(waited);
             writer.PDFEndDoc();
-        } catch (const std::exception& e) {
+        } catch (const kqzPDF::Refused&) {
+            pictureBytes_ = nullptr;
             busy.release();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
+            return fail("the file is locked by another program", kPdfLockedMessage);
+        } catch (const std::exception& e) {
+            pictureBytes_ = nullptr;
+            busy.release();
             if (reason.empty()) reason = pdfFailureReason(e.what(), pdfName);
             return fail(reason, pdfNotSavedMessage(pdfName, reason));
         }

@@ -74,13 +74,13 @@ extern "C" void endMemory(j_compress_ptr cinfo) {
     d->used = d->bytes->size() - d->pub.free_in_buffer;
 }
 
-// Encodes the pixels into memory; bytes receives how many of encodedBytes() make the file.
+// Encodes the pixels into `out`; used receives how many of its bytes make the file.
 // Holds no object with a destructor across the jump.
-int32_t encode(const JpegPixels& pixels, std::size_t& bytes, int32_t quality) {
+int32_t encode(const JpegPixels& pixels, std::vector<JOCTET>& out, std::size_t& used, int32_t quality) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     MemoryDestination dest{};
-    dest.bytes = &encodedBytes();
+    dest.bytes = &out;
     dest.pub.init_destination = startMemory;
     dest.pub.empty_output_buffer = growMemory;
     dest.pub.term_destination = endMemory;
@@ -107,7 +107,7 @@ int32_t encode(const JpegPixels& pixels, std::size_t& bytes, int32_t quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    bytes = dest.used;
+    used = dest.used;
     return kJpegOk;
 }
 
@@ -157,12 +157,21 @@ std::string jpegFailureMessage(int32_t status, const std::string& file, int err)
     return jpegFailureMessage(status) + "\r\n" + file + "\r\n" + jpegFailureReason(status, err);
 }
 
-int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t quality,
-                      JpegDurability durability) {
+int32_t encodeJpeg(const JpegPixels& buffer, int32_t quality, std::vector<unsigned char>& bytes) {
+    errno = 0;
+    bytes.clear();
+    if (!buffer.top || buffer.width <= 0 || buffer.height <= 0) return kJpegNoImage;
+    std::size_t used = 0;
+    const int32_t status = encode(buffer, bytes, used, quality);
+    bytes.resize(status == kJpegOk ? used : 0);
+    return status;
+}
+
+int32_t putJpegFile(const unsigned char* bytes, std::size_t size, const std::string& file,
+                    JpegDurability durability, core::cInifile::WriteGate* gate) {
     const bool sync = durability == JpegDurability::Kept;
     errno = 0;
     if (file.empty() || file.back() == '/') return kJpegBadName;
-    if (!buffer.top || buffer.width <= 0 || buffer.height <= 0) return kJpegNoImage;
 
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0;
@@ -186,16 +195,15 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
 
     // The first failure's reason is kept: what follows it (closing, removing) may set errno anew.
     errno = 0;
-    std::size_t size = 0;
-    int32_t status = encode(buffer, size, quality);
+    int32_t status = kJpegOk;
     int err = 0;
     auto failed = [&](int32_t why) {
         if (status != kJpegOk) return;
         status = why;
         err = errno != 0 ? errno : EIO;
     };
-    if (status == kJpegOk &&
-        (!core::modTools::WriteAll(fd, encodedBytes().data(), size) || (sync && (errno = core::SyncFile(fd, core::SyncKind::Full)) != 0)))
+    if (!core::modTools::WriteAll(fd, bytes, size) ||
+        (sync && (errno = core::SyncFile(fd, core::SyncKind::Full)) != 0))
         failed(kJpegWriteFailed);
     if (status == kJpegOk) {
         // A new file has the usual permissions already; a replaced one keeps its own.
@@ -206,7 +214,14 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         const timespec times[2] = {old.st_atim, old.st_mtim};
         ::utimensat(AT_FDCWD, tempName.c_str(), times, 0);
     }
-    if (status == kJpegOk && std::rename(tempName.c_str(), file.c_str()) != 0) failed(kJpegRenameFailed);
+    // A save its owner stopped waiting for (its disk did not answer) puts nothing in place.
+    const bool claimed = status == kJpegOk && (gate == nullptr || gate->claim());
+    if (status == kJpegOk && !claimed) {
+        status = kJpegNotAnswering;
+        err = ECANCELED;
+    }
+    if (claimed && std::rename(tempName.c_str(), file.c_str()) != 0) failed(kJpegRenameFailed);
+    if (claimed && gate != nullptr) gate->release();
     if (status != kJpegOk) {
         ::unlink(tempName.c_str());
         errno = err;
@@ -219,6 +234,21 @@ int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t
         return status;
     }
     return status;
+}
+
+int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t quality,
+                      JpegDurability durability) {
+    errno = 0;
+    if (file.empty() || file.back() == '/') return kJpegBadName;
+    if (!buffer.top || buffer.width <= 0 || buffer.height <= 0) return kJpegNoImage;
+    // The memory is kept for the next picture of this thread.
+    std::vector<JOCTET>& bytes = encodedBytes();
+    std::size_t size = 0;
+    if (encode(buffer, bytes, size, quality) != kJpegOk) {
+        errno = 0;
+        return kJpegEncodeFailed;
+    }
+    return putJpegFile(bytes.data(), size, file, durability);
 }
 
 bool SaveJPG(const JpegPixels& buffer, const std::string& file, int32_t quality, core::Prompter& prompter,

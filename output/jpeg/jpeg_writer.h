@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/ini_file.h"
 
 class QImage;
 
@@ -45,6 +48,7 @@ enum JpegStatus : int32_t {
     kJpegWriteFailed = -5,   // writing or closing the file failed (disk full)
     kJpegRenameFailed = -6,  // the finished file could not replace the target
     kJpegSyncFailed = -7,    // the finished file has its name, but its folder could not be put on disk
+    kJpegNotAnswering = -8,  // the disk did not answer in time: nothing was put at the target
 };
 
 // Whether a written file is synced to the disk (file and folder) before the save
@@ -70,5 +74,16 @@ bool SaveJPG(const JpegPixels& buffer, const std::string& file, int32_t quality,
 // the system's reason, or 0 where the status says it all (no picture, no name, the encoder).
 int32_t writeJpegFile(const JpegPixels& buffer, const std::string& file, int32_t quality,
                       JpegDurability durability = JpegDurability::Kept);
+
+// The two halves of writeJpegFile, for a caller that puts the file on disk elsewhere than where
+// the picture lies (the window thread draws and encodes; a disk's work writes).
+// The file's bytes, in memory only: kJpegOk, kJpegNoImage or kJpegEncodeFailed.
+int32_t encodeJpeg(const JpegPixels& buffer, int32_t quality, std::vector<unsigned char>& bytes);
+// Every file-system call of a save: the temporary made, written, synced, renamed over the target,
+// the folder synced. Status and errno as writeJpegFile's. Where a gate is given, it is claimed for
+// the rename: one its owner has given up (it stopped waiting for this disk) leaves the target as it
+// is, the temporary removed (kJpegNotAnswering, errno ECANCELED).
+int32_t putJpegFile(const unsigned char* bytes, std::size_t size, const std::string& file,
+                    JpegDurability durability, core::cInifile::WriteGate* gate = nullptr);
 
 }  // namespace output

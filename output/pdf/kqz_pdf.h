@@ -11,12 +11,19 @@
 // it by PDFEndDoc; a writer released earlier, or a failed write, leaves the
 // target as it was. Placed JPEG data wait in a scratch file until the end, so
 // memory stays small however many pages the document has.
+//
+// A writer may instead build its document in memory (PDFBuildInMemory): nothing
+// of the target's folder is touched until PDFEndDoc, which puts the whole file on
+// disk as one work of that disk (core::RunOnDisk), so that where a wait for the
+// disk is in force the calling thread keeps its events going and gives the work
+// up once the disk has shown no progress for the limit.
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,6 +75,20 @@ public:
     // std::runtime_error when the file cannot be written; the target is then
     // left as it was.
     void PDFEndDoc();
+
+    // Set before PDFFileName: the document and its images are kept in memory and PDFEndDoc writes
+    // the file in one work of its disk (through core::RunOnDisk), temporary and rename included. A
+    // disk that does not answer within the wait's limit fails it with "the disk of the folder
+    // <folder> is not answering"; the work left to that disk then never puts its file at the target.
+    void PDFBuildInMemory(bool on) { inMemory_ = on; }
+    // A document built in memory: asked in the disk work before anything is written, with the
+    // target's path. A text stops the write: PDFEndDoc throws Refused with it, the target untouched.
+    void setWriteCheck(std::function<std::string(const std::string& path)> check) {
+        writeCheck_ = std::move(check);
+    }
+    struct Refused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     // Opens a finished file (the shell's "open"); the program wires the desktop.
     void setOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
@@ -137,6 +158,9 @@ public:
     // computed from the file's aspect ratio and returned.
     void PDFImage(const std::string& file, double& x, double& y, double& w, double& h,
                   const std::string& link = {});
+    // The same for a JPEG file's bytes held in memory.
+    void PDFImageData(const std::vector<unsigned char>& jpeg, double& x, double& y, double& w, double& h,
+                      const std::string& link = {});
     double PDFImageWidth(const std::string& file);
     double PDFImageHeight(const std::string& file);
 
@@ -263,6 +287,10 @@ private:
 
     // Images
     std::optional<ImageRecord> ParseJpeg(const std::string& file, std::vector<unsigned char>* data);
+    std::optional<ImageRecord> parseJpegBytes(const std::vector<unsigned char>& b);
+    void placeImage(ImageRecord rec, const std::vector<unsigned char>& data, double& x, double& y, double& w,
+                    double& h, const std::string& link);
+    void endDocInMemory();
     bool checkImageName(const std::string& file);
     void spoolImage(ImageRecord& rec, const std::vector<unsigned char>& data);
 
@@ -298,6 +326,12 @@ private:
     std::FILE* spool_ = nullptr;
     long long spoolSize_ = 0;
     bool finished_ = false;
+    // The document built in memory (PDFBuildInMemory): its bytes and its placed image data.
+    bool inMemory_ = false;
+    bool memoryNamed_ = false;
+    std::string memoryDoc_;
+    std::string memorySpool_;
+    std::function<std::string(const std::string&)> writeCheck_;
 
     std::string mAfmFolder;
     std::vector<OutlineRecord> mOutlines;

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "core/file_system.h"
+#include "core/ini_file.h"
 #include "core/sync_worker.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/pdf/pdf_format.h"
@@ -49,6 +52,9 @@ void kqzPDF::discardFiles() {
         spool_ = nullptr;
     }
     spoolSize_ = 0;
+    memoryNamed_ = false;
+    std::string().swap(memoryDoc_);
+    std::string().swap(memorySpool_);
 }
 
 void kqzPDF::message(const std::string& body, const std::string& topic) {
@@ -140,6 +146,11 @@ void kqzPDF::PDFInit() {
 // Writing and byte accounting
 
 void kqzPDF::writeBytes(const char* data, std::size_t size) {
+    if (inMemory_) {
+        if (!memoryNamed_) throw std::runtime_error("The PDF file is not open: " + mFileName);
+        memoryDoc_.append(data, size);
+        return;
+    }
     if (!mFile) throw std::runtime_error("The PDF file is not open: " + mFileName);
     if (size != 0 && std::fwrite(data, 1, size, mFile) != size)
         throw std::runtime_error("Cannot write the PDF file " + mFileName + ": " + std::strerror(errno));
@@ -278,6 +289,23 @@ void kqzPDF::PDFEndDoc() {
         PutCatalog();
         PutXrefTrailer();
         writeLine("%%EOF", false);
+        if (inMemory_) {
+            endDocInMemory();
+            finished_ = true;
+        }
+    } catch (...) {
+        discardFiles();
+        throw;
+    }
+    if (inMemory_) {
+        discardFiles();
+        if (mConfirm)
+            prompter_.info("PDF file generated.", std::string("Generated PDF file - ") + kAppTitle,
+                           core::MessageIcon::None);
+        if (mView && opener_) opener_(PDFGetFileName());
+        return;
+    }
+    try {
         if (!mFile) throw std::runtime_error("The PDF file is not open: " + mFileName);
         const bool flushed =
             std::fflush(mFile) == 0 && (errno = core::SyncFile(fileno(mFile), core::SyncKind::Full)) == 0;
@@ -303,6 +331,96 @@ void kqzPDF::PDFEndDoc() {
     if (mConfirm) prompter_.info("PDF file generated.", std::string("Generated PDF file - ") + kAppTitle,
                                  core::MessageIcon::None);
     if (mView && opener_) opener_(PDFGetFileName());
+}
+
+namespace {
+
+// A document built in memory, on its way to the disk: what the disk work owns.
+struct DocumentWrite {
+    std::string target, bytes;
+    std::function<std::string(const std::string&)> check;
+    core::cInifile::WriteGate gate;
+    std::atomic<bool> done{false};
+    // Read once done.
+    int result = 0;
+    std::string refused;  // the check's reason not to write
+    std::string error;    // the failure's text, as the writer throws it
+};
+
+// Every file-system call of the document: the check, the temporary made, written, synced, renamed
+// over the target and the folder synced. 0, or an errno (nothing then left beside the target).
+int putDocument(DocumentWrite& w) {
+    const std::string& name = w.target;
+    if (w.check) {
+        w.refused = w.check(name);
+        if (!w.refused.empty()) return EPERM;
+    }
+    auto failed = [&](const std::string& what, int err) {
+        w.error = what + name + ": " + std::strerror(err);
+        return err;
+    };
+    core::modTools::RemoveStaleTempFiles(name);
+    std::string temp;
+    int fd = -1;
+    for (unsigned n = 0; n < 64 && fd < 0; ++n) {
+        temp = core::modTools::HiddenTempName(name, ::getpid(), n);
+        fd = core::modTools::CreateNewFile(temp, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return failed("Cannot write the PDF file ", errno != 0 ? errno : EIO);
+    int err = core::modTools::WriteAll(fd, w.bytes.data(), w.bytes.size()) ? 0 : (errno != 0 ? errno : EIO);
+    if (err == 0) err = core::SyncFile(fd, core::SyncKind::Full);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return failed("Cannot write the PDF file ", err);
+    }
+    // Given up by its owner (the disk did not answer in time): the document is not put in place.
+    if (!w.gate.claim()) {
+        ::unlink(temp.c_str());
+        return failed("Cannot replace the PDF file ", ECANCELED);
+    }
+    const bool renamed = std::rename(temp.c_str(), name.c_str()) == 0;
+    err = errno;
+    w.gate.release();
+    if (!renamed) {
+        ::unlink(temp.c_str());
+        return failed("Cannot replace the PDF file ", err);
+    }
+    // The rename itself on disk: a power cut now keeps the new document.
+    const fs::path target(name);
+    if (!core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
+                                                             : std::string("."))) {
+        const int e = errno != 0 ? errno : EIO;
+        w.error = "The folder of the PDF file " + name + " could not be put on disk: " + std::strerror(e);
+        return e;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void kqzPDF::endDocInMemory() {
+    auto job = std::make_shared<DocumentWrite>();
+    job->target = mFullPath;
+    job->bytes.swap(memoryDoc_);
+    std::string().swap(memorySpool_);
+    job->check = writeCheck_;
+    const int rc = core::RunOnDisk(mFullPath, [job] {
+        job->result = putDocument(*job);
+        job->done.store(true, std::memory_order_release);
+        return job->result;
+    });
+    if (rc == ETIMEDOUT) job->gate.giveUp();
+    if (!job->done.load(std::memory_order_acquire)) {
+        const fs::path target(mFullPath);
+        throw std::runtime_error("Cannot write the PDF file " + mFileName + ": " +
+                                 core::DiskNotAnsweringText(target.has_parent_path()
+                                                                ? target.parent_path().string()
+                                                                : std::string(".")));
+    }
+    if (!job->refused.empty()) throw Refused(job->refused);
+    if (job->result != 0) throw std::runtime_error(job->error);
 }
 
 // ---------------------------------------------------------------------------
@@ -533,6 +651,12 @@ void kqzPDF::PDFFileName(const std::string& path) {
     if (path.empty()) return;
     discardFiles();
     mFullPath = path;
+    if (inMemory_) {
+        // Nothing of the folder is asked before PDFEndDoc.
+        memoryNamed_ = true;
+        finished_ = false;
+        return;
+    }
     // The document is written under a hidden name of this process (".<name>.tmp<pid>_<n>", created
     // exclusively, never through a link) and renamed over the target when complete. What a killed
     // run left under such a name goes first.

@@ -65,6 +65,17 @@ std::optional<kqzPDF::ImageRecord> kqzPDF::ParseJpeg(const std::string& file, st
         message("File Image is non JPEG\r\nCannot add image to PDF file.", topic);
         return std::nullopt;
     }
+    std::optional<ImageRecord> rec = parseJpegBytes(b);
+    if (rec && dataOut) *dataOut = std::move(b);
+    return rec;
+}
+
+std::optional<kqzPDF::ImageRecord> kqzPDF::parseJpegBytes(const std::vector<unsigned char>& b) {
+    const std::string topic = "File Image - ";
+    if (b.size() < 250) {
+        message("File Image is non JPEG\r\nCannot add image to PDF file.", topic);
+        return std::nullopt;
+    }
     const std::size_t size = b.size();
     ImageRecord rec;
     rec.fileSize = static_cast<long long>(size);
@@ -130,11 +141,16 @@ std::optional<kqzPDF::ImageRecord> kqzPDF::ParseJpeg(const std::string& file, st
         message("Image colour space not supported.\r\nCannot add image to PDF file.", topic);
         return std::nullopt;
     }
-    if (dataOut) *dataOut = std::move(b);
     return rec;
 }
 
 void kqzPDF::spoolImage(ImageRecord& rec, const std::vector<unsigned char>& data) {
+    if (inMemory_) {
+        rec.spoolOffset = static_cast<long long>(memorySpool_.size());
+        rec.length = static_cast<long long>(data.size());
+        memorySpool_.append(reinterpret_cast<const char*>(data.data()), data.size());
+        return;
+    }
     if (!spool_) {
         fs::path folder = tempPath_.empty() ? fs::temp_directory_path() : fs::path(tempPath_).parent_path();
         if (folder.empty()) folder = ".";
@@ -163,20 +179,32 @@ void kqzPDF::PDFImage(const std::string& file, double& x, double& y, double& w, 
     std::vector<unsigned char> data;
     std::optional<ImageRecord> rec = ParseJpeg(file, &data);
     if (!rec) return;
+    placeImage(*rec, data, x, y, w, h, link);
+}
+
+void kqzPDF::PDFImageData(const std::vector<unsigned char>& jpeg, double& x, double& y, double& w, double& h,
+                          const std::string& link) {
+    std::optional<ImageRecord> rec = parseJpegBytes(jpeg);
+    if (!rec) return;
+    placeImage(*rec, jpeg, x, y, w, h, link);
+}
+
+void kqzPDF::placeImage(ImageRecord rec, const std::vector<unsigned char>& data, double& x, double& y,
+                        double& w, double& h, const std::string& link) {
     const double k = mScale;
     if (w == 0 && h == 0) {
-        w = rec->width / k;
-        h = rec->height / k;
+        w = rec.width / k;
+        h = rec.height / k;
     } else if (w == 0) {
-        w = rec->width * h / rec->height;
+        w = rec.width * h / rec.height;
     } else if (h == 0) {
-        h = rec->height * w / rec->width;
+        h = rec.height * w / rec.width;
     }
-    spoolImage(*rec, data);
+    spoolImage(rec, data);
     ++mImageCount;
     const int i = mImageCount;
     if (static_cast<int>(mImages.size()) < i) mImages.resize(static_cast<std::size_t>(i));
-    mImages[idx(i)] = *rec;
+    mImages[idx(i)] = rec;
     OutLine(mPageBuffer, "q");
     OutLine(mPageBuffer, FormatNum(w * k, 2) + " 0 0 " + FormatNum(h * k, 2) + " " + FormatNum(x * k, 2) + " " +
                              FormatNum(pageHeightPt() - (y + h) * k, 2) + " cm /ImgJPEG" + std::to_string(i) +
@@ -217,16 +245,24 @@ void kqzPDF::PutImage(int i) {
     OutLine(mObjectBuffer, "/Name /ImgJPEG" + std::to_string(i) + ">>");
     OutLine(mObjectBuffer, "stream");
     writeBytes(mObjectBuffer.data(), mObjectBuffer.size());
-    // The data come back from the scratch file in chunks.
-    if (!spool_ || ::fseeko(spool_, static_cast<off_t>(rec.spoolOffset), SEEK_SET) != 0)
-        throw std::runtime_error("Cannot read back the image data");
-    std::vector<char> chunk(1 << 16);
-    long long left = rec.length;
-    while (left > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(chunk.size())));
-        if (std::fread(chunk.data(), 1, want, spool_) != want) throw std::runtime_error("Cannot read back the image data");
-        writeBytes(chunk.data(), want);
-        left -= static_cast<long long>(want);
+    if (inMemory_) {
+        if (rec.spoolOffset < 0 || rec.spoolOffset + rec.length > static_cast<long long>(memorySpool_.size()))
+            throw std::runtime_error("Cannot read back the image data");
+        writeBytes(memorySpool_.data() + rec.spoolOffset, static_cast<std::size_t>(rec.length));
+    } else {
+        // The data come back from the scratch file in chunks.
+        if (!spool_ || ::fseeko(spool_, static_cast<off_t>(rec.spoolOffset), SEEK_SET) != 0)
+            throw std::runtime_error("Cannot read back the image data");
+        std::vector<char> chunk(1 << 16);
+        long long left = rec.length;
+        while (left > 0) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(chunk.size())));
+            if (std::fread(chunk.data(), 1, want, spool_) != want)
+                throw std::runtime_error("Cannot read back the image data");
+            writeBytes(chunk.data(), want);
+            left -= static_cast<long long>(want);
+        }
     }
     static const std::string tail = "\r\nendstream\r\nendobj\r\n\r\n";
     writeBytes(tail.data(), tail.size());

@@ -1,12 +1,16 @@
 // The output dispatcher and its page preparation, JPG, PDF, print and preview
 // paths, run headless on the example log with a scripted prompter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -17,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -39,14 +45,16 @@
 #include "logfiles/log_open.h"
 #include "logfiles/plot_scheme.h"
 #include "output/dispatch/output_dispatcher.h"
+#include "output/jpeg/jpeg_writer.h"
 #include "output/page/log_page.h"
 #include "output/pdf/kqz_pdf.h"
 #include "output/print/frm_print_page.h"
 #include "output/print/printer_host.h"
 #include "support/child_process.h"
 #include "support/held_io.h"
-#include "support/temp_dir.h"
 #include "support/quiet_open_display.h"
+#include "support/state_wait.h"
+#include "support/temp_dir.h"
 
 using output::OutputDispatcher;
 
@@ -415,26 +423,39 @@ TEST_F(Output, FailedJpgEndsTheOutputAndKeepsTheOldFile) {
     EXPECT_TRUE(uploader.sent.empty());
 }
 
-TEST_F(Output, PdfWithAFailedPageImageSaysWhyOnceAndKeepsTheOldFile) {
+// The PDF's page picture goes into the document from memory: a data root that is gone costs
+// nothing, and nothing is made outside the document's folder. A document that another program
+// holds locked is not replaced: said once, the old file kept.
+TEST_F(Output, PdfPageNeedsNoFileOfItsOwnAndALockedDocumentStays) {
     const std::string pdf = dir.file("X.lif.pdf");
     std::ofstream(pdf) << "the old document";
     uploader.on = true;
     settings.setCheckState("FTP", "chkAuto_PDF", 1);
-    // The temporary page image cannot be written: its folder is gone.
     const std::string root = core::modTools::GetDataRoot();
     setenv("RYN_DATA_ROOT", dir.file("missing").c_str(), 1);
     std::string name = pdf;
     bool bare = true;
     const bool ok = out->PDF_Write(name, bare);
     setenv("RYN_DATA_ROOT", root.c_str(), 1);
-    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ok) << prompter.lastMessage();
     EXPECT_FALSE(bare);
-    const std::string picture = dir.file("missing") + "/temp.jpg";
-    const std::string reason = "the page picture " + picture + " cannot be written: " + std::strerror(ENOENT);
+    EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+    EXPECT_EQ(slurp(pdf).substr(0, 8), "%PDF-1.3");
+    EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
+    EXPECT_EQ(uploader.sent, std::vector<std::string>{pdf});
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().string(), pdf);
+
+    std::ofstream(pdf, std::ios::trunc) << "the old document";
+    uploader.sent.clear();
+    const int holder = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_FALSE(out->PDF_Write(name, bare));
+    ::close(holder);
     ASSERT_EQ(prompter.messages().size(), 1u);
-    EXPECT_EQ(prompter.lastMessage(), output::pdfNotSavedMessage(pdf, reason));
+    EXPECT_EQ(prompter.lastMessage(), output::kPdfLockedMessage);
     EXPECT_EQ(out->lastFailure.file, pdf);
-    EXPECT_EQ(out->lastFailure.reason, reason);
     EXPECT_EQ(slurp(pdf), "the old document");
     EXPECT_TRUE(uploader.sent.empty());
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().string(), pdf);
@@ -633,6 +654,143 @@ TEST_F(Output, ThePagesAndThePlotSchemeArePutOnDiskOffTheWindowThread) {
         EXPECT_TRUE(std::any_of(elsewhere.begin(), elsewhere.end(),
                                 [&](const std::string& n) { return n.starts_with(kept); }))
             << kept << " was not put on disk by the worker";
+}
+
+// A page kept in a folder whose disk stops (every call held, lookups and listings too): the window
+// thread makes no call on that folder and keeps running its events; once the disk has shown no
+// progress for the limit the operator is told, and nothing is left at the name, not even when the
+// disk answers at last. The same output then writes the file whole, byte for byte as with no wait.
+// A disk that is slow (it shows progress) is waited for and the file comes out whole.
+TEST_F(Output, APageForADiskThatStopsIsGivenUpAndOneThatIsSlowIsWaitedFor) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        const char* name;
+        // The message of a page whose folder's disk did not answer.
+        std::function<std::string(const std::string& file, const std::string& why)> told;
+    };
+    const Case cases[] = {
+        {"JPG", 0, "X.lif.jpg",
+         [](const std::string& file, const std::string& why) {
+             return output::jpegFailureMessage(output::kJpegNotAnswering) + "\r\n" + file + "\r\n" + why;
+         }},
+        {"PDF", 8, "X.lif.pdf",
+         [](const std::string& file, const std::string& why) {
+             return output::pdfNotSavedMessage(file, why);
+         }},
+    };
+    // A document's creation time is the only part of its bytes that differs from one output to the next.
+    const auto timeless = [](std::string bytes) {
+        const auto at = bytes.find("/CreationDate (D:");
+        if (at != std::string::npos) bytes.replace(at + 17, 14, 14, '0');
+        return bytes;
+    };
+    const auto window = std::this_thread::get_id();
+    const auto everyCall = testsupport::IoCalls::all() | testsupport::IoCalls::reads();
+    const auto put = [](OutputDispatcher& d, int32_t kind, const std::string& file) {
+        std::string name = file;
+        bool printer = false, quiet = false, noPreview = false, bare = false, inverse = false,
+             generic = false;
+        d.Output_Log(kind, name, printer, quiet, noPreview, bare, inverse, generic);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The page as an output with no wait writes it.
+        fs::create_directories(dir.file("plain"));
+        put(*out, c.kind, dir.file("plain/") + c.name);
+        ASSERT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+        const std::string want = timeless(slurp(dir.file("plain/") + c.name));
+        ASSERT_GT(want.size(), 1000u);
+        schemes = 0;
+
+        const std::string field = dir.file(std::string("field-") + c.what);
+        fs::create_directories(field);
+        const std::string file = field + "/" + c.name;
+        testsupport::HeldIo disk(field);
+        core::SyncWorker worker;
+        worker.setProgressFunction(disk.progressFunction());
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        auto ctx = context();
+        ctx.syncWorker = &worker;
+        ctx.syncWait = [](const std::function<bool()>& done) {
+            while (!done()) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        OutputDispatcher synced(ctx);
+        // The window thread's events, counted while a call of the disk is held; a slow disk answers
+        // after a hundred of them (ten limits and more).
+        bool slow = false;
+        int ticksWhileHeld = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (disk.heldNow() == 0) return;
+            if (++ticksWhileHeld == 100 && slow) disk.answer(everyCall);
+        });
+        tick.start(10);
+        // Should the window thread itself wait on the held disk, the disk answers after a while: the
+        // test then fails on what that thread did rather than hang.
+        const auto guarded = [&](const std::function<void()> call) {
+            std::promise<void> returned;
+            std::thread rescue([&disk, everyCall, over = returned.get_future()] {
+                if (over.wait_for(std::chrono::milliseconds(testsupport::kStateWaitMs)) ==
+                    std::future_status::timeout)
+                    disk.answer(everyCall);
+            });
+            call();
+            returned.set_value();
+            rescue.join();
+        };
+
+        // The disk stops.
+        disk.hold(everyCall);
+        guarded([&] { put(synced, c.kind, file); });
+        EXPECT_GT(ticksWhileHeld, 0);
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.lastMessage(),
+                  c.told(file, "the disk of the folder " + field + " is not answering"));
+        EXPECT_EQ(synced.lastFailure.file, file);
+        EXPECT_EQ(schemes, 0);  // the output ended there
+        EXPECT_GT(disk.heldNow(), 0) << "the page is its disk's work until the disk answers";
+        // The disk answers at last: the work left to it puts nothing at the name and leaves nothing.
+        disk.answer(everyCall);
+        for (int i = 0;
+             i < testsupport::kStateWaitMs && (worker.leftThreads() > 0 || core::diskWorkOut() > 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(worker.leftThreads(), 0u);
+        EXPECT_TRUE(fs::is_empty(field));
+
+        // Answering, the same output writes the file whole.
+        prompter.clear();
+        put(synced, c.kind, file);
+        EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+        EXPECT_EQ(timeless(slurp(file)), want);
+        EXPECT_EQ(schemes, 1);
+        // The test's own removal of the file is no call of the program.
+        const std::size_t ownFrom = disk.callsOn(window, everyCall).size();
+        fs::remove(file);
+        const std::size_t ownTo = disk.callsOn(window, everyCall).size();
+
+        // A slow disk is waited for. (Its lookups answer: the worker finds the disk's device by one.)
+        slow = true;
+        ticksWhileHeld = 0;
+        disk.slow(testsupport::IoCalls::all() | testsupport::IoCall::List | testsupport::IoCall::Read);
+        guarded([&] { put(synced, c.kind, file); });
+        EXPECT_GE(ticksWhileHeld, 100);
+        EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+        EXPECT_EQ(timeless(slurp(file)), want);
+        EXPECT_EQ(schemes, 2);
+
+        auto windowCalls = disk.callsOn(window, everyCall);
+        windowCalls.erase(windowCalls.begin() + static_cast<std::ptrdiff_t>(ownFrom),
+                          windowCalls.begin() + static_cast<std::ptrdiff_t>(ownTo));
+        for (const auto& call : windowCalls)
+            ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
+        EXPECT_FALSE(disk.calls().empty());
+        schemes = 0;
+        prompter.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------
