@@ -720,6 +720,12 @@ void cInifile::beginMemory(std::string path) {
     memoryPath_ = std::move(path);
 }
 
+void cInifile::beginMemory(std::string path, std::string_view text) {
+    beginMemory(std::move(path));
+    cache_->doc = IniDocument(text);
+    cache_->textLength = cache_->doc.text().size();
+}
+
 std::string cInifile::memoryText() const {
     return cache_ && !memoryPath_.empty() && cache_->path == memoryPath_ ? cache_->doc.text() : std::string();
 }

@@ -192,6 +192,9 @@ public:
     // endMemory() gives them and ends it (the path stays; the next read looks at the disk again).
     // For a file written whole elsewhere (a log saved on a thread of its own).
     void beginMemory(std::string path);
+    // The same, the file counting as holding `text` (its Windows-1252 bytes, read elsewhere: on a
+    // thread that may wait for its disk).
+    void beginMemory(std::string path, std::string_view text);
     std::string memoryText() const;
     std::string endMemory();
 

@@ -1,13 +1,24 @@
 // Plot schemes: saving and loading the five callouts of a log.
 #include "logfiles/plot_scheme.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/ascii_text.h"
 #include "core/number_text.h"
+#include "core/sync_worker.h"
 #include "logfiles/extra_plot.h"
 #include "logfiles/log_ini.h"
 #include "logfiles/log_naming.h"
@@ -81,8 +92,8 @@ bool noteTicked(const Context& ctx, int i) {
 }
 
 // Whether a stored PLOT section holds the current callouts.
-bool identical(Context& ctx, const std::string& section, const std::array<std::string, 5>& notes) {
-    auto& ini = ctx.gLogIni;
+bool identical(Context& ctx, core::cInifile& ini, const std::string& section,
+               const std::array<std::string, 5>& notes) {
     ini::select(ini, section);
     const auto& d = ctx.data;
     for (int i = 0; i < 5; ++i) {
@@ -128,11 +139,75 @@ std::string plotPath(const Context& ctx, const std::string& rawExt, const std::s
     return raw.substr(0, raw.size() - rawExt.size()) + plotExt;
 }
 
-std::vector<std::string> plotSections(Context& ctx) {
+std::vector<std::string> plotSections(core::cInifile& ini) {
     std::vector<std::string> out;
-    for (const std::string& s : ctx.gLogIni.EnumerateAllSections())
+    for (const std::string& s : ini.EnumerateAllSections())
         if (isPlotSection(s)) out.push_back(s);
     return out;
+}
+
+std::vector<std::string> plotSections(Context& ctx) {
+    return plotSections(ctx.gLogIni);
+}
+
+// The text of a scheme file (empty where there is none), read as one work of its disk: on the sync
+// worker of the wait in force, the windows kept drawn. Nothing when its disk did not answer.
+std::optional<std::string> readSchemeFile(const std::string& file) {
+    struct Read {
+        std::string path, text;
+        std::atomic<bool> done{false};
+    };
+    auto job = std::make_shared<Read>();
+    job->path = file;
+    core::RunOnDisk(file, [job] {
+        const int fd = ::open(job->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            char chunk[1 << 16];
+            for (;;) {
+                const ssize_t got = ::read(fd, chunk, sizeof chunk);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                job->text.append(chunk, static_cast<size_t>(got));
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        job->done.store(true, std::memory_order_release);
+        return 0;
+    });
+    if (!job->done.load(std::memory_order_acquire)) return std::nullopt;
+    return std::move(job->text);
+}
+
+// Adds a section of keys to a scheme file, as one work of its disk (a writer of its own there,
+// which reads the file as it is then and adds to it). False when it could not be written; a work
+// left to a disk that did not answer never puts its file in place afterwards.
+bool writeSchemeSection(const std::string& file, const std::string& section,
+                        std::vector<std::pair<std::string, std::string>> keys) {
+    struct Write {
+        std::string path, section;
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::shared_ptr<core::cInifile::WriteGate> gate = std::make_shared<core::cInifile::WriteGate>();
+        std::atomic<bool> done{false};
+        bool ok = false;  // read once done
+    };
+    auto job = std::make_shared<Write>();
+    job->path = file;
+    job->section = section;
+    job->keys = std::move(keys);
+    const int rc = core::RunOnDisk(file, [job] {
+        core::cInifile scheme;
+        scheme.setWriteGate(job->gate);
+        ini::setPath(scheme, job->path);
+        scheme.BeginUpdate();
+        ini::select(scheme, job->section);
+        for (const auto& [key, value] : job->keys) ini::put(scheme, key, value);
+        job->ok = scheme.EndUpdate();
+        job->done.store(true, std::memory_order_release);
+        return job->ok ? 0 : EIO;
+    });
+    if (rc == ETIMEDOUT) job->gate->giveUp();
+    return job->done.load(std::memory_order_acquire) && job->ok;
 }
 
 void loadScheme(Context& ctx, PlotFileHooks& hooks, std::int32_t n, bool color) {
@@ -271,9 +346,15 @@ std::string SavePlotScheme(Context& ctx, bool& quiet) {
     std::array<std::string, 5> notes;
     for (int i = 0; i < 5; ++i) notes[static_cast<size_t>(i)] = StripPagePrefix(ctx.data.Callout_Note(i));
 
+    // The schemes stored, read off this thread: the log's folder may be on a disk that does not
+    // answer. One that does not keeps no scheme.
+    const std::optional<std::string> text = readSchemeFile(file);
+    if (!text) return {};
+    core::cInifile stored;
+    stored.beginMemory(file, *text);
     long highest = 0;
-    for (const std::string& s : plotSections(ctx)) {
-        if (identical(ctx, s, notes)) return {};
+    for (const std::string& s : plotSections(stored)) {
+        if (identical(ctx, stored, s, notes)) return {};
         if (const auto n = sectionNumber(s)) highest = std::max(highest, *n);
     }
 
@@ -287,23 +368,23 @@ std::string SavePlotScheme(Context& ctx, bool& quiet) {
     }
     // Numbered after the highest scheme present: a stored scheme is never replaced.
     std::string section = "PLOT_" + std::to_string(highest + 1);
-    ini::setPath(ini, file);
-    ini.BeginUpdate();
-    ini::select(ini, section);
-    ini::put(ini, "Time", core::regional::formatGeneralDate(core::localNow()));
-    ini::put(ini, "Label", label);
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.emplace_back("Time", core::regional::formatGeneralDate(core::localNow()));
+    keys.emplace_back("Label", label);
     const auto& d = ctx.data;
     for (int i = 0; i < 5; ++i) {
         const std::string c = std::to_string(i);
-        ini::put(ini, "Index C" + c,
-                 std::to_string(d.Callout_Index(i, 0)) + "," + std::to_string(d.Callout_Index(i, 1)));
+        keys.emplace_back("Index C" + c, std::to_string(d.Callout_Index(i, 0)) + "," +
+                                             std::to_string(d.Callout_Index(i, 1)));
         float top = d.Callout_Range(i, 0), bottom = d.Callout_Range(i, 1);
         convertPair(ctx, top, bottom, Direction::ToFile);
-        ini::put(ini, "Range C" + c, NumToText(top) + "," + NumToText(bottom));
-        ini::put(ini, "Note C" + c, d.Callout_Caption(i));
-        ini::put(ini, "Text C" + c, noteTicked(ctx, i) ? notes[static_cast<size_t>(i)] : std::string());
+        keys.emplace_back("Range C" + c, NumToText(top) + "," + NumToText(bottom));
+        keys.emplace_back("Note C" + c, d.Callout_Caption(i));
+        keys.emplace_back("Text C" + c, noteTicked(ctx, i) ? notes[static_cast<size_t>(i)] : std::string());
     }
-    if (!ini.EndUpdate()) return {};
+    // The INI object is left on the scheme, as a write through it leaves it.
+    ini::select(ini, section);
+    if (!writeSchemeSection(file, section, std::move(keys))) return {};
     return section;
 }
 

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "core/number_text.h"
+#include "core/sync_worker.h"
 #include "logfiles/plot_scheme.h"
 #include "rawlog_fixture.h"
-#include "support/temp_dir.h"
+#include "support/held_io.h"
 #include "support/quiet_plot_file_hooks.h"
+#include "support/state_wait.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -82,6 +89,61 @@ TEST(PlotScheme, SavedTwiceIdenticalGivesOneSection) {
     EXPECT_EQ(s.save(), "PLOT_2");
     EXPECT_EQ(s.prompter.lastMessage(), "Input label for this plot scheme, or leave blank");
     EXPECT_NE(rawlogtest::slurp(s.plt()).find("Label=second"), std::string::npos);
+}
+
+// The schemes stored are read, and the new one written, by the disk's own work: the thread that
+// saves (the window thread) makes no call on the log's folder and keeps its waits going. A disk
+// that stops keeps no scheme, and leaves nothing when it answers at last; one that answers later
+// is waited for. The same save then stores the scheme.
+TEST(PlotScheme, TheSchemeFileIsReadAndWrittenOffTheSavingThread) {
+    for (const bool stops : {true, false}) {
+        SCOPED_TRACE(stops ? "the disk stops" : "the disk answers later");
+        SchemeSession s;
+        s.callouts();
+        testsupport::HeldIo disk(s.dir.path().string());
+        core::SyncWorker worker;
+        worker.setProgressFunction(disk.progressFunction());
+        // The disk that answers later is only ever waited for.
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(stops ? 100 : testsupport::kStateWaitMs));
+        const auto saver = std::this_thread::get_id();
+        const auto everyCall = testsupport::IoCalls::all() | testsupport::IoCalls::reads();
+        int waitedWhileHeld = 0;
+        std::string saved;
+        disk.hold(everyCall);
+        {
+            core::SyncWaitScope wait(worker, [&](const std::function<bool()>& done) {
+                while (!done()) {
+                    if (disk.heldNow() > 0 && ++waitedWhileHeld == 20 && !stops) disk.answer(everyCall);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            // Should the saving thread itself wait on the held disk, the disk answers after a while:
+            // the test then fails on what that thread did rather than hang.
+            std::promise<void> returned;
+            std::thread rescue([&disk, everyCall, over = returned.get_future()] {
+                if (over.wait_for(std::chrono::milliseconds(testsupport::kStateWaitMs)) ==
+                    std::future_status::timeout)
+                    disk.answer(everyCall);
+            });
+            saved = s.save(true);
+            returned.set_value();
+            rescue.join();
+        }
+        EXPECT_GT(waitedWhileHeld, 0);
+        for (const auto& call : disk.callsOn(saver, everyCall))
+            ADD_FAILURE() << "the saving thread called " << call.function << " on " << call.path;
+        if (stops) {
+            EXPECT_EQ(saved, "");
+            disk.answer(everyCall);
+            for (int i = 0;
+                 i < testsupport::kStateWaitMs && (worker.leftThreads() > 0 || core::diskWorkOut() > 0); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_FALSE(std::filesystem::exists(s.plt()));
+            saved = s.save(true);
+        }
+        EXPECT_EQ(saved, "PLOT_1");
+        EXPECT_NE(rawlogtest::slurp(s.plt()).find("[PLOT_1]\r\n"), std::string::npos);
+    }
 }
 
 TEST(PlotScheme, StoredWithoutIndicesComparesDepthsToOneDecimal) {
