@@ -21,6 +21,7 @@
 #include "output/page/log_page.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -71,10 +72,25 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
         // name it was given; the name with the ending is asked about here.
         if (core::asciiEndsWithNoCase(path, kind)) return path;
         path += ending;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return path;
+        // The name is looked up by a work of its folder's disk (where a wait for the disk is in
+        // force, this thread's events go on meanwhile); the question is asked here.
+        auto there = std::make_shared<std::atomic<int>>(-1);  // -1: not known
+        core::RunOnDisk(path, [there, path] {
+            std::error_code ec;
+            there->store(std::filesystem::exists(path, ec) ? 1 : 0);
+            return 0;
+        });
         std::string name, folder;
         core::modTools::SplitPath(path, name, folder);
+        if (there->load() < 0) {
+            // Its disk does not answer: said, and the dialog again for another folder.
+            std::string why = core::DiskNotAnsweringText(std::filesystem::path(path).parent_path().string());
+            why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+            prompter.info(path + "\r\n" + why + ".", title, core::MessageIcon::Exclamation);
+            start = path;
+            continue;
+        }
+        if (there->load() == 0) return path;
         if (prompter.yesNo(name + " already exists.\r\nDo you want to replace it?", title,
                            core::MessageIcon::Exclamation))
             return path;
@@ -179,6 +195,8 @@ bool OutputDispatcher::JPG_Save(std::string& fileName, bool bare, int16_t lastPa
                                                  : ctx_.data.File_Title_NoExt() + suffix;
         std::string start = !jpgFolder.empty() ? jpgFolder : !gBrowseFolder.empty() ? gBrowseFolder : currentFolder();
         const std::string initial = dialogStartPath(start, proposal);
+        std::optional<core::SyncWaitScope> waited;
+        pageSyncs(waited);
         const auto chosen =
             AskPageFileName(ctx_.prompter, "Save JPG image as...", initial, "Log JPGs", pattern);
         if (!chosen) return false;

@@ -185,7 +185,9 @@ std::string dialogStartPath(const std::string& folder, const std::string& name);
 // The save dialog of a page file: title, start path, the filter's description and its pattern
 // ("*.lif.jpg"). A name chosen without the ending (".jpg", ".pdf") gets the pattern's ending;
 // when a file of that name exists the user is asked before it is replaced, as the dialog asks
-// for a name it sees whole, and "No" shows the dialog again. nullopt when cancelled.
+// for a name it sees whole, and "No" shows the dialog again. The name is looked up through
+// core::RunOnDisk: a folder whose disk does not answer is said, and the dialog shown again.
+// nullopt when cancelled.
 std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::string& title,
                                            const std::string& initial, const std::string& description,
                                            const std::string& pattern);

@@ -61,6 +61,8 @@ std::string OutputDispatcher::PDF_AskFileName(bool /*bare*/, std::string& folder
         folder = std::filesystem::current_path(ec).string();
     }
     const std::string initial = dialogStartPath(folder, proposal);
+    std::optional<core::SyncWaitScope> waited;
+    pageSyncs(waited);
     return AskPageFileName(ctx_.prompter, "Save PDF image as...", initial, "Log PDFs", pattern).value_or("");
 }
 

@@ -793,6 +793,57 @@ TEST_F(Output, APageForADiskThatStopsIsGivenUpAndOneThatIsSlowIsWaitedFor) {
     }
 }
 
+// The save dialog's "replace?" look at a name typed without its ending is made by a work of the
+// folder's disk: a folder whose disk stopped is said (the window thread making no call there) and
+// the dialog comes again; once it answers, the question is asked as before.
+TEST_F(Output, TheReplaceQuestionLooksAtTheFolderOffTheWindowThread) {
+    const std::string field = dir.file("field");
+    fs::create_directories(field);
+    const std::string old = field + "/X.lif.jpg";
+    std::ofstream(old) << "the old page";
+    testsupport::HeldIo disk(field);
+    core::SyncWorker worker;
+    worker.setProgressFunction(disk.progressFunction());
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+    auto ctx = context();
+    ctx.syncWorker = &worker;
+    ctx.syncWait = [](const std::function<bool()>& done) {
+        while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    OutputDispatcher synced(ctx);
+    const auto everyCall = testsupport::IoCalls::all() | testsupport::IoCalls::reads();
+    disk.hold(everyCall);
+    std::promise<void> returned;
+    std::thread rescue([&disk, everyCall, over = returned.get_future()] {
+        if (over.wait_for(std::chrono::milliseconds(testsupport::kStateWaitMs)) ==
+            std::future_status::timeout)
+            disk.answer(everyCall);
+    });
+    prompter.answerText(field + "/X");
+    prompter.answerText(std::nullopt);
+    synced.Output_Log(0);
+    returned.set_value();
+    rescue.join();
+    for (const auto& call : disk.callsOn(std::this_thread::get_id(), everyCall))
+        ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
+    ASSERT_EQ(prompter.records().size(), 3u);
+    EXPECT_EQ(prompter.records()[1].text, old + "\r\nThe disk of the folder " + field + " is not answering.");
+    EXPECT_EQ(prompter.records()[2].kind, core::ScriptedPrompter::Kind::SavePath);
+    EXPECT_EQ(prompter.records()[2].initial, old);
+
+    disk.answer(everyCall);
+    for (int i = 0; i < testsupport::kStateWaitMs && (worker.leftThreads() > 0 || core::diskWorkOut() > 0);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    prompter.clear();
+    prompter.answerText(field + "/X");
+    prompter.answerBool(true);
+    synced.Output_Log(0);
+    ASSERT_EQ(prompter.records().size(), 2u) << prompter.lastMessage();
+    EXPECT_EQ(prompter.records()[1].text, "X.lif.jpg already exists.\r\nDo you want to replace it?");
+    EXPECT_NE(slurp(old), "the old page");
+}
+
 // ---------------------------------------------------------------------------
 // Print and preview
 
