@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
+#include <vector>
 
 #include "core/scripted_prompter.h"
 #include "output/pdf/kqz_pdf.h"
@@ -291,6 +295,56 @@ TEST_F(PdfDocument, TargetIsReplacedOnlyWhenTheDocumentIsComplete) {
     kqzPDF unnamed(prompter, dir.path().string());
     unnamed.PDFFileName("");
     EXPECT_THROW(unnamed.PDFBeginDoc(), std::runtime_error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A document built in memory (images placed from memory) is the streamed one byte for byte, and
+// touches no file before its end: a folder that is not there is said then, and nothing is left.
+TEST_F(PdfDocument, ADocumentBuiltInMemoryIsTheStreamedOneByteForByte) {
+    const std::vector<unsigned char> jpeg = pdftest::encodeJpeg(40, 30, 3);
+    const std::string picture = dir.file("picture.jpg");
+    const auto build = [&](bool inMemory, const std::string& target) {
+        kqzPDF pdf(prompter, dir.path().string());
+        pdf.PDFBuildInMemory(inMemory);
+        pdf.PDFUseOutlines(true);
+        pdf.PDFFileName(target);
+        pdf.PDFBeginDoc();
+        for (int page = 0; page < 2; ++page) {
+            if (page != 0) {
+                pdf.PDFEndPage();
+                pdf.PDFNewPage();
+            }
+            double x = 1, y = 1, w = 0, h = 3;
+            if (inMemory) {
+                pdf.PDFImageData(jpeg, x, y, w, h);
+            } else {
+                pdftest::writeBytes(picture, jpeg);
+                pdf.PDFImage(picture, x, y, w, h);
+            }
+            pdf.PDFDrawLine(1, 1, 2, 2);
+            pdf.PDFSetBookmark("Page " + std::to_string(page + 1), 1, 0);
+        }
+        pdf.PDFEndDoc();
+    };
+    build(false, dir.file("streamed.pdf"));
+    fs::remove(picture);
+    build(true, path);
+    const std::string streamed = maskDate(pdftest::readFile(dir.file("streamed.pdf")));
+    EXPECT_EQ(maskDate(pdftest::readFile(path)), streamed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+    kqzPDF nowhere(prompter, dir.path().string());
+    nowhere.PDFBuildInMemory(true);
+    nowhere.PDFFileName(dir.file("missing/doc.pdf"));
+    nowhere.PDFBeginDoc();
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+    try {
+        nowhere.PDFEndDoc();
+        ADD_FAILURE() << "a folder that is not there was not said";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write the PDF file " + dir.file("missing/doc.pdf") + ": " + std::strerror(ENOENT));
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
