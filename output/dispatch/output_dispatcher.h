@@ -192,7 +192,7 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
                                            const std::string& initial, const std::string& description,
                                            const std::string& pattern);
 
-// The temporary page image of the PDF path: "<data root>/temp.jpg".
+// The temporary page image of the batch PDFs' pages: "<data root>/temp.jpg".
 std::string temporaryJpgPath();
 
 // The message of a PDF whose file another program holds locked.

@@ -1,6 +1,7 @@
-// PDF outputs: the page rendered into a temporary JPG and placed as the page
-// image of a kqzPDF document. The batch tools build multi-page documents from
-// the same steps (PDF_Setup, PDF_AskFileName, PDF_AddPage).
+// PDF outputs: the page rendered into a JPEG in memory and placed as the page
+// image of a kqzPDF document built in memory, which is put on disk whole at its
+// end. The batch tools build multi-page documents from the same steps
+// (PDF_Setup, PDF_AskFileName, PDF_AddPage) with pictures in temporary files.
 #include "output/dispatch/output_dispatcher.h"
 
 #include "core/desktop.h"
