@@ -21,7 +21,6 @@
 #include "output/page/log_page.h"
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -85,7 +84,7 @@ std::optional<std::string> AskPageFileName(core::Prompter& prompter, const std::
         if (there->load() < 0) {
             // Its disk does not answer: said, and the dialog again for another folder.
             std::string why = core::DiskNotAnsweringText(std::filesystem::path(path).parent_path().string());
-            why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+            why[0] = core::asciiUpper(why[0]);
             prompter.info(path + "\r\n" + why + ".", title, core::MessageIcon::Exclamation);
             start = path;
             continue;
