@@ -259,8 +259,10 @@ bool writeAllFrom(int fd, const void* data, std::size_t size, const std::uint64_
     const char* p = static_cast<const char*>(data);
     std::uint64_t at = offset != nullptr ? *offset : 0;
     while (size > 0) {
+        // In pieces: each call that returns shows the thread's progress on a disk without counters.
+        const std::size_t piece = std::min(size, kWritePieceBytes);
         const ssize_t n =
-            offset != nullptr ? ::pwrite(fd, p, size, static_cast<off_t>(at)) : ::write(fd, p, size);
+            offset != nullptr ? ::pwrite(fd, p, piece, static_cast<off_t>(at)) : ::write(fd, p, piece);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -325,6 +327,9 @@ bool SyncFolder(const std::string& folder) {
 }
 
 std::string SystemErrorText(int err) {
+    // A disk work that is not answering comes back timed out: that is the disk's silence, never a
+    // connection's.
+    if (err == ETIMEDOUT) return kDiskDidNotAnswer;
     return std::strerror(err);
 }
 

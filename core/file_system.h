@@ -87,6 +87,10 @@ int CreateNewFile(const std::string& path, unsigned mode);
 // Writes all size bytes to fd, at its position or at offset, going on after an interruption or a
 // short write. False with errno set when the file does not take them all (ENOSPC where a write
 // takes nothing).
+// Written in calls of at most kWritePieceBytes: where a disk shows no counters of its own (a FUSE or
+// network folder), each call that returns is the progress its thread shows, so a large file on a
+// slow disk is seen moving, never taken for a disk that does not answer.
+inline constexpr std::size_t kWritePieceBytes = std::size_t{256} << 10;
 bool WriteAll(int fd, const void* data, std::size_t size);
 bool WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
@@ -102,7 +106,9 @@ void RemoveStaleTempFiles(const std::string& target);
 // Puts a folder's entries on disk, so a rename into it survives a power cut.
 bool SyncFolder(const std::string& folder);
 
-// The system's text for an errno value.
+// The system's text for an errno value; for ETIMEDOUT (what a disk work that did not answer comes
+// back with) kDiskDidNotAnswer.
+inline constexpr const char* kDiskDidNotAnswer = "the disk did not answer";
 std::string SystemErrorText(int err);
 
 }  // namespace core::modTools

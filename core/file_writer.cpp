@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -26,6 +27,11 @@ struct FileWriter::State {
     bool stopping = false;
     Sync sync = syncDescriptor;
     SyncWorker::ProgressFunction progress = SyncWorker::deviceProgress;
+    SyncWorker::ThreadStatsFunction threadStats = SyncWorker::systemThreadStats;
+    std::int64_t thread = 0;  // the writer's, for its bytes
+    std::optional<std::uint64_t> lastBytes;
+    bool bytesShown = false;
+    std::atomic<bool> syncing{false};  // the work out syncs: its bytes tell nothing
     std::chrono::milliseconds notAnsweringAfter{5000};
     std::deque<Job> jobs;
     std::deque<std::function<void()>> results;
@@ -42,17 +48,28 @@ struct FileWriter::State {
 
     // Under the lock: the disk of the work out has shown progress since it was last looked at.
     void look() {
-        if (!running || !deviceKnown || !progress) return;
-        const auto figure = progress(device);
+        if (!running) return;
+        const auto figure = deviceKnown && progress ? progress(device) : std::nullopt;
         if (figure && lastFigure && *figure != *lastFigure) lastProgress = Clock::now();
         if (figure) lastFigure = figure;
+        if (figure || !threadStats) return;
+        // No counters for the device: the work's own bytes, unless it syncs now.
+        bytesShown = false;
+        if (syncing.load(std::memory_order_acquire)) return;
+        const auto text = threadStats(thread);
+        const auto bytes = text ? SyncWorker::bytesMoved(*text) : std::nullopt;
+        if (!bytes) return;
+        if (lastBytes && *bytes != *lastBytes) lastProgress = Clock::now();
+        lastBytes = bytes;
+        bytesShown = true;
     }
     Held heldNow() const {
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
         const auto now = Clock::now();
         return Held{path, duration_cast<milliseconds>(now - since),
-                    duration_cast<milliseconds>(now - std::max(since, lastProgress)), deviceKnown && lastFigure.has_value()};
+                    duration_cast<milliseconds>(now - std::max(since, lastProgress)),
+                    (deviceKnown && lastFigure.has_value()) || bytesShown};
     }
 };
 
@@ -106,6 +123,7 @@ void FileWriter::submit(std::string path, Work work, Done done) {
 void FileWriter::run(const std::shared_ptr<State>& state) {
     State& s = *state;
     std::unique_lock lock(s.mutex);
+    s.thread = SyncWorker::currentThread();
     for (;;) {
         if (s.jobs.empty()) {
             if (s.stopping) return;
@@ -114,12 +132,24 @@ void FileWriter::run(const std::shared_ptr<State>& state) {
         }
         State::Job job = std::move(s.jobs.front());
         s.jobs.pop_front();
-        const Sync sync = s.sync;
+        const Sync own = s.sync;
+        // The work's syncs are marked: its thread's bytes tell nothing of the disk while one is out.
+        const Sync sync = [&s, own](int fd, SyncKind kind) {
+            s.syncing.store(true, std::memory_order_release);
+            const int err = own(fd, kind);
+            s.syncing.store(false, std::memory_order_release);
+            return err;
+        };
         s.running = true;
         s.path = job.path;
         s.since = s.lastProgress = State::Clock::now();
         s.deviceKnown = false;
         s.lastFigure.reset();
+        s.lastBytes.reset();
+        // Its own bytes from the start: a disk that holds even the look at its file moves none.
+        if (s.threadStats)
+            if (const auto text = s.threadStats(s.thread)) s.lastBytes = SyncWorker::bytesMoved(*text);
+        s.bytesShown = s.lastBytes.has_value();
         lock.unlock();
         // The device the work goes to, for its progress (asked here: a disk that does not answer
         // may hold even this).
@@ -171,27 +201,40 @@ int FileWriter::waitIdle() {
         std::lock_guard lock(s.mutex);
         target = s.submitted;
     }
-    bool quiet = false;
-    // Under the lock: everything handed over is done, or the disk of the work out is quiet.
+    std::optional<Held> quiet;
+    auto from = State::Clock::now();
+    // Under the lock: everything handed over is done, or the disk of the work out is quiet (for
+    // the limit since the operator last said to wait on).
     const auto over = [&] {
         s.look();
         if (s.completed >= target) return true;
-        quiet = s.running && s.heldNow().quietFor >= s.notAnsweringAfter;
-        return quiet;
+        if (!s.running) return false;
+        const Held h = s.heldNow();
+        const auto sinceAsked = std::chrono::duration_cast<std::chrono::milliseconds>(State::Clock::now() - from);
+        if (std::min(h.quietFor, sinceAsked) < s.notAnsweringAfter) return false;
+        quiet = h;
+        return true;
     };
     const SyncWaitScope* scope = SyncWaitScope::current();
-    const bool waited = scope != nullptr && scope->wait([&] {
-        std::lock_guard lock(s.mutex);
-        return over();
-    });
-    if (!waited) {
-        std::unique_lock lock(s.mutex);
-        while (!over()) s.settled.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    bool done;
-    {
-        std::lock_guard lock(s.mutex);
-        done = s.completed >= target;
+    bool done = false;
+    for (;;) {
+        quiet.reset();
+        const bool waited = scope != nullptr && scope->wait([&] {
+            std::lock_guard lock(s.mutex);
+            return over();
+        });
+        if (!waited) {
+            std::unique_lock lock(s.mutex);
+            while (!over()) s.settled.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        {
+            std::lock_guard lock(s.mutex);
+            done = s.completed >= target;
+        }
+        if (done || !quiet || scope == nullptr) break;
+        const std::string folder = std::filesystem::path(quiet->path).parent_path().string();
+        if (!scope->askToWait(*quiet, folder)) break;
+        from = State::Clock::now();
     }
     // The results of what is done run here, before the caller reads what they set (their wake-up
     // may still be on its way).
@@ -229,7 +272,13 @@ std::chrono::milliseconds FileWriter::notAnsweringAfter() const {
 
 void FileWriter::setSyncFunction(Sync sync) {
     std::lock_guard lock(state_->mutex);
+    state_->threadStats = sync ? SyncWorker::ThreadStatsFunction() : SyncWorker::ThreadStatsFunction(SyncWorker::systemThreadStats);
     state_->sync = sync ? std::move(sync) : Sync(syncDescriptor);
+}
+
+void FileWriter::setThreadStatsFunction(SyncWorker::ThreadStatsFunction stats) {
+    std::lock_guard lock(state_->mutex);
+    state_->threadStats = std::move(stats);
 }
 
 std::shared_ptr<FileWriter> FileWriter::sibling() const {
@@ -239,6 +288,7 @@ std::shared_ptr<FileWriter> FileWriter::sibling() const {
     other->state_->notAnsweringAfter = state_->notAnsweringAfter;
     other->state_->sync = state_->sync;
     other->state_->progress = state_->progress;
+    other->state_->threadStats = state_->threadStats;
     return other;
 }
 

@@ -64,8 +64,9 @@ class FileWriter {
 
     // Waits until everything handed over so far is done: 0, or ETIMEDOUT once the disk of the work
     // out has shown no progress for notAnsweringAfter() (that work goes on; its result still comes).
-    // Where a SyncWaitScope is alive on the calling thread, its waiter waits (the windows drawn);
-    // elsewhere the calling thread sleeps.
+    // Where a SyncWaitScope is alive on the calling thread, its waiter waits (the windows drawn), and
+    // its question, if it has one, is asked at the limit (the wait goes on when the operator says
+    // so); elsewhere the calling thread sleeps.
     int waitIdle();
     // The work out now, when it has been out for at least `after`.
     std::optional<Held> held(std::chrono::milliseconds after = std::chrono::milliseconds(0)) const;
@@ -78,6 +79,10 @@ class FileWriter {
     void setSyncFunction(Sync sync);
     // How far a device has got (SyncWorker::deviceProgress by default; null: never known).
     void setProgressFunction(SyncWorker::ProgressFunction progress);
+    // Where the device shows no counters, a work's progress is the bytes its thread has moved
+    // (SyncWorker::systemThreadStats by default, outside the work's syncs; a sync function of the
+    // caller's own has none until one is given after it; null: never known).
+    void setThreadStatsFunction(SyncWorker::ThreadStatsFunction stats);
     // A writer of its own for files of another disk, with this one's limit, sync and progress
     // functions (and no waker: its results come with its waitIdle and deliver).
     std::shared_ptr<FileWriter> sibling() const;

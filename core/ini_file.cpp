@@ -460,7 +460,7 @@ int writeIni(IniWrite& w) {
     }
     auto writeAll = [&](const char* p, size_t n) {
         while (n > 0) {
-            const ssize_t wrote = ::write(out, p, n);
+            const ssize_t wrote = ::write(out, p, std::min(n, modTools::kWritePieceBytes));
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 err = wrote < 0 ? errno : ENOSPC;

@@ -1,6 +1,9 @@
 #include "core/sync_worker.h"
 
+#include "core/prompter.h"
+
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -46,6 +49,8 @@ std::string pathOf(int fd) {
 
 // The worker's sync function while this thread runs a RunOnDisk work: its syncs go through it.
 thread_local const SyncWorker::SyncFunction* diskWorkSync = nullptr;
+// Set while that work syncs (its own bytes then tell nothing of its disk's progress).
+thread_local std::atomic<bool>* diskWorkSyncing = nullptr;
 
 // Threads left to syncs that do not answer, at most: beyond, what waits waits for one of them.
 constexpr std::size_t kMostLeft = 64;
@@ -163,6 +168,43 @@ SyncWorker::ProgressFunction SyncWorker::progressOf(DeviceStatsFunction stats) {
     };
 }
 
+std::optional<std::string> SyncWorker::systemThreadStats(std::int64_t thread) {
+    char name[96];
+    std::snprintf(name, sizeof name, "/proc/self/task/%lld/io", static_cast<long long>(thread));
+    return readSmallFile(name);
+}
+
+std::optional<std::uint64_t> SyncWorker::bytesMoved(std::string_view ioStats) {
+    // "rchar: <n>\nwchar: <n>\n...": both must be there.
+    std::optional<std::uint64_t> read, written;
+    while (!ioStats.empty()) {
+        const std::size_t eol = ioStats.find('\n');
+        const std::string_view line = ioStats.substr(0, eol);
+        ioStats = eol == std::string_view::npos ? std::string_view() : ioStats.substr(eol + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        if (key != "rchar" && key != "wchar") continue;
+        std::size_t at = colon + 1;
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at >= line.size() || line[at] < '0' || line[at] > '9') return std::nullopt;
+        std::uint64_t n = 0;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') n = n * 10 + static_cast<std::uint64_t>(line[at++] - '0');
+        (key == "rchar" ? read : written) = n;
+    }
+    if (!read || !written) return std::nullopt;
+    return *read + *written;
+}
+
+std::int64_t SyncWorker::currentThread() {
+    return static_cast<std::int64_t>(::syscall(SYS_gettid));
+}
+
+void SyncWorker::setThreadStatsFunction(ThreadStatsFunction stats) {
+    std::lock_guard lock(state_->mutex);
+    state_->threadStats = std::move(stats);
+}
+
 std::optional<std::uint64_t> SyncWorker::deviceProgress(std::uint64_t device) {
     const auto text = systemDeviceStats(device);
     return text ? sectorsWritten(*text) : std::nullopt;
@@ -172,6 +214,7 @@ SyncWorker::SyncWorker(Waker wake) : state_(std::make_shared<State>()) {
     state_->waker = std::move(wake);
     state_->sync = syncDescriptor;
     state_->progress = deviceProgress;
+    state_->threadStats = systemThreadStats;
     auto first = std::make_shared<Runner>();
     state_->active = first;
     state_->runners.push_back(first);
@@ -213,6 +256,7 @@ void SyncWorker::setSyncFunction(SyncFunction sync) {
     std::lock_guard lock(state_->mutex);
     // The progress of a disk behind a sync of the caller's own is not known unless it is given.
     state_->progress = sync ? ProgressFunction() : ProgressFunction(deviceProgress);
+    state_->threadStats = sync ? ThreadStatsFunction() : ThreadStatsFunction(systemThreadStats);
     state_->sync = sync ? std::move(sync) : SyncFunction(syncDescriptor);
 }
 
@@ -241,17 +285,27 @@ SyncWorker::Held SyncWorker::heldOf(const Runner& r, Clock::time_point now) {
     using std::chrono::milliseconds;
     return Held{r.path, duration_cast<milliseconds>(now - r.since),
                 duration_cast<milliseconds>(now - std::max(r.since, r.lastProgress)),
-                r.deviceKnown && r.lastFigure.has_value()};
+                (r.deviceKnown && r.lastFigure.has_value()) || r.bytesShown};
 }
 
 void SyncWorker::look(State& s, std::unique_lock<std::mutex>& lock) {
     (void)lock;
     const auto now = Clock::now();
     for (const auto& r : s.runners) {
-        if (!r->running || !r->deviceKnown) continue;
-        const auto figure = s.progress ? s.progress(r->device) : std::nullopt;
+        if (!r->running) continue;
+        const auto figure = r->deviceKnown && s.progress ? s.progress(r->device) : std::nullopt;
         if (figure && r->lastFigure && *figure != *r->lastFigure) r->lastProgress = now;
         if (figure) r->lastFigure = figure;
+        if (figure || !r->ownBytes || !s.threadStats) continue;
+        // No counters for the device: the work's own bytes, unless it syncs now.
+        r->bytesShown = false;
+        if (r->syncing.load(std::memory_order_acquire)) continue;
+        const auto text = s.threadStats(r->thread);
+        const auto bytes = text ? bytesMoved(*text) : std::nullopt;
+        if (!bytes) continue;
+        if (r->lastBytes && *bytes != *r->lastBytes) r->lastProgress = now;
+        r->lastBytes = bytes;
+        r->bytesShown = true;
     }
     // The taking thread's disk does not answer: it is left to its sync, and what waits goes to
     // another thread (unless too many are left already).
@@ -380,7 +434,19 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
         me->since = me->lastProgress = Clock::now();
         me->lastFigure.reset();
         me->deviceKnown = false;
-        me->path = job.fd >= 0 ? pathOf(job.fd) : std::string();
+        me->ownBytes = false;
+        me->lastBytes.reset();
+        me->bytesShown = false;
+        me->syncing.store(false, std::memory_order_release);
+        if (job.diskWork) {
+            // Its own bytes from the start: a disk that holds even the look at its folder moves none.
+            me->ownBytes = true;
+            me->thread = currentThread();
+            if (s.threadStats)
+                if (const auto text = s.threadStats(me->thread)) me->lastBytes = bytesMoved(*text);
+            me->bytesShown = me->lastBytes.has_value();
+        }
+        me->path = job.fd >= 0 ? pathOf(job.fd) : job.diskPath;
         me->ticket = job.ticket;
         if (job.ticket) {
             job.ticket->started = true;
@@ -400,8 +466,10 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
             if (known && s.progress) me->lastFigure = s.progress(me->device);
             lock.unlock();
             diskWorkSync = &sync;
+            diskWorkSyncing = &me->syncing;
             err = job.diskWork();
             diskWorkSync = nullptr;
+            diskWorkSyncing = nullptr;
         } else if (job.fd >= 0) {
             // The device the sync goes to, for its progress (asked here: a disk that does not
             // answer may hold even this).
@@ -489,8 +557,8 @@ thread_local std::optional<SyncWorker::Held> lastNotAnsweringHere;
 thread_local std::uint64_t notAnsweringHere = 0;
 }  // namespace
 
-SyncWaitScope::SyncWaitScope(SyncWorker& worker, Waiter wait)
-    : worker_(worker), wait_(std::move(wait)), outer_(innermostScope) {
+SyncWaitScope::SyncWaitScope(SyncWorker& worker, Waiter wait, DiskWaitQuestion ask)
+    : worker_(worker), wait_(std::move(wait)), ask_(std::move(ask)), outer_(innermostScope) {
     innermostScope = this;
 }
 
@@ -513,8 +581,13 @@ std::optional<SyncWorker::Held> lastNotAnswering() {
 }
 
 std::string NotAnsweringFolder(const std::string& folder) {
-    if (!lastNotAnsweringHere || lastNotAnsweringHere->path.empty()) return folder;
-    const std::string held = folderOf(lastNotAnsweringHere->path);
+    if (!lastNotAnsweringHere) return folder;
+    return NotAnsweringFolderOf(*lastNotAnsweringHere, folder);
+}
+
+std::string NotAnsweringFolderOf(const SyncWorker::Held& h, const std::string& folder) {
+    if (h.path.empty()) return folder;
+    const std::string held = folderOf(h.path);
     // The same folder however it was spelt ("a/b/", "a/./b").
     const auto same = [](const std::string& a, const std::string& b) {
         auto na = std::filesystem::path(a).lexically_normal();
@@ -532,6 +605,28 @@ std::string DiskNotAnsweringText(const std::string& folder) {
     if (dead == asked) return "the disk of the folder " + asked + " is not answering";
     return "too many disks are not answering, the disk of the folder " + dead + " among them: the folder " + asked +
            " was not reached";
+}
+
+std::string DiskWaitQuestionText(const SyncWorker::Held& held, const std::string& folder) {
+    std::string file = std::filesystem::path(held.path).filename().string();
+    if (const std::string deleted = " (deleted)"; file.ends_with(deleted)) file.resize(file.size() - deleted.size());
+    if (file.empty()) file = "What is written there";
+    const std::string seconds = std::to_string(held.heldFor.count() / 1000);
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    // The folder on a line of its own: a long path never widens the box beyond the screen.
+    std::string text = held.progressKnown
+                           ? "The disk of the folder\r\n" + where + "\r\nis not answering: " + file + " has waited " +
+                                 seconds + " s for it, with no progress."
+                           : "The program is waiting for the disk of the folder\r\n" + where + "\r\n(" + seconds +
+                                 " s): " + file + " is not on disk there yet,\r\nand that disk does not show whether "
+                                 "it is still taking it.";
+    return text + "\r\nWait for it? (No: it is not written there.)";
+}
+
+DiskWaitQuestion AskToWaitFor(Prompter& prompter) {
+    return [&prompter](const SyncWorker::Held& held, const std::string& folder) {
+        return prompter.yesNo(DiskWaitQuestionText(held, folder), {}, MessageIcon::Exclamation);
+    };
 }
 
 std::uint64_t notAnsweringCount() {
@@ -611,15 +706,19 @@ bool SyncWorker::folderNotAnswering(const std::string& folder) {
     return false;
 }
 
-int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket) {
+int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket, const std::string& folder) {
     auto& st = *scope.worker_.state_;
     // Done once the result is in, or once the disk has shown no progress for the limit (the thread
-    // is then left to the work, and what waits behind it goes to another one).
+    // is then left to the work, and what waits behind it goes to another one). Told to wait on, the
+    // limit runs again from the answer.
     std::optional<Held> quiet;
+    auto from = Clock::now();
     auto settled = [&] {
         std::unique_lock lock(st.mutex);
         look(st, lock);
         if (ticket->done) return true;
+        const auto now = Clock::now();
+        const auto sinceAsked = std::chrono::duration_cast<std::chrono::milliseconds>(now - from);
         const auto runner = ticket->runner.lock();
         if (!ticket->started) {
             // Queued behind a taking thread that a dead disk holds and that can no longer be left
@@ -627,21 +726,29 @@ int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& tic
             // is not answering now, whatever its own disk.
             const auto& a = *st.active;
             if (st.gone || !a.running || a.left || leftCount(st) < kMostLeft) return false;
-            const auto h = heldOf(a, Clock::now());
-            if (h.quietFor < st.notAnsweringAfter) return false;
+            const auto h = heldOf(a, now);
+            if (std::min(h.quietFor, sinceAsked) < st.notAnsweringAfter) return false;
             quiet = h;
             return true;
         }
         if (!runner || !runner->running) return false;
-        const auto h = heldOf(*runner, Clock::now());
-        if (h.quietFor < st.notAnsweringAfter) return false;
+        const auto h = heldOf(*runner, now);
+        if (std::min(h.quietFor, sinceAsked) < st.notAnsweringAfter) return false;
         quiet = h;
         return true;
     };
-    scope.wait_(settled);
-    {
+    for (;;) {
+        quiet.reset();
+        scope.wait_(settled);
+        {
+            std::lock_guard lock(st.mutex);
+            if (ticket->done) return ticket->err;
+        }
+        // The operator chooses: wait on, or leave the work to its disk.
+        if (!quiet || !scope.askToWait(*quiet, NotAnsweringFolderOf(*quiet, folder))) break;
         std::lock_guard lock(st.mutex);
         if (ticket->done) return ticket->err;
+        from = Clock::now();
     }
     lastNotAnsweringHere = quiet;
     ++notAnsweringHere;
@@ -650,7 +757,13 @@ int SyncWorker::waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& tic
 
 int SyncFile(int fd, SyncKind kind) {
     // Inside a work on the worker: the worker's own sync function, on this thread.
-    if (diskWorkSync != nullptr) return (*diskWorkSync)(fd, kind);
+    if (diskWorkSync != nullptr) {
+        if (diskWorkSyncing == nullptr) return (*diskWorkSync)(fd, kind);
+        diskWorkSyncing->store(true, std::memory_order_release);
+        const int err = (*diskWorkSync)(fd, kind);
+        diskWorkSyncing->store(false, std::memory_order_release);
+        return err;
+    }
     SyncWaitScope* scope = innermostScope;
     if (scope == nullptr || !scope->wait_) return syncDescriptor(fd, kind);
     lastNotAnsweringHere.reset();
@@ -668,7 +781,7 @@ int SyncFile(int fd, SyncKind kind) {
         ++st.pending;
     }
     st.wake.notify_all();
-    return SyncWorker::waitFor(*scope, ticket);
+    return SyncWorker::waitFor(*scope, ticket, folderOf(pathOf(fd)));
 }
 
 std::thread::id RunOffThread(const std::function<void()>& work) {
@@ -735,7 +848,7 @@ int RunOnDisk(const std::string& path, std::function<int()> work) {
         ++st.pending;
     }
     st.wake.notify_all();
-    return SyncWorker::waitFor(*scope, ticket);
+    return SyncWorker::waitFor(*scope, ticket, folderOf(path));
 }
 
 }  // namespace core

@@ -15,8 +15,10 @@
 //
 // A disk may also be slow (a USB stick taking a long log at 1 MB/s) or never answer (a stick pulled
 // halfway, a network disk gone). The two are told apart by progress: while a sync is out, the
-// device of its file is looked at (the sectors it has written, where the system counts them), and a
-// sync whose disk has shown no progress for notAnsweringAfter() counts as not answering. held()
+// device of its file is looked at (the sectors it has written, where the system counts them; where
+// it counts none, as a FUSE, network or memory file system, the bytes the work's own thread has
+// moved while it writes), and a sync whose disk has shown no progress for notAnsweringAfter()
+// counts as not answering. A work that shows progress is waited for however long it takes. held()
 // tells the asker how long the sync in hand has been out, how long its disk has been quiet, and
 // which file it is, so that the operator can be told ("slow" while it goes on, "not answering" once
 // it is quiet). A thread whose sync is not answering is left to it and another thread takes the
@@ -29,13 +31,15 @@
 // done directly, or, while a SyncWaitScope is alive on the calling thread, on the scope's worker
 // while the scope's waiter keeps the thread's other work going (the windows drawn). Such a wait
 // ends when the result is in, or when the sync's disk has been quiet for the worker's limit: the
-// sync is then not answering (ETIMEDOUT), never failed; it goes on on its own thread.
+// scope's question (if it has one) then lets the operator wait on for another limit; otherwise the
+// sync is not answering (ETIMEDOUT), never failed; it goes on on its own thread.
 //
 // Work that writes a whole file there (the save of a log: its temporary file created, written,
 // synced and renamed over its target) goes through RunOnDisk in the same way: it runs on the
 // scope's worker, counts as out on the disk of the file it names, and is waited for under the same
 // rule. Work left to a disk that does not answer owns everything it touches (copies of its bytes and
 // names), so it may end whenever the disk answers; its result is then simply not waited for.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -143,6 +147,20 @@ class SyncWorker {
     static std::optional<std::uint64_t> blockDeviceOfMount(
         std::uint64_t device, std::string_view mountInfo,
         const std::function<std::optional<std::uint64_t>(const std::string& source)>& deviceOf);
+    // Where the device shows no counters (a FUSE, network or memory file system), the progress of a
+    // work that writes files (RunOnDisk) is its own thread's: the bytes it has moved through the
+    // system's read and write calls, as the system counts them for that thread (the rchar and wchar
+    // of /proc/self/task/<thread>/io). While that work syncs, its thread moves nothing, and its
+    // disk's progress is not known. A plain sync (SyncFile) has no such measure. The default reads
+    // the system's figures; a sync function of the caller's own (setSyncFunction) has none until
+    // one is given after it (tests give one; null: never known).
+    using ThreadStatsFunction = std::function<std::optional<std::string>(std::int64_t thread)>;
+    void setThreadStatsFunction(ThreadStatsFunction stats);
+    static std::optional<std::string> systemThreadStats(std::int64_t thread);
+    // The bytes a thread has read and written, from the text of its io statistics.
+    static std::optional<std::uint64_t> bytesMoved(std::string_view ioStats);
+    // The calling thread's id as the system numbers it (the one systemThreadStats takes).
+    static std::int64_t currentThread();
     // Threads left to syncs that have not returned (and not yet ended).
     std::size_t leftThreads() const;
     // The syncs out now are no longer told by held() and notAnswering() (a new push starts: a disk
@@ -176,6 +194,12 @@ class SyncWorker {
         std::optional<std::uint64_t> lastFigure;
         std::uint64_t device = 0;
         bool deviceKnown = false;
+        // A work's own thread, whose bytes tell its progress where the device shows none.
+        bool ownBytes = false;
+        std::int64_t thread = 0;
+        std::optional<std::uint64_t> lastBytes;
+        bool bytesShown = false;           // the last look read them, outside a sync
+        std::atomic<bool> syncing{false};  // the work is in a sync: its bytes tell nothing
         std::string path;
         std::shared_ptr<Ticket> ticket;
     };
@@ -186,6 +210,7 @@ class SyncWorker {
         bool woken = false;  // the asker has been woken for the results queued and not yet delivered
         SyncFunction sync;
         ProgressFunction progress;
+        ThreadStatsFunction threadStats;
         mutable std::mutex mutex;
         std::condition_variable wake;
         std::deque<Job> jobs;
@@ -214,8 +239,9 @@ class SyncWorker {
     std::thread thread_;  // the first taking thread
 
     // Waits with the scope's waiter until the ticket is done or its disk has been quiet for the
-    // limit: the ticket's result, or ETIMEDOUT.
-    static int waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket);
+    // limit: the ticket's result, or ETIMEDOUT. Where the scope has a question, it is asked at the
+    // limit, and the wait goes on for another limit when the operator says so.
+    static int waitFor(SyncWaitScope& scope, const std::shared_ptr<Ticket>& ticket, const std::string& folder);
     // A thread left to a disk that does not answer holds a file of `folder`, its disk quiet for the
     // limit: that disk is not asked again (ETIMEDOUT, noted as SyncFile notes it).
     bool folderNotAnswering(const std::string& folder);
@@ -225,6 +251,18 @@ class SyncWorker {
     friend class SyncWaitScope;
 };
 
+class Prompter;
+
+// What the operator is asked, on the waiting thread, when a work or sync waited for has shown no
+// progress for the limit (or its disk shows none at all and it has waited that long): true to wait
+// for it on (another limit), false to stop waiting (ETIMEDOUT then; the work goes on on its own
+// thread). The folder is that of the file the work writes.
+using DiskWaitQuestion = std::function<bool(const SyncWorker::Held& held, const std::string& folder)>;
+// The question's text: what waits, in which folder, since when, and the choice.
+std::string DiskWaitQuestionText(const SyncWorker::Held& held, const std::string& folder);
+// The question asked with a Yes/No box of `prompter` (Yes: wait on).
+DiskWaitQuestion AskToWaitFor(Prompter& prompter);
+
 // While alive on a thread, SyncFile on that thread hands its sync to `worker` and calls `wait`
 // with a test that turns true once the result is in, or once the sync's disk has been quiet for the
 // worker's limit; the waiter returns then (it keeps the thread's events going meanwhile, and must
@@ -232,7 +270,9 @@ class SyncWorker {
 class SyncWaitScope {
   public:
     using Waiter = std::function<void(const std::function<bool()>& done)>;
-    SyncWaitScope(SyncWorker& worker, Waiter wait);
+    // With a question, a wait that reaches the limit asks it and waits on when told to; without
+    // one it ends there (ETIMEDOUT).
+    SyncWaitScope(SyncWorker& worker, Waiter wait, DiskWaitQuestion ask = {});
     ~SyncWaitScope();
     SyncWaitScope(const SyncWaitScope&) = delete;
     SyncWaitScope& operator=(const SyncWaitScope&) = delete;
@@ -244,6 +284,10 @@ class SyncWaitScope {
     bool wait(const std::function<bool()>& done) const;
     // Whether the scope has a waiter (wait() keeps the thread's events going).
     bool waits() const { return static_cast<bool>(wait_); }
+    // Asks the scope's question (false where it has none).
+    bool askToWait(const SyncWorker::Held& held, const std::string& folder) const {
+        return ask_ && ask_(held, folder);
+    }
 
   private:
     friend int SyncFile(int fd, SyncKind kind);
@@ -252,6 +296,7 @@ class SyncWaitScope {
     friend class SyncWorker;
     SyncWorker& worker_;
     Waiter wait_;
+    DiskWaitQuestion ask_;
     SyncWaitScope* outer_;
 };
 
@@ -274,6 +319,8 @@ std::optional<SyncWorker::Held> lastNotAnswering();
 // threads are left to disks that do not answer as may be, and the one that would take it is held
 // by another disk), the folder of that other disk.
 std::string NotAnsweringFolder(const std::string& folder);
+// The same for the work `held` that did not answer.
+std::string NotAnsweringFolderOf(const SyncWorker::Held& held, const std::string& folder);
 // Why work in `folder` did not end, after ETIMEDOUT from SyncFile or RunOnDisk on this thread: "the
 // disk of the folder <folder> is not answering", naming the disk that did not answer where it is
 // another folder's (NotAnsweringFolder).

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/file_system.h"
 #include "core/log_record.h"
 #include "core/regional.h"
 #include "logfiles/log_open.h"
@@ -41,12 +42,12 @@ int OpenRegularFileForReading(const std::string& path, std::uint64_t& size, std:
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = core::modTools::SystemErrorText(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
+        error = core::modTools::SystemErrorText(errno);
         ::close(fd);
         return -1;
     }
@@ -93,7 +94,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = std::strerror(errno);
+            error = core::modTools::SystemErrorText(errno);
             return false;
         }
         if (n == 0) break;  // shortened since it was opened

@@ -58,7 +58,7 @@ bool markerEndsAt(BinaryFile& file, int64_t textLength) {
 }  // namespace
 
 std::string systemError(int err) {
-    return std::strerror(err);
+    return core::modTools::SystemErrorText(err);
 }
 
 bool PathIsWhole(std::string_view path) { return path.find('\0') == std::string_view::npos; }
@@ -216,16 +216,32 @@ bool BinaryFile::readAtInPieces(int64_t offset, void* buffer, size_t bytes) {
     return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
 }
 
+namespace {
+// In pieces (a large block goes by one system call otherwise): each that returns shows the thread's
+// progress on a disk without counters of its own.
+bool writePieces(std::FILE* f, const void* buffer, size_t bytes) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (bytes > 0) {
+        const size_t piece = std::min(bytes, core::modTools::kWritePieceBytes);
+        if (std::fwrite(p, 1, piece, f) != piece || std::fflush(f) != 0) return false;
+        p += piece;
+        bytes -= piece;
+    }
+    return true;
+}
+}  // namespace
+
 bool BinaryFile::writeAt(int64_t offset, const void* buffer, size_t bytes) {
     if (f_ == nullptr || offset < 0) return false;
     if (::fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return std::fwrite(buffer, 1, bytes, f_) == bytes && std::fflush(f_) == 0;
+    return writePieces(f_, buffer, bytes) && std::fflush(f_) == 0;
 }
 
 bool BinaryFile::append(const void* buffer, size_t bytes) {
     if (f_ == nullptr) return false;
     if (::fseeko(f_, 0, SEEK_END) != 0) return false;
-    return std::fwrite(buffer, 1, bytes, f_) == bytes;
+    if (bytes <= core::modTools::kWritePieceBytes) return std::fwrite(buffer, 1, bytes, f_) == bytes;
+    return writePieces(f_, buffer, bytes);
 }
 
 bool BinaryFile::sync() {
@@ -556,7 +572,7 @@ namespace {
 int writeAllAt(int fd, const void* data, size_t bytes, int64_t offset) {
     const auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, p, bytes, static_cast<off_t>(offset));
+        const ssize_t n = ::pwrite(fd, p, std::min(bytes, core::modTools::kWritePieceBytes), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno != 0 ? errno : EIO;
         if (n == 0) return EIO;

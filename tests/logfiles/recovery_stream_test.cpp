@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "rawlog_fixture.h"
 #include "support/held_io.h"
 #include "support/small_disk.h"
+#include "support/state_wait.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -1193,6 +1195,59 @@ TEST(RecoveryStream, ASaveOntoADiskThatDoesNotAnswerAsksForAnotherFolder) {
     // The save left to the stick ends once it answers.
     for (int i = 0; i < 3000 && worker.leftThreads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(worker.leftThreads(), 0u);
+}
+
+// A recovery onto a share that takes the log slowly and shows no counters of its own (a FUSE stick,
+// a network folder) is waited for however long it takes, judged by what the save's own thread
+// moves: the recovered log is written where it was asked for and nothing says it was not.
+TEST(RecoveryStream, ASaveOntoASlowShareWithoutCountersIsWaitedForAndLands) {
+    testsupport::TempDir dir;
+    constexpr std::int32_t samples = 250, points = 10;
+    Session complete;
+    rawlogtest::fillLog(complete, Kind::Standard, 6, samples, 20.0f);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
+    const std::string field = dir.file("share");
+    std::filesystem::create_directories(field);
+    ASSERT_FALSE(recordedStream(field + "/TOP.lif.raw.bin", points, samples).empty());
+    core::SyncWorker worker;
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(300));
+    testsupport::HeldIo disk(field);
+    disk.setCounters(testsupport::HeldIo::Counters::None);
+    worker.setProgressFunction(core::SyncWorker::progressOf(disk.deviceStatsFunction()));
+    worker.setThreadStatsFunction(disk.threadStatsFunction());
+    disk.slow(testsupport::IoCall::Write | testsupport::IoCall::Sync);
+    Session s;
+    s.ctx.syncWorker = &worker;
+    modFileIO::RecoveryServices services;
+    services.run = [](const std::function<void()>& job) {
+        std::thread t(job);
+        t.join();
+    };
+    services.onCaller = [](const std::function<void()>& step) { step(); };
+    // The share answers once the save has waited for it several limits; the real disk then takes
+    // the rest, with no limit (its syncs show no progress where it has no counters).
+    std::atomic<bool> over{false};
+    std::thread share([&] {
+        for (int i = 0; i < 30000 && !over && !worker.held(std::chrono::milliseconds(1500)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(testsupport::kStateWaitMs));
+        disk.answer();
+    });
+    std::string tempPath = field + "/TOP.lif.raw.bin.temp";
+    const std::string out = modFileIO::TempRecovery(
+        s.ctx, tempPath, completePath, [&](const std::string& p) { return quietLoad(s, p); }, services);
+    over = true;
+    share.join();
+    EXPECT_GT(disk.letGo(), 0);
+    ASSERT_EQ(out, field + "/TOP_Recovered.lif.raw.bin") << s.prompter.lastMessage();
+    EXPECT_TRUE(s.prompter.records().empty()) << s.prompter.lastMessage();
+    Session back;
+    std::string path = out;
+    ASSERT_EQ(quietLoad(back, path), 1);
+    ASSERT_EQ(back.data.DataPoints() + 1, points);
+    for (std::int32_t p = 0; p < points; ++p)
+        EXPECT_FLOAT_EQ(back.arrays.gDataTable(core::kColDepth, p), 5.0f + static_cast<float>(p) * 0.5f) << p;
 }
 
 // A stream's header names its log: the stream is read as that log's under the log's name, and

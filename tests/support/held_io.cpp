@@ -325,6 +325,14 @@ std::function<std::optional<std::string>(std::uint64_t)> HeldIo::deviceStatsFunc
     return [state = state_](std::uint64_t) { return state->stats(); };
 }
 
+std::function<std::optional<std::string>(std::int64_t)> HeldIo::threadStatsFunction() const {
+    return [state = state_](std::int64_t) -> std::optional<std::string> {
+        const std::uint64_t bytes = *state->progress() * 4096;
+        return "rchar: 0\nwchar: " + std::to_string(bytes) + "\nsyscr: 0\nsyscw: " + std::to_string(bytes / 4096) +
+               "\nread_bytes: 0\nwrite_bytes: 0\ncancelled_write_bytes: 0\n";
+    };
+}
+
 std::vector<HeldIo::Call> HeldIo::calls() const {
     std::lock_guard lock(state_->m);
     std::vector<Call> out;

@@ -109,6 +109,10 @@ class HeldIo {
     enum class Counters { Sectors, Flushes, None };
     void setCounters(Counters counters);
     std::function<std::optional<std::string>(std::uint64_t)> deviceStatsFunction() const;
+    // The io statistics the system keeps of a thread (core::SyncWorker::setThreadStatsFunction),
+    // as a disk without counters shows what a work's own thread takes of it: its bytes grow as
+    // progress() does (a dead disk holding the thread's call moves none), whatever the thread.
+    std::function<std::optional<std::string>(std::int64_t)> threadStatsFunction() const;
 
     // One call of a file under the folder.
     struct Call {
