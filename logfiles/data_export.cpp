@@ -67,34 +67,56 @@ std::string DatTxtPath(const Context& ctx, const std::string& folder, bool color
 
 namespace {
 
-// The LIF table's text; blowDecimalsFirst is the pattern of the first line's blow count.
-std::string lifTable(Context& ctx, core::cRYN_Waveform& wave, const char* firstBlowPattern, bool& broken) {
+// What the LIF table takes from the settings and the waveform processor, read on the caller's thread.
+struct LifTableInputs {
+    bool depthClip = false;
+    float clipDepth = 0.0f;
+    float reArea = 0.001f;
+    double deltaX = 0.0;
+    float reScat = 1.0f, reFluor = 1.0f;
+};
+
+LifTableInputs lifTableInputs(Context& ctx, core::cRYN_Waveform& wave) {
+    LifTableInputs in;
+    const auto& s = ctx.settings;
+    in.reArea = ctx.data.RE_Area();
+    if (in.reArea == 0.0f) in.reArea = 0.001f;
+    in.depthClip = s.checked("AdvOptions", "chkDepth_Clip");
+    in.clipDepth = static_cast<float>(core::leadingNumber(s.text("AdvOptions", "txtDepth_Clip_Value")));
+    if (ctx.modes.dravlin()) {
+        in.deltaX = wave.Wave_DeltaX();
+        in.reScat = wave.RE_ScatSum(true);
+        in.reFluor = wave.RE_FluorSum(true);
+    }
+    return in;
+}
+
+// The LIF table's text; firstBlowPattern is the pattern of the first line's blow count. It reads
+// the log's tables only (it may run on a thread of its own); a pressure-and-flow table shorter than
+// the log ends it, with the point that was missing in brokenAt.
+std::string lifTable(const Context& ctx, const LifTableInputs& in, const char* firstBlowPattern,
+                     std::int32_t& brokenAt) {
     const auto& a = ctx.arrays;
     const auto& m = ctx.modes;
     const auto& d = ctx.data;
-    const auto& s = ctx.settings;
     const std::int32_t condCol = m.dravlin() ? 7 : 4;
     const bool hasCond = m.gCondOn && a.gDataTable.itemCount() > condCol;
-    float reArea = d.RE_Area();
-    if (reArea == 0.0f) reArea = 0.001f;
-    const bool depthClip = s.checked("AdvOptions", "chkDepth_Clip");
-    const auto clipDepth = static_cast<float>(core::leadingNumber(s.text("AdvOptions", "txtDepth_Clip_Value")));
     const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
 
     std::string out;
     for (std::int32_t i = 0; i <= last; ++i) {
         const float depth = a.gDataTable(core::kColDepth, i);
-        if (depthClip && depth > clipDepth) break;
+        if (in.depthClip && depth > in.clipDepth) break;
         std::array<float, 4> c{};
         for (std::int32_t j = 0; j < 4; ++j) {
             const float area = cell(a.gChannelTable, j, i);
             if (m.dravlin()) {
                 float v = area;
-                if (!m.gHDMode) v = static_cast<float>(static_cast<double>(v) / wave.Wave_DeltaX() / 1e9);
-                const float ref = j == 0 ? wave.RE_ScatSum(true) : wave.RE_FluorSum(true);
+                if (!m.gHDMode) v = static_cast<float>(static_cast<double>(v) / in.deltaX / 1e9);
+                const float ref = j == 0 ? in.reScat : in.reFluor;
                 c[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(v) / ref * 100.0);
             } else {
-                c[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(area) / reArea * 100.0);
+                c[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(area) / in.reArea * 100.0);
             }
         }
         const float cond = hasCond ? a.gDataTable(condCol, i) : 0.0f;
@@ -106,8 +128,7 @@ std::string lifTable(Context& ctx, core::cRYN_Waveform& wave, const char* firstB
                 core::modColor::ColorToHexRGB(static_cast<std::int32_t>(std::nearbyint(a.gDataTable(core::kColColor, i))));
         if (m.gLogPresFlow) {
             if (i >= a.gPresFlowTable.pointCount() || a.gPresFlowTable.itemCount() < 5) {
-                ctx.prompter.info("PresFlow a = " + std::to_string(i));
-                broken = true;
+                brokenAt = i;
                 break;
             }
             line += "\t";
@@ -122,11 +143,18 @@ std::string lifTable(Context& ctx, core::cRYN_Waveform& wave, const char* firstB
 
 bool Export_DatTxt_LIF(Context& ctx, core::cRYN_Waveform& wave, const std::string& folder) {
     const std::string path = DatTxtPath(ctx, folder, false);
-    bool broken = false;
-    std::string text = lifTable(ctx, wave, "#0.000", broken);
-    // A table whose length is a multiple of 4 bytes is written with the first
-    // blow count to two decimals, one byte shorter.
-    if (!broken && !text.empty() && text.size() % 4 == 0) text = lifTable(ctx, wave, "#0.00", broken);
+    const LifTableInputs in = lifTableInputs(ctx, wave);
+    std::int32_t brokenAt = -1;
+    std::string text;
+    // A table of ten thousand points takes a tenth of a second and more: built away from this
+    // thread where a wait keeps its events going (the log's tables are not changed meanwhile).
+    core::RunOffThread([&] {
+        text = lifTable(ctx, in, "#0.000", brokenAt);
+        // A table whose length is a multiple of 4 bytes is written with the first
+        // blow count to two decimals, one byte shorter.
+        if (brokenAt < 0 && !text.empty() && text.size() % 4 == 0) text = lifTable(ctx, in, "#0.00", brokenAt);
+    });
+    if (brokenAt >= 0) ctx.prompter.info("PresFlow a = " + std::to_string(brokenAt));
     if (!WriteTextFile(path, text, ctx.lastError)) return false;
     return true;
 }
@@ -141,6 +169,8 @@ bool Export_DatTxt_Color(Context& ctx, const std::string& folder) {
     std::string text = "Depth\tRate\tX\tY\tZ\tRGB\tM_Hue\tM_Val\tM_Chr\tCnd_Depth\tCnd_Val\tHmr_Depth\tHmr_Rate\r\n";
     const auto g = [](float v) { return core::regional::formatGeneral(v); };
     const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
+    // Built away from this thread where a wait keeps its events going, as the LIF table is.
+    core::RunOffThread([&] {
     for (std::int32_t i = 0; i <= last; ++i) {
         const float depth = a.gDataTable(core::kColDepth, i);
         text += g(depth) + "\t" + g(a.gDataTable(core::kColRate, i));
@@ -153,6 +183,7 @@ bool Export_DatTxt_Color(Context& ctx, const std::string& folder) {
         text += "\t" + f3(d.CondOffset() + depth) + "\t" + f3(hasCond ? a.gDataTable(condCol, i) : 0.0f) + "\t" +
                 f3(cell(a.gBlowTable, 0, i)) + "\t" + f3(cell(a.gBlowTable, 1, i)) + "\r\n";
     }
+    });
     return WriteTextFile(path, text, ctx.lastError);
 }
 
