@@ -168,7 +168,7 @@ bool OutputDispatcher::savePicture(const std::string& fileName) {
     if (reason.empty()) reason = jpegFailureReason(status, err);
     lastFailure = {fileName, reason};
     if (!holdFailureMessages)
-        ctx_.prompter.info(jpegFailureMessage(status) + "\r\n" + fileName + "\r\n" + reason,
+        ctx_.prompter.info(jpegFailureMessage(status, fileName, reason),
                            core::cRYN_Waveform::kProgramTitle, core::MessageIcon::None);
     return false;
 }

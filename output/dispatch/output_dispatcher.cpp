@@ -76,7 +76,10 @@ OutputDispatcher::OutputDispatcher(OutputContext context)
 OutputDispatcher::~OutputDispatcher() = default;
 
 void OutputDispatcher::pageSyncs(std::optional<core::SyncWaitScope>& scope) {
-    if (ctx_.syncWorker != nullptr && ctx_.syncWait) scope.emplace(*ctx_.syncWorker, ctx_.syncWait);
+    // A disk that shows no progress for the limit: the operator chooses to wait on, or to have the
+    // file not written there (and is told so).
+    if (ctx_.syncWorker != nullptr && ctx_.syncWait)
+        scope.emplace(*ctx_.syncWorker, ctx_.syncWait, core::AskToWaitFor(ctx_.prompter));
 }
 
 display::PlotScale& OutputDispatcher::gPlotInfo() { return ctx_.plotState.gPlotScale; }

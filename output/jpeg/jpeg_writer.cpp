@@ -135,12 +135,12 @@ JpegPixels::JpegPixels(const QImage& picture) {
     colourSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 }
 
-std::string jpegFailureMessage(int32_t status) {
-    return "IJL Error: " + std::to_string(status) + "\r\nFailed to save to JPG";
+std::string jpegFailureCode(int32_t status) {
+    return "IJL Error: " + std::to_string(status);
 }
 
 std::string jpegFailureReason(int32_t status, int err) {
-    if (err != 0) return std::strerror(err);
+    if (err != 0) return core::modTools::SystemErrorText(err);
     switch (status) {
         case kJpegNoImage:
             return "the picture is empty";
@@ -153,8 +153,13 @@ std::string jpegFailureReason(int32_t status, int err) {
     }
 }
 
+std::string jpegFailureMessage(int32_t status, const std::string& file, const std::string& reason) {
+    return "Failed to save to JPG: " + reason + "\r\n" + (file.empty() ? std::string() : file + "\r\n") +
+           jpegFailureCode(status);
+}
+
 std::string jpegFailureMessage(int32_t status, const std::string& file, int err) {
-    return jpegFailureMessage(status) + "\r\n" + file + "\r\n" + jpegFailureReason(status, err);
+    return jpegFailureMessage(status, file, jpegFailureReason(status, err));
 }
 
 int32_t encodeJpeg(const JpegPixels& buffer, int32_t quality, std::vector<unsigned char>& bytes) {

@@ -56,12 +56,14 @@ enum JpegStatus : int32_t {
 // deleted at once (a PDF page's picture) needs not be.
 enum class JpegDurability { Kept, Scratch };
 
-// The message of a failed save: "IJL Error: " status CR LF "Failed to save to JPG".
-std::string jpegFailureMessage(int32_t status);
+// The code of a failed save: "IJL Error: " status.
+std::string jpegFailureCode(int32_t status);
 // Why a save failed: the system's text of errno when there is one ("No space left on
 // device"), else what the status says.
 std::string jpegFailureReason(int32_t status, int err);
-// The message above, then the file and the reason, a line each.
+// The message of a failed save, what the operator reads first: "Failed to save to JPG: " and the
+// reason, then the file and the code, a line each.
+std::string jpegFailureMessage(int32_t status, const std::string& file, const std::string& reason);
 std::string jpegFailureMessage(int32_t status, const std::string& file, int err);
 
 // Writes the buffer to file at the quality (every caller passes 80). On failure shows the

@@ -321,7 +321,7 @@ void kqzPDF::PDFEndDoc() {
         if (!core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
                                                                  : std::string(".")))
             throw std::runtime_error("The folder of the PDF file " + mFileName +
-                                     " could not be put on disk: " + std::strerror(errno));
+                                     " could not be put on disk: " + core::modTools::SystemErrorText(errno));
         finished_ = true;
     } catch (...) {
         discardFiles();
@@ -356,7 +356,7 @@ int putDocument(DocumentWrite& w) {
         if (!w.refused.empty()) return EPERM;
     }
     auto failed = [&](const std::string& what, int err) {
-        w.error = what + name + ": " + std::strerror(err);
+        w.error = what + name + ": " + core::modTools::SystemErrorText(err);
         return err;
     };
     core::modTools::RemoveStaleTempFiles(name);
@@ -392,7 +392,7 @@ int putDocument(DocumentWrite& w) {
     if (!core::modTools::SyncFolder(target.has_parent_path() ? target.parent_path().string()
                                                              : std::string("."))) {
         const int e = errno != 0 ? errno : EIO;
-        w.error = "The folder of the PDF file " + name + " could not be put on disk: " + std::strerror(e);
+        w.error = "The folder of the PDF file " + name + " could not be put on disk: " + core::modTools::SystemErrorText(e);
         return e;
     }
     return 0;

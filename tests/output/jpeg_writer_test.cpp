@@ -275,7 +275,8 @@ TEST_F(JpegWriter, FailedWriteSaysWhyAndKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(ok);
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -5\r\nFailed to save to JPG\r\n" + file + "\r\n" + std::strerror(EFBIG));
+    EXPECT_EQ(prompter.lastMessage(), "Failed to save to JPG: " + std::string(std::strerror(EFBIG)) + "\r\n" + file +
+                                          "\r\nIJL Error: -5");
     EXPECT_EQ(pdftest::readFile(file), "the old page");
     EXPECT_EQ(fileCount(dir.path()), 1u);
 }
@@ -284,16 +285,16 @@ TEST_F(JpegWriter, FailuresShowTheMessageAndTouchNothing) {
     cDIBSection dib;
     ASSERT_TRUE(dib.Create(4, 4));
     EXPECT_FALSE(output::SaveJPG(dib, "", 80, prompter));
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -2\r\nFailed to save to JPG\r\n\r\nthe name is not a file's");
+    EXPECT_EQ(prompter.lastMessage(), "Failed to save to JPG: the name is not a file's\r\nIJL Error: -2");
 
     EXPECT_FALSE(output::SaveJPG(dib, dir.file("missing/page.jpg"), 80, prompter));
-    EXPECT_EQ(prompter.lastMessage(), "IJL Error: -3\r\nFailed to save to JPG\r\n" + dir.file("missing/page.jpg") +
-                                          "\r\n" + std::strerror(ENOENT));
+    EXPECT_EQ(prompter.lastMessage(), "Failed to save to JPG: " + std::string(std::strerror(ENOENT)) + "\r\n" +
+                                          dir.file("missing/page.jpg") + "\r\nIJL Error: -3");
 
     cDIBSection empty;
     EXPECT_FALSE(output::SaveJPG(empty, dir.file("page.jpg"), 80, prompter));
     EXPECT_EQ(prompter.lastMessage(),
-              "IJL Error: -1\r\nFailed to save to JPG\r\n" + dir.file("page.jpg") + "\r\nthe picture is empty");
+              "Failed to save to JPG: the picture is empty\r\n" + dir.file("page.jpg") + "\r\nIJL Error: -1");
     EXPECT_EQ(fileCount(dir.path()), 0u);
     ASSERT_FALSE(prompter.records().empty());
     EXPECT_EQ(prompter.records().back().title, "RYN");

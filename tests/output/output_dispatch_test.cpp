@@ -672,7 +672,7 @@ TEST_F(Output, APageForADiskThatStopsIsGivenUpAndOneThatIsSlowIsWaitedFor) {
     const Case cases[] = {
         {"JPG", 0, "X.lif.jpg",
          [](const std::string& file, const std::string& why) {
-             return output::jpegFailureMessage(output::kJpegNotAnswering) + "\r\n" + file + "\r\n" + why;
+             return output::jpegFailureMessage(output::kJpegNotAnswering, file, why);
          }},
         {"PDF", 8, "X.lif.pdf",
          [](const std::string& file, const std::string& why) {
@@ -743,11 +743,17 @@ TEST_F(Output, APageForADiskThatStopsIsGivenUpAndOneThatIsSlowIsWaitedFor) {
             rescue.join();
         };
 
-        // The disk stops.
+        // The disk stops: at the limit the operator is asked whether to wait on for it, and, told
+        // not to, reads that the page was not written.
         disk.hold(everyCall);
+        prompter.answerBool(false);
         guarded([&] { put(synced, c.kind, file); });
         EXPECT_GT(ticksWhileHeld, 0);
-        ASSERT_EQ(prompter.messages().size(), 1u);
+        ASSERT_EQ(prompter.messages().size(), 2u);
+        EXPECT_EQ(prompter.records()[0].kind, core::ScriptedPrompter::Kind::YesNo);
+        EXPECT_TRUE(prompter.records()[0].text.starts_with("The disk of the folder\r\n" + field +
+                                                            "\r\nis not answering: " + c.name + " has waited "))
+            << prompter.records()[0].text;
         EXPECT_EQ(prompter.lastMessage(),
                   c.told(file, "the disk of the folder " + field + " is not answering"));
         EXPECT_EQ(synced.lastFailure.file, file);
@@ -793,6 +799,53 @@ TEST_F(Output, APageForADiskThatStopsIsGivenUpAndOneThatIsSlowIsWaitedFor) {
     }
 }
 
+// A page kept on a share that takes it slowly and shows no counters of its own (a FUSE stick, a
+// network folder): judged by what its work's own thread moves, it is waited for past many limits and
+// lands whole where it was asked for; the operator is neither asked to wait nor told it failed.
+TEST_F(Output, APageOnASlowShareWithoutCountersIsWaitedForAndLands) {
+    const auto put = [](OutputDispatcher& d, int32_t kind, const std::string& file) {
+        std::string name = file;
+        bool printer = false, quiet = false, noPreview = false, bare = false, inverse = false, generic = false;
+        d.Output_Log(kind, name, printer, quiet, noPreview, bare, inverse, generic);
+    };
+    for (const auto& [kind, name] : {std::pair<int32_t, const char*>{0, "X.lif.jpg"}, {8, "X.lif.pdf"}}) {
+        SCOPED_TRACE(name);
+        const std::string share = dir.file(std::string("share-") + name);
+        fs::create_directories(share);
+        const std::string file = share + "/" + name;
+        testsupport::HeldIo disk(share);
+        disk.setCounters(testsupport::HeldIo::Counters::None);
+        core::SyncWorker worker;
+        worker.setProgressFunction(core::SyncWorker::progressOf(disk.deviceStatsFunction()));
+        worker.setThreadStatsFunction(disk.threadStatsFunction());
+        worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
+        auto ctx = context();
+        ctx.syncWorker = &worker;
+        // The share answers once the page has waited for it several limits; the real disk then
+        // takes the rest, with no limit (its syncs show no progress where it has no counters).
+        ctx.syncWait = [&worker, &disk](const std::function<bool()>& done) {
+            for (int i = 0; !done(); ++i) {
+                if (worker.held(std::chrono::milliseconds(500)) || i == 30000) {
+                    worker.setNotAnsweringAfter(std::chrono::milliseconds(testsupport::kStateWaitMs));
+                    disk.answer();
+                }
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        OutputDispatcher synced(ctx);
+        schemes = 0;
+        prompter.clear();
+        disk.slow(testsupport::IoCalls::all());
+        put(synced, kind, file);
+        disk.answer();
+        EXPECT_GT(disk.letGo(), 0);
+        EXPECT_TRUE(prompter.records().empty()) << prompter.lastMessage();
+        EXPECT_GT(slurp(file).size(), 1000u);
+        EXPECT_EQ(schemes, 1);
+    }
+}
+
 // The save dialog's "replace?" look at a name typed without its ending is made by a work of the
 // folder's disk: a folder whose disk stopped is said (the window thread making no call there) and
 // the dialog comes again; once it answers, the question is asked as before.
@@ -820,16 +873,18 @@ TEST_F(Output, TheReplaceQuestionLooksAtTheFolderOffTheWindowThread) {
             disk.answer(everyCall);
     });
     prompter.answerText(field + "/X");
+    prompter.answerBool(false);  // not waited for on
     prompter.answerText(std::nullopt);
     synced.Output_Log(0);
     returned.set_value();
     rescue.join();
     for (const auto& call : disk.callsOn(std::this_thread::get_id(), everyCall))
         ADD_FAILURE() << "the window thread called " << call.function << " on " << call.path;
-    ASSERT_EQ(prompter.records().size(), 3u);
-    EXPECT_EQ(prompter.records()[1].text, old + "\r\nThe disk of the folder " + field + " is not answering.");
-    EXPECT_EQ(prompter.records()[2].kind, core::ScriptedPrompter::Kind::SavePath);
-    EXPECT_EQ(prompter.records()[2].initial, old);
+    ASSERT_EQ(prompter.records().size(), 4u);
+    EXPECT_EQ(prompter.records()[1].kind, core::ScriptedPrompter::Kind::YesNo);
+    EXPECT_EQ(prompter.records()[2].text, old + "\r\nThe disk of the folder " + field + " is not answering.");
+    EXPECT_EQ(prompter.records()[3].kind, core::ScriptedPrompter::Kind::SavePath);
+    EXPECT_EQ(prompter.records()[3].initial, old);
 
     disk.answer(everyCall);
     for (int i = 0; i < testsupport::kStateWaitMs && (worker.leftThreads() > 0 || core::diskWorkOut() > 0);
