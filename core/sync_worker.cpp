@@ -55,7 +55,7 @@ thread_local std::atomic<bool>* diskWorkSyncing = nullptr;
 // Threads left to syncs that do not answer, at most: beyond, what waits waits for one of them.
 constexpr std::size_t kMostLeft = 64;
 
-// The folder a synced name lies in (the name itself for a folder's own sync is taken as its parent's).
+// The folder a synced name lies in ("/a/b/", a folder's own sync: "/a/b").
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -478,6 +478,9 @@ void SyncWorker::run(const std::shared_ptr<State>& state, const std::shared_ptr<
             lock.lock();
             me->deviceKnown = known;
             me->device = static_cast<std::uint64_t>(st.st_dev);
+            // A folder's own sync (its entries) is named with a closing "/": the folder whose disk
+            // holds it is that folder, not the one it lies in.
+            if (known && S_ISDIR(st.st_mode) && !me->path.empty() && me->path.back() != '/') me->path += '/';
             if (known && s.progress) me->lastFigure = s.progress(me->device);
             lock.unlock();
             if (job.starting) job.starting();
@@ -769,8 +772,10 @@ int SyncFile(int fd, SyncKind kind) {
     lastNotAnsweringHere.reset();
     SyncWorker& worker = scope->worker_;
     // A folder whose disk already holds a sync left to its thread is not asked again: the disk is
-    // not answering (until that sync comes back).
-    if (worker.folderNotAnswering(folderOf(pathOf(fd)))) return ETIMEDOUT;
+    // not answering (until that sync comes back). A folder's own descriptor is that folder's (no
+    // folder a sync is held in is ever a file's name, so the name itself is looked for as well).
+    const std::string path = pathOf(fd);
+    if (worker.folderNotAnswering(path) || worker.folderNotAnswering(folderOf(path))) return ETIMEDOUT;
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
     auto ticket = std::make_shared<SyncWorker::Ticket>();

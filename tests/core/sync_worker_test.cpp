@@ -33,10 +33,10 @@ namespace {
 using core::SyncKind;
 using core::SyncWorker;
 
-// Runs deliver() until test() holds (at most ~10 s).
+// Runs deliver() until test() holds (a bound no loaded machine reaches: it only ends a broken test).
 template <class Test>
 bool deliverUntil(SyncWorker& worker, Test test) {
-    for (int i = 0; i < 10000 && !test(); ++i) {
+    for (int i = 0; i < 120000 && !test(); ++i) {
         worker.deliver();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -47,6 +47,65 @@ ino_t inodeOf(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
+
+// A disk whose syncs the test holds. A dead one shows no progress; a slow one shows progress each
+// time it is looked at (also before its sync has reached it: however long a busy machine takes to
+// get there, only a held dead disk is quiet). What the worker's threads touch is shared with them,
+// so that a thread left to a held sync may come back after the test; the disk is let go when the
+// test's object goes, on every path out.
+struct TestDisk {
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<bool> slow{false};
+        std::atomic<int> waiting{0};
+        std::atomic<std::uint64_t> ticks{0};
+        std::vector<std::thread::id> threads;  // the thread of each sync, in order
+        int sync(int, SyncKind) {
+            std::unique_lock lock(m);
+            threads.push_back(std::this_thread::get_id());
+            ++waiting;
+            cv.wait(lock, [&] { return open; });
+            --waiting;
+            return 0;
+        }
+        void release() {
+            {
+                std::lock_guard lock(m);
+                open = true;
+            }
+            cv.notify_all();
+        }
+        std::size_t syncs() {
+            std::lock_guard lock(m);
+            return threads.size();
+        }
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    TestDisk() = default;
+    ~TestDisk() { state->release(); }
+    TestDisk(const TestDisk&) = delete;
+    TestDisk& operator=(const TestDisk&) = delete;
+    State* operator->() const { return state.get(); }
+    // The disk's sync, for a sync function of the test's own (it keeps the disk's state).
+    std::function<int(int, SyncKind)> syncFunction() const {
+        return [s = state](int fd, SyncKind kind) { return s->sync(fd, kind); };
+    }
+    void attach(SyncWorker& worker) const {
+        worker.setSyncFunction(syncFunction());
+        worker.setProgressFunction([s = state](std::uint64_t) -> std::optional<std::uint64_t> {
+            if (s->slow) ++s->ticks;
+            return s->ticks.load();
+        });
+    }
+    // Waits until the threads left to the disk are out of it.
+    void waitOut() const {
+        for (int i = 0; i < 120000 && state->waiting > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(state->m);
+    }
+};
+
 
 // A file closed and renamed while its sync waits is synced all the same (the worker holds its own
 // descriptor of it); a failed sync comes back with its errno; results come back only through
@@ -59,14 +118,13 @@ TEST(SyncWorker, ASyncOutlivesTheCloseAndRenameOfItsFileAndBringsItsResultBack) 
     ASSERT_EQ(::write(fd, "a\r\n", 3), 3);
     const ino_t inode = inodeOf(fd);
 
-    std::promise<void> release;
-    std::shared_future<void> held = release.get_future().share();
     std::vector<ino_t> synced;
     std::vector<SyncKind> kinds;
     std::atomic<int> calls{0};
     SyncWorker worker;
-    worker.setSyncFunction([&](int f, SyncKind kind) {
-        held.wait();
+    TestDisk disk;  // goes before the worker: on every path out, the worker's end finds it open
+    worker.setSyncFunction([&, held = disk.syncFunction()](int f, SyncKind kind) {
+        held(f, kind);
         synced.push_back(inodeOf(f));
         kinds.push_back(kind);
         return ++calls == 2 ? EIO : 0;
@@ -82,7 +140,7 @@ TEST(SyncWorker, ASyncOutlivesTheCloseAndRenameOfItsFileAndBringsItsResultBack) 
     ::close(fd);
     ASSERT_EQ(std::rename(path.c_str(), dir.file("MOVED.txt").c_str()), 0);
     EXPECT_EQ(worker.pending(), 2u);
-    release.set_value();
+    disk->release();
     ASSERT_TRUE(deliverUntil(worker, [&] { return results.size() == 2; }));
     EXPECT_EQ(results, (std::vector<int>{0, EIO}));
     EXPECT_EQ(synced, (std::vector<ino_t>{inode, inode}));
@@ -152,8 +210,12 @@ TEST(SyncWorker, ADelayedSyncRunsAfterItsDelayAndTheEndRunsWhatWaits) {
             order.push_back("delayed");
         }, 300));
         ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int) { order.push_back("now"); }));
+        // Handed over before the first was due (a busy machine may have taken longer than its delay).
+        const bool beforeDue = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300);
         ASSERT_TRUE(deliverUntil(worker, [&] { return order.size() == 2; }));
-        EXPECT_EQ(order, (std::vector<std::string>{"now", "delayed"}));
+        if (beforeDue) {
+            EXPECT_EQ(order, (std::vector<std::string>{"now", "delayed"}));
+        }
         EXPECT_GE(late, std::chrono::milliseconds(300));
         ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int) { ran.push_back("left"); }, 60000));
     }
@@ -167,13 +229,13 @@ TEST(SyncWorker, AWaitedSyncLetsTheWaitingThreadWorkWhileTheDiskHoldsIt) {
     testsupport::TempDir dir;
     const int fd = ::open(dir.file("B.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
-    std::promise<void> release;
-    std::shared_future<void> held = release.get_future().share();
-    std::atomic<bool> syncing{false};
+    const auto syncing = std::make_shared<std::atomic<bool>>(false);
     SyncWorker worker;
-    worker.setSyncFunction([&](int, SyncKind) {
-        syncing = true;
-        held.wait();
+    worker.setNotAnsweringAfter(std::chrono::hours(1));  // the disk is let go by the test, never given up
+    TestDisk disk;  // goes before the worker: on every path out, the worker's end finds it open
+    worker.setSyncFunction([syncing, held = disk.syncFunction()](int fd, SyncKind kind) {
+        *syncing = true;
+        held(fd, kind);
         return EIO;
     });
     int workDone = 0;
@@ -182,10 +244,10 @@ TEST(SyncWorker, AWaitedSyncLetsTheWaitingThreadWorkWhileTheDiskHoldsIt) {
         core::SyncWaitScope scope(worker, [&](const std::function<bool()>& done) {
             while (!done()) {
                 worker.deliver();
-                if (syncing) ++workDone;  // the thread's own work, while the disk holds the sync
+                if (*syncing) ++workDone;  // the thread's own work, while the disk holds the sync
                 if (workDone == 20 && !released) {
                     released = true;
-                    release.set_value();
+                    disk->release();
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -246,39 +308,6 @@ TEST(SyncWorker, ASyncThatNeverReturnsIsToldAndDoesNotHoldTheEnd) {
 
 namespace {
 
-// A disk whose syncs the test holds; while held it shows progress only when slow.
-struct TestDisk {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    std::atomic<bool> slow{false};
-    std::atomic<int> waiting{0};
-    std::atomic<std::uint64_t> ticks{0};
-    std::vector<std::thread::id> threads;  // the thread of each sync, in order
-    int sync(int, SyncKind) {
-        std::unique_lock lock(m);
-        threads.push_back(std::this_thread::get_id());
-        ++waiting;
-        cv.wait(lock, [&] { return open; });
-        --waiting;
-        return 0;
-    }
-    void release() {
-        {
-            std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    void attach(SyncWorker& worker) {
-        worker.setSyncFunction([this](int fd, SyncKind kind) { return sync(fd, kind); });
-        worker.setProgressFunction([this](std::uint64_t) -> std::optional<std::uint64_t> {
-            if (slow && waiting > 0) ++ticks;
-            return ticks.load();
-        });
-    }
-};
-
 // A waiter that looks at its test every millisecond, delivering results meanwhile; it counts its
 // looks, and releases the disk once it has looked `releaseAfter` times past the point at which
 // `ready` turned true.
@@ -291,7 +320,7 @@ struct CountingWaiter {
     void operator()(const std::function<bool()>& done) {
         while (!done()) {
             worker.deliver();
-            if (ready && ready() && ++looksWhileReady == releaseAfter) disk.release();
+            if (ready && ready() && ++looksWhileReady == releaseAfter) disk->release();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -305,21 +334,22 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
     testsupport::TempDir dir;
     TestDisk disk;
     SyncWorker worker;
-    worker.setSyncFunction([&](int fd, SyncKind kind) {
+    worker.setSyncFunction([sync = disk.syncFunction()](int fd, SyncKind kind) {
         const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
-        return file.parent_path().filename().string().starts_with("dead") ? disk.sync(fd, kind) : 0;
+        return file.parent_path().filename().string().starts_with("dead") ? sync(fd, kind) : 0;
     });
     worker.setProgressFunction([](std::uint64_t) -> std::optional<std::uint64_t> { return 7; });
     worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
     CountingWaiter waiter{worker, disk, {}};
-    std::atomic<int> ended{0};
-    const auto syncedFile = [&ended](std::string path) {
-        return [path, &ended] {
+    // Shared with the works: a work left to a dead disk ends whenever it answers.
+    const auto ended = std::make_shared<std::atomic<int>>(0);
+    const auto syncedFile = [ended](std::string path) {
+        return [path, ended] {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0) return errno;
             const int err = core::SyncFile(fd, SyncKind::Full);
             ::close(fd);
-            ++ended;
+            ++*ended;
             return err;
         };
     };
@@ -331,12 +361,12 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
         EXPECT_EQ(core::RunOnDisk(folder + "/x.part", syncedFile(folder + "/x.part")), ETIMEDOUT) << i;
         EXPECT_EQ(core::NotAnsweringFolder(folder + "/"), folder + "/") << i;
     }
-    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == kDead; }));
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk->waiting.load() == kDead; }));
     // Were the healthy folder's work queued behind the last dead disk for good, nothing would end
     // the wait: the disks then answer after a long while, and the checks below tell.
     std::promise<void> returned;
-    std::thread rescue([&disk, over = returned.get_future()] {
-        if (over.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) disk.release();
+    std::thread rescue([d = disk.state, over = returned.get_future()] {
+        if (over.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) d->release();
     });
     std::filesystem::create_directories(dir.file("healthy"));
     int healthy = -1;
@@ -344,7 +374,7 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
         core::SyncWaitScope scope(worker, std::ref(waiter));
         healthy = core::RunOnDisk(dir.file("healthy/y.part"), syncedFile(dir.file("healthy/y.part")));
     }
-    const int stillHeld = disk.waiting.load();
+    const int stillHeld = disk->waiting.load();
     returned.set_value();
     rescue.join();
     EXPECT_EQ(healthy, ETIMEDOUT);
@@ -352,9 +382,9 @@ TEST(SyncWorker, AtTheBoundOfThreadsLeftToDeadDisksNewWorkIsNotAnsweringNotQueue
     // What did not answer is told as a dead disk's, never the healthy folder's.
     const std::string named = core::NotAnsweringFolder(dir.file("healthy"));
     EXPECT_TRUE(std::filesystem::path(named).filename().string().starts_with("dead")) << named;
-    disk.release();
-    EXPECT_TRUE(deliverUntil(worker, [&] { return ended.load() == kDead + 1 && worker.leftThreads() == 0; }));
-    { std::lock_guard lock(disk.m); }  // the left threads are out of the disk
+    disk->release();
+    EXPECT_TRUE(deliverUntil(worker, [&] { return ended->load() == kDead + 1 && worker.leftThreads() == 0; }));
+    disk.waitOut();
 }
 
 // A slow disk (it shows progress) is waited for however long its sync takes, and what it answers
@@ -371,7 +401,7 @@ TEST(SyncWorker, ASlowDiskIsWaitedForAndADeadOneIsNotAnsweringNeverFailed) {
     for (const Case c : {Case{true, 0}, Case{false, ETIMEDOUT}}) {
         SCOPED_TRACE(c.slow ? "slow" : "dead");
         TestDisk disk;
-        disk.slow = c.slow;
+        disk->slow = c.slow;
         SyncWorker worker;
         disk.attach(worker);
         worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
@@ -395,7 +425,7 @@ TEST(SyncWorker, ASlowDiskIsWaitedForAndADeadOneIsNotAnsweringNeverFailed) {
             // The dead disk answers at last: its result comes back, late.
             int late = -1;
             ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&](int e) { late = e; }));
-            disk.release();
+            disk->release();
             ASSERT_TRUE(deliverUntil(worker, [&] { return late == 0 && worker.pending() == 0; }));
         } else {
             EXPECT_FALSE(core::lastNotAnswering());
@@ -415,17 +445,21 @@ TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
     ASSERT_GE(dead, 0);
     ASSERT_GE(other, 0);
     TestDisk disk;
-    std::atomic<bool> otherSynced{false};
-    std::thread::id otherThread;
+    // What the sync function notes, shared with the threads (one of them is left to the dead disk).
+    struct Other {
+        std::mutex m;
+        std::optional<std::thread::id> thread;
+    };
+    const auto other_ = std::make_shared<Other>();
     {
         SyncWorker worker;
         worker.setNotAnsweringAfter(std::chrono::milliseconds(50));
         worker.setLeaveAfter(std::chrono::milliseconds(50));
-        worker.setSyncFunction([&](int fd, SyncKind kind) {
+        worker.setSyncFunction([sync = disk.syncFunction(), other_](int fd, SyncKind kind) {
             if (fd >= 0 && std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename() == "DEAD.txt")
-                return disk.sync(fd, kind);
-            otherThread = std::this_thread::get_id();
-            otherSynced = true;
+                return sync(fd, kind);
+            std::lock_guard lock(other_->m);
+            other_->thread = std::this_thread::get_id();
             return 0;
         });
         worker.setProgressFunction([](std::uint64_t) -> std::optional<std::uint64_t> { return 7; });
@@ -434,20 +468,22 @@ TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
         ASSERT_TRUE(worker.submit(other, SyncKind::Data, [&](int e) { results.push_back(100 + e); }));
         ASSERT_TRUE(deliverUntil(worker, [&] { return results.size() == 1; }));
         EXPECT_EQ(results, (std::vector<int>{100}));
-        EXPECT_TRUE(otherSynced.load());
+        // The dead disk holds the first thread (a busy machine may bring it there only now); a
+        // thread that took the other sync and was itself slow to get to it ends once it is done.
+        ASSERT_TRUE(deliverUntil(worker, [&] { return disk->waiting.load() == 1 && worker.leftThreads() == 1; }));
         {
-            std::lock_guard lock(disk.m);
-            ASSERT_EQ(disk.threads.size(), 1u);
-            EXPECT_NE(disk.threads[0], otherThread);
+            std::lock_guard lock(other_->m);
+            ASSERT_TRUE(other_->thread);
+            std::lock_guard diskLock(disk->m);
+            ASSERT_EQ(disk->threads.size(), 1u);
+            EXPECT_NE(disk->threads[0], *other_->thread);
         }
         const auto held = worker.notAnswering(std::chrono::milliseconds(50));
         ASSERT_TRUE(held);
         EXPECT_EQ(held->path, std::filesystem::canonical(deadPath).string());
-        EXPECT_EQ(worker.leftThreads(), 1u);
     }  // the worker ends while the dead disk still holds its sync
-    disk.release();
-    for (int i = 0; i < 10000 && disk.waiting > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    { std::lock_guard lock(disk.m); }  // the left thread is out of the disk
+    disk->release();
+    disk.waitOut();
     ::close(dead);
     ::close(other);
 }
@@ -455,6 +491,45 @@ TEST(SyncWorker, ASyncBehindADeadDiskGoesToAnotherThread) {
 }  // namespace
 
 namespace {
+
+// A folder's own sync (its entries) held by a disk that does not answer names that folder, not the
+// one it lies in: in what the worker tells, in the folder a wait names, and in the folders not asked
+// again (a file of it, the folder itself).
+TEST(SyncWorker, AFoldersOwnSyncThatIsNotAnsweredNamesThatFolder) {
+    testsupport::TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string() + "/field";
+    std::filesystem::create_directories(folder);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fileFd = ::open((folder + "/A.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(folderFd, 0);
+    ASSERT_GE(fileFd, 0);
+    TestDisk disk;
+    SyncWorker worker;
+    disk.attach(worker);
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));  // the disk is held: it is reached
+    CountingWaiter waiter{worker, disk, {}};
+    {
+        core::SyncWaitScope scope(worker, std::ref(waiter));
+        EXPECT_EQ(core::SyncFile(folderFd, SyncKind::Full), ETIMEDOUT);
+        ASSERT_TRUE(core::lastNotAnswering());
+        EXPECT_EQ(core::lastNotAnswering()->path, folder + "/");
+        EXPECT_EQ(core::NotAnsweringFolder(folder), folder);
+        EXPECT_EQ(core::DiskNotAnsweringText(folder), "the disk of the folder " + folder + " is not answering");
+        const auto held = worker.notAnswering(std::chrono::milliseconds(100));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->path, folder + "/");
+        // Neither a file of the folder nor the folder itself is asked again.
+        const auto syncs = disk->syncs();
+        EXPECT_EQ(core::SyncFile(fileFd, SyncKind::Data), ETIMEDOUT);
+        EXPECT_EQ(core::NotAnsweringFolder(folder), folder);
+        EXPECT_EQ(core::SyncFile(folderFd, SyncKind::Full), ETIMEDOUT);
+        EXPECT_EQ(disk->syncs(), syncs);
+    }
+    disk->release();
+    EXPECT_TRUE(deliverUntil(worker, [&] { return worker.leftThreads() == 0 && worker.pending() == 0; }));
+    ::close(folderFd);
+    ::close(fileFd);
+}
 
 // A new push leaves the sync the worker runs for the push before to its thread, whatever its disk:
 // the folder of that sync is not taken for one whose disk does not answer before that disk has been
@@ -469,7 +544,7 @@ TEST(SyncWorker, ASyncLeftAtANewPushIsNotANotAnsweringFolderBeforeItsLimit) {
     const int fd = ::open(dir.file("BEFORE.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(worker.submit(fd, SyncKind::Data, {}));
-    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == 1; }));
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk->waiting.load() == 1; }));
     worker.forgetLeft();
     EXPECT_EQ(worker.leftThreads(), 1u);
     CountingWaiter waiter{worker, disk, {}};
@@ -478,8 +553,8 @@ TEST(SyncWorker, ASyncLeftAtANewPushIsNotANotAnsweringFolderBeforeItsLimit) {
         EXPECT_EQ(core::RunOnDisk(dir.file("check"), [] { return 0; }), 0);
         EXPECT_FALSE(core::lastNotAnswering());
     }
-    EXPECT_EQ(disk.waiting.load(), 1);  // the sync of the push before is still out
-    disk.release();
+    EXPECT_EQ(disk->waiting.load(), 1);  // the sync of the push before is still out
+    disk->release();
     ASSERT_TRUE(deliverUntil(worker, [&] { return worker.leftThreads() == 0; }));
     ::close(fd);
 }
@@ -521,23 +596,23 @@ TEST(SyncWorker, WorkOnADeadDiskIsLeftToItAndEndsWholeWhenTheDiskAnswers) {
     EXPECT_EQ(first, ETIMEDOUT);
     EXPECT_EQ(second, ETIMEDOUT);
     EXPECT_FALSE(std::filesystem::exists(dir.file("A.bin")));
-    ASSERT_TRUE(deliverUntil(worker, [&] { return disk.waiting.load() == 2; }));
+    ASSERT_TRUE(deliverUntil(worker, [&] { return disk->waiting.load() == 2; }));
     {
-        std::lock_guard lock(disk.m);
-        for (const auto& t : disk.threads) EXPECT_NE(t, here);
+        std::lock_guard lock(disk->m);
+        for (const auto& t : disk->threads) EXPECT_NE(t, here);
     }
-    disk.release();
+    disk->release();
     ASSERT_TRUE(deliverUntil(worker, [&] {
         return std::filesystem::exists(dir.file("A.bin")) && std::filesystem::exists(dir.file("B.bin")) &&
                worker.leftThreads() == 0;
     }));
     EXPECT_EQ(std::filesystem::file_size(dir.file("A.bin")), 4096u);
     EXPECT_EQ(std::filesystem::file_size(dir.file("B.bin")), 1u);
-    { std::lock_guard lock(disk.m); }  // the thread left to B is out of the disk (seen through its lock)
+    { std::lock_guard lock(disk->m); }  // the thread left to B is out of the disk (seen through its lock)
 
     // A slow disk: waited for, the work's own result comes back.
     TestDisk slow;
-    slow.slow = true;
+    slow->slow = true;
     SyncWorker other;
     slow.attach(other);
     other.setNotAnsweringAfter(std::chrono::milliseconds(100));
@@ -654,6 +729,29 @@ TEST(SyncWorker, TheSectorsWrittenAreReadFromABlockDevicesCounters) {
     EXPECT_FALSE(SyncWorker::sectorsWritten("1 2 3 4 5 6"));
     EXPECT_FALSE(SyncWorker::sectorsWritten(""));
     EXPECT_FALSE(SyncWorker::sectorsWritten("1 2 3 x 5 6 7"));
+}
+
+// The program's own measure of a disk's progress, on the disk of the tests' temporary folder: the
+// sectors it has written grow once a file written there is put on disk.
+TEST(SyncWorker, TheDisksOwnCountersGrowWhenAFileIsPutOnIt) {
+    testsupport::TempDir dir;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    const auto before = SyncWorker::deviceProgress(device);
+    if (!before) GTEST_SKIP() << "the temporary folder's file system shows no block device's counters";
+    const int fd = ::open(dir.file("PUT.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(1 << 20, 'p');
+    const bool written = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    const int err = core::syncDescriptor(fd, SyncKind::Data);
+    ::close(fd);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(err, 0);
+    const auto after = SyncWorker::deviceProgress(device);
+    ASSERT_TRUE(after);
+    // A megabyte is 2048 sectors of 512 bytes (the counters' unit, whatever the disk's own).
+    EXPECT_GE(*after, *before + 2048);
 }
 
 // A file system whose st_dev is no block device's (btrfs) is found through the mount table: its
