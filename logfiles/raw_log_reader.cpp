@@ -35,6 +35,7 @@
 #include "logfiles/file_watch.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
+#include "logfiles/reading_progress.h"
 #include "logfiles/raw_log_file.h"
 
 namespace modFileIO {
@@ -703,10 +704,11 @@ void readInto(ReadJob& job) {
                   {}, core::MessageIcon::Exclamation);
 }
 
-// How far a reading thread has got: the bytes the system has read for it (rchar), which grow with
-// every piece of the log that comes in whatever the file system, plus the processor time it has
-// used (the text it parses between reads). A thread that waits on a disk that does not answer
-// moves neither.
+}  // namespace
+
+// The bytes the system has read for the thread (rchar), which grow with every piece of the log that
+// comes in whatever the file system, plus the processor time it has used (the text it parses
+// between reads). A thread that waits on a disk that does not answer moves neither.
 std::optional<std::uint64_t> readingProgress(long thread) {
     if (thread <= 0) return std::nullopt;
     const std::string task = "/proc/self/task/" + std::to_string(thread);
@@ -738,6 +740,8 @@ std::optional<std::uint64_t> readingProgress(long thread) {
     }
     return figure;
 }
+
+namespace {
 
 enum class OffRead { Ended, NotAnswering };
 
