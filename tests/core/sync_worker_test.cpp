@@ -531,6 +531,46 @@ TEST(SyncWorker, AFoldersOwnSyncThatIsNotAnsweredNamesThatFolder) {
     ::close(fileFd);
 }
 
+// The late result of a thread left to a disk that did not answer passes to the asker through the
+// worker's lock alone: what the sync wrote on that thread (plain memory) is read by the result, on
+// the asker's thread. The asker looks for it only by delivering, the way a result comes to it (no
+// wake-up of its own, no flag of that thread's), so that a result handed over any other way would
+// be a race ThreadSanitizer sees at every run.
+TEST(SyncWorker, ALateResultOfALeftThreadComesToTheAskerThroughTheWorkersLock) {
+    testsupport::TempDir dir;
+    const int fd = ::open(dir.file("LATE.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    struct Written {
+        std::string text;  // plain: only the hand-over orders it
+    };
+    const auto written = std::make_shared<Written>();
+    TestDisk disk;
+    SyncWorker worker;
+    worker.setNotAnsweringAfter(std::chrono::milliseconds(100));  // reached by the held disk only
+    worker.setProgressFunction([](std::uint64_t) -> std::optional<std::uint64_t> { return 7; });
+    worker.setSyncFunction([held = disk.syncFunction(), written](int f, SyncKind kind) {
+        held(f, kind);
+        written->text = "on disk at last";
+        return 0;
+    });
+    const std::thread::id asker = std::this_thread::get_id();
+    std::string seen;
+    std::thread::id seenOn;
+    bool delivered = false;
+    ASSERT_TRUE(worker.submit(fd, SyncKind::Data, [&, written](int err) {
+        EXPECT_EQ(err, 0);
+        seen = written->text;
+        seenOn = std::this_thread::get_id();
+        delivered = true;
+    }));
+    ::close(fd);
+    ASSERT_TRUE(deliverUntil(worker, [&] { return worker.leftThreads() == 1; }));
+    disk->release();
+    ASSERT_TRUE(deliverUntil(worker, [&] { return delivered; }));
+    EXPECT_EQ(seen, "on disk at last");
+    EXPECT_EQ(seenOn, asker);
+}
+
 // A new push leaves the sync the worker runs for the push before to its thread, whatever its disk:
 // the folder of that sync is not taken for one whose disk does not answer before that disk has been
 // quiet for the limit. Work for it runs on a fresh thread and its own result comes back, while the

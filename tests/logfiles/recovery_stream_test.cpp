@@ -91,6 +91,36 @@ TEST(RecoveryStream, AppendFlushesEachPointAndMovesAStaleStreamAside) {
     EXPECT_FALSE(second.isOpen());
 }
 
+// The stream's header is on disk before its first record is written: a power cut in between leaves
+// a stream that starts with its own header (which names its log), never a file whose size reached
+// the disk with another file's old bytes at its start. Seen in the calls that reach the disk: a
+// sync of the stream comes between the header's write and the first record's.
+TEST(RecoveryStream, TheHeaderIsOnDiskBeforeTheFirstRecordIsWritten) {
+    testsupport::TempDir dir;
+    Session rec;
+    rec.data.File_FullPath(dir.file("ZN_004.lif.raw.bin"));
+    const std::string stream = dir.file("ZN_004.lif.raw.bin.temp");
+    testsupport::HeldIo disk(dir.path().string());
+    modFileIO::TempStream ts;
+    for (std::int32_t p = 0; p < 2; ++p) {
+        storePoint(rec, p);
+        ASSERT_TRUE(modFileIO::TempStream_Append(rec.ctx, ts));
+    }
+    modFileIO::TempStream_Close(ts);
+    // The writes and syncs of the stream, in order, up to its second record.
+    std::string order;
+    for (const auto& call : disk.calls()) {
+        if (std::filesystem::path(call.path).filename() != "ZN_004.lif.raw.bin.temp") continue;
+        if (call.kind == testsupport::IoCall::Write) order += 'w';
+        if (call.kind == testsupport::IoCall::Sync) order += 's';
+    }
+    // The header's write, its sync, then the records' writes (each may be followed by syncs).
+    ASSERT_GE(order.size(), 3u) << order;
+    EXPECT_EQ(order.substr(0, 3), "wsw") << order;
+    EXPECT_EQ(std::filesystem::file_size(stream),
+              logfiles::kTempStreamHeaderBytes + 2 * logfiles::tempRecordBytes({4, 0, kSamples}));
+}
+
 TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
     testsupport::TempDir dir;
     // The complete (bottom) log of the hole.
