@@ -61,23 +61,30 @@ TEST(FileWriter, KeepsOrderBehindAHeldWorkAndTellsItsLateResult) {
     const std::string file = dir.file("STREAM.temp");
     FileWriter w;
     std::uint64_t figure = 7;  // a dead disk: its figure never moves
-    w.setProgressFunction([&figure](std::uint64_t) { return std::optional<std::uint64_t>(figure); });
+    w.setProgressFunction([figure](std::uint64_t) { return std::optional<std::uint64_t>(figure); });
     w.setNotAnsweringAfter(std::chrono::milliseconds(200));
 
-    Gate gate;
-    std::vector<int> ran;  // on the writer's thread only, read after the results came back
+    // Shared with the works, which may run after the test has left (a gone writer waits for none);
+    // the gate opens on every path out.
+    const auto gate = std::make_shared<Gate>();
+    struct Let {
+        std::shared_ptr<Gate> g;
+        ~Let() { g->let(); }
+    } letAtEnd{gate};
+    // On the writer's thread only, read after the results came back.
+    const auto ran = std::make_shared<std::vector<int>>();
     std::vector<int> told;
-    w.submit(file, [&](const FileWriter::Sync&) {
-        gate.pass();
-        ran.push_back(0);
+    w.submit(file, [gate, ran](const FileWriter::Sync&) {
+        gate->pass();
+        ran->push_back(0);
         return EIO;  // what the disk said at last
     }, [&](int err) { told.push_back(err == EIO ? 0 : -1); });
     for (int k = 1; k <= 3; ++k)
-        w.submit(file, [&ran, k](const FileWriter::Sync&) {
-            ran.push_back(k);
+        w.submit(file, [ran, k](const FileWriter::Sync&) {
+            ran->push_back(k);
             return 0;
         }, [&told, k](int err) { told.push_back(err == 0 ? k : -1); });
-    ASSERT_TRUE(deliverUntil(w, [&] { return gate.waiting.load() == 1; }));
+    ASSERT_TRUE(deliverUntil(w, [&] { return gate->waiting.load() == 1; }));
     EXPECT_EQ(w.pending(), 4u);
     EXPECT_EQ(w.deliver(), 0u);
 
@@ -91,9 +98,9 @@ TEST(FileWriter, KeepsOrderBehindAHeldWorkAndTellsItsLateResult) {
     ASSERT_TRUE(w.notAnswering(std::chrono::milliseconds(200)));
     EXPECT_TRUE(told.empty());
 
-    gate.let();
+    gate->let();
     ASSERT_TRUE(deliverUntil(w, [&] { return told.size() == 4; }));
-    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(*ran, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(w.waitIdle(), 0);
     EXPECT_FALSE(w.held());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <cerrno>
 #include <chrono>
@@ -109,36 +110,71 @@ namespace {
 // A page kept while the disk of another folder holds a sync that never comes back: the page's
 // syncs are not queued behind it for good; once the dead disk has been quiet for the worker's limit
 // its thread is left to it and the page is put on disk by another.
+//
+// The dead disk is a device of its own (a pipe's: no disk holds it), quiet for good; every other
+// device shows progress at each look, so that only the dead disk can reach the limit however long
+// a busy machine takes to put the page on its real disk.
 TEST(PageSync, APageIsNotQueuedBehindADeadDisk) {
     testsupport::TempDir dir;
-    const std::string dead = dir.file("dead.temp");
-    const int deadFd = ::open(dead.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(deadFd, 0);
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    std::atomic<int> held{0};
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    struct Fds {  // closed on every path out
+        int* fds;
+        ~Fds() {
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
+    } fds{pipeFds};
+    struct stat pipeSt {};
+    ASSERT_EQ(::fstat(pipeFds[0], &pipeSt), 0);
+    const auto deadDevice = static_cast<std::uint64_t>(pipeSt.st_dev);
+    // Shared with the worker's threads: the one left to the dead disk outlives the test's scope.
+    struct Dead {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        int held = 0;
+        std::atomic<std::uint64_t> ticks{0};
+        void release() {
+            {
+                std::lock_guard lock(m);
+                open = true;
+            }
+            cv.notify_all();
+        }
+        int heldNow() {
+            std::lock_guard lock(m);
+            return held;
+        }
+    };
+    const auto dead = std::make_shared<Dead>();
+    struct Release {  // the dead disk answers on every path out
+        std::shared_ptr<Dead> d;
+        ~Release() { d->release(); }
+    } release{dead};
     core::ScriptedPrompter prompter;
     {
         core::SyncWorker worker;
-        worker.setSyncFunction([&](int fd, core::SyncKind kind) {
-            char link[64];
-            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-            std::error_code ec;
-            if (std::filesystem::read_symlink(link, ec).filename() == "dead.temp") {
-                std::unique_lock lock(m);
-                ++held;
-                cv.wait(lock, [&] { return open; });
-                --held;
+        worker.setSyncFunction([dead](int fd, core::SyncKind kind) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+                std::unique_lock lock(dead->m);
+                ++dead->held;
+                dead->cv.wait(lock, [&] { return dead->open; });
+                --dead->held;
                 return 0;
             }
             return core::syncDescriptor(fd, kind);
         });
+        worker.setProgressFunction([dead, deadDevice](std::uint64_t device) -> std::optional<std::uint64_t> {
+            return device == deadDevice ? 0 : ++dead->ticks;
+        });
         worker.setNotAnsweringAfter(std::chrono::milliseconds(100));
         worker.setLeaveAfter(std::chrono::milliseconds(0));
-        ASSERT_TRUE(worker.submit(deadFd, core::SyncKind::Data, {}));
-        for (int i = 0; i < 10000 && held == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(held.load(), 1);
+        ASSERT_TRUE(worker.submit(pipeFds[1], core::SyncKind::Data, {}));
+        for (int i = 0; i < 120000 && dead->heldNow() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(dead->heldNow(), 1);
         bool saved = false;
         {
             core::SyncWaitScope wait(worker, [&](const std::function<bool()>& done) {
@@ -153,17 +189,11 @@ TEST(PageSync, APageIsNotQueuedBehindADeadDisk) {
         }
         EXPECT_TRUE(saved) << prompter.lastMessage();
         EXPECT_GT(std::filesystem::file_size(dir.file("kept.jpg")), 100u);
-        EXPECT_EQ(held.load(), 1);  // the dead disk still holds its sync
+        EXPECT_EQ(dead->heldNow(), 1);  // the dead disk still holds its sync
         EXPECT_EQ(worker.leftThreads(), 1u);
-    }
-    {
-        std::lock_guard lock(m);
-        open = true;
-    }
-    cv.notify_all();
-    for (int i = 0; i < 10000 && held > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    { std::lock_guard lock(m); }
-    ::close(deadFd);
+    }  // the worker ends while the dead disk still holds its sync
+    dead->release();
+    for (int i = 0; i < 120000 && dead->heldNow() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace
