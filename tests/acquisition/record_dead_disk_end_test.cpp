@@ -506,6 +506,8 @@ TEST(RecordDeadDiskEnd, ACatalogueFolderThatDoesNotAnswerHoldsNoEnd) {
     std::filesystem::create_directories(catalogues);
     const std::string named = field + "/CATDEAD.lif.raw.bin";
     const auto everyCall = testsupport::IoCalls::all() | testsupport::IoCalls::reads();
+    // The data root is the test program's: what other tests left there is theirs.
+    const std::vector<std::string> before = namesIn(catalogues);
     HeldIo disk(catalogues);
     recordtest::OwnStreamPush<EndUi> push(r, named);
     push.rec.notAnsweringMs = kLimitMs;
@@ -536,8 +538,11 @@ TEST(RecordDeadDiskEnd, ACatalogueFolderThatDoesNotAnswerHoldsNoEnd) {
     EXPECT_TRUE(io::waitUntil([&] { return push.rec.syncWorker().leftThreads() == 0; }, 30000));
     EXPECT_TRUE(io::waitUntil([&] { return core::diskWorkOut() == 0; }, 30000));
     EXPECT_EQ(textOf(catalogue).find("[CATDEAD]"), std::string::npos) << textOf(catalogue);
-    for (const std::string& name : namesIn(catalogues))
-        EXPECT_EQ(catalogues + "/" + name, catalogue) << "left in the catalogue folder";
+    for (const std::string& name : namesIn(catalogues)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            EXPECT_EQ(catalogues + "/" + name, catalogue) << "left in the catalogue folder";
+        }
+    }
 
     // The next entry, the folder answering again: written whole.
     push.prompter.clear();

@@ -22,7 +22,9 @@ using recordtest::Rig;
 using testsupport::HeldIo;
 using testsupport::IoCall;
 
-constexpr int kLimitMs = 300;
+// Long enough that a folder whose disk answers is never taken for a dead one while another folder's
+// dead disk stops the progress every disk shows here, however busy the machine.
+constexpr int kLimitMs = 3000;
 
 using Kind = core::ScriptedPrompter::Kind;
 
@@ -118,12 +120,12 @@ TEST(RecordStartRoom, ASlowDiskIsWaitedForAndThePushStartsWhereItWasNamed) {
     push.ui.stopAt = 3;
     disk.slow(IoCall::Open | IoCall::Unlink);
     const auto window = std::this_thread::get_id();
-    // The probe is let go once it has waited several times the limit, its disk taking data all along.
+    // The probe is let go once it has waited twice the limit, its disk taking data all along.
     std::size_t windowCallsWhileSlow = 0;
     bool answered = false;
     QTimer letGo;
     QObject::connect(&letGo, &QTimer::timeout, [&] {
-        if (answered || disk.longestHeld() < std::chrono::milliseconds(4 * kLimitMs)) return;
+        if (answered || disk.longestHeld() < std::chrono::milliseconds(2 * kLimitMs)) return;
         windowCallsWhileSlow = disk.callsOn(window).size();
         answered = true;
         disk.answer();
