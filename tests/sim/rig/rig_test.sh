@@ -86,8 +86,11 @@ else
   fail "the board sent ${lines[*]}"
 fi
 printf 'H\r' >&4
-timeout 0.5 cat <&4 >/dev/null
-late=$(timeout 1 head -c 1 <&4)
+# What the board sent before it took the H is read first, however long a busy machine takes: until
+# the board has been silent for a second (at most a thousand readings, so that one that never stops
+# still ends the test); then nothing more comes.
+for _ in $(seq 1000); do IFS= read -r -t 1 -d $'\r' junk <&4 || break; done
+late=$(timeout 2 head -c 1 <&4)
 [ -z "$late" ] || fail "the board went on after H"
 exec 4>&-
 
