@@ -78,7 +78,9 @@ void Recorder::startDiskWatch() {
 }
 
 void Recorder::tellSlow(const core::SyncWorker::Held& held) {
-    if (slowTold_) return;
+    // Once its disk was told as not answering (with the choice of another folder), "slow, nothing
+    // is lost" would contradict it: what that disk takes now is said when it has answered.
+    if (slowTold_ || diskTold_ || !notAnswering_.empty()) return;
     // A slow disk is taking data now. One whose last progress is half the limit ago may have just
     // stopped: it is told as not answering if it stays quiet, never first as slow.
     if (held.quietFor * 2 >= std::chrono::milliseconds(notAnsweringMs)) return;
