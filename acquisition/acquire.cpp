@@ -4,6 +4,7 @@
 #include "acquisition/acquire.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "acquisition/emulate_logic.h"
 #include "acquisition/fch.h"
 #include "core/settings.h"
+#include "instruments/hd/cls_hd.h"
 #include "instruments/io/event_wait.h"
 #include "logfiles/file_io.h"
 
@@ -51,6 +53,11 @@ Recorder::Recorder(fCH& hub, modFileIO::Context& files, core::Settings& settings
     files_.streamSyncFailed = [this](const std::string& why) { streamSyncFailed(why); };
     diskWatch_.setInterval(500);
     connect(&diskWatch_, &QTimer::timeout, this, [this] { watchDisk(); });
+    // What the HD board's driver finds in its data stream is told here (the driver outlives nothing
+    // of this object: a recorder gone tells nothing).
+    hub_.cHD().setStreamNotice([self = QPointer<Recorder>(this)](const std::string& text, bool lost) {
+        if (self) self->hdStreamNotice(text, lost);
+    });
 }
 
 Recorder::~Recorder() {
@@ -99,6 +106,18 @@ void Recorder::stopWithNotice(std::string notice, core::MessageIcon icon) {
         endNoticeIcon_ = icon;
     }
     RequestStop();
+}
+
+void Recorder::hdStreamNotice(const std::string& text, bool lost) {
+    if (!busy()) {
+        prompter_.info(text, "", core::MessageIcon::Exclamation);
+        return;
+    }
+    // A lost stream gives the push nothing more: the log ends with what it has.
+    if (lost)
+        stopWithNotice(text + " " + kSpectrometerLostMessage, core::MessageIcon::Exclamation);
+    else
+        ui_.recordingNotice(text);
 }
 
 bool Recorder::waitForEnd(int timeoutMs) {

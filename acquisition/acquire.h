@@ -119,6 +119,19 @@ inline constexpr const char* kHdNoAnalog1Message =
     "record no depth and has not been started.\r\nTick \"Analog 1\" under \"Data Stream\" in HD "
     "Control, press \"Set DS\" and record again.";
 
+// Said during an HD push when the board's records stop arriving (the seconds, then the depth and
+// its unit follow), and when they come again (the seconds of the stall, then what came).
+inline constexpr const char* kHdStalled = "The HD board's records have stopped arriving: none for ";
+inline constexpr const char* kHdStalledAt = " s, at the depth ";
+inline constexpr const char* kHdStalledGoesOn =
+    ". The push goes on when they come again; until then the depth and the rate shown stand still.";
+inline constexpr const char* kHdBack = "The HD board's records arrive again, after ";
+inline constexpr const char* kHdBackTimes =
+    " The rate is taken from the records' own times, not from when they came.";
+inline constexpr const char* kHdBackPace =
+    " Their records hold no time: the rate places them at the board's pace before the stop, not at "
+    "when they came.";
+
 // Message shown when a colour log is started without a spectrometer bound.
 inline constexpr const char* kNoSpectrometerMessage =
     "No spectrometer is connected: a color log cannot be recorded.";
@@ -184,6 +197,13 @@ class Recorder : public QObject {
     float gSessionFootage = 0.0f;
     // Longest wait for the HD board's next records before the pass is skipped, in ms.
     int hdWaitTimeoutMs = 10000;
+    // How long no record of the HD board may come during a push before the operator is told, in ms
+    // (at least ten of the board's intervals between records).
+    int hdStallMs = 2000;
+    // What the HD board's driver tells of its data stream (bytes left out to read it in step, or a
+    // stream lost): during a push a notice beside the windows, a lost stream ends the log; otherwise
+    // a message. The recorder takes the driver's notices from its creation.
+    void hdStreamNotice(const std::string& text, bool lost);
     // How long a sync's disk may show no progress before it counts as not answering, in ms: the
     // operator is told during the push, and the end of a push waits no longer for it (the log goes
     // elsewhere). A sync out that long whose disk shows progress is told as slow and waited for.
@@ -361,6 +381,13 @@ class Recorder : public QObject {
     std::int64_t lastRedrawMs_ = -1;  // clock_ at the pass that last redrew (-1: none yet)
     QElapsedTimer hdWait_;
     bool hdWaiting_ = false;
+    // Since the last records of the HD board were taken; whether their stop has been told, and the
+    // driver's count of records then.
+    QElapsedTimer hdSince_;
+    bool hdStallTold_ = false;
+    std::int64_t hdStallRecords_ = 0;
+    // Tells a stop of the HD board's records and their return.
+    void watchHdStall(bool records);
     bool hdAppendFailed_ = false;
     bool streamFailureTold_ = false;
     QTimer streamSync_;

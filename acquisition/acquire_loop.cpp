@@ -3,6 +3,9 @@
 #include "acquisition/acquire.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "acquisition/box_number.h"
 #include "acquisition/fch.h"
@@ -48,6 +51,35 @@ bool Recorder::noLaser() const {
     return settings_.checked("Tab", "chkConductivity_NoLaser") && hub_.modes.gCondOn;
 }
 
+void Recorder::watchHdStall(bool records) {
+    auto& hd = hub_.cHD();
+    if (records) {
+        if (hdStallTold_) {
+            hdStallTold_ = false;
+            const std::int64_t came = hd.recordsTaken() - hdStallRecords_;
+            const bool times = hd.DataStream() & 1;
+            ui_.recordingNotice(std::string(kHdBack) + std::to_string(hdSince_.elapsed() / 1000) + " s: " +
+                                std::to_string(came) + (came == 1 ? " record" : " records") +
+                                " came at once." + (times ? kHdBackTimes : kHdBackPace));
+        }
+        hdSince_.start();
+        return;
+    }
+    if (hdStallTold_) return;
+    const double pace = hd.recordPace();
+    const std::int64_t limit = std::max<std::int64_t>(hdStallMs, static_cast<std::int64_t>(pace * 10000.0));
+    if (hdSince_.elapsed() < limit) return;
+    hdStallTold_ = true;
+    hdStallRecords_ = hd.recordsTaken();
+    const auto& depth = hub_.cDepth();
+    const bool metric = hub_.modes.gMetric;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f %s", static_cast<double>(metric ? depth.Depth_Current_M() : depth.Depth_Current_Ft()),
+                  metric ? "m" : "ft");
+    ui_.recordingNotice(std::string(kHdStalled) + std::to_string(hdSince_.elapsed() / 1000) + kHdStalledAt + at +
+                        kHdStalledGoesOn);
+}
+
 void Recorder::AcquireLoop() {
     auto& depth = hub_.cDepth();
     stopDepth_ = numberOf(settings_.text("Tab", "txtAutoEnd"));
@@ -57,6 +89,8 @@ void Recorder::AcquireLoop() {
     firstPassDone_ = false;
     lastRedrawMs_ = -1;
     hdWaiting_ = false;
+    hdSince_.start();
+    hdStallTold_ = false;
     hdAppendFailed_ = false;
     streamFailureTold_ = false;
     startDiskWatch();
@@ -96,6 +130,7 @@ void Recorder::pass() {
             return;
         }
     } else if (m.gHDMode) {
+        watchHdStall(hub_.cHD().DataNew());
         if (!hub_.cHD().DataNew()) {
             if (!hdWaiting_) {
                 hdWaiting_ = true;

@@ -1,6 +1,8 @@
 #include "acquisition/fch.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <vector>
 
 #include "core/ascii_text.h"
 #include "core/color_waveform.h"
@@ -295,14 +297,18 @@ void fCH::convertHdRecords(int32_t depthLoc, int32_t condLoc) {
     if (depthLoc < 0 || depthLoc >= rec.itemCount()) return;
     if (condLoc == kCondAfterDepth) condLoc = depthLoc + 1;
     const bool condColumn = modes.gCondOn && condLoc >= 0 && condLoc < rec.itemCount();
+    // Each record's own depth in ft: the push rate follows the records, also those that come together.
+    std::vector<float> depthsFt(static_cast<std::size_t>(std::max(rec.pointCount(), 0)));
     for (int32_t i = 0; i < rec.pointCount(); ++i) {
         cDepth_->String_VtoFt(rec(depthLoc, i));
+        depthsFt[static_cast<std::size_t>(i)] = cDepth_->Depth_Current_Ft();
         rec(depthLoc, i) = modes.gMetric ? cDepth_->Depth_Current_M() : cDepth_->Depth_Current_Ft();
         if (condColumn) {
             cDepth_->EC_VtoMS(rec(condLoc, i));
             rec(condLoc, i) = cDepth_->Conductivity();
         }
     }
+    cHD_->setRecordDepthsFt(std::move(depthsFt));
 }
 
 void fCH::cHD_NewDisplay() {

@@ -23,8 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = std::min(chunk, rest.size());
         const std::int32_t records = decoder.feed(rest.first(n), table);
         if (records > 0 && (table.pointCount() < records || table.itemCount() < decoder.lastColumn() + 1)) std::abort();
-        if (decoder.pendingBytes() >= static_cast<std::size_t>(std::max(decoder.recordLength(), 1)) && !layoutChanged)
+        // What is held: a record begun, or the records a search for where they begin holds.
+        if (decoder.pendingBytes() > static_cast<std::size_t>((instruments::HdStreamDecoder::kLostAfterRecords + 1) *
+                                                              std::max(decoder.recordLength(), 1)))
             std::abort();
+        // Records taken with the time follow one another.
+        const auto& times = decoder.recordTimes();
+        if (records > 0 && decoder.layout().has(instruments::kHdTime)) {
+            if (times.size() != static_cast<std::size_t>(records)) std::abort();
+            for (std::size_t i = 1; i < times.size(); ++i)
+                if (times[i] - times[i - 1] == 0 || times[i] - times[i - 1] > instruments::HdStreamDecoder::kMaxTimeStepMs)
+                    std::abort();
+        }
         rest = rest.subspan(n);
         // Halfway, the board may be told a new layout.
         if (!layoutChanged && rest.size() < (size - 3) / 2 && (word & 0x2000)) {

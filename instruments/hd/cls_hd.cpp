@@ -106,8 +106,11 @@ void clsHD::changeLayout(Change change) {
 }
 
 void clsHD::clearRate() {
-    for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
+    for (auto& row : rateBuffer_) row = {0.0, 0.0};
     rateValues_.fill(0.0f);
+    rateRows_ = 0;
+    lastArrival_ = -1.0;
+    paces_.clear();
 }
 
 float clsHD::timeOfDaySeconds() {
@@ -122,7 +125,8 @@ bool clsHD::Init() {
     initRunning_ = true;
     if (busy_) busy_(true);
 
-    for (auto& row : rateBuffer_) row = {0.0f, 0.0f};
+    for (auto& row : rateBuffer_) row = {0.0, 0.0};
+    rateRows_ = 0;
 
     std::string host = kDefaultHost;
     std::array<int, 4> ports = kDefaultPorts;
@@ -139,6 +143,7 @@ bool clsHD::Init() {
         link->setRemotePort(ports[i]);
     }
     decoder_.startStream();
+    streamStarted_ = false;
 
     for (int index = kCommandSocket; index >= 1; --index) {
         if (connectSocket(index)) {
@@ -171,7 +176,10 @@ void clsHD::Stream_Go() {
     io::TcpLink* data = sockets_[kDataSocket];
     if (!data) return;
     if (data->state() != io::TcpLink::sckClosed) data->close();
-    // A new stream starts on a record boundary and with a fresh push rate.
+    // A new stream starts on a record boundary and with a fresh push rate. What comes on the new
+    // connection before the board is told to go is no record of it (a link may still hold bytes of
+    // the connection before).
+    streamStarted_ = false;
     decoder_.startStream();
     clearRate();
     if (!connectSocket(kDataSocket)) {
@@ -179,18 +187,22 @@ void clsHD::Stream_Go() {
         return;
     }
     SendToPort(kCommandSocket, "Go");
+    streamStarted_ = data->state() == io::TcpLink::sckConnected;
 }
 
 void clsHD::Stream_Stop() {
     SendToPort(kCommandSocket, "Stop");
     io::TcpLink* data = sockets_[kDataSocket];
     if (data && data->state() != io::TcpLink::sckClosed) data->close();
+    streamStarted_ = false;
     decoder_.startStream();
 }
 
 bool clsHD::Stream_One(std::int16_t stat) {
     if (refusedWhileRecording(kShotWhileRecording)) return false;
     singleShot_ = true;
+    shotTaken_ = false;
+    shotLost_ = false;
     savedStat_ = Stat_;
     Set_Stat(stat);
     WaitSeconds(1);
@@ -206,7 +218,8 @@ bool clsHD::Stream_One(std::int16_t stat) {
             return false;
         }
     }
-    return true;
+    // A stream whose records could not be read in step gave no shot (said where it was found).
+    return !shotLost_;
 }
 
 void clsHD::StopAndReset() {
@@ -311,22 +324,35 @@ void clsHD::DataArrival(int index, std::int64_t) {
     const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     switch (index) {
         case kDataSocket: {
+            // Before "Go" the board sends nothing: such bytes are not the stream's.
+            if (!streamStarted_) {
+                bytesBeforeGo_ += bytes.size();
+                return;
+            }
+            // The shot has its record; what else comes while its stream is being stopped is not taken.
+            if (singleShot_ && shotTaken_) return;
             const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.constData());
             core::PointTable<float> table;
-            if (decoder_.feed(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(bytes.size())),
-                              table) == 0)
-                return;  // no whole record yet: nothing new
-            Data_ = std::move(table);
-            dataLayout_ = decoder_.layout();
-            if (records_) *records_ = Data_;
-            if (singleShot_) {
-                StopAndReset();
-                UpdateRate();
-            } else {
-                emit NewData();
-                DataNew_ = true;
-                UpdateRate();
+            const std::int32_t n =
+                decoder_.feed(std::span<const std::uint8_t>(raw, static_cast<std::size_t>(bytes.size())), table);
+            const HdStreamDecoder::StepReport report = decoder_.stepReport();
+            const std::vector<std::uint32_t> times = decoder_.recordTimes();
+            if (n > 0) {
+                Data_ = std::move(table);
+                dataLayout_ = decoder_.layout();
+                if (records_) *records_ = Data_;
+                recordDepthsFt_.clear();
+                if (singleShot_) {
+                    shotTaken_ = true;
+                    StopAndReset();
+                    UpdateRate(n, times);
+                } else {
+                    emit NewData();
+                    DataNew_ = true;
+                    UpdateRate(n, times);
+                }
             }
+            checkStep(report);
             break;
         }
         case kDisplaySocket:
@@ -347,23 +373,95 @@ void clsHD::DataArrival(int index, std::int64_t) {
     }
 }
 
-void clsHD::UpdateRate() {
-    const float t0 = timeOfDaySeconds();
-    for (std::size_t i = 0; i < 9; ++i) {
-        rateBuffer_[i] = rateBuffer_[i + 1];
-        rateValues_[i] = rateValues_[i + 1];
-    }
-    float t = t0;
-    if (t < rateBuffer_[8][0]) t = static_cast<float>(t + 86400.0);
-    const float depth = depth_ ? depth_->Depth_Current_Ft() : 0.0f;
-    rateBuffer_[9] = {t, depth};
-    float dt = static_cast<float>(static_cast<double>(rateBuffer_[9][0]) - rateBuffer_[8][0]);
-    if (dt == 0.0f) dt = 1.0f;
-    if (rateBuffer_[8][0] == 0.0f)
-        rateValues_[9] = 0.0f;
+void clsHD::tellStream(const std::string& text, bool lost) {
+    if (streamNotice_)
+        streamNotice_(text, lost);
     else
-        rateValues_[9] =
-            static_cast<float>((static_cast<double>(rateBuffer_[9][1]) - rateBuffer_[8][1]) / dt);
+        prompter_.info(text, {}, core::MessageIcon::Exclamation);
+}
+
+void clsHD::checkStep(const HdStreamDecoder::StepReport& report) {
+    if (report.skippedBytes == 0 && !report.lost) return;
+    const std::string after = report.skippedAfter <= 0 ? std::string("at its start")
+                                                       : "after its record " + std::to_string(report.skippedAfter);
+    if (report.lost) {
+        // Nothing more can be taken from this stream: it is stopped.
+        if (singleShot_) {
+            shotLost_ = true;
+            StopAndReset();
+        } else {
+            Stream_Stop();
+        }
+        tellStream(std::string(kStreamLost) + after + ", " + std::to_string(report.skippedBytes) +
+                       " bytes of its data stream did not show where its records begin" + kStreamLostWhy +
+                       std::to_string(std::max<std::int64_t>(report.skippedAfter, 0)) + " records were taken.",
+                   true);
+        return;
+    }
+    const bool one = report.skippedBytes == 1;
+    std::string text = std::string(kStreamOutOfStep) + after + ": " + std::to_string(report.skippedBytes) +
+                       (one ? " byte that did not belong to a record in step was" : " bytes that did not belong to records in step were") +
+                       " left out, and the records after " + (one ? "it" : "them") + " are taken as the board sent them.";
+    if (report.skippedAfter > 0)
+        text += " Record " + std::to_string(report.skippedAfter) + ", just before, may hold part of " +
+                (one ? "it." : "them.");
+    tellStream(text, false);
+}
+
+double clsHD::recordPace() const {
+    if (paces_.size() < 3) return 0.0;
+    std::vector<double> sorted = paces_;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+void clsHD::UpdateRate(std::int32_t records, const std::vector<std::uint32_t>& times) {
+    // The arrival's time of day, on from the last one (past midnight a day is added).
+    double now = timeOfDaySeconds();
+    if (lastArrival_ >= 0.0) {
+        while (now + 43200.0 < lastArrival_) now += 86400.0;
+        now = std::max(now, lastArrival_);
+    }
+    const double pace = recordPace();
+    if (lastArrival_ >= 0.0 && records > 0) {
+        paces_.push_back((now - lastArrival_) / records);
+        if (paces_.size() > 15) paces_.erase(paces_.begin());
+    }
+    lastArrival_ = now;
+
+    const bool boardTime = times.size() == static_cast<std::size_t>(records);
+    const bool depths = recordDepthsFt_.size() == static_cast<std::size_t>(records);
+    const float current = depth_ ? depth_->Depth_Current_Ft() : 0.0f;
+    // Without the board's time and before its pace is known, the arrival is one row, as it came.
+    const std::int32_t first = boardTime || pace > 0.0 ? 0 : records - 1;
+    for (std::int32_t k = first; k < records; ++k) {
+        double t = now;
+        if (boardTime) {
+            const std::uint32_t raw = times[static_cast<std::size_t>(k)];
+            boardClock_ = rateRows_ == 0 ? raw / 1000.0 : boardClock_ + static_cast<std::uint32_t>(raw - boardRaw_) / 1000.0;
+            boardRaw_ = raw;
+            t = boardClock_;
+        } else if (pace > 0.0) {
+            // Records held on the way and come together were made at the board's pace.
+            t = now - (records - 1 - k) * pace;
+            if (rateRows_ > 0) t = std::max(t, rateBuffer_[9][0] + pace);
+        }
+        const double depth = depths ? recordDepthsFt_[static_cast<std::size_t>(k)] : current;
+        for (std::size_t i = 0; i < 9; ++i) {
+            rateBuffer_[i] = rateBuffer_[i + 1];
+            rateValues_[i] = rateValues_[i + 1];
+        }
+        if (rateRows_ == 0) {
+            rateValues_[9] = 0.0f;
+        } else {
+            double dt = t - rateBuffer_[9][0];
+            if (dt <= 0.0) dt = 1.0;
+            rateValues_[9] = static_cast<float>((depth - rateBuffer_[9][1]) / dt);
+        }
+        rateBuffer_[9] = {t, depth};
+        ++rateRows_;
+    }
+    recordDepthsFt_.clear();
     double sum = 0.0;
     for (const float v : rateValues_) sum += v;
     if (depth_) depth_->setRate_In(static_cast<float>(sum / 10.0 * 12.0));

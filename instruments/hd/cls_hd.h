@@ -60,6 +60,20 @@ class clsHD : public QObject {
     // log's, in the layout it began with. Init, the layout commands and a single shot are refused.
     void setRecordingCheck(std::function<bool()> recording) { recording_ = std::move(recording); }
     bool recording() const { return recording_ && recording_(); }
+    // Tells what happened to the data stream's records (bytes left out to read them in step again,
+    // or a stream lost and stopped). Unset: an OK box.
+    void setStreamNotice(std::function<void(const std::string& text, bool lost)> tell) {
+        streamNotice_ = std::move(tell);
+    }
+    // The depth in ft of each record of the arrival being handed on (the hub's conversion): the
+    // push rate is taken from the records' own depths.
+    void setRecordDepthsFt(std::vector<float> depths) { recordDepthsFt_ = std::move(depths); }
+    // Bytes that came on the data connection before its stream was started ("Go"): no record of it.
+    std::int64_t bytesBeforeGo() const { return bytesBeforeGo_; }
+    // Records taken from the data stream running now (or the last one).
+    std::int64_t recordsTaken() const { return decoder_.recordsTaken(); }
+    // The board's pace between records in s, from the last arrivals of the stream (0 while not known).
+    double recordPace() const;
 
     // Why a call was refused while a log is being recorded.
     static constexpr const char* kLayoutWhileRecording =
@@ -68,6 +82,13 @@ class clsHD : public QObject {
     static constexpr const char* kShotWhileRecording =
         "A log is being recorded: the HD board's stream is the log's, so no single waveform can be taken "
         "from it until the log ends.";
+    // What is told of a data stream whose records were out of step (bytes left out, then the stream
+    // read in step again), and of one in which no record in step could be found again (stopped).
+    static constexpr const char* kStreamOutOfStep = "The HD board's data stream was out of step ";
+    static constexpr const char* kStreamLost = "The HD board's records cannot be read in step: ";
+    static constexpr const char* kStreamLostWhy =
+        " (records of another data-stream word or stat mode, or bytes that are not records). The stream "
+        "was stopped; only its first ";
     static constexpr const char* kInitWhileRecording =
         "A log is being recorded: the HD board cannot be set up again until the log ends.";
 
@@ -136,7 +157,9 @@ class clsHD : public QObject {
     // Runs a change of the record layout; a stream that runs is stopped before it and started after.
     template <typename Change>
     void changeLayout(Change change);
-    void UpdateRate();
+    void UpdateRate(std::int32_t records, const std::vector<std::uint32_t>& times);
+    void tellStream(const std::string& text, bool lost);
+    void checkStep(const HdStreamDecoder::StepReport& report);
     void WaitSeconds(int n);
     bool connectSocket(int index);
     float timeOfDaySeconds();
@@ -151,6 +174,7 @@ class clsHD : public QObject {
     core::PointTable<float>* records_ = nullptr;
     std::function<void(bool)> busy_;
     std::function<bool()> recording_;
+    std::function<void(const std::string&, bool)> streamNotice_;
 
     HdStreamDecoder decoder_;
     std::int16_t DataStream_ = 0;
@@ -167,8 +191,23 @@ class clsHD : public QObject {
     bool DataNew_ = false;
     bool initRunning_ = false;
     QDateTime lastSend_;
-    std::array<std::array<float, 2>, 10> rateBuffer_{};
+    // The stream was started ("Go" sent) on the data connection open now.
+    bool streamStarted_ = false;
+    std::int64_t bytesBeforeGo_ = 0;
+    // The single shot has its record: what else comes before its stream is stopped is not taken.
+    bool shotTaken_ = false;
+    bool shotLost_ = false;
+    std::vector<float> recordDepthsFt_;
+    // The push rate: (time s, depth ft) of the last 10 records and their rates (ft/s). A record's time
+    // is the board's own where the word has it; otherwise it is placed at the board's pace after the
+    // one before, never later than its arrival (held records that come together keep their pace).
+    std::array<std::array<double, 2>, 10> rateBuffer_{};
     std::array<float, 10> rateValues_{};
+    int rateRows_ = 0;                // rows of the buffer filled since the stream started
+    double boardClock_ = 0.0;         // the board's time of the last record, s (unwrapped)
+    std::uint32_t boardRaw_ = 0;      // its count as sent
+    double lastArrival_ = -1.0;   // time of day (s) of the last arrival of records, -1: none yet
+    std::vector<double> paces_;   // seconds per record of the last arrivals
 };
 
 }  // namespace instruments

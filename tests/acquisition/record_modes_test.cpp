@@ -242,6 +242,44 @@ TEST(RecordModes, StopWhileTheStartWaitsForTheBoardEndsTheLog) {
     EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, testsupport::kStateWaitMs));
 }
 
+// Mid-push the board sends records of another layout than the log's (set from elsewhere): no record
+// of them can be read in step. The stream is stopped, the log ends with the points it had, is saved,
+// and the operator is told why once it is written; nothing of the other layout is in it.
+TEST(RecordModes, AnHdStreamThatCannotBeReadInStepEndsTheLogWithItsPoints) {
+    Rig r(false);
+    sim::HdSim board;
+    useBoard(r, board);
+    const auto log = board.recordAt;
+    board.recordAt = [log](int n) {
+        if (n < 60) return log(n);
+        sim::HdSim::Record rec;
+        rec.time = n * 1000;
+        rec.quad = {n * 7919 % 10007, n * 104729 % 7001};
+        // The other stream begins with the rest of a record the board was making.
+        return (n == 60 ? QByteArray("\x01\x02\x03") : QByteArray()) + sim::HdSim::encodeRecord(4095, false, rec);
+    };
+    ASSERT_TRUE(r.rec.RecordLog_Start());
+    r.rec.waitForEnd();
+    ASSERT_TRUE(r.rec.lastWriteOk()) << r.prompter.lastMessage();
+    EXPECT_TRUE(io::waitUntil([&] { return !board.streaming(); }, testsupport::kStateWaitMs));
+    ASSERT_EQ(r.prompter.messages().size(), 1u);
+    const std::string told = r.prompter.messages()[0];
+    EXPECT_EQ(told.rfind(instruments::clsHD::kStreamLost, 0), 0u) << told;
+    EXPECT_NE(told.find("after its record 60,"), std::string::npos) << told;
+    EXPECT_TRUE(told.ends_with(acq::kSpectrometerLostMessage)) << told;
+
+    recordtest::Rig::Readback back;
+    ASSERT_TRUE(back.load(r.recFiles.path)) << back.ctx.lastError;
+    ASSERT_GE(back.data.DataPoints(), 1);
+    // Every point holds the integrators of a record the board sent in the log's layout.
+    for (std::int32_t i = 0; i <= back.data.DataPoints(); ++i) {
+        const float first = back.arrays.gWaveMatrix(0, i);
+        EXPECT_GE(first, 1.0f) << i;
+        EXPECT_LE(first, 60.0f) << i;
+        for (int k = 1; k < 4; ++k) EXPECT_EQ(back.arrays.gWaveMatrix(k, i), (k + 1) * first) << i;
+    }
+}
+
 TEST(RecordModes, CounterDepthSourceKeepsTheRawCountOfEveryPoint) {
     Rig r;
     sim::Ad4Sim ad4;

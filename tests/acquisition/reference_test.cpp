@@ -592,16 +592,20 @@ TEST(ReferenceScope, PushOnFreshReferencesIsWrittenAndReadsBack) {
 
 // ---------------------------------------------------------------- HD board
 
+// What the board sends for a shot: the shot's record and the records after it (time going on) that
+// come before it is told to stop, from which the driver knows where records begin.
 QByteArray hdRecord(std::int32_t integrator) {
     QByteArray r;
-    sim::HdSim::putY4L(r, 5000);
-    for (int i = 0; i < 4; ++i) {
-        sim::HdSim::putY4L(r, integrator * (i + 1));
-        sim::HdSim::putY4L(r, 0);
+    for (int k = 0; k < 3; ++k) {
+        sim::HdSim::putY4L(r, 5000 + 1000 * k);
+        for (int i = 0; i < 4; ++i) {
+            sim::HdSim::putY4L(r, integrator * (i + 1) + k);
+            sim::HdSim::putY4L(r, 0);
+        }
+        sim::HdSim::putY2L(r, 0);
+        sim::HdSim::putY2L(r, 100);
+        sim::HdSim::putY2L(r, 0);
     }
-    sim::HdSim::putY2L(r, 0);
-    sim::HdSim::putY2L(r, 100);
-    sim::HdSim::putY2L(r, 0);
     return r;
 }
 

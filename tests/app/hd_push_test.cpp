@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -448,9 +449,16 @@ void pushAndReopen(const std::vector<PushedWord>& words) {
         for (const int index : {0, 1}) {
             for (int k = 0; k < 4; ++k)
                 shot.integrator[static_cast<std::size_t>(k)] = (index == 0 ? 100000 : 5000) * (k + 1);
-            p.board.streamOnGo = sim::HdSim::encodeRecord(w.word, true, shot);
+            // The board streams the shot's readings until it is told to stop, its time and counter
+            // going on.
+            p.board.recordValues = [shot](int n) {
+                sim::HdSim::Record r = shot;
+                r.time = n * 1000;
+                r.counter = static_cast<std::int16_t>(n);
+                return r;
+            };
             p.ryn.references().AcquireReference(index);
-            p.board.streamOnGo.clear();
+            p.board.recordValues = recordOf;
         }
         ASSERT_TRUE(runUntil([&] { return p.board.stat() == w.stat && !p.board.streaming(); }));
         for (int k = 0; k < 4; ++k)
@@ -664,6 +672,68 @@ TEST(HdPush, TheReadoutsFollowAPushAt25RecordsASecond) {
         previous = d;
     }
     EXPECT_GT(previous, 0.0f);
+}
+
+// The link stalls mid-push and then gives the held records at once: the operator is told when the
+// records stop and when they come again, in that order, while the push goes on; the rates the log
+// stores stay the probe's (6 in/s), the held records taken at the board's own times rather than read
+// as a fast push. The depth comes from the string pot (Analog 1), the board's time moves 20 ms a record.
+TEST(HdPush, AStallOfTheRecordsIsToldAndTheirBurstIsNotAFastPush) {
+    HdPush p;
+    ASSERT_TRUE(p.ready());
+    // 0.0636 V an inch; the voltage falls 10.4 counts (0.12 in) a record, 6 in/s at 50 records a second.
+    p.board.streamIntervalMs = 20;
+    p.board.recordValues = [](int n) {
+        sim::HdSim::Record rec = recordOf(n);
+        rec.time = 20 * n;
+        rec.analog[0] = static_cast<std::int16_t>(8330 - n * 52 / 5);
+        return rec;
+    };
+    p.ryn.hub().cDepth().setInt_CalVal(20.0f);
+    p.ryn.hub().cDepth().Init(1, 0, false);
+    ASSERT_EQ(p.ryn.hub().cDepth().DepthMode(), 1);
+    p.ryn.recorder().hdStallMs = 500;
+    auto notice = [&]() -> std::string {
+        auto* box = qobject_cast<QMessageBox*>(p.ryn.qtHubUi().recordingNoticeShown());
+        return box != nullptr && box->isVisible() ? box->text().toStdString() : std::string();
+    };
+
+    const std::string path = p.dir + "/STALL.lif.raw.bin";
+    p.prompter.answerText(path);
+    ASSERT_TRUE(p.ryn.recorder().RecordLog_Start()) << p.prompter.lastMessage();
+    ASSERT_TRUE(runUntil([&] { return p.ryn.qtHubUi().zeroDepthOpen(); })) << p.prompter.lastMessage();
+    p.ryn.qtHubUi().zeroDepth()->cmdYes()->click();
+    ASSERT_TRUE(runUntil([&] { return p.points() >= 30; }));
+    EXPECT_EQ(notice().find(acq::kHdStalled), std::string::npos);
+
+    // The link holds the records: the push is told, and stores nothing meanwhile.
+    p.board.holdRecords(true);
+    ASSERT_TRUE(runUntil([&] { return notice().find(acq::kHdStalled) != std::string::npos; }));
+    const std::int64_t stalledAt = p.points();
+    ASSERT_TRUE(runUntil([&] { return p.board.recordsHeld() >= 60; }));
+    EXPECT_EQ(notice().find(acq::kHdBack), std::string::npos);
+    EXPECT_LE(p.points(), stalledAt + 1);
+
+    // They come at once; the push goes on.
+    p.board.holdRecords(false);
+    ASSERT_TRUE(runUntil([&] { return notice().find(acq::kHdBack) != std::string::npos; }));
+    const std::string told = notice();
+    EXPECT_LT(told.find(acq::kHdStalled), told.find(acq::kHdBack)) << told;
+    EXPECT_NE(told.find(acq::kHdBackTimes), std::string::npos) << told;
+    EXPECT_NE(told.find(" records came at once."), std::string::npos) << told;
+    const std::int64_t backAt = p.points();
+    ASSERT_TRUE(runUntil([&] { return p.points() >= backAt + 30; }));
+    p.ryn.recorder().RequestStop();
+    ASSERT_TRUE(runUntil([&] { return !p.ryn.recorder().busy(); }));
+    ASSERT_TRUE(p.ryn.recorder().lastWriteOk()) << p.prompter.lastMessage();
+
+    // Every rate stored once ten records have come is the probe's.
+    const core::LogArrays& a = p.ryn.hub().arrays;
+    const std::int32_t last = p.ryn.hub().cData().DataPoints();
+    ASSERT_GT(last, backAt + 20);
+    for (std::int32_t i = 12; i <= last; ++i)
+        EXPECT_NEAR(a.gDataTable(core::kColRate, i), 6.0f, 0.6f) << "point " << i << " of " << last;
+    EXPECT_LT(p.ryn.hub().cData().Rate_Max(), 6.6f);
 }
 
 }  // namespace

@@ -268,7 +268,13 @@ TEST(ProgramHooks, HdPanelShowsTheBoardsCountsAndIntegrators) {
     sim::HdSim::Record rec;
     rec.integrator = {10000, 20000, 30000, 40000};
     rec.second = {15000, 25000, 35000, 45000};
-    board.send(0, sim::HdSim::encodeRecord(hd.DataStream(), true, rec));
+    // The record and the two the board sends after it, from which the driver knows where records begin.
+    QByteArray stream;
+    for (int k = 1; k <= 3; ++k) {
+        rec.time = 1000 * k;
+        stream += sim::HdSim::encodeRecord(hd.DataStream(), true, rec);
+    }
+    board.send(0, stream);
     ASSERT_TRUE(runUntil([&] { return hd.DataNew(); }));
     r.ryn.Wave_Plot(false);
     const std::vector<std::string> perSecond = {"146", "49", "108", "1"};  // value / 250 ms x 1000

@@ -15,6 +15,7 @@
 #include "instruments/io/event_wait.h"
 #include "instruments/io/tcp_link.h"
 #include "io_fake_host.h"
+#include "logfiles/hd_record_layout.h"
 #include "sim/hd_sim.h"
 
 using instruments::clsHD;
@@ -181,7 +182,9 @@ TEST(HdBoard, StreamRaisesNewDataOnlyForWholeRecords) {
     EXPECT_TRUE(f.sim.connected(0));
     EXPECT_EQ(f.sim.commands(), std::vector<std::string>{"Go"});
 
-    const QByteArray bytes = record1439(1000, 10000, 4096) + record1439(2000, 20000, 2048);
+    // A stream's first records are taken once those after them show where records begin.
+    const QByteArray bytes = record1439(1000, 10000, 4096) + record1439(2000, 20000, 2048) +
+                             record1439(3000, 30000, 0) + record1439(4000, 40000, 0);
     f.sim.send(0, bytes.left(30));  // part of the first record
     f.sim.settle();
     EXPECT_EQ(f.newData, 0);
@@ -192,7 +195,7 @@ TEST(HdBoard, StreamRaisesNewDataOnlyForWholeRecords) {
     f.sim.settle();
     EXPECT_EQ(f.newData, 1);
     EXPECT_TRUE(f.hd.DataNew());
-    ASSERT_EQ(f.records.pointCount(), 2);
+    ASSERT_EQ(f.records.pointCount(), 4);
     EXPECT_FLOAT_EQ(f.records(0, 1), 2.0f);
     EXPECT_FLOAT_EQ(f.records(10, 0), 3.0f);
     EXPECT_EQ(f.hd.DepthLoc(), 10);
@@ -210,7 +213,8 @@ TEST(HdBoard, StreamRaisesNewDataOnlyForWholeRecords) {
 TEST(HdBoard, SingleShotTakesOneArrivalAndRestoresStat) {
     HdFixture f;
     f.init();
-    f.sim.streamOnGo = record1439(5000, 30000, 100);
+    f.sim.streamOnGo = record1439(5000, 30000, 100) + record1439(6000, 1, 0) + record1439(7000, 2, 0) +
+                       record1439(8000, 3, 0);
     EXPECT_TRUE(f.hd.Stream_One(9));
     f.sim.settle();
     EXPECT_EQ(f.sim.commands(),
@@ -237,9 +241,93 @@ TEST(HdBoard, SingleShotTimeOutStopsTheStreamAndRestoresStat) {
     // A record arriving late is an ordinary arrival of a later stream, not the end of the old shot.
     f.hd.Stream_Go();
     f.sim.settle();
-    f.sim.send(0, record1439(1, 1, 1));
+    f.sim.send(0, record1439(1, 1, 1) + record1439(2, 1, 1) + record1439(3, 1, 1) + record1439(4, 1, 1));
     f.sim.settle();
     EXPECT_EQ(f.newData, 1);
+}
+
+// The shot is the first record of its stream, whatever comes with it in the same arrival or while its
+// stream is being stopped (the board streams until told to stop): its integrators are the waveform
+// and, for a background, the background; the later records are taken for neither.
+TEST(HdBoard, SingleShotTakesTheFirstRecordWhateverComesWithIt) {
+    HdFixture f;
+    f.init();
+    sim::HdSim::Record shot;
+    shot.time = 9000;  // the board's pace: a record each second
+    shot.integrator = {5000, 10000, 15000, 20000};
+    f.sim.streamOnGo = sim::HdSim::encodeRecord(1439, true, shot);
+    f.sim.recordValues = [](int n) {
+        sim::HdSim::Record r;
+        r.time = 10000 + 1000 * n;
+        for (int k = 0; k < 4; ++k) r.integrator[static_cast<std::size_t>(k)] = (k + 1) * 490000 + n;
+        return r;
+    };
+    f.sim.streamIntervalMs = 2;
+    f.hd.setHD_background(true);
+    ASSERT_TRUE(f.hd.Stream_One(9));
+    const std::vector<float> waveform = f.hd.IntG(false);
+    f.hd.setHD_background(false);
+    f.sim.settle();
+    EXPECT_EQ(waveform, (std::vector<float>{0.5f, 1.0f, 1.5f, 2.0f}));
+    EXPECT_EQ(f.hd.Background(), (std::array<float, 4>{0.5f, 1.0f, 1.5f, 2.0f}));
+    EXPECT_EQ(f.sim.commands(),
+              (std::vector<std::string>{"Stat 9", "SetDS 1439", "Go", "Stop", "Stat 6", "SetDS 1439"}));
+    EXPECT_TRUE(f.prompter.records().empty()) << f.prompter.lastMessage();
+}
+
+// A link that still holds a byte of the connection before sends it first on each new data connection:
+// before "Go" it is no record of the stream; after it the records are found in step again. Either
+// way every record taken is one the board sent, in order, and a byte left out after "Go" is said.
+TEST(HdBoard, AStrayByteAtEachNewConnectionShiftsNoRecord) {
+    for (const std::int32_t word : {1439, 1438}) {
+        SCOPED_TRACE(word);
+        HdFixture f;
+        f.init();
+        std::int16_t w = static_cast<std::int16_t>(word);
+        ASSERT_TRUE(f.hd.Set_DS(w));
+        f.sim.settle();
+        f.sim.recordValues = [](int n) {
+            sim::HdSim::Record r;
+            r.time = 1000 * n;
+            for (int k = 0; k < 4; ++k) r.integrator[static_cast<std::size_t>(k)] = (k + 1) * (n + 1) * 10000;
+            r.counter = static_cast<std::int16_t>(n);
+            r.analog = {static_cast<std::int16_t>(n), 0, 7, 0};
+            return r;
+        };
+        f.sim.streamIntervalMs = 2;
+        f.sim.strayOnConnect = QByteArray(1, '\xA5');
+        const int counterColumn = logfiles::HdRecordLayout::of(word, true).at(logfiles::kHdCounter);
+        std::vector<int> numbers;
+        bool wrong = false;
+        QObject::connect(&f.hd, &clsHD::NewData, [&] {
+            for (std::int32_t r = 0; r < f.records.pointCount(); ++r) {
+                const int n = static_cast<int>(f.records(counterColumn, r));
+                for (int k = 0; k < 4; ++k)
+                    if (f.records((word & 1) + k, r) != static_cast<float>((k + 1) * (n + 1))) wrong = true;
+                numbers.push_back(n);
+            }
+        });
+        for (int connection = 1; connection <= 2; ++connection) {
+            SCOPED_TRACE("connection " + std::to_string(connection));
+            numbers.clear();
+            f.prompter.clear();
+            const std::int64_t before = f.hd.bytesBeforeGo();
+            f.hd.Stream_Go();
+            ASSERT_TRUE(io::waitUntil([&] { return numbers.size() >= 30; }, 30000));
+            f.hd.Stream_Stop();
+            f.sim.settle();
+            EXPECT_FALSE(wrong) << "a record not as the board sent it";
+            for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+            if (f.hd.bytesBeforeGo() == before + 1) {
+                EXPECT_TRUE(f.prompter.records().empty()) << f.prompter.lastMessage();
+            } else {
+                EXPECT_EQ(f.hd.bytesBeforeGo(), before);
+                ASSERT_EQ(f.prompter.messages().size(), 1u);
+                EXPECT_EQ(f.prompter.messages()[0].rfind(std::string(clsHD::kStreamOutOfStep) + "at its start: 1 byte ", 0), 0u)
+                    << f.prompter.messages()[0];
+            }
+        }
+    }
 }
 
 namespace {
@@ -410,7 +498,10 @@ TEST(HdBoard, IntegratorsAreTakenWhereTheWordPutsThem) {
                                                 : std::vector<std::string>{});
         f.hd.Stream_Go();
         f.sim.settle();
-        f.sim.send(0, sim::HdSim::encodeRecord(c.word, c.stat > 0, valuesOf(4)));
+        // Record 4, and those after it that confirm where records begin.
+        QByteArray stream;
+        for (int n = 4; n < 14; ++n) stream += sim::HdSim::encodeRecord(c.word, c.stat > 0, valuesOf(n));
+        f.sim.send(0, stream);
         ASSERT_TRUE(io::waitUntil([&] { return f.newData == 1; }, 30000));
         EXPECT_EQ(f.hd.IntG(true), c.withStat);
         EXPECT_EQ(f.hd.IntG(false), c.plain);
@@ -439,10 +530,11 @@ TEST(HdBoard, PushRateFromSuccessiveArrivals) {
     f.init();
     f.hd.Stream_Go();
     f.sim.settle();
-    for (int i = 1; i <= 12; ++i) {
+    // The board's time moves 1 s a record; the first three are taken together.
+    for (int i = 1; i <= 14; ++i) {
         f.clock.t = f.clock.t.addSecs(1);
         depth.setDepth_Current_Ft(0.1f * static_cast<float>(i));
-        f.sim.send(0, record1439(i, 1, 0));
+        f.sim.send(0, record1439(i * 1000, 1, 0));
         f.sim.settle();
         if (i == 1) {
             EXPECT_FLOAT_EQ(depth.Rate_In(), 0.0f);
@@ -450,6 +542,56 @@ TEST(HdBoard, PushRateFromSuccessiveArrivals) {
     }
     EXPECT_EQ(f.newData, 12);
     EXPECT_NEAR(depth.Rate_In(), 1.2f, 1e-4f);
+}
+
+// Records held on the way (a link that stalls) and then come together are not a fast push: the rate
+// is taken from the records' own times where the word has them, otherwise from the board's pace
+// before the stall. The depth of each record is its own (the hub's conversion of analog 1).
+TEST(HdBoard, RecordsThatComeTogetherAfterAStallKeepThePushRate) {
+    for (const std::int32_t word : {1439, 1438}) {
+        SCOPED_TRACE(word);
+        testsupport::FakeHost host;
+        cRYN_Depth depth(host);
+        HdFixture f;
+        f.hd.setDepth(&depth);
+        f.init();
+        std::int16_t w = static_cast<std::int16_t>(word);
+        ASSERT_TRUE(f.hd.Set_DS(w));
+        const int analog1 = logfiles::HdRecordLayout::of(word, true).at(logfiles::kHdAnalog1);
+        // What the hub does: each record's depth in ft (here its analog 1 volts x 10).
+        QObject::connect(&f.hd, &clsHD::NewData, [&] {
+            std::vector<float> ft;
+            for (std::int32_t r = 0; r < f.records.pointCount(); ++r) ft.push_back(f.records(analog1, r) * 10.0f);
+            f.hd.setRecordDepthsFt(ft);
+        });
+        f.hd.Stream_Go();
+        f.sim.settle();
+        // A record each second, the probe 0.06 ft deeper each (0.72 in/s): analog 1 up 0.006 V.
+        auto record = [word](int n) {
+            sim::HdSim::Record r;
+            r.time = 1000 * n;
+            r.counter = static_cast<std::int16_t>(n);
+            r.integrator = {10000 + n, 20000 + 7 * n, 3 * n, 40000};
+            r.analog = {static_cast<std::int16_t>(std::lround(n * 0.006 / 3.0 * 4096.0)), 0, 0, 0};
+            return sim::HdSim::encodeRecord(word, true, r);
+        };
+        int n = 0;
+        for (; n < 20; ++n) {
+            f.clock.t = f.clock.t.addSecs(1);
+            f.sim.send(0, record(n));
+            f.sim.settle();
+        }
+        const float before = depth.Rate_In();
+        EXPECT_NEAR(before, 0.72f, 0.03f);
+        // 25 s without a record, then the 25 held come at once.
+        f.clock.t = f.clock.t.addSecs(25);
+        QByteArray held;
+        for (; n < 45; ++n) held += record(n);
+        f.sim.send(0, held);
+        f.sim.settle();
+        EXPECT_NEAR(depth.Rate_In(), 0.72f, 0.03f) << "the held records read as a fast push";
+        f.hd.Stream_Stop();
+    }
 }
 
 TEST(HdWindow, WordsAndTemplates) {

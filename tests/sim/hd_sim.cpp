@@ -15,7 +15,13 @@ HdSim::HdSim(QObject* parent) : QObject(parent) {
     connect(&streamTimer_, &QTimer::timeout, this, [this] {
         if ((!recordAt && !recordValues) || !clients_[0]) return;
         const int n = recordsSent_++;
-        send(0, recordValues ? encodeRecord(dataStream_, stat_ >= 1, recordValues(n)) : recordAt(n));
+        const QByteArray record = recordValues ? encodeRecord(dataStream_, stat_ >= 1, recordValues(n)) : recordAt(n);
+        if (hold_) {
+            held_ += record;
+            ++heldCount_;
+        } else {
+            send(0, record);
+        }
         ++activity_;
     });
 }
@@ -28,6 +34,14 @@ HdSim::~HdSim() {
         delete c;
         c = nullptr;
     }
+}
+
+void HdSim::holdRecords(bool hold) {
+    hold_ = hold;
+    if (hold) return;
+    send(0, held_);
+    held_.clear();
+    heldCount_ = 0;
 }
 
 void HdSim::closePort(int index) {
@@ -47,6 +61,7 @@ void HdSim::onConnection(int index) {
         }
         slot = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, index] { onData(index); });
+        if (index == 0 && !strayOnConnect.isEmpty()) send(0, strayOnConnect);
         connect(socket, &QTcpSocket::disconnected, this, [this, index, socket] {
             socket->disconnect(this);
             ++activity_;

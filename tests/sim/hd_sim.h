@@ -44,6 +44,13 @@ class HdSim : public QObject {
 
     bool replyToCommands = true;
     QByteArray streamOnGo;
+    // Bytes a link between board and program still holds of an earlier connection: sent to each new
+    // data connection as it is made, before anything the board sends on it.
+    QByteArray strayOnConnect;
+    // A link that stalls: while held, the streamed records are kept on the way (made at the board's
+    // pace, none lost); release sends all of them at once and the stream goes on as before.
+    void holdRecords(bool hold);
+    int recordsHeld() const { return heldCount_; }
     // Continuous stream after "Go": recordAt(n) is the n-th record (n from 0), sent every
     // streamIntervalMs until "Stop". Records sent so far: recordsSent().
     std::function<QByteArray(int n)> recordAt;
@@ -100,6 +107,9 @@ class HdSim : public QObject {
     std::int32_t dataStream_ = 1439;
     int stat_ = 6;
     std::vector<LayoutChange> layoutChanges_;
+    bool hold_ = false;
+    QByteArray held_;
+    int heldCount_ = 0;
 };
 
 }  // namespace sim
