@@ -14,6 +14,7 @@
 #include "logfiles/file_watch.h"
 #include "logfiles/hd_record_layout.h"
 #include "logfiles/log_ini.h"
+#include "logfiles/reader_messages.h"
 
 namespace modFileIO {
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr const char* kAlteredMessage =
     "Data has been altered or corrupted. A recovery attempt has been made.";
-constexpr const char* kMissingREMessage =
-    "File is missing an RE waveform. Load is likely to fail, possibly crashing the program.";
 constexpr const char* kBaselineQuestion =
     "This file has a stored baseline. Loading this file will replace the current baseline and will be used "
     "for "

@@ -2,14 +2,17 @@
 #include "logfiles/temp_recovery.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -19,9 +22,11 @@
 #include "core/file_system.h"
 #include "core/number_text.h"
 #include "core/sync_worker.h"
+#include "logfiles/log_ini.h"
 #include "logfiles/log_naming.h"
 #include "logfiles/log_open.h"
 #include "logfiles/raw_log_file.h"
+#include "logfiles/reader_messages.h"
 
 namespace modFileIO {
 
@@ -53,7 +58,8 @@ void storeMaxima(Context& ctx) {
     const std::int32_t last = std::min(d.DataPoints(), a.gDataTable.pointCount() - 1);
     float maxSignal = 0.0f, maxDepth = 0.0f;
     for (std::int32_t k = 0; k <= last; ++k) {
-        if (a.gDataTable(core::kColSignal, k) > maxSignal) {
+        // A signal that is not a number or is infinite was computed from no reference: never a maximum.
+        if (std::isfinite(a.gDataTable(core::kColSignal, k)) && a.gDataTable(core::kColSignal, k) > maxSignal) {
             maxSignal = a.gDataTable(core::kColSignal, k);
             maxDepth = a.gDataTable(core::kColDepth, k);
         }
@@ -67,6 +73,19 @@ void storeMaxima(Context& ctx) {
         d.Signal_MaxDepth_Ft(maxDepth);
     }
     d.Signal_MaxValue(maxSignal);
+}
+
+// The recovered log's header says that its start and stop times are the complete log's: the
+// points of a push that never ended carry no time of day. The note goes first, so a long note of
+// the complete log cannot push it out of what is read back.
+void noteTimesOfCompleteLog(Context& ctx, const std::string& recoveredFrom, const std::string& completePath) {
+    std::string streamName, completeName, folder;
+    core::modTools::SplitPath(recoveredFrom, streamName, folder);
+    core::modTools::SplitPath(completePath, completeName, folder);
+    const std::string note = "Recovered from " + streamName + ". The start and stop times are those of the "
+                             "complete log " + completeName + ", not of this push.";
+    const std::string before = ctx.data.Note();
+    ctx.data.Note(before.empty() ? note : note + "\r\n" + before);
 }
 
 }  // namespace
@@ -249,27 +268,103 @@ void copySettings(const core::Settings& from, core::Settings& to) {
     }
 }
 
-// What the writer asks of the devices, as they stood when the recovery began; the reader's
-// settings of the processor go nowhere (the recovered log is opened with the program's loader).
+// A prompter that tells nothing: the recovery's copy of the processor says what it finds of the
+// complete log's RE when the recovered log is opened, not before.
+class SilentPrompter : public core::Prompter {
+  public:
+    void info(const std::string&, const std::string&, core::MessageIcon) override {}
+    bool okCancel(const std::string&, const std::string&, core::MessageIcon) override { return false; }
+    bool yesNoDefaultNo(const std::string&, const std::string&, core::MessageIcon) override { return false; }
+    bool yesNo(const std::string&, const std::string&, core::MessageIcon) override { return false; }
+    bool retryCancel(const std::string&, const std::string&, core::MessageIcon) override { return false; }
+    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> openPath(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::vector<std::string> openPaths(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+    std::optional<std::string> savePath(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    void withdraw() override {}
+};
+
+// What the writer asks of the devices, as they stood when the recovery began. Where the program's
+// hooks are its waveform processor's, the readers set up a copy of that processor for the complete
+// log, as a load sets up the program's, so the signals of points that were never processed (an HD
+// push's records) are computed as the recovered log's load computes them.
 class RecoveryHooks : public FileIOHooks {
   public:
-    explicit RecoveryHooks(FileIOHooks& program)
+    RecoveryHooks(FileIOHooks& program, const core::Modes& modes, core::LogArrays& arrays,
+                  const core::Settings& settings)
         : depthMode_(program.depthMode()),
           hdDataStream_(program.hdDataStream()),
           hdStat_(program.hdStat()),
           hdIntMS_(program.hdIntMS()),
           hdAverage_(program.hdAverage()) {
-        setScatterMin(program.scatterMin());
+        if (const auto* hooks = dynamic_cast<const ProcessorHooks*>(&program); hooks != nullptr) {
+            wave_.emplace(hooks->processor());
+            wave_->Bind(modes, arrays);
+            wave_->BindHost(settings, silent_);
+            own_.emplace(*wave_);
+        } else {
+            setScatterMin(program.scatterMin());
+        }
     }
+    RecoveryHooks(const RecoveryHooks&) = delete;
+    RecoveryHooks& operator=(const RecoveryHooks&) = delete;
+
     std::int32_t depthMode() override { return depthMode_; }
     std::int16_t hdDataStream() override { return hdDataStream_; }
     std::int16_t hdStat() override { return hdStat_; }
     std::int16_t hdIntMS() override { return hdIntMS_; }
     std::int16_t hdAverage() override { return hdAverage_; }
 
+    std::array<float, 3> processLoadedRE(std::vector<float>& re, bool o2Mode) override {
+        return own_ ? own_->processLoadedRE(re, o2Mode) : std::array<float, 3>{};
+    }
+    void processBlank(std::vector<float>& blank) override {
+        if (own_) own_->processBlank(blank);
+    }
+    bool scatterMin() override { return own_ ? own_->scatterMin() : FileIOHooks::scatterMin(); }
+    void setScatterMin(bool on) override {
+        if (own_)
+            own_->setScatterMin(on);
+        else
+            FileIOHooks::setScatterMin(on);
+    }
+    void setNormalizeByScatter(bool on) override {
+        if (own_) own_->setNormalizeByScatter(on);
+    }
+    void setIgnore1st(bool on) override {
+        if (own_) own_->setIgnore1st(on);
+    }
+    void setWaveformHD(bool on) override {
+        if (own_) own_->setWaveformHD(on);
+    }
+    void setWaveDeltaX(float seconds) override {
+        if (own_) own_->setWaveDeltaX(seconds);
+    }
+    // The RE and background buttons the reader enables: whether the log read holds each.
+    void enablePlotREorBlank(int index, bool enabled) override {
+        if (index == 0) hasRE = enabled;
+        if (index == 1) hasBlank = enabled;
+    }
+
+    // The processor set up for the log read; none where the program's hooks hold none.
+    core::cRYN_Waveform* processor() { return wave_ ? &*wave_ : nullptr; }
+    bool hasRE = false, hasBlank = false;
+
   private:
     std::int32_t depthMode_;
     std::int16_t hdDataStream_, hdStat_, hdIntMS_, hdAverage_;
+    SilentPrompter silent_;
+    std::optional<core::cRYN_Waveform> wave_;
+    std::optional<ProcessorHooks> own_;
 };
 
 // The operator's prompter, each message and question put on the thread that began the recovery.
@@ -278,8 +373,11 @@ class CallerPrompter : public core::Prompter {
     using OnCaller = std::function<void(const std::function<void()>&)>;
     CallerPrompter(core::Prompter& user, OnCaller onCaller) : user_(user), onCaller_(std::move(onCaller)) {}
     void info(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        if (!unsaid_.empty() && text == unsaid_) return;
         run([&] { user_.info(text, title, icon); });
     }
+    // A message that is not passed on while set ("" passes every one).
+    void leaveUnsaid(std::string text) { unsaid_ = std::move(text); }
     bool okCancel(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         return ask([&] { return user_.okCancel(text, title, icon); });
     }
@@ -330,6 +428,7 @@ class CallerPrompter : public core::Prompter {
     }
     core::Prompter& user_;
     OnCaller onCaller_;
+    std::string unsaid_;
 };
 
 // A recovery's own copy of the log, built and written away from the program's log, which the
@@ -344,7 +443,10 @@ struct RecoveryWork {
     RecoveryHooks hooks;
     Context ctx{data, arrays, modes, settings, prompter, hooks};
     RecoveryWork(Context& program, CallerPrompter::OnCaller onCaller)
-        : data(program.data), modes(program.modes), prompter(program.prompter, std::move(onCaller)), hooks(program.hooks) {
+        : data(program.data),
+          modes(program.modes),
+          prompter(program.prompter, std::move(onCaller)),
+          hooks(program.hooks, modes, arrays, settings) {
         core::PointTable<float> block = std::move(program.arrays.gWaveMatrix);
         try {
             arrays = program.arrays;
@@ -358,8 +460,12 @@ struct RecoveryWork {
 };
 
 // Reads the complete log's header sections and DATA into the recovery's copy, as a load reads
-// them, writing nothing: neither its text export nor a stale trailer is touched.
-bool readCompleteLog(Context& work, const std::string& path, bool color) {
+// them, writing nothing: neither its text export nor a stale trailer is touched. The recovered log
+// takes its RE and background as they are: one the complete log lacks, the recovered log lacks
+// too (the load of the recovered log says so; reading the complete log here loads nothing), and
+// its background is written with it.
+bool readCompleteLog(RecoveryWork& w, const std::string& path, bool color) {
+    Context& work = w.ctx;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::is_regular_file(status)) {
@@ -377,6 +483,8 @@ bool readCompleteLog(Context& work, const std::string& path, bool color) {
     work.gLogIni.setHeld(true);
     work.deferTrailerRepair = true;
     work.lastError.clear();
+    w.hooks.hasRE = w.hooks.hasBlank = false;
+    w.prompter.leaveUnsaid(kMissingREMessage);
     bool ok = false;
     try {
         ReadSection_INFO(work);
@@ -397,7 +505,12 @@ bool readCompleteLog(Context& work, const std::string& path, bool color) {
         work.lastError = e.what();
     }
     work.gLogIni.setHeld(false);
+    w.prompter.leaveUnsaid({});
     if (!ok && work.lastError.empty()) work.lastError = "the file cannot be read";
+    if (ok && !color) {
+        if (!w.hooks.hasRE) work.arrays.gREWave.clear();
+        work.modes.gBlankStored = w.hooks.hasBlank && !work.arrays.gBlankWave.empty();
+    }
     return ok;
 }
 
@@ -434,7 +547,7 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
         ctx.prompter.info(why + "\r\nNothing was recovered.", {}, core::MessageIcon::Exclamation);
         return result;
     };
-    if (!readCompleteLog(ctx, completePath, color))
+    if (!readCompleteLog(w, completePath, color))
         return fail("The complete log could not be loaded:\r\n" + completePath + "\r\n" + ctx.lastError);
     const std::string ext = color ? kColorExt : kLifExt;
 
@@ -543,6 +656,7 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
     // The recovered log (and its catalogue entry) carries the maxima of its own points as they
     // were recorded, as the log of a push does.
     storeMaxima(ctx);
+    noteTimesOfCompleteLog(ctx, tempPath, completePath);
 
     const std::string_view tail = color ? kColorStreamTail : kLifStreamTail;
     std::string out = tempPath.substr(0, tempPath.size() - tail.size()) + "_Recovered" + ext;
@@ -577,6 +691,54 @@ std::optional<std::string> headerOfCutEnd(const std::string& part) {
     if (!file.readAt(0, text.data(), text.size())) return std::nullopt;
     if (text.find("\r\nWave_Points=3\r\n") == std::string::npos) return std::nullopt;
     return text;
+}
+
+// The signal of each point of an HD push, which its record file does not hold: the point's
+// waveform (its record's integrators) processed as the push processed it, by the program's
+// processor set up with the complete log's RE and background. False, the signals left 0, where
+// none can be computed: the log has no RE, the processor is not at hand, or it refuses the
+// waveforms.
+bool computeHdSignals(RecoveryWork& w) {
+    core::cRYN_Waveform* wave = w.hooks.processor();
+    auto& a = w.arrays;
+    if (wave == nullptr || !w.hooks.hasRE) return false;
+    std::vector<float> copy;
+    try {
+        for (std::int32_t k = 0; k < a.gWaveMatrix.pointCount() && k < a.gDataTable.pointCount(); ++k) {
+            const std::span<const float> stored = a.gWaveMatrix.point(k);
+            copy.assign(stored.begin(), stored.end());
+            wave->Process_Wave(copy);
+            a.gDataTable(core::kColSignal, k) = wave->Wave_Signal();
+            a.gDataTable(core::kColColor, k) = wave->Wave_Color();
+        }
+    } catch (const std::out_of_range&) {
+        for (std::int32_t k = 0; k < a.gDataTable.pointCount(); ++k) {
+            a.gDataTable(core::kColSignal, k) = 0.0f;
+            a.gDataTable(core::kColColor, k) = 0.0f;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Enters a log written as a whole (the header a push's end wrote, and its records) in the log
+// catalogue, as the save of a log does: the record filled from the header just written, under
+// the log's own name.
+void catalogueWrittenLog(Context& ctx, const std::string& path, std::int64_t records) {
+    SetLogPath(ctx, path, kLifExt);
+    ini::setPath(ctx.gLogIni, path);
+    ctx.gLogIni.setHeld(true);
+    ReadSection_INFO(ctx);
+    ReadSection_STATS(ctx);
+    ReadSection_GPS(ctx);
+    ReadSection_DATA_INFO(ctx);
+    // The loader leaves the maximum signal to the reprocessing; here it is the one the end wrote.
+    ini::select(ctx.gLogIni, "STATS");
+    ctx.data.Signal_MaxValue(static_cast<float>(core::leadingNumber(ini::get(ctx.gLogIni, "Signal_MaxValue"))));
+    ctx.gLogIni.setHeld(false);
+    ctx.data.DataPoints(static_cast<std::int32_t>(std::min<std::int64_t>(records, INT32_MAX) - 1));
+    ini::setPath(ctx.gLogIni, path);
+    WriteLogCatalog_LIF(ctx);
 }
 
 // Rebuilds the log of an HD push from its record file (tempPath, "<title>.lif.raw.hd", or the name
@@ -633,7 +795,10 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
         save = [&](std::string& path) {
             ctx.diskNotAnswering = false;
             logfiles::AtomicReplace file(path);
-            if (file.write(bytes.data(), bytes.size()) && file.commit()) return true;
+            if (file.write(bytes.data(), bytes.size()) && file.commit()) {
+                catalogueWrittenLog(ctx, path, records.records);
+                return true;
+            }
             ctx.lastError = file.error();
             ctx.diskNotAnswering = file.notAnswering();
             file.discard();
@@ -643,7 +808,7 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
             return false;
         };
     } else {
-        if (!readCompleteLog(ctx, completePath, false))
+        if (!readCompleteLog(w, completePath, false))
             return fail("The complete log could not be loaded:\r\n" + completePath + "\r\n" + ctx.lastError);
         if (!ctx.modes.gHDMode)
             return fail("The complete log is not an HD-board log like the HD record file (its header, RE and "
@@ -655,9 +820,11 @@ RecoveryResult rebuildHd(RecoveryWork& w, const std::string& tempPath, const std
         ctx.gHDPath.clear();
         ctx.saveKeepsHdStream = true;
         ctx.data.GPS_Clear();
+        computeHdSignals(w);
         storeMaxima(ctx);
-        result.notice = "The log's header, RE and background are the complete log's; the push's rates are not in "
-                        "the HD record file, and the recovered log has none (0).";
+        noteTimesOfCompleteLog(ctx, tempPath, completePath);
+        result.notice = "The log's header (its start and stop times too), RE and background are the complete "
+                        "log's; the push's rates are not in the HD record file, and the recovered log has none (0).";
         save = [&](std::string& path) {
             SetLogPath(ctx, path, kLifExt);
             return SaveRaw_LIF(ctx, path);

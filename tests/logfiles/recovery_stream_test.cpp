@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,11 @@
 #include <vector>
 
 #include "core/color_waveform.h"
+#include "core/number_text.h"
+#include "core/regional.h"
 #include "core/sync_worker.h"
+#include "logfiles/hd_record_layout.h"
+#include "logfiles/raw_log_file.h"
 #include "open_fixture.h"
 #include "rawlog_fixture.h"
 #include "support/held_io.h"
@@ -126,6 +132,7 @@ TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
     // The complete (bottom) log of the hole.
     Session complete;
     rawlogtest::fillLog(complete, Kind::Standard, 6, kSamples, 20.0f);
+    complete.data.RYN_Unit("RecStd");
     std::string completePath = dir.file("ZN_004.lif.raw.bin");
     ASSERT_TRUE(modFileIO::SaveRaw_LIF(complete.ctx, completePath));
 
@@ -178,6 +185,18 @@ TEST(RecoveryStream, PushKilledAfterThreeAndAHalfRecords) {
     EXPECT_EQ(s.data.Latitude(), "");
     EXPECT_FLOAT_EQ(s.data.Signal_MaxDepth_Ft(), 6.0f);
     EXPECT_FLOAT_EQ(s.data.Depth_Max_Ft(), 6.0f);
+    // Its times are the complete log's, and its header says so; it is in the catalogue once.
+    EXPECT_EQ(s.data.Time_Start(), complete.data.Time_Start());
+    EXPECT_EQ(s.data.Note(), "Recovered from ZN_003.lif.raw.bin.temp. The start and stop times are those of the "
+                             "complete log ZN_004.lif.raw.bin, not of this push.\r\ntwo\r\nlines");
+    const std::string catalogue =
+        rawlogtest::slurp(modFileIO::LogCatalogPath("RecStd", core::localNow(), false));
+    EXPECT_EQ(catalogue.find("[ZN_003_Recovered]"), catalogue.rfind("[ZN_003_Recovered]"));
+    const std::size_t entry = catalogue.find("[ZN_003_Recovered]\r\n");
+    ASSERT_NE(entry, std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find("\r\nSignal_MaxValue=" + core::regional::formatGeneral(4.0f) + "\r\n", entry),
+              std::string::npos)
+        << catalogue;
 }
 
 TEST(RecoveryStream, RefusedStreamsWriteNothing) {
@@ -1351,4 +1370,194 @@ TEST(RecoveryStream, AnHdRecordFileWithNothingToTakeIsRefusedWithTheReason) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("HD_Recovered.lif.raw.bin")));
         EXPECT_EQ(rawlogtest::slurp(tempPath), c.bytes);
     }
+}
+
+namespace {
+
+constexpr std::int32_t kHdWord = 0x7FF;  // time, integrators, quads, counter, analogs 1 to 3; no stat words
+
+// n records of the word kHdWord as a push keeps them: record k at the depth 1 + k/2 ft (analog 1),
+// its integrators growing with k but for record `peak`, ten times as bright.
+core::PointTable<float> hdRecords(std::int32_t n, std::int32_t peak) {
+    const logfiles::HdRecordLayout layout = logfiles::HdRecordLayout::of(kHdWord, false);
+    core::PointTable<float> t;
+    t.assign(layout.columns, n);
+    for (std::int32_t k = 0; k < n; ++k) {
+        t(layout.at(logfiles::kHdTime), k) = static_cast<float>(k);
+        for (int i = 0; i < 4; ++i)
+            t(layout.integratorColumn(i), k) =
+                static_cast<float>((i + 1) * (k + 1)) * (k == peak ? 10.0f : 1.0f) + 0.5f;
+        t(layout.at(logfiles::kHdCounter), k) = static_cast<float>(k);
+        t(layout.at(logfiles::kHdAnalog1), k) = 1.0f + 0.5f * static_cast<float>(k);
+    }
+    return t;
+}
+
+// An HD-board log of `records` written as a push's end writes it: header of `s`, records through the
+// push's record file.
+void saveHdLog(Session& s, const std::string& path, const core::PointTable<float>& records) {
+    s.data.File_FullPath(path);
+    s.hooks.dataStream = static_cast<std::int16_t>(kHdWord);
+    s.hooks.stat = 0;
+    ASSERT_TRUE(modFileIO::HDStream_Open(s.ctx));
+    s.arrays.gHDRecords = records;
+    ASSERT_TRUE(modFileIO::HDStream_PutRecord(s.ctx));
+    s.data.DataPoints(records.pointCount() - 1);
+    std::string p = path;
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, p)) << s.ctx.lastError;
+}
+
+// The record file of a push: its header word and records, and the bytes of a torn record after them.
+void writeHdRecordFile(const std::string& path, const core::PointTable<float>& records, std::size_t torn = 0) {
+    logfiles::HdStreamWriter w;
+    ASSERT_TRUE(w.open(path, kHdWord));
+    ASSERT_TRUE(w.append(records.data(), records.size()));
+    ASSERT_TRUE(w.close());
+    if (torn > 0) rawlogtest::spit(path, rawlogtest::slurp(path) + std::string(torn, '\x11'));
+}
+
+// The value of a header key of a raw log ("" when it has none).
+std::string headerValue(const std::string& path, const std::string& key) {
+    const std::string text = rawlogtest::slurp(path);
+    const std::size_t at = text.find("\r\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size() + 3;
+    return text.substr(from, text.find("\r\n", from) - from);
+}
+
+// The sections of a catalogue named `title`, each as its text.
+std::vector<std::string> catalogueEntries(const std::string& unit, const std::string& title) {
+    const std::string text = rawlogtest::slurp(modFileIO::LogCatalogPath(unit, core::localNow(), false));
+    std::vector<std::string> entries;
+    for (std::size_t at = text.find("[" + title + "]\r\n"); at != std::string::npos;
+         at = text.find("[" + title + "]\r\n", at + 1)) {
+        const std::size_t end = text.find("\r\n[", at);
+        entries.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    }
+    return entries;
+}
+
+}  // namespace
+
+// A push killed with its points only in its HD record file, rebuilt on a complete log: the recovered
+// log carries the maximum signal of its own points (as its load computes them) and where it lies,
+// says that its times are the complete log's, and is entered in the catalogue once, as a saved log
+// is. A complete log without an RE gives a recovered log without one: the load of that log says so,
+// and its maxima are 0 rather than computed from no reference; reading the complete log for the
+// recovery warns of no load.
+TEST(RecoveryStream, AKilledHdPushCarriesItsOwnMaximaAndSaysWhoseTimesItHas) {
+    for (const bool withRE : {true, false}) {
+        SCOPED_TRACE(withRE ? "complete log with an RE" : "complete log without an RE");
+        testsupport::TempDir dir;
+        const std::string unit = withRE ? "RecHdRE" : "RecHdNoRE";
+        Session complete;
+        rawlogtest::fillLog(complete, Kind::HD, 3, 4);
+        complete.data.RYN_Unit(unit);
+        complete.arrays.gREWave = withRE ? std::vector<float>{40.0f, 30.0f, 20.0f, 10.0f} : std::vector<float>{};
+        complete.arrays.gBlankWave = {0.5f, 0.5f, 0.5f, 0.5f};
+        std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+        saveHdLog(complete, completePath, hdRecords(3, -1));
+        ASSERT_EQ(headerValue(completePath, "RE") == " ", !withRE);  // an empty value is kept as one blank
+
+        std::string tempPath = dir.file("TOP.lif.raw.hd");
+        writeHdRecordFile(tempPath, hdRecords(6, 3), 9);
+        opentest::OpenSession s;
+        const std::string out = modFileIO::TempRecovery(s.pctx, tempPath, completePath,
+                                                        modFileIO::QuietRawLogLoader(s.pctx, s.svc));
+        ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+        ASSERT_EQ(s.data.DataPoints(), 5);
+        // The background goes with the RE: the recovered log is processed as the complete log is.
+        EXPECT_EQ(headerValue(out, "BLANK"), "0.50,0.50,0.50,0.50");
+        EXPECT_EQ(headerValue(out, "RE"), withRE ? "40.00,30.00,20.00,10.00" : " ");
+
+        // Told once what the recovery found; a missing RE is told by the load of the log that lacks it.
+        const std::vector<std::string> told = s.prompter.messages();
+        EXPECT_EQ(std::count(told.begin(), told.end(),
+                             "File is missing an RE waveform. Load is likely to fail, possibly crashing the program."), withRE ? 0 : 1);
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(told.back().starts_with("The log's header (its start and stop times too), RE and background are "
+                                            "the complete log's"))
+            << told.back();
+
+        float peak = 0.0f;
+        if (withRE) {
+            // The signals of the loaded points: the brightest record is the maximum.
+            for (std::int32_t k = 0; k <= 5; ++k)
+                ASSERT_TRUE(std::isfinite(s.arrays.gDataTable(core::kColSignal, k))) << k;
+            peak = s.arrays.gDataTable(core::kColSignal, 3);
+            for (std::int32_t k = 0; k <= 5; ++k)
+                if (k != 3) {
+                    EXPECT_LT(s.arrays.gDataTable(core::kColSignal, k), peak) << k;
+                }
+            ASSERT_GT(peak, 0.0f);
+        }
+        EXPECT_FLOAT_EQ(static_cast<float>(core::leadingNumber(headerValue(out, "Signal_MaxValue"))), peak);
+        EXPECT_FLOAT_EQ(static_cast<float>(core::leadingNumber(headerValue(out, "Signal_MaxDepth_Ft"))),
+                        withRE ? 2.5f : 0.0f);
+        EXPECT_FLOAT_EQ(static_cast<float>(core::leadingNumber(headerValue(out, "Depth_Max_Ft"))), 3.5f);
+
+        // Its times are the complete log's, and its header says so before the complete log's notes.
+        EXPECT_EQ(s.data.Time_Start(), complete.data.Time_Start());
+        EXPECT_EQ(s.data.Note(), "Recovered from TOP.lif.raw.hd. The start and stop times are those of the "
+                                 "complete log BOTTOM.lif.raw.bin, not of this push.\r\ntwo\r\nlines");
+
+        // One catalogue entry, under the recovered log's name, with its own maxima.
+        const std::vector<std::string> entries = catalogueEntries(unit, "TOP_Recovered");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_NE(entries[0].find("\r\nSignal_MaxValue=" + core::regional::formatGeneral(peak) + "\r\n"),
+                  std::string::npos)
+            << entries[0];
+        EXPECT_NE(entries[0].find("\r\nData_Points=5\r\n"), std::string::npos) << entries[0];
+    }
+}
+
+// A push whose end was cut while it wrote the log (its header in the ".part", its records whole in
+// the record file): the recovered log is the one the end would have written, with the push's own
+// times and maxima, and it is entered in the catalogue once, as the end's save would have.
+TEST(RecoveryStream, AnHdPushCutInItsEndIsEnteredInTheCatalogueOnce) {
+    testsupport::TempDir dir;
+    const std::string unit = "RecHdCut";
+    const core::PointTable<float> records = hdRecords(6, 3);
+    Session push;
+    rawlogtest::fillLog(push, Kind::HD, 6, 4);
+    push.data.RYN_Unit(unit);
+    push.data.Time_Start(core::DateTime{2026, 12, 17, 9, 15, 0});
+    push.data.Signal_MaxValue(57.25f);
+    const std::string path = dir.file("TOP.lif.raw.bin");
+    saveHdLog(push, path, records);
+    const std::string log = rawlogtest::slurp(path);
+    std::filesystem::remove(modFileIO::LogCatalogPath(unit, core::localNow(), false));
+    // The end was cut: the header and part of the block in the ".part", no log, the record file whole.
+    logfiles::BinaryFile file(path, logfiles::BinaryFile::Mode::Read);
+    const std::int64_t textEnd = logfiles::findTextEnd(file).value_or(-1);
+    file.close();
+    ASSERT_GT(textEnd, 0);
+    rawlogtest::spit(path + ".part", log.substr(0, static_cast<std::size_t>(textEnd) + 100));
+    std::filesystem::remove(path);
+    std::string tempPath = dir.file("TOP.lif.raw.hd");
+    writeHdRecordFile(tempPath, records);
+
+    Session bottom;
+    rawlogtest::fillLog(bottom, Kind::HD, 3, 4);
+    bottom.data.RYN_Unit(unit);
+    std::string completePath = dir.file("BOTTOM.lif.raw.bin");
+    saveHdLog(bottom, completePath, hdRecords(3, -1));
+    std::filesystem::remove(modFileIO::LogCatalogPath(unit, core::localNow(), false));
+
+    opentest::OpenSession s;
+    const std::string out =
+        modFileIO::TempRecovery(s.pctx, tempPath, completePath, modFileIO::QuietRawLogLoader(s.pctx, s.svc));
+    ASSERT_EQ(out, dir.file("TOP_Recovered.lif.raw.bin")) << s.prompter.lastMessage();
+    EXPECT_EQ(rawlogtest::slurp(out), log);
+    EXPECT_EQ(s.data.Time_Start(), push.data.Time_Start());
+    EXPECT_EQ(s.data.Note(), "two\r\nlines");  // its times are its own
+    const std::vector<std::string> entries = catalogueEntries(unit, "TOP_Recovered");
+    ASSERT_EQ(entries.size(), 1u);
+    for (const std::string& line : std::vector<std::string>{
+             "Time_Start=" + core::regional::formatGeneralDate(push.data.Time_Start()),
+          "Signal_MaxValue=" + core::regional::formatGeneral(57.25f), "Data_Points=5",
+             "Folder=" + dir.path().string()})
+        EXPECT_NE(entries[0].find("\r\n" + line + "\r\n"), std::string::npos) << line << "\r\n" << entries[0];
+    EXPECT_TRUE(catalogueEntries(unit, "BOTTOM").empty());
+    EXPECT_TRUE(catalogueEntries(unit, "TOP").empty());
 }
