@@ -116,12 +116,12 @@ std::string TempRecoveryFilter(int index, bool colorMode, const std::string& cho
 frmTempRecovery::frmTempRecovery(TempRecoveryServices services, QWidget* parent)
     : QWidget(parent, display::kToolWindow), s_(std::move(services)) {
     setObjectName("frmTempRecovery");
-    setWindowTitle("raw.bin.temp Recovery");
+    setWindowTitle(QString::fromUtf8(kTempRecoveryTitle));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     auto* input = new QGroupBox("Input");
     auto* g = new QGridLayout(input);
-    const char* labels[2] = {"Temp file to recover (*.raw.bin.temp)", "Complete file that contains the most relevant RE and info"};
+    const char* labels[2] = {kTempRecoveryInputLabel, "Complete file that contains the most relevant RE and info"};
     for (int i = 0; i < 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
         txtFileName_Temp[k] = new QLineEdit;

@@ -1,8 +1,8 @@
 #pragma once
-// frmTempRecovery ("raw.bin.temp Recovery"): rebuilds an interrupted push from
-// its recovery stream and a complete log of the same job (header and RE), as
-// "<stream title>_Recovered.lif.raw.bin" beside the stream (".clr.raw.bin" for
-// the stream of a colour log).
+// frmTempRecovery: rebuilds an interrupted push from its recovery stream, or an
+// HD push from its record file, and a complete log of the same job (header and
+// RE), as "<stream title>_Recovered.lif.raw.bin" beside the stream
+// (".clr.raw.bin" for the stream of a colour log).
 
 #include <QWidget>
 #include <array>
@@ -28,6 +28,12 @@ struct OpenServices;
 }  // namespace modFileIO
 
 namespace utilities {
+
+// The window's caption and the label of the file it recovers from: a recovery stream or an HD
+// push's record file.
+inline constexpr const char* kTempRecoveryTitle = "raw.bin.temp / lif.raw.hd Recovery";
+inline constexpr const char* kTempRecoveryInputLabel =
+    "Temp file to recover (*.raw.bin.temp) or HD record file (*.lif.raw.hd)";
 
 // The eleven numbered lines of the window's notes, joined by CR LF.
 std::string TempRecoveryNotes();

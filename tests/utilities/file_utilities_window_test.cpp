@@ -330,7 +330,12 @@ TEST(TempRecoveryWindow, SaveOnceBothAreChosenInEitherOrder) {
         ASSERT_FALSE(stream.empty());
         utilities::TempRecoveryServices s{&rig.prompter, &rig.session.ctx, &rig.session.svc};
         auto* w = utilities::openTempRecovery(s, &rig.owner);
-        EXPECT_EQ(w->windowTitle(), "raw.bin.temp Recovery");
+        // The caption and the input's label name both kinds of file it recovers from.
+        EXPECT_EQ(w->windowTitle(), "raw.bin.temp / lif.raw.hd Recovery");
+        QStringList labels;
+        for (const QLabel* label : w->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains("Temp file to recover (*.raw.bin.temp) or HD record file (*.lif.raw.hd)"))
+            << labels.join(" | ").toStdString();
         EXPECT_TRUE(w->txtNote->toPlainText().startsWith("1) Get everything running again\n"));
         EXPECT_TRUE(w->txtNote->toPlainText().endsWith("11) Select top and bottom files, hit save"));
         EXPECT_FALSE(w->cmdOutput->isEnabled());
