@@ -150,6 +150,9 @@ inline constexpr const char* kSpectrometerLostNotSavedMessage = "The log ends he
 inline constexpr const char* kSimulatedSpectrometerNote =
     "SIMULATED SPECTROMETER: these spectra are made up, not measured.";
 std::string simulatedNote(const std::string& notes);
+// The header notes of a colour log during which the spectrometer sent `twice` answers twice: said at
+// their end (each copy was dropped, no point took it).
+std::string answersTwiceNote(const std::string& notes, std::int32_t twice);
 
 // HD mode: the read-outs and plots are redrawn when the last redraw is at least this old, not on
 // every pass (the board can send tens of records a second).
@@ -365,6 +368,7 @@ class Recorder : public QObject {
     HubUi& ui_;
     RecordFiles& recordFiles_;
     ColorDevices* color_ = nullptr;
+    std::int32_t answersTwiceAtStart_ = 0;  // the spectrometer's answers sent twice before this log
 
     bool starting_ = false, recording_ = false, questionOpen_ = false;
     bool hdStreamOpened_ = false, scopeLocked_ = false, startShown_ = false, hdStreamGoing_ = false;

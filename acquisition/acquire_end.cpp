@@ -85,6 +85,14 @@ std::string simulatedNote(const std::string& notes) {
     return notes.empty() ? std::string(kSimulatedSpectrometerNote) : kSimulatedSpectrometerNote + (" " + notes);
 }
 
+std::string answersTwiceNote(const std::string& notes, std::int32_t twice) {
+    if (twice <= 0) return notes;
+    const std::string said = "SPECTROMETER: " + std::to_string(twice) +
+                             (twice == 1 ? " answer was" : " answers were") +
+                             " sent twice during this log; each copy was dropped, no point is of it.";
+    return notes.empty() ? said : notes + " " + said;
+}
+
 std::string recoveryKeptMessage(std::int64_t kept, std::int64_t points, const std::string& why) {
     if (kept < 0 || kept >= points) return kRecoveryKeptMessage;
     const std::string reason = why.empty() ? std::string() : " (" + why + ")";
@@ -154,6 +162,8 @@ void Recorder::RecordLog_End() {
             core::ProgramVersion version;
             data.Fill_Info(m, settings_, hub_.cWave(), hub_.scopeReadout(), version);
             if (m.gColorMode && color_ != nullptr && color_->simulated()) data.Note(simulatedNote(data.Note()));
+            if (m.gColorMode && color_ != nullptr)
+                data.Note(answersTwiceNote(data.Note(), color_->answersSentTwice() - answersTwiceAtStart_));
             std::string path = data.File_FullPath();
             lastWriteOk_ = m.gColorMode ? modFileIO::SaveRaw_Color(files_, path)
                                         : modFileIO::SaveRaw_LIF(files_, path);

@@ -209,6 +209,7 @@ bool Recorder::startSteps() {
     auto& scope = hub_.cScope();
     if (m.gColorMode) {
         color_->Ocean_GetInfo();
+        answersTwiceAtStart_ = color_->answersSentTwice();
         wave.Wave_DeltaX(color_->Wave_DeltaX());
     } else {
         if (m.gProcessMode == 1) dataSets = 6;

@@ -38,6 +38,11 @@ std::int32_t ColorAdapter::Ocean_Wave_Acq() {
     }
 }
 
+std::int32_t ColorAdapter::answersSentTwice() const {
+    const auto* backend = hub_.cOcean().backend();
+    return backend != nullptr ? backend->answersSentTwice() : 0;
+}
+
 const std::vector<float>& ColorAdapter::Waveform() const { return hub_.cOcean().WaveformRef(); }
 
 void ColorAdapter::Process_Tweak(const std::vector<float>& mid) { hub_.cColorWave().Process_Tweak(mid); }

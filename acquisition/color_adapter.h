@@ -29,6 +29,7 @@ class ColorAdapter : public ColorDevices, public modFileIO::ColorProcessor {
     // 1 a new spectrum; 2 none (not initialised, no integration time, stuck busy, driver error).
     std::int32_t Ocean_Wave_Acq() override;
     std::string spectrometerLost() const override { return lost_; }
+    std::int32_t answersSentTwice() const override;
     const std::vector<float>& Waveform() const override;
 
     // --- colour computation ---

@@ -32,6 +32,8 @@ class ColorDevices {
     virtual std::int32_t Ocean_Wave_Acq() = 0;
     // Why no more spectra can come (the spectrometer was unplugged); empty while it can give them.
     virtual std::string spectrometerLost() const { return {}; }
+    // Answers the spectrometer has sent twice so far (each second one dropped, never a point's).
+    virtual std::int32_t answersSentTwice() const { return 0; }
     virtual const std::vector<float>& Waveform() const = 0;
 
     // --- colour computation ---

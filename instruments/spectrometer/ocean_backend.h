@@ -76,6 +76,9 @@ class OceanBackend {
     virtual bool disconnected() const { return false; }
     // True for a spectrometer that is not an instrument (its spectra are made up).
     virtual bool simulated() const { return false; }
+    // How many answers the spectrometer has sent twice since the driver was made (each second one
+    // was dropped, never taken for another read-out).
+    virtual std::int32_t answersSentTwice() const { return 0; }
     // What is about to be measured: a reference tile, or the soil of log point `step`. An
     // instrument sees whatever is at the window and ignores this; the simulator shows it.
     virtual void setSubject(OceanSubject /*subject*/, std::int32_t /*step*/) {}

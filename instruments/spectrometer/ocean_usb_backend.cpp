@@ -175,6 +175,7 @@ void OceanUsbBackend::closeUnit() {
     if (s == UsbStatus::Ok || s == UsbStatus::NoDevice) {
         owed_.clear();
         outOfStep_ = false;
+        lastAnswer_.clear();
     }
 }
 
@@ -219,12 +220,14 @@ void OceanUsbBackend::command(const std::vector<std::uint8_t>& bytes) {
     const UsbTransfer t = transport_->bulkWrite(kCommandOut, bytes, kCommandTimeoutMs);
     if (t.status == UsbStatus::Ok && t.transferred == static_cast<int>(bytes.size())) return;
     const std::string what = "command " + hexByte(bytes.front());
+    commandFailure_ = t.status == UsbStatus::Ok ? UsbStatus::Io : t.status;
     if (t.status == UsbStatus::Pipe) {
         // A stalled command endpoint stays halted until its halt is cleared; an opened device is
         // then initialised again. This command has failed; the next one finds the device ready.
         transport_->clearHalt(kCommandOut);
         if (!reinitialising_ && model_ != nullptr) {
             reinitialise();
+            commandFailure_ = UsbStatus::Pipe;
             throw OceanError(OceanError::kTransfer, "The spectrometer did not answer " + what +
                                                         " (endpoint stalled); it was initialised again.");
         }
@@ -391,9 +394,37 @@ std::vector<OceanUsbBackend::AnswerPart> OceanUsbBackend::answerParts() const {
 }
 
 std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
-    command({0x09});
-    const int bytes = model_->pixels * 2 + 1;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes));
+    try {
+        command({0x09});
+    } catch (const OceanError&) {
+        // A request whose sending failed otherwise than by a stall (which takes nothing) may have
+        // reached the unit all the same: what it answers then is no later request's.
+        if (commandFailure_ != UsbStatus::Pipe && commandFailure_ != UsbStatus::NoDevice) outOfStep_ = true;
+        throw;
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(model_->pixels * 2 + 1));
+    // An answer sent twice is taken again by the next request's read: the same bytes as the answer
+    // before it, which no two scans have (the detector's read noise differs). It is dropped and said;
+    // the request's own answer comes behind it.
+    for (int copies = 0;; ++copies) {
+        readAnswer(data, timeoutMs);
+        if (data != lastAnswer_) break;
+        answersTwice_.fetch_add(1);
+        if (copies == kMaxCopies) {
+            outOfStep_ = true;
+            throw OceanError(OceanError::kTransfer, "The spectrometer sent the same spectrum " +
+                                                        std::to_string(copies + 2) +
+                                                        " times. The spectrum was discarded.");
+        }
+    }
+    lastAnswer_ = data;
+    std::vector<double> counts(static_cast<std::size_t>(model_->pixels));
+    for (std::size_t p = 0; p < counts.size(); ++p) counts[p] = data[2 * p] | (data[2 * p + 1] << 8);
+    return counts;
+}
+
+void OceanUsbBackend::readAnswer(std::vector<std::uint8_t>& data, int timeoutMs) {
+    const int bytes = static_cast<int>(data.size());
     const auto parts = answerParts();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const AnswerPart& part = parts[k];
@@ -417,37 +448,34 @@ std::vector<double> OceanUsbBackend::readSpectrum(int timeoutMs) {
         }
         if (why.empty()) continue;
         if (t.status == UsbStatus::Pipe) transport_->clearHalt(part.endpoint);
-        if (t.transferred == 0 && (t.status == UsbStatus::Timeout || t.status == UsbStatus::Pipe)) {
-            // Nothing of this part came (none in time, or the endpoint stalled first): it and the
+        if (t.transferred == 0 && t.status != UsbStatus::Ok && t.status != UsbStatus::Overflow) {
+            // Nothing of this part came, whatever ended the read (no answer in time, a stall, a
+            // transfer the host refused or that failed at once): the request was taken, so it and the
             // parts after it are owed. They may still come, as late as the scan under way can end
             // once more: waited for as long again here, so that the next request is answered by its
             // own scan.
             owed_.push_back(
                 {std::vector<AnswerPart>(parts.begin() + static_cast<std::ptrdiff_t>(k), parts.end()),
-                 Clock::now() + std::chrono::milliseconds(timeoutMs)});
+                 Clock::now() + std::chrono::milliseconds(timeoutMs), data});
             takeOwed();
         } else {
-            drain();
-            // Cut off part-way by the time-out or a stall: the rest of it may still come, after the
-            // drain: nothing tells, so the unit is reset before the next request.
-            if (t.status == UsbStatus::Timeout || t.status == UsbStatus::Pipe) outOfStep_ = true;
+            // Cut off part-way, or a packet of it lost or overflowed: the rest of it may still come,
+            // and nothing tells when: the unit is reset before the next request.
+            outOfStep_ = true;
         }
         throw OceanError(OceanError::kTransfer, why + " The spectrum was discarded.");
     }
     if (data.back() != kSync) {
-        drain();
+        // Whole by its length but not ending as an answer does: the stream is out of step.
+        outOfStep_ = true;
         throw OceanError(OceanError::kTransfer,
                          "A spectrum did not end with the sync byte (" + hexByte(data.back()) +
                              "): the transfer was out of step. The spectrum was discarded.");
     }
-    std::vector<double> counts(static_cast<std::size_t>(model_->pixels));
-    for (std::size_t p = 0; p < counts.size(); ++p) counts[p] = data[2 * p] | (data[2 * p + 1] << 8);
-    return counts;
 }
 
 void OceanUsbBackend::takeOwed() {
-    std::vector<std::uint8_t> answer(static_cast<std::size_t>(model_->pixels * 2 + 1));
-    const auto read = [&](const AnswerPart& part, int have, int waitMs) {
+    const auto read = [&](std::vector<std::uint8_t>& answer, const AnswerPart& part, int have, int waitMs) {
         const UsbTransfer t = transport_->bulkRead(part.endpoint, answer.data() + part.offset + have,
                                                    part.length - have, waitMs);
         if (t.status == UsbStatus::NoDevice) {
@@ -459,7 +487,8 @@ void OceanUsbBackend::takeOwed() {
         return t;
     };
     while (!owed_.empty() && !outOfStep_) {
-        const Owed owed = owed_.front();
+        Owed& owed = owed_.front();
+        std::vector<std::uint8_t>& answer = owed.answer;
         // Waited for until its deadline; past it, looked for on each endpoint it is owed on, in turn:
         // the first part seen tells that the answer came.
         const int untilDeadline = static_cast<int>(std::max<std::int64_t>(
@@ -467,32 +496,35 @@ void OceanUsbBackend::takeOwed() {
         std::size_t seen = owed.parts.size();
         UsbTransfer first;
         for (std::size_t k = 0; k < owed.parts.size() && seen == owed.parts.size(); ++k) {
-            first = read(owed.parts[k], 0, k == 0 ? std::max(untilDeadline, kLookMs) : kLookMs);
+            first = read(answer, owed.parts[k], 0, k == 0 ? std::max(untilDeadline, kLookMs) : kLookMs);
             if (first.transferred > 0 || first.status == UsbStatus::Ok || first.status == UsbStatus::Overflow)
                 seen = k;
         }
         if (seen == owed.parts.size()) return;  // not come: still owed
-        owed_.erase(owed_.begin());
         // It came: the whole of it is taken, from every endpoint it is owed on (its parts left together),
-        // and dropped. A look may end in the middle of the part it saw: the rest is on its way.
-        bool whole = first.status == UsbStatus::Ok && first.transferred == owed.parts[seen].length;
-        if (first.status == UsbStatus::Timeout) {
-            const UsbTransfer rest = read(owed.parts[seen], first.transferred, kDrainMs);
-            whole = rest.status == UsbStatus::Ok &&
-                    first.transferred + rest.transferred == owed.parts[seen].length;
+        // and dropped. A look may end in the middle of the part it saw: the rest is on its way, as long
+        // as a spectrum may take.
+        const int restMs = spectrumTimeoutMs();
+        const AnswerPart& part = owed.parts[seen];
+        int have = first.transferred;
+        bool whole = have == part.length && (first.status == UsbStatus::Ok || first.status == UsbStatus::Timeout);
+        if (first.status == UsbStatus::Timeout && have < part.length) {
+            const UsbTransfer rest = read(answer, part, have, restMs);
+            have += rest.transferred;
+            whole = rest.status == UsbStatus::Ok && have == part.length;
         }
         for (std::size_t k = 0; k < owed.parts.size() && whole; ++k) {
             if (k == seen) continue;
-            const UsbTransfer t = read(owed.parts[k], 0, kDrainMs);
+            const UsbTransfer t = read(answer, owed.parts[k], 0, restMs);
             whole = t.status == UsbStatus::Ok && t.transferred == owed.parts[k].length;
         }
         // The sync byte ends the last part.
         whole = whole && answer.back() == kSync;
-        if (!whole) {
-            // Broken: what is left of it is dropped, and nothing tells what else may still come.
-            drain();
-            outOfStep_ = true;
-        }
+        // Taken whole, it is the answer a copy sent again would repeat.
+        if (whole) lastAnswer_ = answer;
+        owed_.erase(owed_.begin());
+        // Broken: nothing tells what else of it may still come.
+        if (!whole) outOfStep_ = true;
     }
 }
 
@@ -525,24 +557,8 @@ void OceanUsbBackend::resetUnit() {
     // It owes nothing now, and has its power-up settings: ours are sent again.
     owed_.clear();
     outOfStep_ = false;
+    lastAnswer_.clear();
     reinitialise();
-}
-
-void OceanUsbBackend::drain() {
-    std::vector<std::uint8_t> buffer(kMaxPacket);
-    std::vector<std::uint8_t> endpoints{kSpectrumIn};
-    if (model_->product == kUsb4000 && highSpeed_) endpoints.insert(endpoints.begin(), kSpectrumFirstIn);
-    for (const std::uint8_t ep : endpoints) {
-        // Bounded: a device that keeps sending is not waited on for ever.
-        for (int k = 0; k < 64; ++k) {
-            const UsbTransfer t = transport_->bulkRead(ep, buffer.data(), kMaxPacket, kDrainMs);
-            if (t.status == UsbStatus::NoDevice) {
-                lost_ = true;
-                return;
-            }
-            if (t.status != UsbStatus::Ok && t.status != UsbStatus::Overflow) break;
-        }
-    }
 }
 
 void oceanDarkCorrect(std::vector<double>& counts, int darkFirst, int darkLast) {

@@ -16,27 +16,39 @@
 // A read-out requests one spectrum (09) and reads exactly its byte count,
 // then checks the sync byte at the very end (never searched for in the data:
 // pixel bytes may equal it). A short, lost or stale packet, a wrong last
-// byte, a time-out or an unplugged device is an OceanError, never a spectrum;
-// the data endpoints are then drained so that the next read-out starts clean.
+// byte, a time-out, a transfer that fails or an unplugged device is an
+// OceanError, never a spectrum.
 //
 // The protocol has no tags: an answer is the request's only by its order. So
-// the back-end keeps every answer it is still owed: a read that gave up
-// before (a part of) its answer came leaves that answer owed. It is waited
-// for as long again as the read did (2 x the longest time the scan may have
-// + 1 s) and dropped when it comes; no request is sent while an answer is
-// owed. Past that wait, the read-out that follows looks on each data endpoint
-// it is owed on (10 ms: an answer waiting comes within a few frames of the
-// bus) and drops one that came meanwhile, whole from both endpoints of a
-// USB4000 at high speed. An answer that has not come by then, one that came
-// broken, or one its own read gave up on part-way, puts the unit out of step:
-// it is reset on the bus (which drops whatever it had to send) and
-// initialised again with its settings, its next scan discarded. A unit that cannot be reset is lost to the program and said
-// to be, as an unplugged one is: it is opened again at the next settings
-// call. Closing it resets it; when that reset fails too, what it owes may
-// still come, so it stays owed across the opening: taken when it comes, and
-// until then each read-out tries the reset again and, failing, is refused. So
-// every spectrum is of the request it is taken for, and a unit in step is
-// never looked at: it runs at its own rate.
+// every read that fails after its request was sent leaves the back-end
+// knowing what may still come. When nothing of the answer came (a time-out,
+// a stall, a transfer the host refused or that failed at once: an error of
+// any kind), the answer is owed: it is waited for as long again as the read
+// could take (2 x the longest time the scan may have + 1 s) and dropped when
+// it comes; no request is sent while an answer is owed. Past that wait, the
+// read-out that follows looks on each data endpoint it is owed on (10 ms: an
+// answer waiting comes within a few frames of the bus) and drops one that
+// came meanwhile, whole from both endpoints of a USB4000 at high speed. When
+// a part of the answer came (cut off, a packet lost or overflowing, a wrong
+// last byte), or an answer owed has not come by then or came broken, or a
+// request's sending failed otherwise than by a stall, nothing tells what is
+// still on its way: the unit is out of step. It is reset on the bus (which
+// drops whatever it had to send) and initialised again with its settings, its
+// next scan discarded, before the next request; the read-out that found it
+// out of step is refused. A unit that cannot be reset is lost to the program
+// and said to be, as an unplugged one is: it is opened again at the next
+// settings call. Closing it resets it; when that reset fails too, what it
+// owes may still come, so it stays owed across the opening: taken when it
+// comes, and until then each read-out tries the reset again and, failing, is
+// refused.
+//
+// A unit that sends an answer twice puts its copy before the next request's
+// answer. No two scans of a detector are alike to the byte (its read noise),
+// so an answer with the very bytes of the answer taken before it is that
+// answer again: it is dropped, counted (answersSentTwice(), which a colour
+// log's notes tell) and the request's own answer read behind it. So every
+// spectrum is of the request it is taken for, and a unit in step is never
+// looked at: it runs at its own rate.
 //
 // The device has no command for averaging, boxcar smoothing or electrical
 // dark correction: they are done here, in that order (dark: the mean of the
@@ -143,23 +155,27 @@ class OceanUsbBackend : public OceanBackend {
     bool disconnected() const override { return lost_.load() || model_ == nullptr; }
     // Answers the unit still owes (requests whose read gave up before their answer came).
     int answersOwed() const { return static_cast<int>(owed_.size()); }
+    // Answers the unit sent a second time (each dropped), since it was made.
+    std::int32_t answersSentTwice() const override { return answersTwice_.load(); }
 
   private:
     using Clock = std::chrono::steady_clock;
-    // The wait for a packet of an answer already on its way.
-    static constexpr int kDrainMs = 50;
     // The look for an answer owed past its wait: one waiting comes within a few frames of the bus.
     static constexpr int kLookMs = 10;
+    // Copies of one answer dropped in a read-out before the unit is taken as out of step.
+    static constexpr int kMaxCopies = 3;
 
     // One part of a spectrum's answer: length bytes on one data endpoint, at offset in the answer.
     struct AnswerPart {
         std::uint8_t endpoint;
         int offset, length;
     };
-    // An answer still owed: the parts of it that have not come, waited for until the deadline.
+    // An answer still owed: the parts of it that have not come, waited for until the deadline, and
+    // the answer's bytes as far as they came.
     struct Owed {
         std::vector<AnswerPart> parts;
         Clock::time_point deadline;
+        std::vector<std::uint8_t> answer;
     };
 
     void command(const std::vector<std::uint8_t>& bytes);
@@ -173,8 +189,12 @@ class OceanUsbBackend : public OceanBackend {
     void applyScanParameters(const OceanScanParameters& p);
     // The parts of one spectrum's answer, sync byte last: 0x86 first on a USB4000 at high speed.
     std::vector<AnswerPart> answerParts() const;
-    // One raw spectrum (worker thread).
+    // One raw spectrum (worker thread): the request and its answer, copies of the answer before it
+    // dropped.
     std::vector<double> readSpectrum(int timeoutMs);
+    // The reads of one answer into data. A failure after the request was taken leaves the answer
+    // owed (nothing of it came) or the unit out of step (a part of it came), and throws.
+    void readAnswer(std::vector<std::uint8_t>& data, int timeoutMs);
     // The wait for one spectrum: 2 x the longest time the scan under way may have + 1 s.
     int spectrumTimeoutMs() const;
     // Takes the answers owed and drops them, each waited for until its deadline (past it, looked
@@ -187,9 +207,6 @@ class OceanUsbBackend : public OceanBackend {
     void resetUnit();
     // Closes the unit (which resets it); what it owes is forgotten only when the reset took.
     void closeUnit();
-    // Reads and drops what is left on the data endpoints: the first packet of each is waited for
-    // kDrainMs, every further one as long as a packet already on its way takes.
-    void drain();
     [[noreturn]] void transferFailed(const std::string& what, UsbStatus status);
     void requireOpen() const;
 
@@ -211,6 +228,10 @@ class OceanUsbBackend : public OceanBackend {
     bool discardNext_ = false;
     std::vector<Owed> owed_;  // in the order asked for
     bool outOfStep_ = false;  // something came that is no answer owed: the unit must be reset
+    UsbStatus commandFailure_ = UsbStatus::Ok;  // why the last command that failed did
+    // The last answer taken whole (its bytes): one sent again is told by them.
+    std::vector<std::uint8_t> lastAnswer_;
+    std::atomic<int> answersTwice_{0};
     bool reinitialising_ = false;
     bool inReadOut_ = false;  // the transfers of a read-out are under way (beside the event loop)
     std::int16_t average_ = 1, boxcar_ = 0;

@@ -112,7 +112,9 @@ TEST(SpectrometerUsb, OneSpectrumForEachPixelCountAndSpeed) {
         EXPECT_EQ(r.backend->highSpeed(), c.highSpeed);
         const auto counts = r.backend->readOut();
         ASSERT_EQ(counts.size(), static_cast<std::size_t>(r.usb->pixels()));
-        for (std::size_t i = 0; i < counts.size(); ++i) ASSERT_EQ(counts[i], 1000.0 + static_cast<double>(i)) << i;
+        // The second ramp queued (the first was discarded): its last pixel reads 1 more.
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(counts[i], 1000.0 + static_cast<double>(i) + (i + 1 == counts.size() ? 1.0 : 0.0)) << i;
         // Pixel 129 is 1129 = 69 04: a data byte equal to the sync byte is data.
         EXPECT_EQ(counts[129], 1129.0);
         // Two spectra: the scan of the power-up time in progress at the opening is read and discarded.
@@ -272,7 +274,7 @@ TEST(SpectrometerUsb, AveragingDarkAndBoxcarAreDoneOnTheHost) {
     auto counts = r.backend->readOut();
     EXPECT_EQ(r.requests(), 4);
     EXPECT_EQ(counts[0], 1020.0);
-    EXPECT_EQ(counts[2047], 3067.0);
+    EXPECT_EQ(counts[2047], 3069.0);  // the last pixel of ramps 1 to 3 reads 2 more on average
     counts = r.backend->readOut();
     EXPECT_EQ(r.requests(), 7);
     EXPECT_EQ(counts[0], 1050.0);

@@ -54,7 +54,8 @@ std::vector<Bytes> OceanUsbSim::spectrumPackets(const std::function<int(int)>& v
 
 void OceanUsbSim::queueRamp() {
     const int offset = rampOffset;
-    queueSpectrum(spectrumPackets([offset](int i) { return 1000 + i + offset; }));
+    const int last = pixels() - 1, noise = ramps++ % 256;
+    queueSpectrum(spectrumPackets([=](int i) { return 1000 + i + offset + (i == last ? noise : 0); }));
     rampOffset += rampStep;
 }
 

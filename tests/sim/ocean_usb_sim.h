@@ -5,8 +5,10 @@
 // 0x81; a spectrum request (09) queues the packets of one spectrum: the ramp
 // 1000 + pixel (plus rampOffset, raised by rampStep at each request) in
 // 512-byte packets at high speed or 64-byte packets at full speed, then the
-// one-byte sync packet 69. A USB4000 at high speed puts its first four
-// packets on 0x86. Tests change the queued packets to make faults.
+// one-byte sync packet 69; its last pixel reads the number of ramps queued
+// before it (mod 256) more, as a detector's read noise makes no two scans
+// alike. A USB4000 at high speed puts its first four packets on 0x86. Tests
+// change the queued packets to make faults.
 //
 // A read of n bytes joins queued packets until n bytes are read or a packet
 // shorter than the endpoint's packet size has been taken: a time-out (with
@@ -48,6 +50,7 @@ class OceanUsbSim : public instruments::UsbTransport {
     // Called for each spectrum request (09); queueRamp() unless set.
     std::function<void()> onSpectrumRequest;
     int rampOffset = 0, rampStep = 0;
+    int ramps = 0;  // ramps queued
     // Unplugs the device after this many more packets have been read from the data endpoints (-1: never).
     int unplugAfterPackets = -1;
     bool unplugged = false;

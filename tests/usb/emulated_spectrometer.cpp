@@ -98,9 +98,11 @@ void EmulatedSpectrometer::sendHeldAt(Clock::time_point at) {
     }
 }
 
-void EmulatedSpectrometer::release() {
-    sendHeldAt(now);
-    if (!paused.empty()) pausedUntil = now;
+void EmulatedSpectrometer::release() { releaseAt(now); }
+
+void EmulatedSpectrometer::releaseAt(Clock::time_point at) {
+    sendHeldAt(at);
+    if (!paused.empty()) pausedUntil = at;
     pausedUntilRequest = false;
 }
 
@@ -236,9 +238,21 @@ std::vector<std::pair<std::uint8_t, Bytes>> EmulatedSpectrometer::spectrumPacket
 
 std::vector<double> EmulatedSpectrometer::expectedCounts(std::uint32_t us, int number) const {
     std::vector<double> c(static_cast<std::size_t>(pixels()));
-    const double tag = number >= 0 ? 4096.0 * (number % 8) : 0.0;
+    const double tag = tagScans ? 4096.0 * (number % 8) : 0.0;
     for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::min<double>(65535.0, 1000.0 + i + us / 1000 + tag);
+    c.back() = std::min<double>(65535.0, c.back() + number % 256);
     return c;
+}
+
+std::vector<double> EmulatedSpectrometer::lastCounts(std::uint32_t us, int scans) const {
+    const int sent = static_cast<int>(spectrumTimesUs.size());
+    std::vector<double> sum(static_cast<std::size_t>(pixels()), 0.0);
+    for (int n = std::max(0, sent - scans); n < sent; ++n) {
+        const auto one = expectedCounts(us, n);
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += one[i];
+    }
+    for (auto& v : sum) v /= scans;
+    return sum;
 }
 
 void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
@@ -246,9 +260,11 @@ void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
         queued[0x82].push_back(Bytes(static_cast<std::size_t>(packetSize()), 0x55));
         stalePacket = false;
     }
-    const int number = tagScans ? static_cast<int>(spectrumTimesUs.size()) : -1;
+    const int number = static_cast<int>(spectrumTimesUs.size());
     spectrumTimesUs.push_back(us);
     auto packets = spectrumPackets(us, number);
+    const bool twice = answerTwice != 0;
+    if (answerTwice > 0) --answerTwice;
     if (wrongSync) {
         packets.back().second = Bytes{*wrongSync};
         wrongSync.reset();
@@ -267,6 +283,12 @@ void EmulatedSpectrometer::queueSpectrum(std::uint32_t us) {
         unplugAfterPackets = -1;
         spectraBeforeUnplug = 0;
         unplugWhenDrained = true;
+    }
+    if (twice) {
+        // The same scan again, right behind it.
+        const auto again = packets;
+        packets.insert(packets.end(), again.begin(), again.end());
+        ++duplicatesSent;
     }
     endPause();
     for (std::size_t k = 0; k < packets.size(); ++k) {

@@ -12,11 +12,16 @@
 // changes still has the old time, and a request waits at most for one scan of
 // the longest time recently set. Pixel i of a scan reads 1000 + i + the scan's
 // integration time in ms, so a test can tell at which time a scan was taken;
-// with tagScans, the n-th spectrum sent (from 0) reads 4096 x (n mod 8) more,
-// so that a test can tell which answer it has, and two joined. Answers leave
-// in the order they were asked for; one may be held back (lateAnswerMs), and
-// those after it wait behind it. A packet of one may be paused (pausePacket):
-// the rest of that answer, and every packet after it, waits behind it.
+// the last pixel of the n-th spectrum sent (from 0) reads n mod 256 more, as
+// a detector's read noise makes no two scans alike (a pixel beyond 1002.5 nm,
+// which no band of the colour record reaches, even smoothed); with tagScans,
+// every pixel
+// reads 4096 x (n mod 8) more, so that a test can tell which answer it has,
+// and two joined. Answers leave in the order they were asked for; one may be
+// held back (lateAnswerMs), and those after it wait behind it. A packet of one
+// may be paused (pausePacket): the rest of that answer, and every packet after
+// it, waits behind it. An answer may be sent twice (answerTwice): the same
+// packets again, right behind it.
 //
 // A test that needs an answer to come after the host has given up on it, or
 // while the host looks for it, holds it back by an event, not by a time: until
@@ -84,6 +89,7 @@ struct EmulatedSpectrometer {
     bool pausedUntilRequest = false;  // the paused packets leave when the host asks for a spectrum
     std::vector<Bytes> commands;                       // every command the host sent, in order
     std::vector<std::uint32_t> spectrumTimesUs;        // the integration time of every spectrum sent
+    int duplicatesSent = 0;                            // answers sent a second time (answerTwice)
     int resets = 0;                                    // bus resets
     bool tagScans = false;                             // each spectrum sent carries its number
 
@@ -97,13 +103,17 @@ struct EmulatedSpectrometer {
     int spectraBeforeUnplug = 0;            // the next one, or the one after this many whole ones
     bool unplugWhenDrained = false;         // the bed pulls it out once the cut spectrum is read
     int lateAnswerMs = 0;                   // the next spectrum leaves this long after its scan ends
+    int answerTwice = 0;                    // the next this many spectra (kEveryAnswer: all) are sent twice
+    static constexpr int kEveryAnswer = -1;
     int pausePacket = -1;                   // this packet of the next spectrum, and every packet after
     int pauseMs = 0;                        // it (of later spectra too), leaves this much later
     // For lateAnswerMs and pauseMs: held until release(), or until the host's next request (09).
     static constexpr int kHeld = -1;
     static constexpr int kUntilNextRequest = -2;
-    // What is held leaves once the host has a read in flight on this endpoint (then unset).
+    // What is held leaves once the host has a read in flight on this endpoint (then unset), and
+    // releaseDelayMs after that: a device answers a read a few frames of the bus after it began.
     std::optional<std::uint8_t> releaseOnRead;
+    int releaseDelayMs = 0;
 
     // Spectra asked for and not sent yet: 0 when every request has had its answer.
     int answersOwed() const { return requests + static_cast<int>(leaving.size()); }
@@ -127,15 +137,19 @@ struct EmulatedSpectrometer {
     void reset();
     // The answers held back (lateAnswerMs) leave at `at` instead.
     void sendHeldAt(Clock::time_point at);
-    // Everything held back (answers and paused packets) leaves now: it waits on its endpoints from
-    // the device's next run on.
+    // Everything held back (answers and paused packets) leaves at `at` (now: it waits on its
+    // endpoints from the device's next run on).
     void release();
+    void releaseAt(Clock::time_point at);
 
-    // The packets of one spectrum, sync packet last, for the endpoints they go to (0x86 first).
-    std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us, int number = -1) const;
-    // The counts the host should decode from one spectrum integrated for us microseconds (the
-    // number-th sent, when tagged).
-    std::vector<double> expectedCounts(std::uint32_t us, int number = -1) const;
+    // The packets of the number-th spectrum sent, integrated for us microseconds, sync packet last, for
+    // the endpoints they go to (0x86 first).
+    std::vector<std::pair<std::uint8_t, Bytes>> spectrumPackets(std::uint32_t us, int number) const;
+    // The counts the host should decode from the number-th spectrum sent, integrated for us microseconds.
+    std::vector<double> expectedCounts(std::uint32_t us, int number) const;
+    // The counts of a read-out that averaged the last `scans` spectra sent, each integrated for us
+    // microseconds.
+    std::vector<double> lastCounts(std::uint32_t us, int scans = 1) const;
 
   private:
     void queueReply(const Bytes& reply);

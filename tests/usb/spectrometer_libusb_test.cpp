@@ -11,10 +11,14 @@
 // reset), a unit in step never looked at, the look's length, a spectrum whole
 // from both endpoints of one answer, an answer that comes broken or is cut
 // off by its own read's time-out, a unit that cannot be reset (and what it
-// owes kept across the opening after it), and the calibration texts.
+// owes kept across the opening after it), a read that fails after its
+// request (refused at once, an overflow, a bus error, part-way), a unit that
+// sends answers twice, what an unplugged unit owed forgotten, and the
+// calibration texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -174,6 +178,20 @@ struct Bed {
     }
 };
 
+// A read-out, which must be the average of the last `scans` spectra the unit (at address, 0: the
+// last plugged in) sent, each integrated for us microseconds.
+::testing::AssertionResult readOutIs(Bed& b, std::uint32_t us, int scans = 1, int address = 0) {
+    std::vector<double> counts;
+    try {
+        counts = b.backend->readOut();
+    } catch (const OceanError& e) {
+        return ::testing::AssertionFailure() << e.what();
+    }
+    if (counts == b.usb.device(address).lastCounts(us, scans)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not the last " << scans << " spectra sent of " << us / 1000
+                                         << " ms";
+}
+
 TEST(SpectrometerLibusb, EachModelAtEachSpeedOpensAndReadsWholeSpectra) {
     struct Case {
         std::uint16_t product;
@@ -198,7 +216,7 @@ TEST(SpectrometerLibusb, EachModelAtEachSpeedOpensAndReadsWholeSpectra) {
         // Two read-outs at 100 ms: every pixel as sent (pixel bytes equal to the sync byte are data).
         for (int n = 0; n < 2; ++n) {
             const auto counts = b.backend->readOut();
-            EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000)) << "read-out " << n;
+            EXPECT_EQ(counts, b.usb.device().lastCounts(100'000)) << "read-out " << n;
             // Each request had its own answer: none is owed that a later request would be given.
             EXPECT_EQ(b.usb.device().answersOwed(), 0) << "read-out " << n;
         }
@@ -217,7 +235,7 @@ TEST(SpectrometerLibusb, FirstReadOutAfterOpeningHasOnlyScansOfItsOwnTime) {
     b.ocean.IntegrationMS(ms);
     b.ocean.Ocean_Update_ScanParameters();  // the time the opening set: nothing is sent
     const auto counts = b.backend->readOut();
-    EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000));
+    EXPECT_EQ(counts, b.usb.device().lastCounts(100'000, 3));
     // The scan under way (of the power-up time, or of 100 ms if that one has ended) taken and
     // discarded, then three of 100 ms.
     const auto times = b.usb.device().spectrumTimesUs;
@@ -239,18 +257,18 @@ TEST(SpectrometerLibusb, AfterAChangeOfTimeTheFirstScanReadHasTheNewTimeWhatever
         ASSERT_TRUE(b.ready());
         // A read-out at 2 s: the next scan of that time begins as it ends.
         b.set(2000, 1);
-        ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(2'000'000));
+        ASSERT_TRUE(readOutIs(b, 2'000'000));
         for (const std::int16_t ms : c.changes) b.set(ms, 2);
         std::vector<double> counts;
         ASSERT_NO_THROW(counts = b.backend->readOut());
-        EXPECT_EQ(counts, b.usb.device().expectedCounts(200'000));
+        EXPECT_EQ(counts, b.usb.device().lastCounts(200'000, 2));
         // The scan of 2 s was waited for and dropped; the two averaged are of 200 ms.
         const auto times = b.usb.device().spectrumTimesUs;
         ASSERT_GE(times.size(), 3u);
         EXPECT_EQ(std::vector<std::uint32_t>(times.end() - 3, times.end()),
                   (std::vector<std::uint32_t>{2'000'000, 200'000, 200'000}));
         // Later read-outs are of the new time too: nothing late is left over.
-        EXPECT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(200'000));
+        EXPECT_TRUE(readOutIs(b, 200'000, 2));
     }
 }
 
@@ -264,7 +282,7 @@ TEST(SpectrometerLibusb, AUnitLeftAtALongTimeIsWaitedForAtTheOpening) {
     ASSERT_TRUE(b.ready(d));
     std::vector<double> counts;
     ASSERT_NO_THROW(counts = b.backend->readOut());
-    EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000));
+    EXPECT_EQ(counts, b.usb.device().lastCounts(100'000));
     EXPECT_EQ(b.usb.device().spectrumTimesUs, (std::vector<std::uint32_t>{3'000'000, 100'000}));
 }
 
@@ -277,7 +295,7 @@ TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
     Bed b;
     ASSERT_TRUE(b.ready());
     b.set(1200, 1);
-    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(1'200'000));
+    ASSERT_TRUE(readOutIs(b, 1'200'000));
     b.usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kHeld; });
     const std::size_t from = b.watched->events.size();
     int reads = 0;
@@ -306,7 +324,7 @@ TEST(SpectrometerLibusb, AnAnswerAfterItsTimeOutLeavesNoReadOutBehind) {
         b.set(s.ms, s.average);
         std::vector<double> counts;
         ASSERT_NO_THROW(counts = b.backend->readOut());
-        EXPECT_EQ(counts, b.usb.device().expectedCounts(static_cast<std::uint32_t>(s.ms) * 1000));
+        EXPECT_EQ(counts, b.usb.device().lastCounts(static_cast<std::uint32_t>(s.ms) * 1000, s.average));
         EXPECT_EQ(b.usb.device().answersOwed(), 0);
     }
 }
@@ -321,7 +339,7 @@ TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) 
         SCOPED_TRACE(product == k2048 ? "2048 pixels" : "3840 pixels");
         Bed b;
         ASSERT_TRUE(b.ready(spectrometer(product)));
-        ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(100'000));
+        ASSERT_TRUE(readOutIs(b, 100'000));
         b.usb.configure([](auto& d) { d.lateAnswerMs = EmulatedSpectrometer::kHeld; });
         const std::string what = b.failure([&] { b.backend->readOut(); });
         EXPECT_NE(what.find("within 1200 ms"), std::string::npos) << what;
@@ -338,7 +356,7 @@ TEST(SpectrometerLibusb, AnAnswerLaterThanItsWaitIsDroppedBeforeTheNextRequest) 
             b.set(1000, 1);
             std::vector<double> counts;
             ASSERT_NO_THROW(counts = b.backend->readOut());
-            EXPECT_EQ(counts, b.usb.device().expectedCounts(1'000'000));
+            EXPECT_EQ(counts, b.usb.device().lastCounts(1'000'000));
             EXPECT_EQ(b.usb.device().answersOwed(), 0);
         }
         // Sent after the pause: the scan under way at the change (dropped), then two of 1 s.
@@ -424,7 +442,7 @@ TEST(SpectrometerLibusb, AUnitInStepIsNeverLookedAt) {
         ASSERT_TRUE(b.ready(spectrometer(product)));
         const std::size_t from = b.watched->events.size();
         b.set(10, 1);
-        for (int n = 0; n < 5; ++n) ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(10'000));
+        for (int n = 0; n < 5; ++n) ASSERT_TRUE(readOutIs(b, 10'000));
         EXPECT_TRUE(onlyAnswersRead(b.watched->events, from, product == k3840));
     }
 }
@@ -432,7 +450,8 @@ TEST(SpectrometerLibusb, AUnitInStepIsNeverLookedAt) {
 // An answer held back past the wait for it, which comes while the next read-out looks for it: the
 // look (10 ms on each endpoint the answer is owed on) takes it whole and drops it without resetting
 // the unit, the read-out has its own answer, and the read-outs after it are not looked at. The unit
-// lets it go once the look's read is in flight; on a USB4000 at high speed, also only once the look
+// lets it go once the look's read is in flight, and sends it a few frames of the bus (3 ms) after
+// (a look of 1 ms missed it and reset the unit); on a USB4000 at high speed, also only once the look
 // has turned from the first endpoint (0x86), where nothing had come, to the second: both of its parts
 // are taken then, and no spectrum is joined from two answers (pixels 0 to 1023 of one, the rest of
 // the next).
@@ -459,7 +478,10 @@ TEST(SpectrometerLibusb, AnAnswerComingDuringTheLookIsDroppedThereWhole) {
         ASSERT_EQ(b.backend->answersOwed(), 1);
         const std::size_t sent = b.usb.device().spectrumTimesUs.size();
 
-        b.usb.configure([&](auto& dev) { dev.releaseOnRead = c.lookedOn; });
+        b.usb.configure([&](auto& dev) {
+            dev.releaseOnRead = c.lookedOn;
+            dev.releaseDelayMs = 3;
+        });
         const std::size_t look = b.watched->events.size();
         ASSERT_NO_THROW(counts = b.backend->readOut());
         EXPECT_FALSE(b.usb.device().releaseOnRead.has_value()) << "never read for it";
@@ -594,8 +616,8 @@ TEST(SpectrometerLibusb, WhatAUnitOwesIsKeptAcrossAnOpeningWhoseResetFailed) {
 }
 
 // An answer owed that comes broken: a packet of it and everything after it come only once the next
-// spectrum is asked for, after the look and the drain that take what came of it. Nothing tells what
-// else of it is still on its way, so
+// spectrum is asked for, after the look that takes what came of it; or it ends with a wrong byte
+// where the sync byte belongs. Nothing tells what else of it may still be on its way, so
 // the unit is reset (which drops it) and initialised again, and each read-out after is its own
 // request's whole scan. Without the reset the rest of the broken answer began the next read-out's
 // (a spectrum cut short on a 2048-pixel unit; on a USB4000 at high speed, pixels 512 to 1023 of the
@@ -604,10 +626,11 @@ TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
     struct Case {
         const char* what;
         std::uint16_t product;
-        int pausedPacket;
+        int pausedPacket;  // -1: none, its sync byte is wrong
     };
     for (const Case& c : {Case{"2048 pixels, its fourth packet late", k2048, 3},
-                          Case{"USB4000, its third packet (on 0x86) late", k3840, 2}}) {
+                          Case{"USB4000, its third packet (on 0x86) late", k3840, 2},
+                          Case{"2048 pixels, a wrong sync byte", k2048, -1}}) {
         SCOPED_TRACE(c.what);
         Bed b;
         auto d = spectrometer(c.product);
@@ -623,6 +646,7 @@ TEST(SpectrometerLibusb, AnOwedAnswerThatComesBrokenIsFollowedByAReset) {
         b.usb.configure([&](auto& dev) {
             dev.pausePacket = c.pausedPacket;
             dev.pauseMs = EmulatedSpectrometer::kUntilNextRequest;
+            if (c.pausedPacket < 0) dev.wrongSync = 0x00;
             dev.release();
         });
         for (int n = 0; n < 3; ++n) {
@@ -768,7 +792,7 @@ TEST(SpectrometerLibusb, TransferFaultsAreReportedAndTheNextReadOutIsWhole) {
         for (int n = 0; n < 2; ++n) {
             std::vector<double> counts;
             ASSERT_NO_THROW(counts = b.backend->readOut()) << "read-out " << n;
-            EXPECT_EQ(counts, b.usb.device().expectedCounts(100'000)) << "read-out " << n;
+            EXPECT_EQ(counts, b.usb.device().lastCounts(100'000)) << "read-out " << n;
             // Each request had its own answer: none is owed that a later request would be given.
             EXPECT_EQ(b.usb.device().answersOwed(), 0) << "read-out " << n;
         }
@@ -781,7 +805,7 @@ TEST(SpectrometerLibusb, AStalledCommandInitialisesTheDeviceAgainWithItsSettings
     Bed b;
     ASSERT_TRUE(b.ready());
     b.set(150, 1);
-    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(150'000));
+    ASSERT_TRUE(readOutIs(b, 150'000));
     const std::size_t before = b.usb.device().commands.size();
     const int cleared = b.usb.haltsCleared(0x01);
     b.usb.stallNext(0x01);
@@ -799,7 +823,7 @@ TEST(SpectrometerLibusb, AStalledCommandInitialisesTheDeviceAgainWithItsSettings
     EXPECT_EQ(d.lamp, 1);
     // The next read-out drops the scan under way (begun by the initialisation) and is whole.
     const std::size_t scans = b.usb.device().spectrumTimesUs.size();
-    ASSERT_EQ(b.backend->readOut(), b.usb.device().expectedCounts(150'000));
+    ASSERT_TRUE(readOutIs(b, 150'000));
     EXPECT_EQ(b.usb.device().spectrumTimesUs.size(), scans + 2);
 }
 
@@ -830,7 +854,7 @@ TEST(SpectrometerLibusb, UnpluggedDuringAReadOutAndFoundAgainAtANewAddress) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), hexBytes("01"));
     EXPECT_EQ(b.usb.device(address).integrationUs, 200'000u);
-    EXPECT_EQ(b.backend->readOut(), b.usb.device(address).expectedCounts(200'000));
+    EXPECT_TRUE(readOutIs(b, 200'000, 1, address));
     EXPECT_EQ(b.ocean.Ocean_Wave_Acq(), cRYN_OceanOptics::kRecordMade);
 
     // Pulled out and plugged in again with no call between: the next settings call notices and
@@ -840,7 +864,7 @@ TEST(SpectrometerLibusb, UnpluggedDuringAReadOutAndFoundAgainAtANewAddress) {
     const int again = b.usb.plug(d);
     ASSERT_TRUE(b.countBecomes(1));
     EXPECT_EQ(b.failure([&] { b.set(200, 1); }), "no error");
-    EXPECT_EQ(b.backend->readOut(), b.usb.device(again).expectedCounts(200'000));
+    EXPECT_TRUE(readOutIs(b, 200'000, 1, again));
 }
 
 // Two spectrometers: the one used is named by its serial number, and is the one opened.
@@ -864,7 +888,7 @@ TEST(SpectrometerLibusb, OfTwoSpectrometersTheOneUsedIsNamed) {
     // The spectra come from that unit.
     const int address = used == "FLMS11111" ? a1 : a2;
     b.set(100, 1);
-    EXPECT_EQ(b.backend->readOut(), b.usb.device(address).expectedCounts(100'000));
+    EXPECT_TRUE(readOutIs(b, 100'000, 1, address));
     EXPECT_TRUE(b.usb.device(address == a1 ? a2 : a1).spectrumTimesUs.empty());
 }
 
@@ -893,6 +917,133 @@ TEST(SpectrometerLibusb, CalibrationTextsAreReadAsCLocaleNumbers) {
                       std::string::npos)
                 << b.prompter.lastMessage();
         }
+    }
+}
+
+// A read of a spectrum that fails after its request was taken, whatever the failure: the transfer
+// refused at once by the host (an input/output error, or another error), ended at once by an overflow
+// or a bus error, or ended by a bus error part-way. The unit's answer to that request may still come
+// (its scan has not ended yet at 200 ms; it may have at 20 ms): it is waited for and dropped, or the
+// unit is reset, before the next request, so every later read-out, across a change of time, is its
+// own request's scan. Before, such a read drained the endpoint for 50 ms and went on: at 200 ms the
+// late answer was taken by the next read-out, and every read-out after stayed one behind. On a
+// USB4000 sending every answer twice, a read cut part-way on 0x86 is not owed as a whole: the next
+// packets there are the copy's, and the answer taken after them was two joined.
+TEST(SpectrometerLibusb, AReadFailingAfterItsRequestLeavesNoAnswerForALaterOne) {
+    struct Case {
+        const char* what;
+        std::uint16_t product;
+        std::uint8_t endpoint;
+        int error;
+        bool atSubmit;
+        int afterPackets;
+        const char* says;
+        int twice = 0;  // answers sent twice (kEveryAnswer: all)
+    };
+    const Case cases[] = {
+        {"refused at once: input/output error", k2048, 0x82, EIO, true, 0, "(input/output error)"},
+        {"refused at once: another error", k2048, 0x82, ENOMEM, true, 0, "(USB error)"},
+        {"an overflow at once", k2048, 0x82, EOVERFLOW, false, 0, "more than a spectrum"},
+        {"a bus error at once", k2048, 0x82, EPROTO, false, 0, "(input/output error)"},
+        {"a bus error part-way", k2048, 0x82, EPROTO, false, 3, "(input/output error)"},
+        {"USB4000: refused at once on 0x86", k3840, 0x86, EIO, true, 0, "(input/output error)"},
+        {"USB4000: refused at once on 0x82", k3840, 0x82, EIO, true, 0, "(input/output error)"},
+        {"USB4000 sending every answer twice: a bus error part-way on 0x86", k3840, 0x86, EPROTO, false, 2,
+         "(input/output error)", EmulatedSpectrometer::kEveryAnswer},
+    };
+    for (const Case& c : cases) {
+        for (const std::int16_t ms : {std::int16_t{20}, std::int16_t{200}}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(ms) + " ms");
+            Bed b;
+            auto d = spectrometer(c.product);
+            d.tagScans = true;
+            d.answerTwice = c.twice;
+            ASSERT_TRUE(b.ready(d));
+            b.set(ms, 1);
+            std::vector<double> counts;
+            ASSERT_NO_THROW(counts = b.backend->readOut());
+            ASSERT_TRUE(ownAnswerOnceSent(b, ms, counts));
+            b.usb.failNext(c.endpoint, c.error, c.atSubmit, c.afterPackets);
+            const std::string what = b.failure([&] { b.backend->readOut(); });
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+            const std::int16_t other = ms == 20 ? 200 : 20;
+            for (const std::int16_t now : {ms, ms, other, other}) {
+                SCOPED_TRACE("read-out at " + std::to_string(now) + " ms");
+                b.set(now, 1);
+                counts.clear();
+                EXPECT_EQ(b.failure([&] { counts = b.backend->readOut(); }), "no error");
+                EXPECT_TRUE(ownAnswerOnceSent(b, now, counts));
+                EXPECT_EQ(b.backend->answersOwed(), 0);
+            }
+        }
+    }
+}
+
+// A unit that sends one answer twice, or every answer: the copy comes before the next request's own
+// answer, with the very bytes of the answer before it. It is dropped and counted, and every read-out,
+// across a change of time (the scan under way at the change dropped too), is its own request's scan.
+// Before, the back-end stayed one answer behind from the first copy on.
+TEST(SpectrometerLibusb, AnAnswerSentTwiceIsDroppedAndCounted) {
+    struct Case {
+        const char* what;
+        std::uint16_t product;
+        int twice;
+    };
+    for (const Case& c : {Case{"one answer twice", k2048, 1},
+                          Case{"every answer twice", k2048, EmulatedSpectrometer::kEveryAnswer},
+                          Case{"USB4000, every answer twice", k3840, EmulatedSpectrometer::kEveryAnswer}}) {
+        SCOPED_TRACE(c.what);
+        Bed b;
+        auto d = spectrometer(c.product);
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        ASSERT_TRUE(ownAnswerOnceSent(b, 100, counts));
+        b.usb.configure([&](auto& dev) { dev.answerTwice = c.twice; });
+        for (const std::int16_t ms :
+             {std::int16_t{100}, std::int16_t{100}, std::int16_t{100}, std::int16_t{30}, std::int16_t{30}}) {
+            SCOPED_TRACE("read-out at " + std::to_string(ms) + " ms");
+            b.set(ms, 1);
+            counts.clear();
+            EXPECT_EQ(b.failure([&] { counts = b.backend->readOut(); }), "no error");
+            EXPECT_TRUE(ownAnswerOnceSent(b, ms, counts));
+        }
+        // Every copy sent was dropped, but the last one, which waits for the next read-out.
+        const int copies = b.usb.device().duplicatesSent;
+        EXPECT_EQ(b.backend->answersSentTwice(), c.twice == 1 ? 1 : copies - 1);
+        EXPECT_GE(copies, c.twice == 1 ? 1 : 6);
+        EXPECT_EQ(b.usb.device().resets, 0);
+    }
+}
+
+// An answer owed when the unit is pulled out went with it: once a unit is plugged in again (itself,
+// or another one) and opened, nothing is owed, and the first read-out neither looks for it nor resets
+// the unit; the unit opened is named by its own serial number.
+TEST(SpectrometerLibusb, WhatAnUnpluggedUnitOwedIsForgotten) {
+    for (const char* serial : {"FLMS12345", "FLMS67890"}) {
+        SCOPED_TRACE(serial);
+        Bed b;
+        auto d = spectrometer();
+        d.tagScans = true;
+        ASSERT_TRUE(b.ready(d));
+        b.usb.configure([](auto& dev) { dev.lateAnswerMs = EmulatedSpectrometer::kHeld; });
+        EXPECT_NE(b.failure([&] { b.backend->readOut(); }).find("within 1200 ms"), std::string::npos);
+        ASSERT_EQ(b.backend->answersOwed(), 1);
+        b.usb.unplug();
+        ASSERT_TRUE(b.countBecomes(0));
+        d.serial = serial;
+        const int address = b.usb.plug(d);
+        ASSERT_TRUE(b.countBecomes(1));
+        EXPECT_EQ(b.failure([&] { b.set(100, 1); }), "no error");
+        EXPECT_EQ(b.ocean.name(), std::string("Color_") + serial);
+        EXPECT_EQ(b.backend->answersOwed(), 0);
+        const std::size_t from = b.watched->events.size();
+        std::vector<double> counts;
+        ASSERT_NO_THROW(counts = b.backend->readOut());
+        EXPECT_TRUE(ownAnswer(b, 100, counts));
+        EXPECT_EQ(b.usb.device(address).resets, 0);
+        EXPECT_TRUE(onlyAnswersRead(b.watched->events, from, false));
     }
 }
 

@@ -67,6 +67,7 @@ struct UsbTestbed::Urb {
     std::uint8_t endpoint = 0;
     int length = 0;
     int actual = 0;
+    int packets = 0;  // packets that came into it
     int status = 0;
     Urb() = default;
     Urb(const Urb&) = delete;
@@ -94,6 +95,12 @@ struct UsbTestbed::Port {
     bool claimBusy = false;
     bool refuseReset = false;
     std::set<std::uint8_t> stallNext;
+    struct Failure {
+        int error = 0;
+        bool atSubmit = false;
+        int afterPackets = 0;
+    };
+    std::map<std::uint8_t, Failure> failNext;
     std::map<std::uint8_t, bool> halted;
     std::map<std::uint8_t, int> cleared;
     std::vector<std::shared_ptr<Urb>> pending;
@@ -214,6 +221,11 @@ void UsbTestbed::refuseReset(bool on, int address) {
     port(address).refuseReset = on;
 }
 
+void UsbTestbed::failNext(std::uint8_t endpoint, int error, bool atSubmit, int afterPackets, int address) {
+    std::lock_guard<std::mutex> hold(lock_);
+    port(address).failNext[endpoint] = {error, atSubmit, afterPackets};
+}
+
 void UsbTestbed::configure(const std::function<void(EmulatedSpectrometer&)>& change, int address) {
     std::lock_guard<std::mutex> hold(lock_);
     change(port(address).device);
@@ -278,7 +290,21 @@ void UsbTestbed::pump(Port& p) {
                 continue;
             }
             auto& queue = p.device.queued[ep];
+            const auto failing = p.failNext.find(ep);
+            if (failing != p.failNext.end() && !failing->second.atSubmit &&
+                urb->packets >= failing->second.afterPackets) {
+                const int error = failing->second.error;
+                p.failNext.erase(failing);
+                finish(p, urb, -error);
+                progress = true;
+                continue;
+            }
             while (!queue.empty()) {
+                if (failing != p.failNext.end() && !failing->second.atSubmit &&
+                    urb->packets >= failing->second.afterPackets) {
+                    progress = true;  // it fails at the next look at it
+                    break;
+                }
                 const Bytes packet = queue.front();
                 queue.pop_front();
                 if (static_cast<int>(packet.size()) > urb->length - urb->actual) {
@@ -288,6 +314,7 @@ void UsbTestbed::pump(Port& p) {
                 }
                 std::memcpy(urb->buffer->data + urb->actual, packet.data(), packet.size());
                 urb->actual += static_cast<int>(packet.size());
+                ++urb->packets;
                 // A short packet ends a transfer, as does a full buffer.
                 if (static_cast<int>(packet.size()) < p.device.packetSize() || urb->actual == urb->length) {
                     finish(p, urb, 0);
@@ -307,7 +334,8 @@ void UsbTestbed::pump(Port& p) {
             if (std::any_of(p.pending.begin(), p.pending.end(),
                             [ep](const auto& urb) { return urb->endpoint == ep; })) {
                 p.device.releaseOnRead.reset();
-                p.device.release();
+                p.device.releaseAt(EmulatedSpectrometer::Clock::now() +
+                                   std::chrono::milliseconds(p.device.releaseDelayMs));
                 p.device.advance(EmulatedSpectrometer::Clock::now());
                 progress = true;
             }
@@ -364,6 +392,12 @@ bool UsbTestbed::handle(Port& p, UMockdevIoctlClient* client) {
             urb->data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
             auto* u = reinterpret_cast<usbdevfs_urb*>(urb->data->data);
             if (u->type != USBDEVFS_URB_TYPE_BULK || u->buffer_length <= 0) return answer(-1, EINVAL);
+            if (const auto failing = p.failNext.find(u->endpoint);
+                failing != p.failNext.end() && failing->second.atSubmit) {
+                const int error = failing->second.error;
+                p.failNext.erase(failing);
+                return answer(-1, error);
+            }
             urb->endpoint = u->endpoint;
             urb->length = u->buffer_length;
             urb->buffer = umockdev_ioctl_data_resolve(urb->data, offsetof(usbdevfs_urb, buffer),

@@ -71,6 +71,11 @@ class UsbTestbed {
     void stallNext(std::uint8_t endpoint, int address = 0);
     // A reset of the device fails (the kernel's reset returns an input/output error).
     void refuseReset(bool on, int address = 0);
+    // The next transfer on the endpoint fails with the error number `error`, what the device has to
+    // send staying where it is: its submission is refused (atSubmit; libusb says EIO as an
+    // input/output error, ENOMEM as another error), or it ends with that status once afterPackets
+    // packets have come into it (EOVERFLOW: an overflow; EPROTO: an input/output error).
+    void failNext(std::uint8_t endpoint, int error, bool atSubmit, int afterPackets = 0, int address = 0);
 
     // Works on the device under the lock.
     void configure(const std::function<void(EmulatedSpectrometer&)>& change, int address = 0);
