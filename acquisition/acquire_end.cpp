@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -378,7 +379,7 @@ bool Recorder::saveElsewhere() {
             const std::string readings = files_.o2Readings.path();
             std::string told = modFileIO::SideFiles_Follow(files_, firstPath, path);
             // (The push's own HD record stream went with the save, on the writer that wrote it.)
-            std::vector<std::string> left{modFileIO::TempStreamPath(firstPath)};
+            std::vector<std::string> left;
             // Side files now written beside the saved log, whose first copy the folder may have kept
             // (their staying for want of room at the new place is told above).
             if (!track.empty() && files_.gpsTrack.path() != track) left.push_back(track);
@@ -418,14 +419,27 @@ bool Recorder::saveElsewhere() {
                         return 0;
                     });
             }
+            // The note goes once the stream it is about is gone.
+            const std::string firstStream = modFileIO::TempStreamPath(firstPath);
+            const auto forget = [noted, firstPath, firstStream, streamId] {
+                struct stat st {};
+                if (noted && ::lstat(firstStream.c_str(), &st) != 0 && errno == ENOENT)
+                    modFileIO::ForgetSavedElsewhere(firstPath, streamId);
+            };
+            // The push's recovery stream goes on the writer that made it, behind the records its
+            // disk may still hold, so that it never comes back after it went. Left to that disk, it
+            // goes whenever the disk answers. One the writer could not remove (its work is all done
+            // then) is tried again with the others, which name it if it stays.
+            const std::optional<int> streamGone =
+                modFileIO::TempStream_RemoveSaved(files_, firstStream, forget);
+            const bool streamHere = !streamGone || (*streamGone != 0 && *streamGone != ETIMEDOUT);
+            if (streamHere) left.push_back(firstStream);
             // Removed on the sync worker: the first folder's disk may be the one that did not
             // answer. Left to it, they go whenever it answers (the saved log holds all they hold).
             auto stayed = std::make_shared<std::string>();
-            const int rc = core::RunOnDisk(firstPath, [stayed, path, left, firstPath, streamId, noted] {
+            const int rc = core::RunOnDisk(firstPath, [stayed, path, left, forget, streamHere] {
                 *stayed = modFileIO::RemoveLeftBehind(path, left);
-                struct stat st {};
-                if (noted && ::lstat(modFileIO::TempStreamPath(firstPath).c_str(), &st) != 0 && errno == ENOENT)
-                    modFileIO::ForgetSavedElsewhere(firstPath, streamId);
+                if (streamHere) forget();
                 return 0;
             });
             if (rc == 0 && !stayed->empty()) told += (told.empty() ? "" : "\r\n\r\n") + *stayed;

@@ -63,7 +63,7 @@ class StreamRecordFiles : public RecordFiles {
     bool tempAppend() override;
     std::int64_t tempSyncDueInMs() const override { return modFileIO::TempStream_SyncDueInMs(stream_); }
     bool tempSync() override;
-    void tempClose() override { modFileIO::TempStream_Close(stream_); }
+    void tempClose() override { modFileIO::TempStream_Close(ctx_, stream_); }
     void tempDelete() override { modFileIO::TempStream_Delete(ctx_, stream_); }
     std::int64_t tempPointsKept() const override { return modFileIO::TempStream_RecordsKept(stream_); }
     std::uint32_t tempStreamId() const override { return stream_.streamId; }

@@ -169,6 +169,11 @@ struct Context {
     // go to their files on it, in order, never on the thread that owns this context (null: they are
     // written where they are asked for). A push gets a writer of its own.
     std::shared_ptr<core::FileWriter> writer;
+    // The recovery stream of the push, closed at its loop's end, and the writer that wrote it, until
+    // its log is saved: it is marked done and removed on that writer, behind the records it still
+    // holds, never on another thread that could remove it before the writer makes it.
+    std::string closedTempStream;
+    std::shared_ptr<core::FileWriter> closedTempWriter;
     // How the thread that owns this context waits for a sync it cannot go on without (the close of a
     // side file) on syncWorker while its other work goes on (null: that sync runs where it is asked).
     std::function<void(const std::function<bool()>& done)> syncWait;

@@ -150,6 +150,10 @@ struct SaveJob {
     std::string hdStream;           // the record stream the log took its HD block from ("": none)
     bool hdFromStream = false;      // the HD block is read from hdStream and appended to bytes here
     bool dropHdStream = false;      // hdStream goes once the log is saved (not the push's own: its writer's)
+    // The writer of the push whose recovery stream is the one beside target (null: none): the stream
+    // goes on it, behind the records it still holds, never here.
+    std::shared_ptr<core::FileWriter> tempWriter;
+    std::shared_ptr<int> tempRemoved = std::make_shared<int>(0);  // that removal's errno, once done
     bool write = true;              // false: the log could not be built; only what is on disk is looked at
 };
 
@@ -209,9 +213,13 @@ void runSave(SaveJob& job, SaveOutcome& out, const std::atomic<bool>& abandoned)
     if (out.ok) {
         // The new log is complete: only now go the streams that could have rebuilt it.
         // Marked as done first: its blocks, given to another file, never pass for that file's points.
-        std::string unmarked;
-        logfiles::markTempStreamDone(stream, unmarked);
-        std::filesystem::remove(stream, ec);
+        if (job.tempWriter)
+            job.tempWriter->submit(stream, [stream, removed = job.tempRemoved](const core::FileWriter::Sync&) {
+                *removed = TempStream_MarkAndRemove(stream);
+                return *removed;
+            });
+        else
+            TempStream_MarkAndRemove(stream);
         if (job.dropHdStream && !job.hdStream.empty()) std::filesystem::remove(job.hdStream, ec);
         return;
     }
@@ -259,6 +267,12 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     const bool pushStream = !job->hdStream.empty() && job->hdStream == ctx.gHDPath &&
                             ctx.hdStream.lastPath() == ctx.gHDPath;
     job->dropHdStream = !job->hdStream.empty() && !pushStream;
+    // So too the push's recovery stream while its writer still holds work: on that writer, behind
+    // its records, so that a record still held by its disk never makes it again after it went (also
+    // where the save is left to a disk that does not answer and lands later).
+    if (ctx.closedTempWriter && ctx.closedTempStream == TempStreamPath(path) &&
+        ctx.closedTempWriter->pending() > 0)
+        job->tempWriter = ctx.closedTempWriter;
     ctx.gLogIni.beginMemory(path);
     ctx.hooks.busy(true);
 
@@ -335,13 +349,20 @@ bool saveRaw(Context& ctx, std::string& path, const char* extension, bool color)
     // The push's record stream goes now that a log holding its records is on disk. Its disk not
     // answering holds nothing up here: the removal is done whenever that disk answers.
     std::string streamStayed;
-    if (ok && pushStream) {
-        const int err = ctx.hdStream.removeFile();
-        if (err != 0 && err != ETIMEDOUT) {
-            const std::filesystem::path stream(job->hdStream);
-            streamStayed = LeftBehindMessage(path, stream.parent_path().string(), logfiles::systemError(err),
-                                             {stream.filename().string()});
-        }
+    const auto stayed = [&](const std::string& file, int err) {
+        if (err == 0 || err == ETIMEDOUT || !streamStayed.empty()) return;
+        const std::filesystem::path stream(file);
+        streamStayed = LeftBehindMessage(path, stream.parent_path().string(), logfiles::systemError(err),
+                                         {stream.filename().string()});
+    };
+    if (ok && pushStream) stayed(job->hdStream, ctx.hdStream.removeFile());
+    if (ok && job->tempWriter) {
+        // Waited for as the writer waits: a disk that does not answer leaves it to the writer.
+        ctx.closedTempStream.clear();
+        ctx.closedTempWriter.reset();
+        const int err = job->tempWriter->waitIdle();
+        // (Its result is read once the writer has given it back.)
+        stayed(TempStreamPath(path), err != 0 ? err : *job->tempRemoved);
     }
     ctx.hooks.busy(false);
     if (!streamStayed.empty()) ctx.prompter.info(streamStayed, {}, core::MessageIcon::Exclamation);

@@ -2,6 +2,7 @@
 #include "logfiles/recovery_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/ascii_text.h"
@@ -462,18 +464,53 @@ bool TempStream_Close(TempStream& stream) {
     return closed && err == 0;
 }
 
+bool TempStream_Close(Context& ctx, TempStream& stream) {
+    if (stream.disk && stream.writer) {
+        ctx.closedTempStream = stream.path;
+        ctx.closedTempWriter = stream.writer;
+    }
+    return TempStream_Close(stream);
+}
+
+int TempStream_MarkAndRemove(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    // Its blocks, given to another file, never pass for that file's points.
+    std::string unmarked;
+    logfiles::markTempStreamDone(path, unmarked);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+std::optional<int> TempStream_RemoveSaved(Context& ctx, const std::string& streamPath,
+                                          std::function<void()> then) {
+    if (streamPath.empty() || streamPath != ctx.closedTempStream || !ctx.closedTempWriter)
+        return std::nullopt;
+    const std::shared_ptr<core::FileWriter> writer = std::exchange(ctx.closedTempWriter, nullptr);
+    ctx.closedTempStream.clear();
+    // A writer that has written everything it was given never makes the stream again: the caller
+    // removes it where it works (a removal held here would hold the files the writer still writes).
+    if (writer->pending() == 0) return std::nullopt;
+    auto removed = std::make_shared<int>(0);
+    writer->submit(streamPath, [streamPath, removed, then = std::move(then)](const core::FileWriter::Sync&) {
+        *removed = TempStream_MarkAndRemove(streamPath);
+        if (then) then();
+        return *removed;
+    });
+    const int err = writer->waitIdle();
+    return err != 0 ? err : *removed;  // read once the writer has given it back
+}
+
 void TempStream_Delete(Context& ctx, TempStream& stream) {
     const std::string path = TempStreamPath(ctx.data.File_FullPath());
     const std::shared_ptr<core::FileWriter> writer = stream.writer ? stream.writer : ctx.writer;
+    if (ctx.closedTempStream == path) {
+        ctx.closedTempStream.clear();
+        ctx.closedTempWriter.reset();
+    }
     // Nothing of the stream is kept: what waits is not put on disk first.
     releaseDisk(stream);
     const auto remove = [path](const core::FileWriter::Sync&) {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
-            std::string unmarked;
-            logfiles::markTempStreamDone(path, unmarked);
-            std::filesystem::remove(path, ec);
-        }
+        TempStream_MarkAndRemove(path);
         return 0;
     };
     if (!writer) {

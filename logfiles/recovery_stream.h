@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/file_writer.h"
@@ -96,6 +98,19 @@ std::int64_t TempStream_RecordsKept(const TempStream& stream);
 // until the disk has been quiet for its limit) for the records handed over; a disk that does not
 // answer fails the close (syncError says so) and is asked nothing more here.
 bool TempStream_Close(TempStream& stream);
+// The same for the push's stream: the stream and its writer are kept in the context
+// (closedTempStream) until its log is saved, whose save removes it on that writer.
+bool TempStream_Close(Context& ctx, TempStream& stream);
+// The stream at streamPath goes, its log being saved whole: marked done, then removed. Where it is
+// the push's closed stream, on the writer that wrote it, behind the records that writer still
+// holds (with `then` run there once the stream is gone), and waited for as the writer waits: 0,
+// ETIMEDOUT (left to the writer, which removes it once its disk answers) or the errno of the
+// removal. Nothing where it is no push's stream, or where its writer has done all it was given
+// (it never writes the stream again): the caller removes it where it works.
+std::optional<int> TempStream_RemoveSaved(Context& ctx, const std::string& streamPath,
+                                          std::function<void()> then = {});
+// Marks the stream at path done and removes it, here: 0 (also where there was none) or the errno.
+int TempStream_MarkAndRemove(const std::string& path);
 // Closes and deletes the stream of File_FullPath; harmless when there is none.
 void TempStream_Delete(Context& ctx, TempStream& stream);
 
