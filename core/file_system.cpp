@@ -317,6 +317,124 @@ void RemoveStaleTempFiles(const std::string& target) {
     for (const auto& name : stale) ::unlink((folder + "/" + name).c_str());  // a link goes, never its target
 }
 
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// This machine's name as a temporary's name carries it: letters, digits and '-'.
+std::string hostTag() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
+    std::string tag;
+    for (const char* c = host; *c != '\0' && tag.size() < 63; ++c)
+        tag += std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '-' ? *c : '-';
+    return tag;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer a name of WriterTempName names ("<pid>-<n>@<host>" before its ending): pid and host;
+// false where the name names none.
+bool writerOfName(std::string_view name, long& pid, std::string& host) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view tag = name.substr(dot + 1);
+    const size_t bar = tag.find('-'), at = tag.find('@');
+    if (bar == std::string_view::npos || at == std::string_view::npos || bar > at || at + 1 == tag.size())
+        return false;
+    if (!allDigits(tag.substr(0, bar)) || !allDigits(tag.substr(bar + 1, at - bar - 1))) return false;
+    const std::string_view h = tag.substr(at + 1);
+    const auto hostChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; };
+    if (!std::all_of(h.begin(), h.end(), hostChar)) return false;
+    pid = std::strtol(std::string(tag.substr(0, bar)).c_str(), nullptr, 10);
+    host = std::string(h);
+    return pid > 0;
+}
+
+}  // namespace
+
+TempLock LockNewTemp(int fd, const std::string& path) {
+    // Waits only while a remover holds its shared lock to look at a file of the name.
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return TempLock::Refused;
+    struct stat mine {}, named {};
+    if (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 || !sameFile(mine, named))
+        return TempLock::Taken;
+    return TempLock::Locked;
+}
+
+std::string WriterTempName(const std::string& path, std::string_view ending, unsigned n) {
+    std::string base = path;
+    if (base.ends_with(ending)) base.resize(base.size() - ending.size());
+    return base + "." + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(n) + "@" +
+           hostTag() + std::string(ending);
+}
+
+std::string TempBaseName(std::string_view name, std::string_view ending) {
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return {};
+    name.remove_suffix(ending.size());
+    long pid = 0;
+    std::string host;
+    if (writerOfName(name, pid, host)) name = name.substr(0, name.rfind('.'));
+    return std::string(name);
+}
+
+int HoldIfWriterGone(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);  // a FIFO never waits
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    bool gone = rc == 0;
+    if (rc != 0 && errno != EWOULDBLOCK) {
+        // No lock on this file system: the name tells the writer, where it names one.
+        long pid = 0;
+        std::string host;
+        const std::string name = std::filesystem::path(path).filename().string();
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && writerOfName(std::string_view(name).substr(0, dot), pid, host))
+            gone = host == hostTag() && pid != static_cast<long>(::getpid()) &&
+                   ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        else
+            gone = true;  // a probe for the lock, made and removed at once: never a writer's data
+    }
+    // Still the file of the name (a writer may have made another there meanwhile).
+    struct stat named {};
+    if (!gone || ::lstat(path.c_str(), &named) != 0 || !sameFile(st, named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool RemoveIfWriterGone(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return ::unlink(path.c_str()) == 0;  // a link goes, never its target
+    const int fd = HoldIfWriterGone(path);
+    if (fd < 0) return false;
+    const bool removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 bool SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;

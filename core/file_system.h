@@ -103,6 +103,37 @@ std::string HiddenTempName(const std::string& target, long pid, unsigned n);
 // middle of a write). Files of running processes are left alone.
 void RemoveStaleTempFiles(const std::string& target);
 
+// Temporary files that a writer makes and later renames into place (the ".part" of a save) are
+// locked while written: the writer holds a lock (flock, on its open file) from the file's making
+// until it is renamed or removed, which every thread and process of the machine sees, and another
+// machine too where the share passes locks on. A remover takes such a file only where no writer
+// holds it. Where the file system takes no lock at all, the file is made under a name that names
+// its writer instead (WriterTempName), and a remover takes it only where that writer is known to
+// have ended (a process of this machine that no longer runs).
+enum class TempLock {
+    Locked,   // the file at path is fd's, locked
+    Taken,    // path names fd's file no more (a remover took it before the lock): make it again
+    Refused,  // the file system takes no lock (errno says why)
+};
+// Locks fd, just made at path by its writer, for as long as fd (or a copy of it) stays open.
+TempLock LockNewTemp(int fd, const std::string& path);
+// "<base>.<pid>-<n>@<host><ending>" for path "<base><ending>": the name of a temporary file that
+// says which writer makes it (this process, its n-th such name, this machine's name with letters,
+// digits and '-' only).
+std::string WriterTempName(const std::string& path, std::string_view ending, unsigned n);
+// The name a temporary file stands for: name less ending, and less the writer WriterTempName put
+// in it; "" where name does not end with ending.
+std::string TempBaseName(std::string_view name, std::string_view ending);
+// Opens the temporary file at path while its writer is gone (it holds no lock; where the file
+// system takes none, the writer its name names is a process of this machine that has ended, and a
+// name that names none is a writer's probe, never its data), holding a shared lock that keeps a
+// writer from taking it meanwhile: the descriptor (close it once done with the file), or -1 (a
+// writer is there, that cannot be known, or there is no regular file at path).
+int HoldIfWriterGone(const std::string& path);
+// Removes the temporary file at path while its writer is gone (under that lock); anything but a
+// regular file (a link: never its target) is removed as it is, being no writer's. True when removed.
+bool RemoveIfWriterGone(const std::string& path);
+
 // Puts a folder's entries on disk, so a rename into it survives a power cut.
 bool SyncFolder(const std::string& folder);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -29,32 +30,74 @@ AtomicReplace::AtomicReplace(std::string target) : target_(std::move(target)) {
         targetDev_ = st.st_dev;
         targetIno_ = st.st_ino;
     }
-    // The name is ours: whatever stands there (a leftover of an interrupted
-    // save, or a link) is removed, and the file is created exclusively, so a
-    // link placed at the name in between makes the create fail, not write through it.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ::unlink(temp_.c_str());
+    // The name is ours where no writer holds it: a leftover of an interrupted save (or a link)
+    // goes, and the file is created exclusively, so a link placed at the name in between makes the
+    // create fail, not write through it. The file is locked while it is written (LockNewTemp), so a
+    // remover never takes it from under this save; a file another save writes now stays, and this
+    // one takes a name of its own, as it does where the file system takes no lock.
+    static std::atomic<unsigned> named{0};
+    bool ownName = false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        core::modTools::RemoveIfWriterGone(temp_);
         const int fd = core::modTools::CreateNewFile(temp_, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            created_ = true;
-            return;
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+            // A live save's (or, seldom, a name of one's own still taken): another name of one's own.
+            temp_ = core::modTools::WriterTempName(target_ + ".part", ".part", named++);
+            ownName = true;
+            continue;
         }
-        if (errno != EEXIST) break;
+        switch (core::modTools::LockNewTemp(fd, temp_)) {
+            case core::modTools::TempLock::Locked:
+                fd_ = fd;
+                created_ = true;
+                return;
+            case core::modTools::TempLock::Taken:
+                ::close(fd);  // taken for a leftover before it was locked: made again
+                continue;
+            case core::modTools::TempLock::Refused: {
+                if (ownName) {  // no lock here: the name says whose it is
+                    fd_ = fd;
+                    created_ = true;
+                    return;
+                }
+                // The probe goes (where it is still this one's) and the file takes a name of its own.
+                struct stat mine {}, there {};
+                if (::fstat(fd, &mine) == 0 && ::lstat(temp_.c_str(), &there) == 0 &&
+                    mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+                    ::unlink(temp_.c_str());
+                ::close(fd);
+                temp_ = core::modTools::WriterTempName(target_ + ".part", ".part", named++);
+                ownName = true;
+                continue;
+            }
+        }
     }
-    createError_ = errno;
+    createError_ = errno != 0 ? errno : EEXIST;
 }
 
 AtomicReplace::~AtomicReplace() {
     if (!done_) discard();
+    unlock();
 }
 
 void AtomicReplace::discard() {
+    // Removed while still locked: the name is this file's until then.
+    if (created_) ::unlink(temp_.c_str());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (created_) ::unlink(temp_.c_str());
+    unlock();
     created_ = false;
     done_ = true;
+}
+
+void AtomicReplace::keepLockPastClose() {
+    if (fd_ >= 0 && lock_ < 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+}
+
+void AtomicReplace::unlock() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 bool AtomicReplace::write(const void* data, size_t size) {
@@ -83,15 +126,19 @@ bool AtomicReplace::commit() {
         if (writeError_ == ETIMEDOUT) {
             notAnswering_ = true;
             error_ = core::DiskNotAnsweringText(std::filesystem::path(target_).parent_path().string());
-            core::LeaveToThread([fd = fd_, temp = temp_] {
-                ::close(fd);
+            core::LeaveToThread([fd = fd_, lock = lock_, temp = temp_] {
                 ::unlink(temp.c_str());
+                ::close(fd);
+                if (lock >= 0) ::close(lock);
             });
             fd_ = -1;
+            lock_ = -1;
             created_ = false;
             done_ = true;
             return false;
         }
+        // The lock outlives the close (a copy of the descriptor holds it) until the rename is done.
+        keepLockPastClose();
         const int closed = ::close(fd_);
         if (closed != 0 && writeError_ == 0) writeError_ = errno;
         fd_ = -1;
@@ -100,8 +147,11 @@ bool AtomicReplace::commit() {
             discard();
             return false;
         }
-        return renameOver();
+        const bool renamed = renameOver();
+        unlock();
+        return renamed;
     }
+    keepLockPastClose();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     BinaryFile file(temp_, BinaryFile::Mode::ReadWrite);
@@ -117,7 +167,9 @@ bool AtomicReplace::commit() {
         discard();
         return false;
     }
-    return renameOver();
+    const bool renamed = renameOver();
+    unlock();
+    return renamed;
 }
 
 namespace {

@@ -267,7 +267,9 @@ void SetLogPath(Context& ctx, const std::string& path, const std::string& ext);
 // of its data-table export ("<title>.lif.dat.txt.part"), and the INI writer's hidden temporary
 // files of those names (".<name>.tmp<pid>_<n>") whose process has ended. A leftover goes only
 // while the log it belongs to is complete in the folder or its recovery stream is kept, so it
-// is never the last copy of a point. Returns the paths removed. Runs at every raw log save (in
+// is never the last copy of a point, and only once its writer is gone: a ".part" a save still
+// writes (locked, or named by its writer: core::modTools::RemoveIfWriterGone) stays, whichever
+// thread or program writes it. Returns the paths removed. Runs at every raw log save (in
 // the log's folder) and at start (in the data folder).
 std::vector<std::string> RemoveSaveLeftovers(const std::string& folder);
 // A log saved whole at savedPath, away from its first name: removes the files of its push that

@@ -627,9 +627,13 @@ int makeHdStream(HdStreamWriter::Disk& d, const std::string& path, int32_t heade
         }
         r.movedAside = aside;
         modFileIO::ForgetHdSavedElsewhere(path);  // a note on the stream at the name is about no file now
+        // A cut end's, never one a save still writes (its disk only slow): that one becomes the log.
         if (!part.empty() && std::filesystem::symlink_status(part, ec).type() == std::filesystem::file_type::regular) {
-            std::filesystem::rename(part, partAside, ec);
-            if (!ec) r.movedAside += "\r\n" + partAside;
+            if (const int held = core::modTools::HoldIfWriterGone(part); held >= 0) {
+                std::filesystem::rename(part, partAside, ec);
+                ::close(held);
+                if (!ec) r.movedAside += "\r\n" + partAside;
+            }
         }
     }
     // Made only here, never through a link at the name.

@@ -139,7 +139,10 @@ HdRecords readHdStream(const std::string& path);
 
 // Creates a file under a temporary name in the target's folder ("<target>.part",
 // created exclusively, never through a link) and renames it over the target on
-// commit(), so the target is either the old file or the complete new one.
+// commit(), so the target is either the old file or the complete new one. The temporary file is
+// locked from its making until it is renamed or removed (core::modTools::LockNewTemp), so that no
+// remover of leftovers takes it meanwhile; where another save holds "<target>.part", or the file
+// system takes no lock, it is "<target>.<pid>-<n>@<host>.part" instead (tempPath() names it).
 // Without a commit the temporary file is removed. A writer writes the file
 // through the descriptor created here (write()); writers that need the name
 // (the INI writer, a copy) open it without following links.
@@ -179,6 +182,10 @@ class AtomicReplace {
 
   private:
     bool renameOver();
+    // The lock of the temporary file is held by a copy of its descriptor from here on, so that
+    // closing the file leaves it locked until it is renamed or removed.
+    void keepLockPastClose();
+    void unlock();
 
     std::string target_;
     std::string temp_;
@@ -187,6 +194,7 @@ class AtomicReplace {
     bool created_ = false;
     int createError_ = 0;
     int fd_ = -1;          // the descriptor that created the temporary file
+    int lock_ = -1;        // a copy of it that holds its lock once it is closed
     bool direct_ = false;  // the file was written through fd_
     int writeError_ = 0;   // the first failed write through fd_
     bool notAnswering_ = false;

@@ -40,9 +40,13 @@ bool endsWith(std::string_view text, std::string_view tail) {
 }
 
 // The title of a file our savers write ("<title>.lif.raw.bin", "<title>.lif.dat.txt", ...,
-// also under its ".part" name); false for any other name.
+// also under its ".part" name, with or without the writer named in it); false for any other name.
 bool titleOf(std::string_view name, std::string& title) {
-    if (endsWith(name, kPart)) name.remove_suffix(kPart.size());
+    std::string base;
+    if (endsWith(name, kPart)) {
+        base = core::modTools::TempBaseName(name, kPart);
+        name = base;
+    }
     for (auto group : {std::span<const std::string_view>(kLogEndings), std::span<const std::string_view>(kExportEndings)})
         for (std::string_view ending : group)
             if (endsWith(name, ending)) {
@@ -292,8 +296,9 @@ bool DropStreamOfSavedLog(const std::string& streamPath) {
     if (savedThere) {
         // The copy a save left to the dead disk had made of the same log.
         const std::string part = streamPath.substr(0, streamPath.size() - std::string_view(".temp").size()) + ".part";
+        // (Unless that save is still writing it: its disk may be only slow.)
         struct stat st {};
-        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part.c_str());
+        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) core::modTools::RemoveIfWriterGone(part);
     }
     ::unlink(note.c_str());
     return true;
@@ -324,7 +329,7 @@ bool DropHdStreamOfSavedLog(const std::string& streamPath) {
     if (streamPath.ends_with(kHdTail)) {
         const std::string part = streamPath.substr(0, streamPath.size() - kHdTail.size()) + ".lif.raw.bin.part";
         struct stat st {};
-        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(part.c_str());
+        if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode)) core::modTools::RemoveIfWriterGone(part);
     }
     ::unlink(note.c_str());
     return true;
@@ -343,7 +348,9 @@ std::vector<std::string> RemoveSaveLeftovers(const std::string& folder) {
         const std::string path = folder + "/" + name;
         if (name.front() != '.' && endsWith(name, kPart)) {
             if (!titleOf(name, title) || !pointsSafe(folder, title)) continue;
-            if (::unlink(path.c_str()) == 0) removed.push_back(path);  // a link goes, never its target
+            // Only once its writer is gone: a save still writing it (left to a slow disk, or another
+            // program's on a shared folder) keeps it. A link goes, never its target.
+            if (core::modTools::RemoveIfWriterGone(path)) removed.push_back(path);
             continue;
         }
         // ".<target>.tmp<pid>_<n>": the INI writer's; its own check keeps those of running processes.

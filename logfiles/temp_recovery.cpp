@@ -1,6 +1,8 @@
 // The recovery of an interrupted push from its recovery stream.
 #include "logfiles/temp_recovery.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -681,8 +683,14 @@ RecoveryResult rebuild(RecoveryWork& w, const std::string& tempPath, const std::
 
 // The text part of a log (its header, up to and with the line "DATA=Binary Appended") that the
 // end of a push left in its ".part" before a cut; none where there is no such file or it does not
-// hold the text part whole, or is no HD-board log's.
+// hold the text part whole, or is no HD-board log's. One a save still writes is no cut end.
 std::optional<std::string> headerOfCutEnd(const std::string& part) {
+    const int held = core::modTools::HoldIfWriterGone(part);
+    if (held < 0) return std::nullopt;
+    struct Release {
+        int fd;
+        ~Release() { ::close(fd); }
+    } release{held};
     logfiles::BinaryFile file(part, logfiles::BinaryFile::Mode::Read);
     if (!file.isOpen()) return std::nullopt;
     const std::optional<std::int64_t> end = logfiles::findTextEnd(file);

@@ -12,22 +12,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_system.h"
 #include "core/ini_file.h"
 #include "core/regional.h"
 #include "logfiles/log_open.h"
+#include "logfiles/raw_log_file.h"
 #include "logfiles/recovery_stream.h"
 #include "logfiles/temp_recovery.h"
 #include "rawlog_fixture.h"
 #include "support/child_process.h"
+#include "support/state_wait.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -161,6 +167,68 @@ TEST(SafeWrites, LeftoversOfOurOwnGoOnlyWhileTheirPointsAreSafe) {
     spit(dir.file("A.lif.raw.bin.part"), "x");
     EXPECT_EQ(modFileIO::RemoveSaveLeftovers(dir.path().string()),
               std::vector<std::string>{dir.file("A.lif.raw.bin.part")});
+}
+
+// A ".part" a save is still writing is never a leftover, whoever writes it: a save of another
+// thread of this program, or of another program on the same folder (a process of its own). The
+// remover, at a save in the folder or at start, takes it only once its writer is gone; a save of
+// the same name meanwhile writes a temporary of its own and leaves the live one as it is.
+TEST(SafeWrites, APartStillBeingWrittenStaysUntilItsWriterIsGone) {
+    if (const char* target = std::getenv("RYN_TEST_LIVE_PART")) {
+        // The other program: its save writes and holds its ".part" until it is killed.
+        logfiles::AtomicReplace save(target);
+        if (!save.write("the other program's half log", 28)) ::_exit(2);
+        std::printf("writing %s\n", save.tempPath().c_str());
+        std::fflush(stdout);
+        for (;;) ::pause();
+    }
+    testsupport::TempDir dir;
+    // Logs whose streams are kept: a leftover of theirs would go.
+    const std::string mine = dir.file("MINE.lif.raw.bin"), theirs = dir.file("THEIRS.lif.raw.bin");
+    spit(mine + ".temp", "x");
+    spit(theirs + ".temp", "x");
+    // This program's save on another thread, still writing.
+    std::optional<logfiles::AtomicReplace> live(std::in_place, mine);
+    ASSERT_EQ(live->tempPath(), mine + ".part");
+    ASSERT_TRUE(live->write("my half", 7));
+    // The other program's.
+    testsupport::ChildProcess other;
+    ASSERT_TRUE(other.start({fs::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=SafeWrites.APartStillBeingWrittenStaysUntilItsWriterIsGone"},
+                            {{"RYN_TEST_LIVE_PART", theirs}}, /*readOutput=*/true));
+    std::string line;
+    while (!line.starts_with("writing ")) {
+        line = other.readLine(testsupport::kStateWaitMs);
+        ASSERT_FALSE(line.empty()) << "the other program's save did not start";
+    }
+    ASSERT_EQ(line, "writing " + theirs + ".part");
+
+    // The removers: at a save in the folder, on another thread, and at start.
+    Session s;
+    rawlogtest::fillLog(s, Kind::Standard, 3, 8);
+    std::string saved = dir.file("OTHER.lif.raw.bin");
+    std::thread([&] { EXPECT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, saved)); }).join();
+    EXPECT_TRUE(modFileIO::RemoveSaveLeftovers(dir.path().string()).empty());
+    EXPECT_EQ(slurp(mine + ".part"), "my half");
+    EXPECT_EQ(slurp(theirs + ".part"), "the other program's half log");
+
+    // A save of the other program's name meanwhile lands, and leaves its live ".part" as it is.
+    std::string again = theirs;
+    ASSERT_TRUE(modFileIO::SaveRaw_LIF(s.ctx, again));
+    EXPECT_EQ(slurp(theirs + ".part"), "the other program's half log");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".part"); }), 2);
+
+    // This program's save lands whole.
+    ASSERT_TRUE(live->commit()) << live->error();
+    live.reset();
+    EXPECT_EQ(slurp(mine), "my half");
+    EXPECT_FALSE(fs::exists(mine + ".part"));
+
+    // The other program is killed: its ".part" is a leftover now, and goes (its log is saved).
+    other.kill();
+    EXPECT_EQ(modFileIO::RemoveSaveLeftovers(dir.path().string()), std::vector<std::string>{theirs + ".part"});
 }
 
 TEST(SafeWrites, FullDiskSaveSaysTheSystemsReasonAndKeepsTheOldLog) {
