@@ -5,6 +5,7 @@
 // program's data.
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,10 +20,14 @@ namespace apptest {
 inline const std::string kExampleLog =
     std::string(RYN_PROGRAM_DATA_DIR) + "/example data/Example_001.lif.raw.bin";
 
-// Runs the event loop until done() holds or the rounds run out; done()'s last answer.
+// Runs the event loop until done() holds; done()'s last answer. Its bound (two minutes) is no wait
+// a busy machine reaches: it only ends a test that is broken (a count of rounds was reached in well
+// under a second by an idle event loop while a thread of its own still listed a folder).
 template <typename F>
-bool runUntil(F done, int rounds = 200000) {
-    for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents();
+bool runUntil(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 120000) QCoreApplication::processEvents();
     return done();
 }
 

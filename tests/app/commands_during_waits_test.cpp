@@ -360,7 +360,9 @@ TEST(CommandsDuringWaits, QuitDuringTheSaveClosesOnceTheLogIsKept) {
     r.key(Qt::Key_F3);
     ASSERT_TRUE(r.pushing()) << r.prompter.lastMessage();
     acq::Recorder& rec = r.ryn.recorder();
-    rec.notAnsweringMs = 300;
+    // Long enough that the other folder's disk, which answers, is never taken for a dead one while
+    // the dead disk's hold stops the progress every disk shows here.
+    rec.notAnsweringMs = 3000;
     r.disk.hold(IoCall::Sync);
     ASSERT_TRUE(runUntil([&] { return r.disk.heldNow() > 0; }));
     bool closed = false;

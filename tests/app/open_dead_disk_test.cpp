@@ -33,7 +33,9 @@ namespace {
 using testsupport::HeldIo;
 using testsupport::IoCalls;
 
-constexpr auto kLimit = std::chrono::milliseconds(300);
+// Long enough that the window thread runs many of its events within it on however busy a machine
+// (an open given up at the limit shows that it kept them going).
+constexpr auto kLimit = std::chrono::milliseconds(3000);
 
 // The scripted prompter, noting the thread of every message and question.
 class ThreadNotingPrompter : public core::ScriptedPrompter {
@@ -164,10 +166,10 @@ TEST(OpenDeadDisk, ASlowDiskIsWaitedForPastTheLimitAndTheLogOpensWhole) {
     const std::vector<float> whole = exampleBlock();
     Rig r;
     r.disk->slow(IoCalls::reads());
-    // Let go once the slow call has taken several times the limit.
-    r.when([&] { return r.disk->longestHeld() > 4 * kLimit; }, [&] { r.disk->answer(IoCalls::reads()); });
+    // Let go once the slow call has taken twice the limit.
+    r.when([&] { return r.disk->longestHeld() > 2 * kLimit; }, [&] { r.disk->answer(IoCalls::reads()); });
     EXPECT_EQ(r.ryn.loadLog(r.log), modFileIO::kLoadDone) << r.prompter.lastMessage();
-    EXPECT_GT(r.disk->longestHeld(), 4 * kLimit);
+    EXPECT_GT(r.disk->longestHeld(), 2 * kLimit);
     EXPECT_FALSE(r.told("The disk of the folder"));
     EXPECT_EQ(r.title(), "FIELD-7");
     EXPECT_EQ(r.block(), whole);

@@ -43,7 +43,9 @@ TEST(StuckDiskClose, TheProgramEndsWithTheLogSavedElsewhereWhileTheDiskHoldsItsS
         MainRig r(std::vector<std::string>{});
         apptest::QuickPush push;
         acq::Recorder& rec = push.ready(r.ryn);
-        rec.notAnsweringMs = 300;
+        // Long enough that the other folder's disk, which answers, is never taken for a dead one
+        // while the dead disk's hold stops the progress every disk shows here.
+        rec.notAnsweringMs = 3000;
         fCH& hub = r.ryn.hub();
         rec.setSyncFunction([disk](int fd, core::SyncKind kind) { return disk->sync(fd, kind); },
                             [disk](std::uint64_t device) { return disk->progress(device); });

@@ -326,9 +326,11 @@ struct BrowseFolder {
 };
 
 // Waits for the lists to follow the folder (the system tells of the change through the event loop).
+// The bound (two minutes of wall time, not a count of rounds) only ends a test that is broken.
 template <typename F>
 bool listsShow(F done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done() && std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
